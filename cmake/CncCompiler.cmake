@@ -1,0 +1,31 @@
+# Compiler settings shared by every target: warnings, ccache and sanitizers.
+
+# Signals and slots are spelled Q_SIGNALS/Q_SLOTS/Q_EMIT so that names such as
+# Executable::signals() stay free for the code.
+add_compile_definitions(QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)
+add_compile_options(-Wall -Wextra -Wno-unknown-pragmas)
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    # Precompiled headers only hit the cache with these sloppiness settings.
+    set(CMAKE_CXX_COMPILER_LAUNCHER
+        ${CMAKE_COMMAND} -E env
+        "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+        ${CCACHE_PROGRAM})
+endif()
+
+# address: AddressSanitizer with UndefinedBehaviorSanitizer, for the whole suite.
+# thread: ThreadSanitizer, for the suites of code that runs on several threads
+# (Qt itself is not instrumented, so it reports races inside Qt elsewhere).
+if(CNC_SANITIZE STREQUAL "address")
+    set(CNC_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
+        -fno-sanitize-recover=undefined)
+elseif(CNC_SANITIZE STREQUAL "thread")
+    set(CNC_SANITIZER_FLAGS -fsanitize=thread -O1)
+elseif(CNC_SANITIZE)
+    message(FATAL_ERROR "CNC_SANITIZE must be empty, address or thread")
+endif()
+if(CNC_SANITIZER_FLAGS)
+    add_compile_options(${CNC_SANITIZER_FLAGS})
+    add_link_options(${CNC_SANITIZER_FLAGS})
+endif()

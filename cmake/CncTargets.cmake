@@ -1,0 +1,69 @@
+# Helpers that give every layer library, test and benchmark the same shape.
+
+set(CNC_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/src)
+
+# Two precompiled headers, each built once and reused: Qt Core for the layers
+# below the widgets (so they cannot lean on QtWidgets by accident), and
+# Core with Gui and Widgets for the user interface, tests and benchmarks.
+function(cnc_add_precompiled_headers)
+    add_library(cnc_pch_core OBJECT ${CNC_SOURCE_ROOT}/pch/pch.cpp)
+    target_link_libraries(cnc_pch_core PUBLIC Qt5::Core)
+    target_precompile_headers(cnc_pch_core PRIVATE ${CNC_SOURCE_ROOT}/pch/core_pch.h)
+
+    add_library(cnc_pch_gui OBJECT ${CNC_SOURCE_ROOT}/pch/pch.cpp)
+    target_link_libraries(cnc_pch_gui PUBLIC Qt5::Core Qt5::Gui Qt5::Widgets)
+    target_precompile_headers(cnc_pch_gui PRIVATE ${CNC_SOURCE_ROOT}/pch/gui_pch.h)
+endfunction()
+
+# cnc_add_library(<name> SOURCES ... [DEPENDS ...] [GUI])
+# A static library for one layer of src/, seen by others as cnc::<name>.
+# GUI marks the layers that may use widgets.
+function(cnc_add_library name)
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPENDS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    add_library(cnc::${name} ALIAS ${name})
+    target_include_directories(${name} PUBLIC ${CNC_SOURCE_ROOT})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+    if(ARG_GUI)
+        target_precompile_headers(${name} REUSE_FROM cnc_pch_gui)
+    else()
+        target_precompile_headers(${name} REUSE_FROM cnc_pch_core)
+    endif()
+endfunction()
+
+# cnc_add_test(<name> SOURCES ... [LIBS ...] [GL])
+# A Qt Test executable registered with CTest. Widget tests run on the
+# offscreen platform; GL tests run under Xvfb so Mesa gives a real context.
+function(cnc_add_test name)
+    cmake_parse_arguments(ARG "GL" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE cnc_testsupport ${ARG_LIBS})
+    target_precompile_headers(${name} REUSE_FROM cnc_pch_gui)
+    if(ARG_GL)
+        add_test(NAME ${name}
+            COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
+    else()
+        add_test(NAME ${name} COMMAND ${name})
+    endif()
+    # Qt leaves a few hundred bytes unreleased at exit, hence no leak checks.
+    set(env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
+            "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+            "TSAN_OPTIONS=halt_on_error=1")
+    if(NOT ARG_GL)
+        list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    endif()
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
+
+# cnc_add_benchmark(<name> SOURCES ... [LIBS ...] [GUI])
+function(cnc_add_benchmark name)
+    cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+    if(ARG_GUI)
+        target_link_libraries(${name} PRIVATE Qt5::Gui Qt5::Widgets)
+        target_precompile_headers(${name} REUSE_FROM cnc_pch_gui)
+    else()
+        target_precompile_headers(${name} REUSE_FROM cnc_pch_core)
+    endif()
+endfunction()

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine (when run as root), builds everything with
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/setup-debian.sh
+
+build=${BUILD_DIR:-build}
+cmake -S . -B "$build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=address
+cmake --build "$build/test"
+ctest --test-dir "$build/test" --output-on-failure -j "$(nproc)"
+

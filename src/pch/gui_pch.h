@@ -1,0 +1,7 @@
+// Headers of the widget layers, tests and benchmarks; compiled once.
+#pragma once
+
+#include "core_pch.h"
+
+#include <QtGui/QtGui>
+#include <QtWidgets/QtWidgets>

@@ -1,0 +1,66 @@
+#include "attributestorage.h"
+
+#include "lastpostable.h"
+
+AttributeStorage::AttributeStorage(AttributeStorage *parent) : Attribute(parent) { }
+
+AttributeStorage::AttributeStorage(const QList<Attribute *> &attributes)
+{
+    addAttributes(attributes);
+}
+
+AttributeStorage::~AttributeStorage() = default;
+
+void AttributeStorage::addAttributes(const QList<Attribute *> &attributes)
+{
+    for (Attribute *attribute : attributes) {
+        m_children.append(attribute);
+        watch(attribute);
+    }
+}
+
+void AttributeStorage::watch(Attribute *attribute)
+{
+    QObject::disconnect(attribute->events(), nullptr, events(), nullptr);
+    QObject::connect(attribute->events(), &AttrEvents::changed, events(),
+                     [this] { notifyChanged(); });
+}
+
+void AttributeStorage::notifyChanged()
+{
+    // The LastPostable is a child of this storage's events object, so it and
+    // its pending call die with the storage.
+    AttrEvents *ownEvents = events();
+    LastPostable::get(notificationKey, ownEvents)->post([ownEvents] {
+        Q_EMIT ownEvents->changed();
+    });
+}
+
+void AttributeStorage::reset()
+{
+    for (Attribute *child : qAsConst(m_children))
+        child->reset();
+}
+
+bool AttributeStorage::assign(const Attribute &other)
+{
+    const auto &source = static_cast<const AttributeStorage &>(other);
+    if (m_children.isEmpty() || m_children.size() != source.m_children.size())
+        return false;
+    bool changed = false;
+    for (int i = 0; i < m_children.size(); ++i)
+        changed = m_children[i]->assign(*source.m_children[i]) || changed;
+    return changed;
+}
+
+bool AttributeStorage::equals(const Attribute &other) const
+{
+    const auto &source = static_cast<const AttributeStorage &>(other);
+    if (m_children.size() != source.m_children.size())
+        return false;
+    for (int i = 0; i < m_children.size(); ++i) {
+        if (!m_children[i]->equals(*source.m_children[i]))
+            return false;
+    }
+    return true;
+}
