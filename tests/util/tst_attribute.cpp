@@ -134,13 +134,22 @@ void TestAttribute::assignCopiesOnlyTheValue()
 
 void TestAttribute::burstOfMemberChangesGivesOneStorageChange()
 {
-    Group group;
+    std::vector<std::unique_ptr<BaseAttribute<int>>> members;
+    QList<Attribute *> list;
+    for (int i = 0; i < 10; ++i) {
+        members.push_back(std::make_unique<BaseAttribute<int>>(nullptr, 0));
+        list.append(members.back().get());
+    }
+    AttributeStorage group(list);
     QSignalSpy groupSpy(group.events(), &AttrEvents::changed);
-    QSignalSpy memberSpy(group.number.events(), &AttrEvents::changed);
-    for (int i = 2; i <= 11; ++i)
-        group.number.setValue(i);
-    QCOMPARE(memberSpy.count(), 10); // members speak at once
-    QCOMPARE(groupSpy.count(), 0);   // the group waits for the event loop
+    int memberChanges = 0;
+    for (auto &member : members)
+        QObject::connect(member->events(), &AttrEvents::changed, [&memberChanges] { ++memberChanges; });
+
+    for (auto &member : members)
+        member->setValue(1);
+    QCOMPARE(memberChanges, 10); // members speak at once
+    QCOMPARE(groupSpy.count(), 0); // the group waits for the event loop
     support::runOneTurn();
     QCOMPARE(groupSpy.count(), 1);
     support::runTurns(3);
