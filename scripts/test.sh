@@ -11,3 +11,10 @@ cmake -S . -B "$build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=add
 cmake --build "$build/test"
 ctest --test-dir "$build/test" --output-on-failure -j "$(nproc)"
 
+# The suites of multi-threaded code once more under ThreadSanitizer.
+threaded_suites=(tst_threadtask)
+cmake -S . -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=thread \
+    -DCNC_BUILD_BENCHMARKS=OFF
+cmake --build "$build/tsan" --target "${threaded_suites[@]}"
+ctest --test-dir "$build/tsan" --output-on-failure \
+    -R "^($(IFS='|'; echo "${threaded_suites[*]}"))\$"

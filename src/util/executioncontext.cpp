@@ -1,0 +1,5 @@
+#include "executioncontext.h"
+
+ExecutionContext::ExecutionContext() : QObject(nullptr) { }
+
+ExecutionContext::~ExecutionContext() = default;
