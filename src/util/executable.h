@@ -11,7 +11,6 @@
 #include <functional>
 #include <memory>
 
-class Executable;
 class ExecutableWorkTime;
 
 // Everything a listener observes of a step goes through this object.

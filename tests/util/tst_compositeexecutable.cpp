@@ -90,7 +90,8 @@ private Q_SLOTS:
     void requeueRepeatsTheWholeList();
     void removeAndOwnership();
     void destroyedStepLeavesTheList();
-    void removingTheRunningStepEndsTheRun();
+    void runningStepLeavingEndsTheRun_data();
+    void runningStepLeavingEndsTheRun();
 };
 
 void TestCompositeExecutable::emptyCompositeSucceedsOnTheNextTurn()
@@ -344,13 +345,24 @@ void TestCompositeExecutable::destroyedStepLeavesTheList()
     QVERIFY(composite.isSuccessful());
 }
 
-void TestCompositeExecutable::removingTheRunningStepEndsTheRun()
+void TestCompositeExecutable::runningStepLeavingEndsTheRun_data()
+{
+    QTest::addColumn<bool>("destroy");
+    QTest::newRow("removed") << false;
+    QTest::newRow("destroyed") << true;
+}
+
+void TestCompositeExecutable::runningStepLeavingEndsTheRun()
 {
     // Its done could never reach the composite; waiting would hang the job.
+    QFETCH(bool, destroy);
     QStringList journal;
     CompositeExecutable composite;
     auto *step = new ControlledStep(&journal, QStringLiteral("step"));
-    composite.addOwnedExecutable(step);
+    if (destroy)
+        composite.addExecutable(step); // its owner may delete it
+    else
+        composite.addOwnedExecutable(step);
     composite.addStep([&journal](const Executable::DoneCallback &done, Executable *) {
         journal << QStringLiteral("next");
         done(true);
@@ -360,7 +372,10 @@ void TestCompositeExecutable::removingTheRunningStepEndsTheRun()
     support::runTurns(2);
     QVERIFY(step->isRunning());
 
-    composite.remove(step);
+    if (destroy)
+        delete step;
+    else
+        composite.remove(step);
     QVERIFY(runUntilIdle(composite));
     QCOMPARE(done.count(), 1);
     QVERIFY(composite.error().isSet());
