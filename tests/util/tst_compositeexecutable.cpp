@@ -1,4 +1,5 @@
 #include "support/eventloop.h"
+#include "support/testcategory.h"
 #include "util/compositeexecutable.h"
 
 #include <QPointer>
@@ -8,14 +9,6 @@
 #include <memory>
 
 namespace {
-
-class StepCategory : public error::CategoryBase<StepCategory>
-{
-public:
-    QString message(const error::Error &) const override { return QStringLiteral("step failed"); }
-};
-
-const StepCategory stepCategory;
 
 // A step under the test's control: it records when it starts and ends its run
 // only when told to.
@@ -35,7 +28,7 @@ public:
 
     void fail(int code)
     {
-        setError(error::Error(code, &stepCategory));
+        setError(support::testError(code));
         postFinish();
     }
 
@@ -69,6 +62,18 @@ bool runUntilIdle(const Executable &step, int maxTurns = 100)
     for (int i = 0; i < maxTurns && step.context(); ++i)
         support::runOneTurn();
     return !step.context();
+}
+
+// Appends one owned step per name; each writes its name to the journal when it starts.
+QList<ControlledStep *> addSteps(CompositeExecutable &composite, QStringList *journal,
+                                 const QStringList &names)
+{
+    QList<ControlledStep *> steps;
+    for (const QString &name : names) {
+        steps.append(new ControlledStep(journal, name));
+        composite.addOwnedExecutable(steps.last());
+    }
+    return steps;
 }
 
 } // namespace
@@ -192,11 +197,9 @@ void TestCompositeExecutable::firstFailureStopsTheComposite()
 {
     QStringList journal;
     CompositeExecutable composite;
-    auto *first = new ControlledStep(&journal, QStringLiteral("1"));
-    auto *second = new ControlledStep(&journal, QStringLiteral("2"));
-    auto *third = new ControlledStep(&journal, QStringLiteral("3"));
-    for (auto *step : {first, second, third})
-        composite.addOwnedExecutable(step);
+    const auto steps = addSteps(composite, &journal,
+                                {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    ControlledStep *first = steps[0], *second = steps[1], *third = steps[2];
     QSignalSpy errors(composite.signals(), &ExecutableSignals::errorOccurred);
     QSignalSpy done(composite.signals(), &ExecutableSignals::done);
     QSignalSpy success(composite.signals(), &ExecutableSignals::doneSuccessfully);
@@ -221,8 +224,7 @@ void TestCompositeExecutable::abortWaitsForTheRunningStep()
 {
     QStringList journal;
     CompositeExecutable composite;
-    auto *step = new ControlledStep(&journal, QStringLiteral("step"));
-    composite.addOwnedExecutable(step);
+    ControlledStep *step = addSteps(composite, &journal, {QStringLiteral("step")}).first();
     QSignalSpy done(composite.signals(), &ExecutableSignals::done);
     composite.start();
     support::runTurns(2);
@@ -242,8 +244,7 @@ void TestCompositeExecutable::abortBeforeStepStartedFinishesAtOnce()
 {
     QStringList journal;
     CompositeExecutable composite;
-    auto *step = new ControlledStep(&journal, QStringLiteral("step"));
-    composite.addOwnedExecutable(step);
+    ControlledStep *step = addSteps(composite, &journal, {QStringLiteral("step")}).first();
     QSignalSpy stepStarted(step->signals(), &ExecutableSignals::started);
     QSignalSpy stepDone(step->signals(), &ExecutableSignals::done);
     QSignalSpy done(composite.signals(), &ExecutableSignals::done);
@@ -265,10 +266,8 @@ void TestCompositeExecutable::stepAbortedFromOutsideAbortsComposite()
 {
     QStringList journal;
     CompositeExecutable composite;
-    auto *step = new ControlledStep(&journal, QStringLiteral("step"));
-    auto *after = new ControlledStep(&journal, QStringLiteral("after"));
-    composite.addOwnedExecutable(step);
-    composite.addOwnedExecutable(after);
+    ControlledStep *step =
+            addSteps(composite, &journal, {QStringLiteral("step"), QStringLiteral("after")}).first();
     QSignalSpy success(composite.signals(), &ExecutableSignals::doneSuccessfully);
     composite.start();
     support::runTurns(2);
@@ -284,10 +283,8 @@ void TestCompositeExecutable::requeueRepeatsTheWholeList()
 {
     QStringList journal;
     CompositeExecutable composite;
-    auto *a = new ControlledStep(&journal, QStringLiteral("a"));
-    auto *b = new ControlledStep(&journal, QStringLiteral("b"));
-    composite.addOwnedExecutable(a);
-    composite.addOwnedExecutable(b);
+    const auto steps = addSteps(composite, &journal, {QStringLiteral("a"), QStringLiteral("b")});
+    ControlledStep *a = steps[0], *b = steps[1];
     composite.requeue(); // idle: nothing to repeat
     composite.start();
     for (int round = 0; round < 2; ++round) {

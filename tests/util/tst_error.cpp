@@ -1,21 +1,7 @@
+#include "support/testcategory.h"
 #include "util/error.h"
 
 #include <QtTest>
-
-namespace {
-
-class CustomCategory : public error::CategoryBase<CustomCategory>
-{
-public:
-    QString message(const error::Error &error) const override
-    {
-        return QStringLiteral("custom %1").arg(error.code());
-    }
-};
-
-const CustomCategory customCategory;
-
-} // namespace
 
 class TestError : public QObject
 {
@@ -54,10 +40,10 @@ void TestError::onlyMinusOneMeansNoError()
 {
     QFETCH(int, code);
     QFETCH(bool, isSet);
-    const error::Error e(code, &customCategory);
+    const error::Error e = support::testError(code);
     QCOMPARE(e.isSet(), isSet);
     QCOMPARE(e.code(), code);
-    QCOMPARE(e.message(), QStringLiteral("custom %1").arg(code));
+    QCOMPARE(e.message(), QStringLiteral("test error %1").arg(code));
 }
 
 void TestError::genericErrorIsCodeZeroInOneCategory()
@@ -73,8 +59,8 @@ void TestError::genericErrorIsCodeZeroInOneCategory()
 
 void TestError::categoriesAreToldApartById()
 {
-    const CustomCategory anotherInstance;
-    const error::Error a(1, &customCategory);
+    const support::TestCategory anotherInstance;
+    const error::Error a = support::testError(1);
     const error::Error b(1, &anotherInstance);
     QCOMPARE(a.categoryId(), b.categoryId());
     QVERIFY(a.categoryId() != error::genericError().categoryId());
@@ -83,7 +69,7 @@ void TestError::categoriesAreToldApartById()
 
 void TestError::extrasAreCopiedWithTheValue()
 {
-    error::Error e(3, &customCategory);
+    error::Error e = support::testError(3);
     e.setExtra(QStringLiteral("command"), QStringLiteral("G0X1"));
     const error::Error copy = e;
     e.setExtra(QStringLiteral("command"), QStringLiteral("G1Y2"));

@@ -1,5 +1,6 @@
 #include "support/eventloop.h"
 #include "support/heldcallback.h"
+#include "support/testcategory.h"
 #include "util/executable.h"
 #include "util/executioncontext.h"
 
@@ -11,17 +12,6 @@
 #include <stdexcept>
 
 namespace {
-
-class TestCategory : public error::CategoryBase<TestCategory>
-{
-public:
-    QString message(const error::Error &e) const override
-    {
-        return QStringLiteral("test %1").arg(e.code());
-    }
-};
-
-const TestCategory testCategory;
 
 // Writes every signal of a step, in order, as one word each.
 class Recorder
@@ -271,14 +261,14 @@ void TestExecutable::errorOccurredOnceWithFirstError()
 {
     ManualStep step;
     QSignalSpy spy(step.signals(), &ExecutableSignals::errorOccurred);
-    step.setError(error::Error(1, &testCategory));
-    step.setError(error::Error(2, &testCategory));
+    step.setError(support::testError(1));
+    step.setError(support::testError(2));
     QCOMPARE(spy.count(), 1);
     QCOMPARE(spy.first().first().value<error::Error>().code(), 1);
     QCOMPARE(step.error().code(), 2);
 
     step.resetError(false); // clears quietly; the next error is announced again
-    step.setError(error::Error(3, &testCategory));
+    step.setError(support::testError(3));
     QCOMPARE(spy.count(), 2);
 }
 
@@ -288,11 +278,11 @@ void TestExecutable::subclassEndsRunThroughPostFinish()
     Recorder recorder(step);
     step.start();
     support::runOneTurn();
-    step.end(error::Error(7, &testCategory));
+    step.end(support::testError(7));
     QCOMPARE(recorder.log, QStringList({QStringLiteral("started"), QStringLiteral("error 7")}));
     support::runOneTurn();
     QCOMPARE(recorder.log.last(), QStringLiteral("done"));
-    QCOMPARE(step.error().message(), QStringLiteral("test 7"));
+    QCOMPARE(step.error().message(), QStringLiteral("test error 7"));
 
     // The next run starts with a clean error.
     step.start();
