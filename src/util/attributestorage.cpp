@@ -31,9 +31,9 @@ void AttributeStorage::notifyChanged()
     // The LastPostable is a child of this storage's events object, so it and
     // its pending call die with the storage.
     AttrEvents *ownEvents = events();
-    LastPostable::get(notificationKey, ownEvents)->post([ownEvents] {
-        Q_EMIT ownEvents->changed();
-    });
+    if (!m_notifier)
+        m_notifier = LastPostable::get(notificationKey, ownEvents);
+    m_notifier->post([ownEvents] { Q_EMIT ownEvents->changed(); });
 }
 
 void AttributeStorage::reset()

@@ -4,6 +4,8 @@
 
 #include <QList>
 
+class LastPostable;
+
 // A group of attributes that is itself an attribute, so groups nest. However
 // many members change in one turn of the event loop, the group announces its
 // own change once, on a later turn; a listener of the group hears of a burst
@@ -39,4 +41,7 @@ public:
 
 private:
     QList<Attribute *> m_children;
+    // Found on first use; a child of this storage's events object, so it
+    // lives exactly as long as the storage.
+    LastPostable *m_notifier = nullptr;
 };
