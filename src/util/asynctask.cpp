@@ -8,9 +8,6 @@
 class AsyncTask::AsyncTaskImpl
 {
 public:
-    explicit AsyncTaskImpl(AsyncTask *task) : q(task) { }
-
-    AsyncTask *q;
     std::function<void()> work;
     // Shared with the owner's thread, which polls them while the work runs.
     std::atomic<int> maximum{100};
@@ -23,7 +20,7 @@ public:
     bool estimated = false;
 };
 
-AsyncTask::AsyncTask() : QObject(nullptr), d(std::make_unique<AsyncTaskImpl>(this)) { }
+AsyncTask::AsyncTask() : QObject(nullptr), d(std::make_unique<AsyncTaskImpl>()) { }
 
 AsyncTask::~AsyncTask() = default;
 

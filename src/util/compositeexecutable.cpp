@@ -84,7 +84,6 @@ void CompositeExecutable::Impl::startNext()
     if (current)
         return;
     if (runQueue.isEmpty()) {
-        runQueue.clear();
         q->postFinish();
         return;
     }

@@ -32,7 +32,6 @@ Executable::~Executable()
     // Listeners of the signals object's destroyed() learn of it while the rest
     // of the step still exists.
     delete m_signals;
-    m_context.reset();
 }
 
 void Executable::start(ExecutionContext *context)
