@@ -8,10 +8,7 @@ CncDataProvider::~CncDataProvider() = default;
 
 CncDataProxyProvider::CncDataProxyProvider() = default;
 
-CncDataProxyProvider::CncDataProxyProvider(CncDataProvider *source)
-{
-    setSource(source);
-}
+CncDataProxyProvider::CncDataProxyProvider(CncDataProvider *source) { setSource(source); }
 
 void CncDataProxyProvider::setSource(CncDataProvider *source)
 {
@@ -24,4 +21,3 @@ void CncDataProxyProvider::setSource(CncDataProvider *source)
 }
 
 } // namespace controller
-

@@ -30,16 +30,16 @@ public:
     CncDataProvider();
     ~CncDataProvider() override;
 
-    GenericWrapper<CncInfo> info{this};
-    GenericWrapper<config::Config> config{this};
-    GenericWrapper<CncStatus> status{this};
-    GenericWrapper<ISendQueue> sendQueue{this};
-    GenericWrapper<connection::Connection> connection{this};
-    GenericWrapper<CncGrblParams> grblParams{this};
-    GenericWrapper<CoordinateSystem> coordinateSystem{this};
-    GenericWrapper<Axes> axes{this};
-    GenericWrapper<WorkPosition> workPosition{this};
-    GenericWrapper<CncParserState> parserState{this};
+    GenericWrapper<CncInfo> info { this };
+    GenericWrapper<config::Config> config { this };
+    GenericWrapper<CncStatus> status { this };
+    GenericWrapper<ISendQueue> sendQueue { this };
+    GenericWrapper<connection::Connection> connection { this };
+    GenericWrapper<CncGrblParams> grblParams { this };
+    GenericWrapper<CoordinateSystem> coordinateSystem { this };
+    GenericWrapper<Axes> axes { this };
+    GenericWrapper<WorkPosition> workPosition { this };
+    GenericWrapper<CncParserState> parserState { this };
 };
 
 // A provider without objects of its own: its slots read through to those of a

@@ -9,17 +9,13 @@ namespace {
 
 // The registry only stores and hands back addresses, so stand-ins of any type
 // serve as objects.
-template <class T>
-T *standIn(int &storage)
-{
-    return reinterpret_cast<T *>(&storage);
-}
+template <class T> T *standIn(int &storage) { return reinterpret_cast<T *>(&storage); }
 
 // A provider with one slot more than the standard layout.
 class ExtendedProvider : public CncDataProvider
 {
 public:
-    GenericWrapper<int> extra{this};
+    GenericWrapper<int> extra { this };
 };
 
 } // namespace
@@ -40,11 +36,9 @@ private Q_SLOTS:
 void TestCncDataProvider::slotsHaveFixedIndexes()
 {
     CncDataProvider provider;
-    const QList<GenericWrapperBase *> expected = {
-            &provider.info,  &provider.config,           &provider.status,
-            &provider.sendQueue, &provider.connection,   &provider.grblParams,
-            &provider.coordinateSystem, &provider.axes, &provider.workPosition,
-            &provider.parserState};
+    const QList<GenericWrapperBase *> expected = { &provider.info, &provider.config,
+        &provider.status, &provider.sendQueue, &provider.connection, &provider.grblParams,
+        &provider.coordinateSystem, &provider.axes, &provider.workPosition, &provider.parserState };
     QCOMPARE(provider.wrappers(), expected);
     for (int i = 0; i < expected.size(); ++i)
         QCOMPARE(expected[i]->index(), i);

@@ -1,0 +1,162 @@
+#include "command.h"
+
+#include "controller/commandcategory.h"
+#include "util/textformat.h"
+
+#include <QTimer>
+
+namespace controller::command {
+
+namespace {
+
+const QString commandKey = QStringLiteral("command");
+
+// Commands travel in signals (queued ones and spies too) and, as weak
+// references, inside errors.
+const int metaTypes = [] {
+    qRegisterMetaType<TCommand>("controller::command::TCommand");
+    qRegisterMetaType<TCommand>("TCommand");
+    return qRegisterMetaType<QWeakPointer<Command>>();
+}();
+
+// "À" upper-cases to the byte that frames sequence numbers on the wire; in a
+// line it would cut the frame short, so it goes out as its plain letter.
+QByteArray lineBytes(const QString &upperText)
+{
+    QByteArray bytes = upperText.toLatin1();
+    bytes.replace('\xC0', 'A');
+    bytes.append('\r');
+    return bytes;
+}
+
+QString hexAddress(const void *address)
+{
+    return QStringLiteral("0x%1").arg(
+        reinterpret_cast<quintptr>(address), 16, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
+Command::Command(const QByteArray &data, const QString &text, const CommandContext::Ptr &context)
+    : m_text(text)
+    , m_context(context)
+    , m_data(data)
+{
+    if (m_context)
+        m_context->addCommand(this);
+}
+
+Command::Command(const QString &text, const CommandContext::Ptr &context)
+    : Command(lineBytes(text.toUpper()), text.toUpper(), context)
+{ }
+
+Command::Command(char byte, const QString &text, const CommandContext::Ptr &context)
+    : Command(QByteArray(1, byte), text, context)
+{ }
+
+Command::~Command() = default;
+
+TCommand Command::create(const QString &text, const CommandContext::Ptr &context)
+{
+    return makeShared<Command>(text, context);
+}
+
+QString Command::responseText() const { return m_responses.join(QStringLiteral("; ")); }
+
+QString Command::firstResponse() const { return m_responses.value(0); }
+
+bool Command::isOk() const
+{
+    return !m_responses.isEmpty()
+        && m_responses.last().startsWith(QLatin1String("ok"), Qt::CaseInsensitive);
+}
+
+bool Command::isError() const
+{
+    return !m_responses.isEmpty()
+        && m_responses.last().startsWith(QLatin1String("error:"), Qt::CaseInsensitive);
+}
+
+QString Command::dumpText() const
+{
+    QString text = QStringLiteral("this = %1, ").arg(hexAddress(this))
+        + QStringLiteral("context = %1, ").arg(hexAddress(m_context.data()))
+        + QStringLiteral("command = %1, ").arg(m_text)
+        + QStringLiteral("sent = %1, ").arg(m_sent ? 1 : 0);
+    if (m_sent)
+        text += QStringLiteral("elapsed = %1, ").arg(msToTimeText(m_elapsed.elapsed()));
+    return text + QStringLiteral("response = %1").arg(responseText());
+}
+
+void Command::markSent()
+{
+    if (m_sent)
+        return;
+    m_sent = true;
+    m_elapsed.start();
+    startResponseTimer();
+    Q_EMIT sent(sharedFromThis());
+}
+
+void Command::setResponseTimeout(int ms)
+{
+    ms = qMax(0, ms);
+    if (ms == m_responseTimeout)
+        return;
+    m_responseTimeout = ms;
+    if (!m_sent)
+        return;
+    stopResponseTimer();
+    startResponseTimer();
+}
+
+void Command::addResponse(const QString &line) { m_responses.append(line); }
+
+void Command::addFinalResponse(const QString &line)
+{
+    m_responses.append(line);
+    onFinalResponse();
+    Q_EMIT receivedResponse(sharedFromThis());
+}
+
+void Command::onFinalResponse() { stopResponseTimer(); }
+
+void Command::release()
+{
+    stopResponseTimer();
+    Q_EMIT done();
+    m_context.reset();
+    SharedPtrDelayedDelete::release();
+}
+
+void Command::startResponseTimer()
+{
+    if (m_responseTimeout <= 0)
+        return;
+    const qint64 left = m_responseTimeout - m_elapsed.elapsed();
+    m_responseTimer = std::make_unique<QTimer>();
+    m_responseTimer->setSingleShot(true);
+    connect(m_responseTimer.get(), &QTimer::timeout, this,
+        [this] { Q_EMIT responseTimeout(sharedFromThis()); });
+    m_responseTimer->start(int(qMax<qint64>(0, left)));
+}
+
+void Command::stopResponseTimer() { m_responseTimer.reset(); }
+
+error::Error makeCommandError(const TCommand &command)
+{
+    error::Error error = error::CommandCategory::fromResponse(command->responseText());
+    if (error.isSet())
+        error.setExtra(commandKey, QVariant::fromValue(command.toWeakRef()));
+    return error;
+}
+
+TCommand commandFromError(const error::Error &error)
+{
+    const QVariant stored = error.extra(commandKey);
+    if (stored.userType() != qMetaTypeId<QWeakPointer<Command>>())
+        return {};
+    return stored.value<QWeakPointer<Command>>().toStrongRef();
+}
+
+} // namespace controller::command

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "commandcontext.h"
+#include "util/error.h"
+#include "util/sharedptrdelayeddelete.h"
+
+#include <QElapsedTimer>
+#include <QEnableSharedFromThis>
+#include <QSharedPointer>
+#include <QStringList>
+#include <QWeakPointer>
+
+#include <memory>
+
+class QTimer;
+
+namespace controller::command {
+
+class Command;
+using TCommand = QSharedPointer<Command>;
+
+// One line, or one real-time byte, for the controller with what happens to
+// it: sent, answered, timed out and finally released. Always held in a
+// TCommand made by makeShared; done comes exactly once, when the last holder
+// lets go, whether the command was sent or not.
+class Command : public SharedPtrDelayedDelete, public QEnableSharedFromThis<Command>
+{
+    Q_OBJECT
+public:
+    // A text line: upper-cased, sent as Latin-1 followed by "\r".
+    Command(const QString &text, const CommandContext::Ptr &context);
+    // A single byte sent as it is; the text only names it for display.
+    Command(char byte, const QString &text, const CommandContext::Ptr &context);
+    ~Command() override;
+
+    static TCommand create(const QString &text, const CommandContext::Ptr &context = {});
+
+    const QString &text() const { return m_text; }
+    const QByteArray &data() const { return m_data; }
+    const QStringList &responses() const { return m_responses; }
+    bool isSent() const { return m_sent; }
+    CommandContext::Ptr context() const { return m_context; }
+
+    QString responseText() const;
+    QString firstResponse() const;
+    bool isOk() const;
+    bool isError() const;
+    QString dumpText() const;
+
+    void markSent();
+    void setResponseTimeout(int ms);
+    int responseTimeoutMs() const { return m_responseTimeout; }
+    void addResponse(const QString &line);
+    void addFinalResponse(const QString &line);
+
+    void release() override;
+
+Q_SIGNALS:
+    void done();
+    void sent(const controller::command::TCommand &command);
+    void receivedResponse(const controller::command::TCommand &command);
+    void responseTimeout(const controller::command::TCommand &command);
+
+protected:
+    Command(const QByteArray &data, const QString &text, const CommandContext::Ptr &context);
+    virtual void onFinalResponse();
+
+private:
+    void startResponseTimer();
+    void stopResponseTimer();
+
+    QString m_text;
+    CommandContext::Ptr m_context;
+    QByteArray m_data;
+    QStringList m_responses;
+    bool m_sent = false;
+    QElapsedTimer m_elapsed;
+    int m_responseTimeout = 0;
+    std::unique_ptr<QTimer> m_responseTimer;
+};
+
+// The controller error in the command's replies, with the command attached
+// under "command"; the empty error when no reply carries a code.
+error::Error makeCommandError(const TCommand &command);
+// The command attached to an error, or null when there is none or it is gone.
+TCommand commandFromError(const error::Error &error);
+
+} // namespace controller::command

@@ -1,0 +1,49 @@
+#include "serialconnection.h"
+
+#include "connection.h"
+
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+namespace controller::connection {
+
+SerialConnection::SerialConnection(Connection *owner)
+    : ConnectionImpl(owner)
+    , m_port(new QSerialPort())
+{
+    SerialSettings settings;
+    if (const auto *given = dynamic_cast<const SerialSettings *>(owner->settings()))
+        settings = *given;
+    m_port->setPortName(settings.value<0>());
+    m_port->setBaudRate(settings.value<1>(), QSerialPort::AllDirections);
+    m_port->setParity(QSerialPort::NoParity);
+    m_port->setDataBits(QSerialPort::Data8);
+    m_port->setFlowControl(QSerialPort::NoFlowControl);
+    m_port->setStopBits(QSerialPort::OneStop);
+    setDevice(m_port);
+    connect(m_port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError code) {
+        if (code != QSerialPort::NoError)
+            setError(code);
+    });
+}
+
+QString SerialConnection::name() const { return m_port->portName(); }
+
+QStringList SerialConnection::availablePorts()
+{
+    QStringList names;
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &port : ports)
+        names.append(port.portName());
+    return names;
+}
+
+void SerialConnection::doOpen()
+{
+    if (m_port->isOpen())
+        return;
+    if (m_port->open(QIODevice::ReadWrite))
+        deviceOpened();
+}
+
+} // namespace controller::connection

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "connectionimpl.h"
+
+#include <QStringList>
+
+class QSerialPort;
+
+namespace controller::connection {
+
+// A serial port at the configured baud rate, 8N1 without flow control.
+class SerialConnection : public ConnectionImpl
+{
+    Q_OBJECT
+public:
+    explicit SerialConnection(Connection *owner);
+
+    QString name() const override;
+    static QStringList availablePorts();
+
+protected:
+    void doOpen() override;
+
+private:
+    QSerialPort *m_port;
+};
+
+} // namespace controller::connection

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "connectionimpl.h"
+
+class QTcpSocket;
+
+namespace controller::connection {
+
+// A TCP socket with keep-alive, named "host_port".
+class TCPConnection : public ConnectionImpl
+{
+    Q_OBJECT
+public:
+    explicit TCPConnection(Connection *owner);
+
+    QString name() const override { return m_name; }
+
+protected:
+    void doOpen() override;
+
+private:
+    QTcpSocket *m_socket;
+    QString m_host;
+    quint16 m_port = 0;
+    QString m_name;
+};
+
+} // namespace controller::connection

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "command/command.h"
+
+#include <QHash>
+#include <QObject>
+#include <QWeakPointer>
+
+namespace controller {
+
+// Numbers text commands on the wire so that replies find their command while
+// several are in flight. A command's bytes go out as the line, 0xC0, three
+// digits, 0xC0 and "\r"; the controller ends each reply line for it with the
+// same frame. A number stays taken until its command is done.
+class SequenceNumber : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int frameSize = 5;
+    static constexpr int numberCount = 256;
+
+    explicit SequenceNumber(QObject *parent = nullptr);
+
+    static bool needsFrame(const command::TCommand &command);
+    static int frameOverhead(const command::TCommand &command);
+    static int wireSize(const command::TCommand &command);
+
+    // The next free number after the last one given, or -1 when all are taken.
+    int nextNumber();
+
+    // The bytes to send; number receives the command's number, or -1 when the
+    // command goes out unframed. Returns empty bytes and fills error when the
+    // command cannot be framed: every number is taken, or its line holds a
+    // line break of its own.
+    QByteArray frame(const command::TCommand &command, int *number, QString *error = nullptr);
+
+    // The number framed at the very end of a reply, or -1.
+    static int parseNumber(const QString &reply);
+
+    // The command a reply belongs to, with the frame cut from the reply; null
+    // and the reply untouched when its number is not taken.
+    command::TCommand takeCommand(QString &reply);
+
+private:
+    int m_lastNumber = 0;
+    QHash<int, QWeakPointer<command::Command>> m_inUse;
+};
+
+} // namespace controller

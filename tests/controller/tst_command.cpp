@@ -1,0 +1,250 @@
+#include "controller/command/command.h"
+#include "controller/commandcategory.h"
+#include "support/eventloop.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace controller::command;
+
+namespace {
+
+TCommand answered(const QStringList &replies)
+{
+    TCommand command = Command::create(QStringLiteral("g0"));
+    for (const QString &reply : replies)
+        command->addResponse(reply);
+    return command;
+}
+
+} // namespace
+
+class TestCommand : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void textAndBytes_data();
+    void textAndBytes();
+    void replies_data();
+    void replies();
+    void signalOrderAndDoneOnce();
+    void doneWithoutSending();
+    void responseTimeout();
+    void timeoutChangedAfterSending();
+    void contextEmptiness();
+    void commandErrors();
+    void dumpText();
+};
+
+void TestCommand::textAndBytes_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("upper-cased line") << "g0 x10"
+                                      << "G0 X10" << QByteArray("G0 X10\r");
+    QTest::newRow("outside latin-1")
+        << QStringLiteral("(\u20AC)") << QStringLiteral("(\u20AC)") << QByteArray("(?)\r");
+    // À is the frame byte on the wire; it must not reach the line as such.
+    QTest::newRow("frame byte replaced")
+        << QStringLiteral("(voil\u00E0)") << QStringLiteral("(VOIL\u00C0)")
+        << QByteArray("(VOILA)\r");
+}
+
+void TestCommand::textAndBytes()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, data);
+    const TCommand command = Command::create(given);
+    QCOMPARE(command->text(), text);
+    QCOMPARE(command->data(), data);
+
+    const TCommand reset = SharedPtrDelayedDelete::makeShared<Command>(
+        '\x18', QStringLiteral("[CTRL+X]"), CommandContext::Ptr());
+    QCOMPARE(reset->data(), QByteArray("\x18"));
+    QCOMPARE(reset->text(), QStringLiteral("[CTRL+X]"));
+}
+
+void TestCommand::replies_data()
+{
+    QTest::addColumn<QStringList>("replies");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<bool>("error");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("joined");
+    QTest::newRow("none") << QStringList {} << false << false << QString() << QString();
+    QTest::newRow("ok") << QStringList { "ok" } << true << false << "ok"
+                        << "ok";
+    QTest::newRow("OK upper") << QStringList { "OK" } << true << false << "OK"
+                              << "OK";
+    QTest::newRow("ok then error") << QStringList { "ok", "error:9" } << false << true << "ok"
+                                   << "ok; error:9";
+    QTest::newRow("ERROR upper") << QStringList { "[MSG:x]", "ERROR:1" } << false << true
+                                 << "[MSG:x]"
+                                 << "[MSG:x]; ERROR:1";
+}
+
+void TestCommand::replies()
+{
+    QFETCH(QStringList, replies);
+    const TCommand command = answered(replies);
+    QTEST(command->isOk(), "ok");
+    QTEST(command->isError(), "error");
+    QTEST(command->firstResponse(), "first");
+    QTEST(command->responseText(), "joined");
+}
+
+void TestCommand::signalOrderAndDoneOnce()
+{
+    TCommand command = Command::create(QStringLiteral("g0"));
+    QStringList order;
+    connect(command.data(), &Command::sent, this, [&] { order << "sent"; });
+    connect(command.data(), &Command::receivedResponse, this, [&] { order << "received"; });
+    connect(command.data(), &Command::done, this, [&] { order << "done"; });
+    command->markSent();
+    command->markSent();
+    QVERIFY(command->isSent());
+    command->addResponse(QStringLiteral("[GC:G0]"));
+    command->addFinalResponse(QStringLiteral("ok"));
+    TCommand second = command;
+    command.reset();
+    QCOMPARE(order, (QStringList { "sent", "received" }));
+    second.reset();
+    QCOMPARE(order, (QStringList { "sent", "received", "done" }));
+    support::runDeferredDeletes();
+}
+
+void TestCommand::doneWithoutSending()
+{
+    TCommand command = Command::create(QStringLiteral("g0"));
+    QSignalSpy sent(command.data(), &Command::sent);
+    QSignalSpy done(command.data(), &Command::done);
+    QPointer<Command> watch = command.data();
+    command.reset();
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(done.count(), 1);
+    QVERIFY(watch); // deleted on a later turn, not inside the release
+    support::runDeferredDeletes();
+    QVERIFY(!watch);
+}
+
+void TestCommand::responseTimeout()
+{
+    const TCommand command = Command::create(QStringLiteral("g0"));
+    QSignalSpy timeouts(command.data(), &Command::responseTimeout);
+    command->setResponseTimeout(100);
+    QTest::qWait(150); // the clock starts when the command is sent, not before
+    QCOMPARE(timeouts.count(), 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    command->markSent();
+    QVERIFY(timeouts.wait(2000));
+    QVERIFY(clock.elapsed() >= 95);
+    QCOMPARE(timeouts.at(0).at(0).value<TCommand>(), command);
+
+    // An answer stops a running timer.
+    const TCommand answeredInTime = Command::create(QStringLiteral("g1"));
+    QSignalSpy none(answeredInTime.data(), &Command::responseTimeout);
+    answeredInTime->setResponseTimeout(50);
+    answeredInTime->markSent();
+    answeredInTime->addFinalResponse(QStringLiteral("ok"));
+    QTest::qWait(120);
+    QCOMPARE(none.count(), 0);
+}
+
+void TestCommand::timeoutChangedAfterSending()
+{
+    const TCommand command = Command::create(QStringLiteral("g0"));
+    QSignalSpy timeouts(command.data(), &Command::responseTimeout);
+    command->markSent();
+    QTest::qWait(100);
+    QElapsedTimer clock;
+    clock.start();
+    command->setResponseTimeout(250); // counts from sending: about 150 ms left
+    QVERIFY(timeouts.wait(2000));
+    QVERIFY2(clock.elapsed() < 240, "the time already waited counts");
+
+    command->setResponseTimeout(100);
+    command->setResponseTimeout(0); // no timer any more
+    QTest::qWait(50);
+    QCOMPARE(timeouts.count(), 1);
+}
+
+void TestCommand::contextEmptiness()
+{
+    auto context = SharedPtrDelayedDelete::makeShared<CommandContext>();
+    QSignalSpy changes(context.data(), &CommandContext::emptyChanged);
+    QVERIFY(context->isEmpty());
+
+    TCommand command = Command::create(QStringLiteral("g0"), context);
+    QVERIFY(!context->isEmpty());
+    QCOMPARE(context->commands().size(), 1);
+    command->markSent();
+    command->addFinalResponse(QStringLiteral("ok"));
+    QVERIFY(!context->isEmpty()); // answered but still held
+    command.reset();
+    QVERIFY(context->isEmpty());
+    QCOMPARE(changes.count(), 2);
+
+    {
+        auto child = SharedPtrDelayedDelete::makeShared<CommandContext>(context);
+        QCOMPARE(child->parentContext(), context);
+        QVERIFY(!context->isEmpty());
+    }
+    QVERIFY(!context->isEmpty()); // the child is deleted on a later turn
+    support::runDeferredDeletes();
+    QVERIFY(context->isEmpty());
+
+    // A command keeps its context alive until it is done.
+    QPointer<CommandContext> watch = context.data();
+    TCommand last = Command::create(QStringLiteral("g1"), context);
+    context.reset();
+    support::runDeferredDeletes();
+    QVERIFY(watch);
+    last.reset();
+    support::runDeferredDeletes();
+    QVERIFY(!watch);
+}
+
+void TestCommand::commandErrors()
+{
+    TCommand command = answered({ QStringLiteral("[MSG:x]"), QStringLiteral("error:22") });
+    const error::Error error = makeCommandError(command);
+    QCOMPARE(error.code(), 22);
+    QCOMPARE(error.categoryId(), quint64(0x2E8D339DB16C668Full));
+    QCOMPARE(commandFromError(error), command);
+
+    QVERIFY(!makeCommandError(answered({ QStringLiteral("ok") })).isSet());
+    QVERIFY(commandFromError(error::Error()).isNull());
+
+    QPointer<Command> watch = command.data();
+    command.reset();
+    QVERIFY(commandFromError(error).isNull());
+    support::runDeferredDeletes();
+    QVERIFY(!watch);
+}
+
+void TestCommand::dumpText()
+{
+    const TCommand fresh = Command::create(QStringLiteral("$h"));
+    const QString address
+        = QStringLiteral("0x%1").arg(quintptr(fresh.data()), 16, 16, QLatin1Char('0'));
+    QCOMPARE(fresh->dumpText(),
+        QStringLiteral("this = %1, context = 0x0000000000000000, command = $H, "
+                       "sent = 0, response = ")
+            .arg(address));
+
+    const TCommand sent = answered({ QStringLiteral("a"), QStringLiteral("ok") });
+    sent->markSent();
+    QVERIFY(QRegularExpression(QStringLiteral("sent = 1, elapsed = .+, response = a; ok$"))
+                .match(sent->dumpText())
+                .hasMatch());
+}
+
+QTEST_GUILESS_MAIN(TestCommand)
+#include "tst_command.moc"

@@ -1,0 +1,507 @@
+#include "controller/commandcategory.h"
+#include "controller/connection/connection.h"
+#include "controller/connection/connectionimpl.h"
+#include "controller/connection/serialconnection.h"
+#include "controller/connection/tcpconnection.h"
+#include "controller/sequencenumber.h"
+#include "support/eventloop.h"
+#include "support/fakecontroller.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace controller::connection;
+
+namespace {
+
+// A device the test drives by hand: it records every hand-over, reports
+// written bytes only when told to, and delivers input on demand.
+class ScriptedDevice : public QIODevice
+{
+public:
+    QList<QByteArray> writes;
+
+    void feed(const QByteArray &bytes)
+    {
+        m_input += bytes;
+        Q_EMIT readyRead();
+    }
+    void confirm(qint64 count) { Q_EMIT bytesWritten(count); }
+    void breakDown() { setErrorString(QStringLiteral("broken")); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_input.size() + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        const qint64 count = qMin<qint64>(max, m_input.size());
+        memcpy(data, m_input.constData(), size_t(count));
+        m_input.remove(0, int(count));
+        return count;
+    }
+    qint64 writeData(const char *data, qint64 size) override
+    {
+        writes.append(QByteArray(data, int(size)));
+        return size;
+    }
+
+private:
+    QByteArray m_input;
+};
+
+class ScriptedConnection : public ConnectionImpl
+{
+public:
+    explicit ScriptedConnection(Connection *owner)
+        : ConnectionImpl(owner)
+        , device(new ScriptedDevice)
+    {
+        setDevice(device);
+    }
+    void fail(int code)
+    {
+        device->breakDown();
+        setError(code);
+    }
+    QString name() const override { return QStringLiteral("scripted"); }
+    ScriptedDevice *device;
+    bool opensAtOnce = true;
+
+protected:
+    void doOpen() override
+    {
+        if (!opensAtOnce)
+            return;
+        device->open(QIODevice::ReadWrite);
+        deviceOpened();
+    }
+};
+
+// A connection whose transports are scripted; remembers each one made.
+struct ScriptedLink
+{
+    Connection connection;
+    QList<QPointer<ScriptedConnection>> made;
+    QList<QString> madeWithHost;
+    bool opensAtOnce = true;
+
+    ScriptedLink()
+    {
+        connection.replaceSettings(new TcpSettings);
+        connection.registerCreator<ConnectionImpl, Connection *>([this](Connection *owner) {
+            auto *impl = new ScriptedConnection(owner);
+            impl->opensAtOnce = opensAtOnce;
+            made.append(impl);
+            const auto *settings = dynamic_cast<const TcpSettings *>(owner->settings());
+            madeWithHost.append(settings ? settings->value<0>() : QString());
+            return impl;
+        });
+    }
+    ScriptedConnection *current() const { return made.isEmpty() ? nullptr : made.last().data(); }
+    bool openNow()
+    {
+        connection.setSettings(new TcpSettings(QStringLiteral("scripted"), 1));
+        support::runTurns(3);
+        return connection.isOpen();
+    }
+};
+
+QByteArray mixedLines(int totalBytes)
+{
+    QByteArray all;
+    auto *random = QRandomGenerator::global();
+    while (all.size() < totalBytes) {
+        const int length = random->bounded(1, 120);
+        for (int i = 0; i < length; ++i)
+            all.append(char(random->bounded(0x20, 0x7F)));
+        all.append('\r');
+    }
+    return all;
+}
+
+// Writes the bytes through the connection in bursts on successive turns, as
+// a stream of commands does, and waits until the peer has read them all.
+bool streamThrough(Connection &connection, support::FakeController &peer, const QByteArray &bytes)
+{
+    constexpr int burst = 32 * 1024;
+    int offset = 0;
+    QTimer writer;
+    QObject::connect(&writer, &QTimer::timeout, [&] {
+        if (offset >= bytes.size())
+            return writer.stop();
+        const int size = qMin(burst, bytes.size() - offset);
+        connection.write(bytes.constData() + offset, size);
+        offset += size;
+    });
+    writer.start(1);
+    QElapsedTimer clock;
+    clock.start();
+    while (peer.received().size() < bytes.size() && clock.elapsed() < 60000)
+        QTest::qWait(5);
+    return peer.received() == bytes;
+}
+
+} // namespace
+
+class TestConnection : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void settingsText_data();
+    void settingsText();
+    void settingsUpdate();
+    void applyingSettings();
+    void lastSettingsOfOneTurnWin();
+
+    void splitsLines_data();
+    void splitsLines();
+    void oneLinePerTurn();
+    void writesOfOneTurnLeaveTogether();
+    void partialReportsNeverHandOverTwice();
+    void errorsAndRecovery();
+    void replacingAnOpenTransportSaysNothing();
+
+    void tcpStreamsThroughSlowPeer();
+    void tcpPeerDropGivesClosedAndReconnect();
+    void tcpRefusedRetriesEverySecond();
+    void repliesFindTheirCommands();
+    void serialStreamsThroughSlowPeer();
+};
+
+void TestConnection::settingsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("serial") << SerialSettings(QStringLiteral("COM1"), 115200).toString()
+                            << QStringLiteral("{ COM1, 115200 }");
+    QTest::newRow("tcp") << TcpSettings(QStringLiteral("10.0.0.5"), 1030).toString()
+                         << QStringLiteral("{ 10.0.0.5, 1030 }");
+    // Ports above 32767 are ordinary ports, not negative numbers.
+    QTest::newRow("tcp high port") << TcpSettings(QStringLiteral("host"), 40000).toString()
+                                   << QStringLiteral("{ host, 40000 }");
+}
+
+void TestConnection::settingsText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+}
+
+void TestConnection::settingsUpdate()
+{
+    SerialSettings current(QStringLiteral("COM1"), 115200);
+    const SerialSettings same(QStringLiteral("COM1"), 115200);
+    const SerialSettings faster(QStringLiteral("COM1"), 230400);
+    const TcpSettings other(QStringLiteral("COM1"), 1);
+
+    QCOMPARE(current.update(&same), false);
+    QCOMPARE(current.update(nullptr), false);
+    QCOMPARE(current.update(&other), false);
+    QCOMPARE(current.toString(), QStringLiteral("{ COM1, 115200 }"));
+    QCOMPARE(current.update(&faster), true);
+    QCOMPARE(current.toString(), QStringLiteral("{ COM1, 230400 }"));
+}
+
+void TestConnection::applyingSettings()
+{
+    ScriptedLink link;
+    QVERIFY(link.openNow());
+    QCOMPARE(link.made.size(), 1);
+    QSignalSpy closed(&link.connection, &Connection::closed);
+
+    link.connection.setSettings(new TcpSettings(QStringLiteral("scripted"), 1));
+    support::runTurns(3);
+    QCOMPARE(link.made.size(), 1);
+    QVERIFY(link.connection.isOpen());
+
+    link.connection.setSettings(new SerialSettings(QStringLiteral("scripted"), 1));
+    support::runTurns(3);
+    QCOMPARE(link.made.size(), 1);
+
+    link.connection.setSettings(new TcpSettings(QStringLiteral("other"), 1));
+    support::runTurns(3);
+    QCOMPARE(link.made.size(), 2);
+    QCOMPARE(link.madeWithHost.last(), QStringLiteral("other"));
+    QVERIFY(link.connection.isOpen());
+    QCOMPARE(closed.count(), 0);
+}
+
+void TestConnection::lastSettingsOfOneTurnWin()
+{
+    ScriptedLink link;
+    link.connection.setSettings(new TcpSettings(QStringLiteral("first"), 1));
+    link.connection.setSettings(new TcpSettings(QStringLiteral("second"), 1));
+    support::runTurns(3);
+    QCOMPARE(link.madeWithHost, QList<QString> { QStringLiteral("second") });
+}
+
+void TestConnection::splitsLines_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QStringList>("lines");
+    using Chunks = QList<QByteArray>;
+    QTest::newRow("two in one chunk") << Chunks { "ok\r\nok\r\n" } << QStringList { "ok", "ok" };
+    QTest::newRow("split across chunks") << Chunks { "o", "k\r", "\n" } << QStringList { "ok" };
+    QTest::newRow("unfinished stays") << Chunks { "ok\r\nerr" } << QStringList { "ok" };
+    QTest::newRow("blank lines dropped")
+        << Chunks { "\r\n   \r\n ok \r\n" } << QStringList { "ok" };
+    QTest::newRow("zero byte ends the text")
+        << Chunks { QByteArray("a\0b\r\n", 5) } << QStringList { "a" };
+    QTest::newRow("lone CR and LF stay") << Chunks { "a\rb\nc\r\n" } << QStringList { "a\rb\nc" };
+    QTest::newRow("frame byte decodes as replacement")
+        << Chunks { "ok\xC0"
+                    "001\xC0\r\n" }
+        << QStringList { QStringLiteral("ok\uFFFD001\uFFFD") };
+    QTest::newRow("utf-8") << Chunks { "caf\xC3\xA9\r\n" }
+                           << QStringList { QStringLiteral("caf\u00E9") };
+}
+
+void TestConnection::splitsLines()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QStringList, lines);
+    ScriptedLink link;
+    QVERIFY(link.openNow());
+    QSignalSpy received(&link.connection, &Connection::onLine);
+    for (const QByteArray &chunk : chunks)
+        link.current()->device->feed(chunk);
+    support::runTurns(lines.size() + 2);
+    QStringList got;
+    for (const QList<QVariant> &arguments : received)
+        got.append(arguments.at(0).toString());
+    QCOMPARE(got, lines);
+}
+
+void TestConnection::oneLinePerTurn()
+{
+    ScriptedLink link;
+    QVERIFY(link.openNow());
+    QSignalSpy received(&link.connection, &Connection::onLine);
+    link.current()->device->feed("ok\r\nok\r\nok\r\n");
+    QCOMPARE(received.count(), 1);
+    support::runOneTurn();
+    QCOMPARE(received.count(), 2);
+    link.current()->device->feed("late\r\n"); // must wait its turn
+    QCOMPARE(received.count(), 2);
+    support::runOneTurn();
+    QCOMPARE(received.count(), 3);
+    support::runOneTurn();
+    QCOMPARE(received.count(), 4);
+    QCOMPARE(received.last().at(0).toString(), QStringLiteral("late"));
+}
+
+void TestConnection::writesOfOneTurnLeaveTogether()
+{
+    ScriptedLink link;
+    QVERIFY(link.openNow());
+    link.connection.write(QByteArray("A"));
+    link.connection.writeByte('?');
+    link.connection.write("B\r", 2);
+    support::runOneTurn();
+    QCOMPARE(link.current()->device->writes, QList<QByteArray> { "A?B\r" });
+}
+
+void TestConnection::partialReportsNeverHandOverTwice()
+{
+    ScriptedLink link;
+    QVERIFY(link.openNow());
+    ScriptedDevice *device = link.current()->device;
+    link.connection.write(QByteArray("0123456789"));
+    support::runOneTurn();
+    link.connection.write(QByteArray("X"));
+    device->confirm(4);
+    support::runTurns(2);
+    QCOMPARE(device->writes, QList<QByteArray> { "0123456789" });
+    device->confirm(6);
+    support::runTurns(2);
+    QCOMPARE(device->writes, (QList<QByteArray> { "0123456789", "X" }));
+    device->confirm(0); // ignored
+    device->confirm(1);
+    support::runTurns(2);
+    QCOMPARE(device->writes.size(), 2);
+}
+
+void TestConnection::errorsAndRecovery()
+{
+    ScriptedLink link;
+    QSignalSpy openError(&link.connection, &Connection::openError);
+    QSignalSpy closed(&link.connection, &Connection::closed);
+    QVERIFY(link.openNow());
+
+    QSignalSpy errors(link.current(), &ConnectionImpl::onError);
+    link.current()->fail(1);
+    link.current()->fail(1); // the same text is reported once
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.at(0).at(0).toString(), QStringLiteral("1: broken"));
+    support::runTurns(2);
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(closed.at(0).at(0).toString(), QStringLiteral("1: broken"));
+    QCOMPARE(openError.count(), 0);
+    QVERIFY(!link.connection.isOpen());
+
+    // A new transport a second later.
+    QTRY_COMPARE_WITH_TIMEOUT(link.made.size(), 2, 3000);
+    QTRY_VERIFY(link.connection.isOpen());
+    QCOMPARE(link.connection.lastError(), QString());
+
+    // Failing before it opened reports an open error.
+    link.opensAtOnce = false;
+    link.connection.setSettings(new TcpSettings(QStringLiteral("again"), 1));
+    support::runTurns(2);
+    QCOMPARE(link.current()->state(), ConnectionImpl::State::Opening);
+    link.current()->fail(2);
+    support::runTurns(3);
+    QCOMPARE(openError.count(), 1);
+    QCOMPARE(openError.at(0).at(0).toString(), QStringLiteral("2: broken"));
+}
+
+void TestConnection::replacingAnOpenTransportSaysNothing()
+{
+    ScriptedLink link;
+    QVERIFY(link.openNow());
+    QSignalSpy opened(&link.connection, &Connection::opened);
+    QSignalSpy closed(&link.connection, &Connection::closed);
+    link.connection.recreate();
+    support::runTurns(2);
+    QCOMPARE(opened.count(), 1);
+    QCOMPARE(closed.count(), 0);
+    QCOMPARE(link.made.size(), 2);
+    QVERIFY(link.made.first().isNull());
+}
+
+namespace {
+
+void useTcp(Connection &connection, quint16 port)
+{
+    connection.replaceSettings(new TcpSettings);
+    connection.registerType<ConnectionImpl, TCPConnection, Connection *>();
+    connection.setSettings(new TcpSettings(QStringLiteral("127.0.0.1"), port));
+}
+
+} // namespace
+
+void TestConnection::tcpStreamsThroughSlowPeer()
+{
+    support::FakeController peer;
+    const quint16 port = peer.listenTcp();
+    QVERIFY(port > 0);
+    Connection connection;
+    useTcp(connection, port);
+    QTRY_VERIFY(connection.isOpen());
+    QCOMPARE(connection.name(), QStringLiteral("127.0.0.1_%1").arg(port));
+
+    peer.setAutoOk(false);
+    peer.setReadLimit(16 * 1024, 2);
+    const QByteArray bytes = mixedLines(1 << 20);
+    QVERIFY(streamThrough(connection, peer, bytes));
+    QVERIFY2(peer.chunks().size() > 10, "the peer should have read in many parts");
+
+    QSignalSpy received(&connection, &Connection::onLine);
+    peer.sendLine("ok");
+    QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("ok"));
+}
+
+void TestConnection::tcpPeerDropGivesClosedAndReconnect()
+{
+    support::FakeController peer;
+    const quint16 port = peer.listenTcp();
+    Connection connection;
+    QSignalSpy opened(&connection, &Connection::opened);
+    QSignalSpy closed(&connection, &Connection::closed);
+    useTcp(connection, port);
+    QTRY_COMPARE(opened.count(), 1);
+
+    peer.dropConnection();
+    QTRY_COMPARE(closed.count(), 1);
+    QVERIFY(!closed.at(0).at(0).toString().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, 5000);
+    QCOMPARE(peer.connectionCount(), 2);
+}
+
+void TestConnection::tcpRefusedRetriesEverySecond()
+{
+    // A port that was free a moment ago: nothing listens there.
+    quint16 port = 0;
+    {
+        support::FakeController gone;
+        port = gone.listenTcp();
+    }
+    Connection connection;
+    QSignalSpy openError(&connection, &Connection::openError);
+    useTcp(connection, port);
+    QTRY_COMPARE(openError.count(), 1);
+    QElapsedTimer clock;
+    clock.start();
+    QTRY_COMPARE_WITH_TIMEOUT(openError.count(), 2, 5000);
+    QVERIFY2(clock.elapsed() >= 900, "the retry comes about a second later");
+    QVERIFY(openError.at(1).at(0).toString().startsWith(QLatin1String("0: ")));
+}
+
+void TestConnection::serialStreamsThroughSlowPeer()
+{
+    support::FakeController peer;
+    const QString path = peer.openPty();
+    QVERIFY(!path.isEmpty());
+    Connection connection;
+    connection.replaceSettings(new SerialSettings);
+    connection.registerType<ConnectionImpl, SerialConnection, Connection *>();
+    connection.setSettings(new SerialSettings(path, 115200));
+    QTRY_VERIFY(connection.isOpen());
+    QCOMPARE(QStringLiteral("/dev/") + connection.name(), path);
+
+    peer.setAutoOk(false);
+    peer.setReadLimit(2048, 1);
+    const QByteArray bytes = mixedLines(1 << 20);
+    QVERIFY(streamThrough(connection, peer, bytes));
+
+    QSignalSpy received(&connection, &Connection::onLine);
+    peer.sendRaw("ok\r\nok\r\n");
+    QTRY_COMPARE(received.count(), 2);
+}
+
+void TestConnection::repliesFindTheirCommands()
+{
+    support::FakeController peer;
+    const quint16 port = peer.listenTcp();
+    Connection connection;
+    useTcp(connection, port);
+    QTRY_VERIFY(connection.isOpen());
+
+    // The controller answers the second line first, and rejects it.
+    QList<support::FakeController::Line> held;
+    peer.setResponder([&](const support::FakeController::Line &line) {
+        held.append(line);
+        if (held.size() == 2) {
+            peer.reply(held.at(1), "error:22");
+            peer.reply(held.at(0), "ok");
+        }
+    });
+    controller::SequenceNumber numbers;
+    connect(&connection, &Connection::onLine, this, [&](QString line) {
+        if (const controller::command::TCommand command = numbers.takeCommand(line))
+            command->addFinalResponse(line);
+    });
+    using controller::command::Command;
+    const controller::command::TCommand first = Command::create(QStringLiteral("g0 x1"));
+    const controller::command::TCommand second = Command::create(QStringLiteral("g1 x2 f100"));
+    int number = -1;
+    connection.write(numbers.frame(first, &number));
+    connection.write(numbers.frame(second, &number));
+
+    QTRY_VERIFY(first->isOk());
+    QTRY_VERIFY(second->isError());
+    QCOMPARE(first->responses(), QStringList { "ok" });
+    QCOMPARE(peer.lines().at(1).text, QByteArray("G1 X2 F100"));
+    const error::Error error = controller::command::makeCommandError(second);
+    QCOMPARE(error.code(), 22);
+    QCOMPARE(error.message(), QStringLiteral("Feed rate has not yet been set or is undefined."));
+}
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"

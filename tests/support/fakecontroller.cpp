@@ -1,0 +1,275 @@
+#include "fakecontroller.h"
+
+#include <QRandomGenerator>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace support {
+
+namespace {
+
+constexpr char frameByte = '\xC0';
+
+// Real-time commands act the moment they arrive, wherever they stand.
+bool isRealtime(char byte)
+{
+    const auto value = static_cast<unsigned char>(byte);
+    return byte == '?' || byte == '!' || byte == '~' || value == 0x18 || value == 0x19
+        || (value >= 0x80 && value < 0xC0);
+}
+
+// A small receive buffer, so that a peer that stops reading soon stops the
+// sender too instead of vanishing into kernel buffers.
+constexpr int socketBufferSize = 4096;
+
+int listeningSocket(quint16 *port)
+{
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return -1;
+        const int yes = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &socketBufferSize, sizeof socketBufferSize);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const auto candidate = quint16(QRandomGenerator::global()->bounded(20000, 32768));
+        address.sin_port = htons(candidate);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+            && ::listen(fd, 4) == 0) {
+            *port = candidate;
+            return fd;
+        }
+        ::close(fd);
+    }
+    return -1;
+}
+
+} // namespace
+
+FakeController::FakeController(QObject *parent)
+    : QObject(parent)
+    , m_readTimer(new QTimer(this))
+{
+    qRegisterMetaType<Line>();
+    m_clock.start();
+    connect(m_readTimer, &QTimer::timeout, this, &FakeController::readAvailable);
+}
+
+FakeController::~FakeController() { closePty(); }
+
+QByteArray FakeController::frame(int number)
+{
+    return frameByte + QByteArray::number(number).rightJustified(3, '0') + frameByte;
+}
+
+quint16 FakeController::listenTcp()
+{
+    quint16 port = 0;
+    const int fd = listeningSocket(&port);
+    if (fd < 0)
+        return 0;
+    m_server = new QTcpServer(this);
+    if (!m_server->setSocketDescriptor(fd)) {
+        ::close(fd);
+        return 0;
+    }
+    connect(m_server, &QTcpServer::newConnection, this, &FakeController::onNewConnection);
+    return port;
+}
+
+void FakeController::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        if (m_client)
+            m_client->deleteLater();
+        m_client = socket;
+        ++m_connectionCount;
+        socket->setReadBufferSize(socketBufferSize);
+        connect(socket, &QTcpSocket::readyRead, this, [this] {
+            if (m_readLimit == 0)
+                readAvailable();
+        });
+        Q_EMIT clientConnected();
+    }
+}
+
+QString FakeController::openPty()
+{
+    m_ptyMaster = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_ptyMaster < 0 || ::grantpt(m_ptyMaster) != 0 || ::unlockpt(m_ptyMaster) != 0)
+        return {};
+    const QString path = QString::fromLocal8Bit(::ptsname(m_ptyMaster));
+    // Held open here so that the master keeps working while the station
+    // closes and reopens its side.
+    m_ptySlave = ::open(::ptsname(m_ptyMaster), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios raw {};
+    ::tcgetattr(m_ptySlave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(m_ptySlave, TCSANOW, &raw);
+
+    m_ptyRead = new QSocketNotifier(m_ptyMaster, QSocketNotifier::Read, this);
+    connect(m_ptyRead, &QSocketNotifier::activated, this, [this] { readAvailable(); });
+    m_ptyWrite = new QSocketNotifier(m_ptyMaster, QSocketNotifier::Write, this);
+    m_ptyWrite->setEnabled(false);
+    connect(m_ptyWrite, &QSocketNotifier::activated, this, &FakeController::writePtyPending);
+    ++m_connectionCount;
+    return path;
+}
+
+void FakeController::closePty()
+{
+    delete m_ptyRead;
+    m_ptyRead = nullptr;
+    delete m_ptyWrite;
+    m_ptyWrite = nullptr;
+    if (m_ptyMaster >= 0)
+        ::close(m_ptyMaster);
+    if (m_ptySlave >= 0)
+        ::close(m_ptySlave);
+    m_ptyMaster = m_ptySlave = -1;
+}
+
+bool FakeController::isConnected() const
+{
+    return (m_client && m_client->state() == QAbstractSocket::ConnectedState) || m_ptyMaster >= 0;
+}
+
+void FakeController::setReadLimit(int bytes, int intervalMs)
+{
+    m_readLimit = bytes;
+    if (m_ptyRead)
+        m_ptyRead->setEnabled(bytes == 0);
+    if (bytes > 0)
+        m_readTimer->start(intervalMs);
+    else
+        m_readTimer->stop();
+}
+
+void FakeController::readAvailable()
+{
+    const int limit = m_readLimit > 0 ? m_readLimit : 1 << 20;
+    QByteArray bytes;
+    if (m_client) {
+        bytes = m_client->read(limit);
+    } else if (m_ptyMaster >= 0) {
+        bytes.resize(limit);
+        const ssize_t count = ::read(m_ptyMaster, bytes.data(), size_t(limit));
+        bytes.resize(count > 0 ? int(count) : 0);
+    }
+    if (!bytes.isEmpty())
+        consume(bytes);
+}
+
+void FakeController::consume(const QByteArray &bytes)
+{
+    m_chunks.append({ m_clock.elapsed(), bytes });
+    for (const char byte : bytes) {
+        if (isRealtime(byte)) {
+            m_realtime.append(byte);
+            Q_EMIT realtimeReceived(byte);
+        } else if (byte == '\r' || byte == '\n') {
+            if (!m_partialLine.isEmpty())
+                handleLine(m_partialLine);
+            m_partialLine.clear();
+        } else {
+            m_partialLine.append(byte);
+        }
+    }
+    Q_EMIT bytesReceived();
+}
+
+void FakeController::handleLine(const QByteArray &raw)
+{
+    Line line { raw, -1 };
+    const int size = raw.size();
+    if (size >= 5 && raw.at(size - 1) == frameByte && raw.at(size - 5) == frameByte) {
+        bool ok = false;
+        const int number = raw.mid(size - 4, 3).toInt(&ok);
+        if (ok) {
+            line.text = raw.left(size - 5);
+            line.number = number;
+        }
+    }
+    m_lines.append(line);
+    Q_EMIT lineReceived(line);
+    if (m_responder)
+        m_responder(line);
+    else if (m_autoOk)
+        reply(line, "ok");
+}
+
+QByteArray FakeController::received() const
+{
+    QByteArray all;
+    for (const Chunk &chunk : m_chunks)
+        all += chunk.bytes;
+    return all;
+}
+
+void FakeController::clearReceived()
+{
+    m_chunks.clear();
+    m_lines.clear();
+    m_realtime.clear();
+}
+
+void FakeController::reply(const Line &line, const QByteArray &text)
+{
+    QByteArray bytes = text;
+    if (line.number >= 0)
+        bytes += frame(line.number);
+    bytes += "\r\n";
+    if (m_replyDelayMs > 0)
+        QTimer::singleShot(m_replyDelayMs, this, [this, bytes] { writeNow(bytes); });
+    else
+        writeNow(bytes);
+}
+
+void FakeController::sendLine(const QByteArray &text) { writeNow(text + "\r\n"); }
+
+void FakeController::sendRaw(const QByteArray &bytes) { writeNow(bytes); }
+
+void FakeController::writeNow(const QByteArray &bytes)
+{
+    if (m_client) {
+        m_client->write(bytes);
+    } else if (m_ptyMaster >= 0) {
+        m_ptyOut += bytes;
+        writePtyPending();
+    }
+}
+
+void FakeController::writePtyPending()
+{
+    while (!m_ptyOut.isEmpty()) {
+        const ssize_t count = ::write(m_ptyMaster, m_ptyOut.constData(), size_t(m_ptyOut.size()));
+        if (count <= 0)
+            break;
+        m_ptyOut.remove(0, int(count));
+    }
+    m_ptyWrite->setEnabled(!m_ptyOut.isEmpty());
+}
+
+void FakeController::dropConnection()
+{
+    if (m_client) {
+        m_client->disconnectFromHost();
+        m_client->deleteLater();
+        m_client = nullptr;
+    }
+    closePty();
+}
+
+} // namespace support

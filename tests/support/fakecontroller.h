@@ -1,0 +1,115 @@
+#pragma once
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+class QSocketNotifier;
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+
+namespace support {
+
+// A scripted controller at the far end of a real link: a TCP server on
+// 127.0.0.1 or the master side of a pseudo-terminal that QSerialPort opens by
+// path. It records every byte it receives, cuts the stream into lines as the
+// controller does (real-time bytes are taken out of the stream wherever they
+// appear) and answers as scripted.
+class FakeController : public QObject
+{
+    Q_OBJECT
+public:
+    struct Chunk
+    {
+        qint64 atMs;
+        QByteArray bytes;
+    };
+    struct Line
+    {
+        QByteArray text; // without frame and "\r"
+        int number; // -1 when the line came unframed
+    };
+    using Responder = std::function<void(const Line &line)>;
+
+    explicit FakeController(QObject *parent = nullptr);
+    ~FakeController() override;
+
+    // Listens on an ephemeral port below 32768; returns the port (0 on failure).
+    quint16 listenTcp();
+    // Creates a pseudo-terminal pair; returns the path of the side to open.
+    QString openPty();
+
+    bool isConnected() const;
+    int connectionCount() const { return m_connectionCount; }
+
+    const QVector<Chunk> &chunks() const { return m_chunks; }
+    QByteArray received() const;
+    const QVector<Line> &lines() const { return m_lines; }
+    const QByteArray &realtimeBytes() const { return m_realtime; }
+    void clearReceived();
+
+    // Answers "ok" to every line (with the line's frame when it had one).
+    void setAutoOk(bool on) { m_autoOk = on; }
+    // Replaces the automatic answer; called for every line.
+    void setResponder(Responder responder) { m_responder = std::move(responder); }
+    // Answers sent by reply() and the automatic "ok" leave this much later.
+    void setReplyDelay(int ms) { m_replyDelayMs = ms; }
+    // Reads at most bytes every intervalMs; 0 bytes reads as fast as possible.
+    void setReadLimit(int bytes, int intervalMs = 10);
+
+    // text, the line's frame and "\r\n".
+    void reply(const Line &line, const QByteArray &text);
+    // text and "\r\n", unframed.
+    void sendLine(const QByteArray &text);
+    void sendRaw(const QByteArray &bytes);
+    // Closes the client's link (TCP) or the pseudo-terminal.
+    void dropConnection();
+
+    static QByteArray frame(int number);
+
+Q_SIGNALS:
+    void clientConnected();
+    void lineReceived(const support::FakeController::Line &line);
+    void realtimeReceived(char byte);
+    void bytesReceived();
+
+private:
+    void onNewConnection();
+    void readAvailable();
+    void consume(const QByteArray &bytes);
+    void handleLine(const QByteArray &raw);
+    void writeNow(const QByteArray &bytes);
+    void writePtyPending();
+    void closePty();
+
+    QElapsedTimer m_clock;
+    QVector<Chunk> m_chunks;
+    QVector<Line> m_lines;
+    QByteArray m_realtime;
+    QByteArray m_partialLine;
+    bool m_autoOk = true;
+    Responder m_responder;
+    int m_replyDelayMs = 0;
+    int m_readLimit = 0;
+    QTimer *m_readTimer;
+    int m_connectionCount = 0;
+
+    QTcpServer *m_server = nullptr;
+    QPointer<QTcpSocket> m_client;
+
+    int m_ptyMaster = -1;
+    int m_ptySlave = -1;
+    QSocketNotifier *m_ptyRead = nullptr;
+    QSocketNotifier *m_ptyWrite = nullptr;
+    QByteArray m_ptyOut;
+};
+
+} // namespace support
+
+Q_DECLARE_METATYPE(support::FakeController::Line)
