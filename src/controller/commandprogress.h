@@ -27,7 +27,7 @@ public:
 
     bool handleResponseLine(const QString &line) override;
 
-    QVariantMap activeCommandProperties() const { return m_active; }
+    const QVariantMap &activeCommandProperties() const { return m_active; }
     void setActiveCommand(int number);
 
     int entryCount() const { return int(m_entries.size()); }

@@ -17,14 +17,16 @@ public:
     IResponseHandler(const IResponseHandler &) = delete;
     IResponseHandler &operator=(const IResponseHandler &) = delete;
 
-    // Leaves the chain the handler was bound to, if any.
-    virtual ~IResponseHandler()
+    virtual ~IResponseHandler() { unbind(); }
+
+    // Leaves the chain the handler was bound to, if any; runs the hook once.
+    void unbind()
     {
-        if (unbindHook) {
-            const UnbindHook hook = std::move(unbindHook);
-            unbindHook = nullptr;
-            hook(this);
-        }
+        if (!unbindHook)
+            return;
+        const UnbindHook hook = std::move(unbindHook);
+        unbindHook = nullptr;
+        hook(this);
     }
 
     // True when the line was consumed; it is then offered to nobody else.

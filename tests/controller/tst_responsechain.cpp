@@ -1,3 +1,4 @@
+#include "controller/command/resetcommand.h"
 #include "controller/commandprogress.h"
 #include "controller/mainresponsehandler.h"
 #include "support/eventloop.h"
@@ -22,11 +23,8 @@ struct Taker : IResponseHandler
         seen.append(line);
         if (!line.startsWith(prefix))
             return false;
-        if (leaveOnTake && unbindHook) {
-            const UnbindHook hook = std::move(unbindHook);
-            unbindHook = nullptr;
-            hook(this);
-        }
+        if (leaveOnTake)
+            unbind();
         return true;
     }
     QString prefix;
@@ -58,6 +56,10 @@ private Q_SLOTS:
     void chainOrder();
     void boundHandlerLeaves();
     void chainDestroyedBeforeBoundHandler();
+
+    void banners_data();
+    void banners();
+    void resetSwallowsUntilTheBanner();
 
     void progressRecordsOnlyTrackedCommands();
     void progressKeepsAtMost255();
@@ -113,6 +115,57 @@ void TestResponseChain::chainDestroyedBeforeBoundHandler()
         chain.bind(&survivor, true);
     }
     QVERIFY(survivor.unbindHook); // disarmed, not cleared: destroying it must be harmless
+}
+
+void TestResponseChain::banners_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("banner");
+    QTest::newRow("grbl at start") << "Grbl 1.1h ['$' for help]" << true;
+    QTest::newRow("grbl lower case") << "grblHAL 1.1f" << true;
+    QTest::newRow("grbl later") << "[MSG:Grbl]" << false;
+    QTest::newRow("veltran version anywhere") << "[VER:Veltran 4.4.1x]" << true;
+    QTest::newRow("veltran needs a char after") << "Veltran 4.4" << false;
+    QTest::newRow("veltran without version") << "Veltran ready" << false;
+    QTest::newRow("ok") << "ok" << false;
+}
+
+void TestResponseChain::banners()
+{
+    QFETCH(QString, line);
+    QTEST(controller::command::ResetCommand::isBanner(line), "banner");
+}
+
+void TestResponseChain::resetSwallowsUntilTheBanner()
+{
+    MainResponseHandler chain;
+    Taker router { QString() };
+    chain.addHandler(&router, false);
+    auto reset = SharedPtrDelayedDelete::makeShared<controller::command::ResetCommand>(
+        &chain, controller::command::CommandContext::Ptr());
+    QCOMPARE(reset->data(), QByteArray("\x18"));
+    QCOMPARE(reset->text(), QStringLiteral("[CTRL+X]"));
+    QSignalSpy answered(reset.data(), &Command::receivedResponse);
+
+    for (const char *line : { "<Idle|MPos:0,0,0>", "ok", "error:9" })
+        QVERIFY(chain.handleResponseLine(QString::fromLatin1(line)));
+    QCOMPARE(router.seen, QStringList());
+    QVERIFY(chain.handleResponseLine(QStringLiteral("Grbl 1.1h")));
+    QCOMPARE(answered.count(), 1);
+    QCOMPARE(reset->responses(), QStringList { "Grbl 1.1h" });
+
+    QVERIFY(chain.handleResponseLine(QStringLiteral("Grbl 1.1h")));
+    QCOMPARE(router.seen, QStringList { "Grbl 1.1h" });
+    QCOMPARE(answered.count(), 1);
+
+    // Destroyed while still bound: it leaves the chain.
+    auto pending = SharedPtrDelayedDelete::makeShared<controller::command::ResetCommand>(
+        &chain, controller::command::CommandContext::Ptr());
+    QCOMPARE(chain.handlers().size(), 2);
+    pending.reset();
+    reset.reset();
+    support::runDeferredDeletes();
+    QCOMPARE(chain.handlers().size(), 1);
 }
 
 void TestResponseChain::progressRecordsOnlyTrackedCommands()

@@ -1,0 +1,35 @@
+#include "resetcommand.h"
+
+#include "controller/mainresponsehandler.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace controller::command {
+
+ResetCommand::ResetCommand(MainResponseHandler *chain, const CommandContext::Ptr &context)
+    : Command(resetByte, QStringLiteral("[CTRL+X]"), context)
+{
+    chain->bind(this, true);
+    qDebug() << "ResetCommand::ResetCommand" << this;
+}
+
+ResetCommand::~ResetCommand() { qDebug() << "ResetCommand::~ResetCommand" << this; }
+
+bool ResetCommand::isBanner(const QString &line)
+{
+    static const QRegularExpression banner(QStringLiteral("^GRBL|VELTRAN\\s\\d\\.\\d."));
+    return banner.match(line.toUpper()).hasMatch();
+}
+
+bool ResetCommand::handleResponseLine(const QString &line)
+{
+    if (!isBanner(line))
+        return true;
+    qDebug() << "ResetCommand::handleResponseLine" << this << line;
+    unbind();
+    addFinalResponse(line);
+    return true;
+}
+
+} // namespace controller::command

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "command/command.h"
+
+#include <QObject>
+#include <QVariantMap>
+
+namespace controller {
+
+// What users of a send queue connect to.
+class QueueEvents : public QObject
+{
+    Q_OBJECT
+Q_SIGNALS:
+    void commandSent(const controller::command::TCommand &cmd);
+    void activeCommandChanged();
+};
+
+// How every part of the system offers commands to the controller.
+class ISendQueue
+{
+public:
+    virtual ~ISendQueue() = default;
+
+    // Bytes of the commands sent and not yet answered.
+    virtual int sentBytes() const = 0;
+    virtual int sentCount() const = 0;
+    // Waiting commands, of the context or of all when it is null.
+    virtual int queuedCount(command::CommandContext *context) const = 0;
+    // True when the command was accepted: sent at once or waiting.
+    virtual bool push(const command::TCommand &command) = 0;
+    // Takes the context's commands (all with a null context) out of the queue.
+    virtual void remove(bool includeSent, command::CommandContext *context) = 0;
+    virtual void dump() const = 0;
+    virtual const QVariantMap &activeCommandProperties() const = 0;
+
+    QueueEvents *events() { return &m_events; }
+
+private:
+    QueueEvents m_events;
+};
+
+} // namespace controller
