@@ -1,0 +1,234 @@
+#pragma once
+
+#include "controller/iresponsehandler.h"
+#include "controller/status/devicestatus.h"
+#include "util/attributestorage.h"
+#include "util/bitset.h"
+#include "util/vector.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QRegularExpressionMatch;
+
+namespace controller {
+
+class BoardInputsState;
+class BoardOutputsState;
+class ExtentionStatus;
+class InputsState;
+class OutputsState;
+
+// The controller's latest status report as typed attributes. Every value
+// signals only when it really changes, synchronously, on the GUI thread; the
+// storage's own change follows once per event-loop turn. The controller hands
+// it every line that starts with '<' and resets it when the link closes.
+class CncStatus : public QObject, public IResponseHandler, public AttributeStorage
+{
+    Q_OBJECT
+
+public:
+    // Who has control of the controller (the report's MPG field). Other
+    // values are kept as they come, hence the fixed underlying type.
+    enum MpgSource : int { DesktopApp = 0, MobileApp = 1 };
+
+    explicit CncStatus(QObject *parent = nullptr);
+    ~CncStatus() override;
+
+    // Decodes one status report; always consumes the line.
+    bool handleResponseLine(const QString &line) override;
+    // Every value back to its default, all pins off without a pin signal,
+    // homing (false, 0). Validity is not signalled.
+    void reset() override;
+    // Stores and signals only a changed pair; mask -1 means no per-axis mask.
+    void setHoming(bool done, int mask);
+
+    // The text split at separator, empty parts kept, each part as a double
+    // (0 when it is not a number).
+    static QList<double> parseDoubleList(const QString &text, const QString &separator);
+
+    DeviceStatus::Status status() const { return m_status.value(); }
+    QString statusName() const;
+    bool isValid() const { return status() != DeviceStatus::UNKNOWN; }
+    bool isIdle() const { return status() == DeviceStatus::IDLE; }
+    bool isAlarm() const { return status() == DeviceStatus::ALARM; }
+    bool isRun() const { return status() == DeviceStatus::RUN; }
+    bool isHome() const { return status() == DeviceStatus::HOME; }
+    bool isHold0() const { return status() == DeviceStatus::HOLD0; }
+    bool isHold1() const { return status() == DeviceStatus::HOLD1; }
+    bool isCheck() const { return status() == DeviceStatus::CHECK; }
+    bool isJog() const { return status() == DeviceStatus::JOG; }
+    bool isHold() const { return isHold0() || isHold1(); }
+    bool isNotHold() const { return !isHold(); }
+    bool isHoldOrQueue() const { return isHold() || status() == DeviceStatus::QUEUE; }
+    bool isIdleOrAlarm() const { return isIdle() || isAlarm(); }
+    bool isIdleOrJog() const { return isIdle() || isJog(); }
+    bool isIdleAlarmOrCheck() const { return isIdle() || isAlarm() || isCheck(); }
+    bool isDesktopAppMode() const { return m_mpg.value() == DesktopApp; }
+    bool isMobileAppMode() const { return m_mpg.value() == MobileApp; }
+
+    const Vector6D &machinePos() const { return m_machinePos.value(); }
+    const Vector6D &workOffset() const { return m_workOffset.value(); }
+    // The axis (0 = X ... 5 = C) that moved first in the latest moving report.
+    const int &movingAxis() const { return m_movingAxis; }
+
+    double feedRate() const { return m_feedRate.value(); }
+    double spindleSpeed() const { return m_spindleSpeed.value(); }
+    // The measured speed, when the report carries one.
+    const std::optional<double> &realSpindleSpeed() const { return m_realSpindleSpeed.value(); }
+    // The set speed, followed by ", <measured>" when asked and known.
+    QString spindleSpeedText(bool withMeasuredSpeed) const;
+
+    int bufferSize() const { return m_bufferSize.value(); }
+    int freePlannerBlocksCount() const { return m_freePlannerBlocksCount.value(); }
+    // The largest values seen since construction or the last reset.
+    int maxBufferSize() const { return m_maxBufferSize.value(); }
+    int maxPlannerBlocksCount() const { return m_maxPlannerBlocksCount.value(); }
+
+    const Bitset<unsigned long> &sysFlags() const { return m_sysFlags.value(); }
+    bool isBluetoothConfigured() const { return sysFlags().test(8); }
+    bool isCalibrationSysFlag() const { return sysFlags().test(15); }
+
+    bool isHomingDone() const { return m_homingDone; }
+    bool isAxisHomed(const int &axis) const;
+
+    int feedOverride() const { return m_feedOverride.value(); }
+    int rapidOverride() const { return m_rapidOverride.value(); }
+    int spindleOverride() const { return m_spindleOverride.value(); }
+
+    int thcRate() const { return m_thcRate.value(); }
+    int thcMinFeedRate() const { return m_thcMinFeedRate.value(); }
+    int thcMinHeight() const { return m_thcMinHeight.value(); }
+    int thcMaxHeight() const { return m_thcMaxHeight.value(); }
+    int thcAbsRate() const { return m_thcAbsRate.value(); }
+    double thcArcVoltage() const { return m_thcArcVoltage.value(); }
+    QString thcSignals() const { return m_thcSignals.value(); }
+
+    const QString &accessoryState() const { return m_accessoryState.value(); }
+    bool isToolWorking() const { return m_toolWorking.value(); }
+    bool isSpindleCw() const { return m_spindleCw.value(); }
+    bool isFlood() const { return m_flood.value(); }
+    bool isMist() const { return m_mist.value(); }
+
+    const QList<double> &encoderPositions() const { return m_encoderPositions.value(); }
+    const QList<double> &encoderErrors() const { return m_encoderErrors.value(); }
+    const QList<double> &encoderVelocities() const { return m_encoderVelocities.value(); }
+    int encoderAlarm() const { return m_encoderAlarm.value(); }
+
+    QList<double> adcValues() const { return m_adcValues.value(); }
+    QPair<int, int> currentTool() const { return m_currentTool.value(); }
+
+    InputsState *inputs() const { return m_inputs.get(); }
+    OutputsState *outputs() const { return m_outputs.get(); }
+    ExtentionStatus *extBoardStatus() const { return m_extBoard.get(); }
+    BoardInputsState *extBoardInputs() const;
+    BoardOutputsState *extBoardOutputs() const;
+
+Q_SIGNALS:
+    void statusChanged();
+    void validityChanged();
+    void machinePosChanged();
+    void workOffsetChanged();
+    void feedRateChanged();
+    void spindleSpeedChanged();
+    void thcRateChanged();
+    void thcMinFeedRateChanged();
+    void thcMinHeightChanged();
+    void thcMaxHeightChanged();
+    void thcAbsRateChanged();
+    void thcArcVoltageChanged();
+    void thcSignalsChanged();
+    void realSpindleSpeedChanged();
+    void mpgChanged();
+    void uptimeChanged(unsigned long uptime);
+    void sysFlagsChanged();
+    void homingChanged();
+    void bufferSizeChanged();
+    void freePlannerBlocksCountChanged();
+    void maxBufferSizeChanged();
+    void maxPlannerBlocksCountChanged();
+    void feedOverrideChanged();
+    void rapidOverrideChanged();
+    void spindleOverrideChanged();
+    void accessoryStateChanged();
+    void toolWorkingChanged();
+    void inputsChanged();
+    void outputsChanged();
+    void encoderChanged();
+    void extBoardStatusChanged();
+    void extBoardInputsChanged();
+    void extBoardOutputsChanged();
+    void adcValuesChanged();
+    void currentToolNumberChanged();
+
+private:
+    template <class T>
+    using Attr = BaseAttribute<T>;
+
+    void connectPinsAndMaxima();
+    void connectAttributeSignals();
+    void connectLogLines();
+
+    // Steps of handleResponseLine whose field has more than one value.
+    void applyMachinePos(const Vector6D &position);
+    void applyAccessories(const QRegularExpressionMatch &field);
+    void applyThc(const QRegularExpressionMatch &field);
+    void applyAdc(const QRegularExpressionMatch &field);
+
+    // Members in reset order.
+    Attr<DeviceStatus::Status> m_status{this, DeviceStatus::UNKNOWN};
+    Attr<Vector6D> m_machinePos{this, Vector6D()};
+    Attr<Vector6D> m_workOffset{this, Vector6D()};
+    Attr<double> m_feedRate{this, 0.0};
+    Attr<double> m_spindleSpeed{this, 0.0};
+    Attr<std::optional<double>> m_realSpindleSpeed{this, std::nullopt};
+    Attr<int> m_bufferSize{this, 0};
+    Attr<int> m_freePlannerBlocksCount{this, 0};
+    Attr<int> m_maxBufferSize{this, 0};
+    Attr<int> m_maxPlannerBlocksCount{this, 15};
+    Attr<MpgSource> m_mpg{this, DesktopApp};
+    Attr<unsigned long> m_uptime{this, 0ul};
+    Attr<Bitset<unsigned long>> m_sysFlags{this, Bitset<unsigned long>()};
+    Attr<int> m_feedOverride{this, 0};
+    Attr<int> m_rapidOverride{this, 0};
+    Attr<int> m_spindleOverride{this, 0};
+    Attr<int> m_thcRate{this, 0};
+    Attr<int> m_thcMinFeedRate{this, 0};
+    Attr<int> m_thcMinHeight{this, 0};
+    Attr<int> m_thcMaxHeight{this, 0};
+    Attr<int> m_thcAbsRate{this, 0};
+    Attr<double> m_thcArcVoltage{this, 0.0};
+    Attr<QString> m_thcSignals{this, QString()};
+    Attr<QString> m_accessoryState{this, QString()};
+    Attr<bool> m_toolWorking{this, false};
+    Attr<QList<double>> m_encoderPositions{this, QList<double>()};
+    Attr<QList<double>> m_encoderErrors{this, QList<double>()};
+    Attr<QList<double>> m_encoderVelocities{this, QList<double>()};
+    Attr<int> m_encoderAlarm{this, 0};
+    Attr<bool> m_spindleCw{this, false};
+    Attr<bool> m_spindleCcw{this, false};
+    Attr<bool> m_flood{this, false};
+    Attr<bool> m_mist{this, false};
+    Attr<QList<double>> m_adcValues{this, QList<double>()};
+    Attr<QPair<int, int>> m_currentTool{this, qMakePair(0, 0)};
+
+    int m_movingAxis = 0;
+    bool m_homingDone = false;
+    int m_homedAxesMask = 0;
+
+    // Declared after the attributes so that they go first.
+    std::unique_ptr<InputsState> m_inputs;
+    std::unique_ptr<OutputsState> m_outputs;
+    std::unique_ptr<ExtentionStatus> m_extBoard;
+};
+
+// "x,y,z[,a,b,c]" as a vector; fewer than three parts give all zeros, missing
+// components are 0.
+Vector6D parseVector6D(const QString &text);
+
+} // namespace controller
