@@ -1,6 +1,7 @@
 #include "util/threadtask.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThread>
 #include <QtTest>
@@ -64,18 +65,25 @@ void TestThreadTask::estimateIsMadeOnceAfter100Ms()
     ThreadTask task;
     QSignalSpy estimated(&task, &AsyncTask::timeEstimated);
     qint64 estimateAfterFirstReport = -1;
-    task.run([&estimateAfterFirstReport](AsyncTask *t) {
-        QThread::msleep(50);
+    qint64 firstReportAtMost = 0;
+    // Started before the task's own clock, so it never reads less than it.
+    QElapsedTimer outer;
+    outer.start();
+    task.run([&](AsyncTask *t) {
         t->setProgress(10); // too early to tell
+        firstReportAtMost = outer.elapsed();
         estimateAfterFirstReport = t->estimatedTimeMs();
-        QThread::msleep(100);
+        QThread::msleep(150);
         t->setProgress(20); // about 150 ms for a fifth of the work
         t->setProgress(60);
         t->setProgress(90);
     });
     task.wait();
     QTRY_COMPARE(estimated.count(), 1);
-    QCOMPARE(estimateAfterFirstReport, qint64(0));
+    // A loaded machine may start the thread late; only an early report is
+    // sure to come before the 100 ms mark.
+    if (firstReportAtMost < 100)
+        QCOMPARE(estimateAfterFirstReport, qint64(0));
     // Elapsed time times the whole-number factor 100 / 20.
     const qint64 estimate = task.estimatedTimeMs();
     QVERIFY2(estimate >= 150 * 5 && estimate % 5 == 0, qPrintable(QString::number(estimate)));
