@@ -1,0 +1,73 @@
+#pragma once
+
+#include "commandprogress.h"
+#include "iresponsehandler.h"
+#include "isendqueue.h"
+#include "sequencenumber.h"
+#include "util/postable.h"
+
+#include <QList>
+#include <QSet>
+
+#include <functional>
+
+namespace controller {
+
+class CncStatus;
+
+// The gate to the connection. Commands leave strictly in arrival order and
+// only while the bytes of everything sent and unanswered fit into the
+// controller's receive buffer; replies find their command by its number.
+class SendQueue : public SequenceNumber, public ISendQueue, public Postable, public IResponseHandler
+{
+    Q_OBJECT
+public:
+    static constexpr int defaultLimit = 127;
+    // Reasons to hold the queue.
+    enum BlockId { ResetBlock = 0, ConnectionBlock = 1 };
+
+    explicit SendQueue(CncStatus *status, QObject *parent = nullptr);
+    ~SendQueue() override;
+
+    int sentBytes() const override;
+    int sentCount() const override { return m_sent.size(); }
+    int queuedCount(command::CommandContext *context) const override;
+    bool push(const command::TCommand &command) override;
+    void remove(bool includeSent, command::CommandContext *context) override;
+    void dump() const override;
+    const QVariantMap &activeCommandProperties() const override;
+
+    bool handleResponseLine(const QString &line) override;
+
+    void setBlocked(bool block, bool clear, int id);
+    // Lifts the blocker; the returned call puts it back as it was.
+    std::function<void()> scopedUnblock(int id);
+    bool isBlocked() const { return !m_blockers.isEmpty(); }
+
+    const QList<command::TCommand> &sentCommands() const { return m_sent; }
+    int limit() const { return m_limit; }
+
+    void updateBufferSize();
+
+Q_SIGNALS:
+    void actualSend(const QByteArray &bytes);
+
+private:
+    bool enqueue(const command::TCommand &command);
+    bool isAllowedInMode(const command::TCommand &command) const;
+    bool canSend(const command::TCommand &command) const;
+    bool send(const command::TCommand &command);
+    void sendWaiting();
+    void onResponseTimeout(const command::TCommand &command);
+    void fail(const command::TCommand &command, const QString &reason);
+
+    CommandProgress *m_progress;
+    CncStatus *m_status;
+    QList<command::TCommand> m_sent;
+    QList<command::TCommand> m_waiting;
+    const QStringList m_finalPrefixes { QStringLiteral("ok"), QStringLiteral("error:") };
+    QSet<int> m_blockers;
+    int m_limit = defaultLimit;
+};
+
+} // namespace controller

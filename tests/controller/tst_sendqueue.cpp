@@ -1,0 +1,355 @@
+#include "controller/cncdataprovider.h"
+#include "controller/command/commandsender.h"
+#include "controller/commandcategory.h"
+#include "controller/connection/connection.h"
+#include "controller/connection/tcpconnection.h"
+#include "controller/sendqueue.h"
+#include "controller/status/cncstatus.h"
+#include "support/eventloop.h"
+#include "support/fakecontroller.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace controller;
+using command::Command;
+using command::TCommand;
+using Line = support::FakeController::Line;
+
+namespace {
+
+// A queue wired to a fake controller over loopback TCP, the way the
+// controller wires it: framed bytes out, status reports to the status model,
+// every other line to the queue.
+struct QueueLink
+{
+    support::FakeController peer;
+    connection::Connection connection;
+    CncStatus status;
+    SendQueue queue { &status };
+
+    QueueLink()
+    {
+        const quint16 port = peer.listenTcp();
+        connection.replaceSettings(new connection::TcpSettings);
+        connection.registerType<connection::ConnectionImpl, connection::TCPConnection,
+            connection::Connection *>();
+        connection.setSettings(new connection::TcpSettings(QStringLiteral("127.0.0.1"), port));
+        QObject::connect(&queue, &SendQueue::actualSend, &connection,
+            [this](const QByteArray &bytes) { connection.write(bytes); });
+        QObject::connect(
+            &connection, &connection::Connection::onLine, &queue, [this](const QString &line) {
+                if (line.startsWith(QLatin1Char('<')))
+                    status.handleResponseLine(line);
+                else
+                    queue.handleResponseLine(line);
+            });
+    }
+    bool open()
+    {
+        return QTest::qWaitFor([this] { return connection.isOpen(); }, 5000);
+    }
+    // Status lines from the controller, through the link.
+    bool report(const QByteArray &line)
+    {
+        QSignalSpy changed(&status, &CncStatus::statusChanged);
+        peer.sendLine(line);
+        return QTest::qWaitFor([&] { return peer.isConnected() && !changed.isEmpty(); }, 5000)
+            || status.isValid();
+    }
+    // Pushes a command nobody else holds: it ends as soon as it is answered.
+    QWeakPointer<Command> push(const QString &text)
+    {
+        const TCommand command = Command::create(text);
+        queue.push(command);
+        return command.toWeakRef();
+    }
+};
+
+QString framed(const QString &text, int number)
+{
+    return text + QChar(QChar::ReplacementCharacter)
+        + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'))
+        + QChar(QChar::ReplacementCharacter);
+}
+
+} // namespace
+
+class TestSendQueue : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sevenInFlightTheEighthWaits();
+    void reportedBufferRaisesTheLimit();
+    void limitFollowsTheStatus_data();
+    void limitFollowsTheStatus();
+    void tooLongLineFailsInsteadOfStalling();
+    void mobileAppModeLetsOnlyItsCommandsPass();
+    void unknownModeEmptiesTheQueue();
+
+    void strictOrder();
+    void repliesAndFinalPrefixes();
+    void timeoutFreesTheBuffer();
+    void blockers();
+    void removeByContext();
+    void senderSplitsLinesAndReturnsRefusedCommands();
+};
+
+void TestSendQueue::sevenInFlightTheEighthWaits()
+{
+    QueueLink link;
+    QVERIFY(link.open());
+    link.peer.setAutoOk(false);
+    QList<QWeakPointer<Command>> commands;
+    for (int i = 0; i < 8; ++i)
+        commands.append(link.push(QStringLiteral("G1X%1.00000").arg(100 + i))); // 12 characters
+    QCOMPARE(link.queue.sentCount(), 7);
+    QCOMPARE(link.queue.sentBytes(), 126);
+    QCOMPARE(link.queue.queuedCount(nullptr), 1);
+    QTRY_COMPARE(link.peer.lines().size(), 7);
+    QTest::qWait(50);
+    QCOMPARE(link.peer.lines().size(), 7);
+
+    link.peer.reply(link.peer.lines().at(0), "ok");
+    QTRY_COMPARE(link.peer.lines().size(), 8);
+    QCOMPARE(link.peer.lines().at(7).text, QByteArray("G1X107.00000"));
+    QCOMPARE(link.peer.lines().at(7).number, 8);
+    QVERIFY(commands.first().isNull()); // answered and released
+    QCOMPARE(link.queue.queuedCount(nullptr), 0);
+}
+
+void TestSendQueue::reportedBufferRaisesTheLimit()
+{
+    QueueLink link;
+    QVERIFY(link.open());
+    QCOMPARE(link.queue.limit(), 127);
+    QVERIFY(link.report("<Idle|MPos:1.000,2.000,-3.500|Bf:15,1024>"));
+    QTRY_COMPARE(link.queue.limit(), 768);
+    QVERIFY(link.status.isIdle());
+    QCOMPARE(link.status.machinePos(), Vector6D(1.0f, 2.0f, -3.5f, 0.0f, 0.0f, 0.0f));
+
+    // 42 commands of 18 bytes fit in 768; the 43rd waits.
+    link.peer.setAutoOk(false);
+    for (int i = 0; i < 43; ++i)
+        link.push(QStringLiteral("G1X%1.00000").arg(100 + i));
+    QCOMPARE(link.queue.sentCount(), 42);
+    QTRY_COMPARE(link.peer.lines().size(), 42);
+}
+
+void TestSendQueue::limitFollowsTheStatus_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("1024 gives 768") << "<Idle|Bf:15,1024>" << 768;
+    QTest::newRow("128 keeps 127") << "<Idle|Bf:15,128>" << 127;
+    QTest::newRow("170 keeps 127") << "<Idle|Bf:15,170>" << 127;
+    QTest::newRow("not read while running") << "<Run|Bf:15,1024>" << 127;
+}
+
+void TestSendQueue::limitFollowsTheStatus()
+{
+    QFETCH(QString, report);
+    CncStatus status;
+    SendQueue queue(&status);
+    status.handleResponseLine(report);
+    QTEST(queue.limit(), "limit");
+
+    // Invalid again: back to the default, and a smaller report never lowers it.
+    status.handleResponseLine(QStringLiteral("<Idle|Bf:15,2048>"));
+    QCOMPARE(queue.limit(), 1536);
+    status.reset();
+    QCOMPARE(queue.limit(), 127);
+}
+
+void TestSendQueue::tooLongLineFailsInsteadOfStalling()
+{
+    QueueLink link;
+    QVERIFY(link.open());
+    const TCommand tooLong
+        = Command::create(QStringLiteral("G1X1 (%1)").arg(QString(200, QLatin1Char('a'))));
+    QSignalSpy answered(tooLong.data(), &Command::receivedResponse);
+    QVERIFY(!link.queue.push(tooLong));
+    QCOMPARE(answered.count(), 0); // answered on a later turn, like a reply
+    QVERIFY(answered.wait(1000));
+    QVERIFY(tooLong->isError());
+    const error::Error error = command::makeCommandError(tooLong);
+    QCOMPARE(error.code(), 11);
+    QCOMPARE(error.message(),
+        QStringLiteral(
+            "Max characters per line exceeded. Received command line was not executed."));
+
+    const QWeakPointer<Command> next = link.push(QStringLiteral("G0X0"));
+    QTRY_VERIFY(next.isNull());
+    QCOMPARE(link.peer.lines().size(), 1);
+    QCOMPARE(link.peer.lines().at(0).text, QByteArray("G0X0"));
+    QVERIFY(!tooLong->isSent());
+}
+
+void TestSendQueue::mobileAppModeLetsOnlyItsCommandsPass()
+{
+    QueueLink link;
+    QVERIFY(link.open());
+    QVERIFY(link.report("<Idle|MPG:1>"));
+    QTRY_VERIFY(link.status.isMobileAppMode());
+    QCOMPARE(link.queue.push(Command::create(QStringLiteral("$mpg=0"))), true);
+    QCOMPARE(link.queue.push(Command::create(QStringLiteral("G0X0"))), false);
+    QCOMPARE(link.queue.push(Command::create(QStringLiteral("$MPG=1"))), false);
+    QCOMPARE(link.queue.push(Command::create(QStringLiteral("$bt"))), true);
+    QTRY_COMPARE(link.peer.lines().size(), 2);
+    QCOMPARE(link.peer.lines().at(0).text, QByteArray("$MPG=0"));
+    QCOMPARE(link.peer.lines().at(1).text, QByteArray("$BT"));
+}
+
+void TestSendQueue::unknownModeEmptiesTheQueue()
+{
+    CncStatus status;
+    SendQueue queue(&status);
+    for (int i = 0; i < 10; ++i)
+        queue.push(Command::create(QStringLiteral("G1X%1.00000").arg(100 + i)));
+    QCOMPARE(queue.sentCount(), 7);
+    QCOMPARE(queue.queuedCount(nullptr), 3);
+    status.handleResponseLine(QStringLiteral("<Idle|MPG:2>"));
+    QTest::ignoreMessage(QtWarningMsg, "[queue] Unknown app mode, ignore command [ \"G0\" ]!");
+    QCOMPARE(queue.push(Command::create(QStringLiteral("g0"))), false);
+    QCOMPARE(queue.sentCount(), 0);
+    QCOMPARE(queue.queuedCount(nullptr), 0);
+}
+
+void TestSendQueue::strictOrder()
+{
+    CncStatus status;
+    SendQueue queue(&status);
+    QSignalSpy sent(&queue, &SendQueue::actualSend);
+    // Counted, not spied: a spy would hold the commands and keep them from ending.
+    int announced = 0;
+    connect(queue.events(), &QueueEvents::commandSent, this, [&announced] { ++announced; });
+    QList<TCommand> held;
+    for (int i = 0; i < 6; ++i)
+        held.append(Command::create(QStringLiteral("G1X%1.00000").arg(100 + i)));
+    held.append(Command::create(QStringLiteral("G1X1 (%1)").arg(QString(20, QLatin1Char('a')))));
+    held.append(Command::create(QStringLiteral("G0")));
+    for (const TCommand &command : held)
+        QVERIFY(queue.push(command));
+    // The long one (33 bytes) does not fit beside 108; the short one behind
+    // it would, and waits all the same.
+    QCOMPARE(sent.count(), 6);
+    QCOMPARE(announced, 6);
+    QCOMPARE(queue.queuedCount(nullptr), 2);
+
+    QVERIFY(queue.handleResponseLine(framed(QStringLiteral("ok"), 1)));
+    QCOMPARE(queue.sentCount(), 5);
+    support::runTurns(2);
+    QCOMPARE(sent.count(), 6); // answered but still held here: not done yet
+
+    held.removeFirst(); // done: the long one fits now, the short one still waits
+    support::runTurns(2);
+    QCOMPARE(sent.count(), 7);
+    QVERIFY(sent.last().at(0).toByteArray().startsWith("G1X1 (AAAA"));
+    QCOMPARE(queue.queuedCount(nullptr), 1);
+}
+
+void TestSendQueue::repliesAndFinalPrefixes()
+{
+    CncStatus status;
+    SendQueue queue(&status);
+    const TCommand command = Command::create(QStringLiteral("$#"));
+    queue.push(command);
+
+    QVERIFY(!queue.handleResponseLine(QStringLiteral("ok"))); // no frame: not ours
+    QVERIFY(!queue.handleResponseLine(framed(QStringLiteral("ok"), 9)));
+    QVERIFY(queue.handleResponseLine(framed(QStringLiteral("[G54:0,0,0]"), 1)));
+    QVERIFY(queue.handleResponseLine(framed(QStringLiteral("OK"), 1)));
+    QCOMPARE(queue.sentCount(), 1); // "OK" is no final reply here
+    QVERIFY(command->isOk());
+    QVERIFY(queue.handleResponseLine(framed(QStringLiteral("ok"), 1)));
+    QCOMPARE(queue.sentCount(), 0);
+    QCOMPARE(command->responses(), (QStringList { "[G54:0,0,0]", "OK", "ok" }));
+    // With nothing sent, a reply goes on along the chain.
+    QVERIFY(!queue.handleResponseLine(framed(QStringLiteral("ok"), 1)));
+}
+
+void TestSendQueue::timeoutFreesTheBuffer()
+{
+    CncStatus status;
+    SendQueue queue(&status);
+    const TCommand silent = Command::create(QStringLiteral("$I"));
+    silent->setResponseTimeout(30);
+    queue.push(silent);
+    QCOMPARE(queue.sentBytes(), 8);
+    QTRY_COMPARE(queue.sentCount(), 0);
+    QVERIFY(silent->responses().isEmpty());
+}
+
+void TestSendQueue::blockers()
+{
+    CncStatus status;
+    SendQueue queue(&status);
+    queue.setBlocked(true, false, SendQueue::ConnectionBlock);
+    queue.setBlocked(true, false, SendQueue::ResetBlock);
+    QVERIFY(!queue.push(Command::create(QStringLiteral("g0"))));
+
+    queue.setBlocked(false, false, SendQueue::ConnectionBlock);
+    {
+        const auto restore = queue.scopedUnblock(SendQueue::ResetBlock);
+        QVERIFY(!queue.isBlocked());
+        QVERIFY(queue.push(Command::create(QStringLiteral("g0"))));
+        restore();
+    }
+    QVERIFY(queue.isBlocked());
+    QCOMPARE(queue.sentCount(), 1);
+
+    queue.setBlocked(true, false, SendQueue::ConnectionBlock);
+    queue.setBlocked(false, true, SendQueue::ResetBlock);
+    QVERIFY(queue.isBlocked()); // the connection blocker stays
+    QCOMPARE(queue.sentCount(), 0);
+}
+
+void TestSendQueue::removeByContext()
+{
+    CncStatus status;
+    SendQueue queue(&status);
+    auto mine = SharedPtrDelayedDelete::makeShared<command::CommandContext>();
+    auto other = SharedPtrDelayedDelete::makeShared<command::CommandContext>();
+    for (int i = 0; i < 10; ++i)
+        queue.push(
+            Command::create(QStringLiteral("G1X%1.00000").arg(100 + i), i % 2 ? mine : other));
+    QCOMPARE(queue.queuedCount(mine.data()), 2);
+    QCOMPARE(queue.queuedCount(other.data()), 1);
+
+    queue.remove(false, mine.data());
+    QCOMPARE(queue.queuedCount(mine.data()), 0);
+    QCOMPARE(queue.sentCount(), 7);
+    queue.remove(true, mine.data());
+    QCOMPARE(queue.sentCount(), 4);
+    QCOMPARE(queue.queuedCount(nullptr), 1);
+    QCOMPARE(queue.sentBytes(), 4 * 18);
+}
+
+void TestSendQueue::senderSplitsLinesAndReturnsRefusedCommands()
+{
+    CncStatus status;
+    SendQueue queue(&status);
+    CncDataProvider provider;
+    provider.setObject<ISendQueue>(provider.sendQueue, &queue);
+    command::CommandSender sender(&provider);
+    QSignalSpy sent(&queue, &SendQueue::actualSend);
+
+    sender.sendMultiline(QStringLiteral("G0X0\r\n\r\nG1X5\n"), sender.ownContext());
+    QCOMPARE(sent.count(), 2);
+    QCOMPARE(sent.at(0).at(0).toByteArray(),
+        QByteArray("G0X0\xC0"
+                   "001\xC0\r"));
+    QCOMPARE(sent.at(1).at(0).toByteArray(),
+        QByteArray("G1X5\xC0"
+                   "002\xC0\r"));
+
+    queue.setBlocked(true, false, SendQueue::ConnectionBlock);
+    const TCommand refused = sender.send(QStringLiteral("g0"));
+    QVERIFY(refused);
+    QVERIFY(!refused->isSent());
+    QCOMPARE(refused->context(), sender.ownContext());
+}
+
+QTEST_GUILESS_MAIN(TestSendQueue)
+#include "tst_sendqueue.moc"
