@@ -1,5 +1,7 @@
 #include "controller/command/command.h"
+#include "controller/command/configcommand.h"
 #include "controller/commandcategory.h"
+#include "controller/config/config.h"
 #include "support/eventloop.h"
 
 #include <QElapsedTimer>
@@ -37,6 +39,7 @@ private Q_SLOTS:
     void contextEmptiness();
     void commandErrors();
     void dumpText();
+    void configCommandReadsItsAnswer();
 };
 
 void TestCommand::textAndBytes_data()
@@ -244,6 +247,20 @@ void TestCommand::dumpText()
     QVERIFY(QRegularExpression(QStringLiteral("sent = 1, elapsed = .+, response = a; ok$"))
                 .match(sent->dumpText())
                 .hasMatch());
+}
+
+void TestCommand::configCommandReadsItsAnswer()
+{
+    const auto command = SharedPtrDelayedDelete::makeShared<ConfigCommand>(CommandContext::Ptr());
+    QCOMPARE(command->text(), QStringLiteral("$$"));
+    QVERIFY(!command->config());
+    command->addResponse(QStringLiteral("$0=10.0"));
+    command->addResponse(QStringLiteral("$110=500.000"));
+    command->addFinalResponse(QStringLiteral("ok"));
+    QVERIFY(command->config());
+    QCOMPARE(command->config()->parent(), command.data());
+    QCOMPARE(command->config()->keys(), (QList<int> { 0, 110 }));
+    QCOMPARE(command->config()->text(110), QStringLiteral("500.000"));
 }
 
 QTEST_GUILESS_MAIN(TestCommand)

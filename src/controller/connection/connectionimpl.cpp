@@ -131,7 +131,16 @@ void ConnectionImpl::onBytesWritten(qint64 count)
 
 void ConnectionImpl::onReadyRead()
 {
-    m_readBuffer.append(m_device->readAll());
+    // Straight into the buffer: readAll would allocate a chunk per report.
+    const qint64 available = m_device->bytesAvailable();
+    if (available > 0) {
+        const int start = m_readBuffer.size();
+        m_readBuffer.resize(start + int(available));
+        const qint64 count = m_device->read(m_readBuffer.data() + start, available);
+        m_readBuffer.resize(start + int(qMax<qint64>(0, count)));
+    } else {
+        m_readBuffer.append(m_device->readAll());
+    }
     if (!m_splitPending)
         splitLines();
 }
