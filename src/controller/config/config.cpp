@@ -64,6 +64,16 @@ void checkDouble(const QString &text)
         qWarning() << "[config_value]" << "Config variable is not double" << text;
 }
 
+QString settingText(int value)
+{
+    return QString::number(value);
+}
+
+QString settingText(double value)
+{
+    return QString::number(value, 'f', 6);
+}
+
 Config::Config(bool fromController, QObject *parent, const Values &values)
     : QObject(parent), m_values(values), m_fromController(fromController)
 {
@@ -276,12 +286,12 @@ Vector6D Config::axisVector(int baseKey) const
 
 void Config::set(int key, int value)
 {
-    write(key, QString::number(value));
+    write(key, settingText(value));
 }
 
 void Config::set(int key, double value)
 {
-    write(key, QString::number(value, 'f', 6));
+    write(key, settingText(value));
 }
 
 void Config::setToolMode(Tool::ToolType type)

@@ -17,6 +17,11 @@ namespace controller::config {
 void checkInt(const QString &text);
 void checkDouble(const QString &text);
 
+// The texts the station writes: integers in decimal, decimals with 6 fraction
+// digits (71.1 as "71.100000").
+QString settingText(int value);
+QString settingText(double value);
+
 // The station's image of the controller's numbered settings: key number to
 // the value text exactly as the controller sent it, or as the station last
 // wrote it. Texts are converted at each typed read, never stored typed.
