@@ -2,6 +2,7 @@
 
 #include "configchangescope.h"
 #include "configkeys.h"
+#include "defaultswriter.h"
 #include "util/fuzzycompare.h"
 
 #include <QDebug>
@@ -90,6 +91,8 @@ Config::Config(const QStringList &lines, QObject *parent) : Config(true, parent,
     dump();
 }
 
+Config::Config(const CncInfo &info, QObject *parent) : Config(false, parent, defaultValues(info)) { }
+
 Config::~Config() = default;
 
 Config *Config::clone() const
@@ -100,6 +103,16 @@ Config *Config::clone() const
 Config *Config::fromLines(const QStringList &lines, QObject *parent)
 {
     return new Config(lines, parent);
+}
+
+Config *Config::createWithDefaults(const CncInfo &info, QObject *parent)
+{
+    return new Config(info, parent);
+}
+
+Config *Config::createResetDefaults(const CncInfo &info, QObject *parent)
+{
+    return new Config(false, parent, resetValues(info));
 }
 
 Config::Values Config::parseLines(const QStringList &lines)

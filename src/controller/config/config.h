@@ -9,6 +9,10 @@
 #include <QSharedPointer>
 #include <QStringList>
 
+namespace controller {
+class CncInfo;
+}
+
 namespace controller::config {
 
 // Warn when a text does not have the form of the type it is read as (an
@@ -43,11 +47,18 @@ public:
     Config(const Config &other, bool fromController);
     // The configuration of a "$$" reply: marked as coming from the controller.
     explicit Config(const QStringList &lines, QObject *parent = nullptr);
+    // The station's defaults for the board (defaultValues): every known key.
+    explicit Config(const CncInfo &info, QObject *parent = nullptr);
+    // A pointer would silently pick the bool constructor.
+    Config(const CncInfo *info, QObject *parent = nullptr) = delete;
     ~Config() override;
 
     // The caller (or the shared parent) owns the results.
     Config *clone() const;
     static Config *fromLines(const QStringList &lines, QObject *parent = nullptr);
+    static Config *createWithDefaults(const CncInfo &info, QObject *parent = nullptr);
+    // Only the keys a reset to defaults writes (resetValues).
+    static Config *createResetDefaults(const CncInfo &info, QObject *parent = nullptr);
 
     // "$N=value" lines to values; other lines are skipped, a later line for a
     // key wins.
