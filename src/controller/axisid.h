@@ -12,5 +12,9 @@ Q_ENUM_NS(AxisId)
 
 // The axis letter; empty for a value that is not an axis.
 QString axisIdToString(AxisId axis);
+// The axis whose letter is exactly the text (case-sensitive); -1 when none.
+int axisIdFromString(const QString &text);
+// The axis whose letter is exactly the text; the fallback when none.
+AxisId toAxisId(const QString &text, AxisId fallback);
 
 } // namespace controller

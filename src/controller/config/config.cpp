@@ -2,6 +2,7 @@
 
 #include "configchangescope.h"
 #include "configkeys.h"
+#include "defaultswriter.h"
 #include "util/fuzzycompare.h"
 
 #include <QDebug>
@@ -64,6 +65,16 @@ void checkDouble(const QString &text)
         qWarning() << "[config_value]" << "Config variable is not double" << text;
 }
 
+QString settingText(int value)
+{
+    return QString::number(value);
+}
+
+QString settingText(double value)
+{
+    return QString::number(value, 'f', 6);
+}
+
 Config::Config(bool fromController, QObject *parent, const Values &values)
     : QObject(parent), m_values(values), m_fromController(fromController)
 {
@@ -80,6 +91,8 @@ Config::Config(const QStringList &lines, QObject *parent) : Config(true, parent,
     dump();
 }
 
+Config::Config(const CncInfo &info, QObject *parent) : Config(false, parent, defaultValues(info)) { }
+
 Config::~Config() = default;
 
 Config *Config::clone() const
@@ -90,6 +103,16 @@ Config *Config::clone() const
 Config *Config::fromLines(const QStringList &lines, QObject *parent)
 {
     return new Config(lines, parent);
+}
+
+Config *Config::createWithDefaults(const CncInfo &info, QObject *parent)
+{
+    return new Config(info, parent);
+}
+
+Config *Config::createResetDefaults(const CncInfo &info, QObject *parent)
+{
+    return new Config(false, parent, resetValues(info));
 }
 
 Config::Values Config::parseLines(const QStringList &lines)
@@ -276,12 +299,12 @@ Vector6D Config::axisVector(int baseKey) const
 
 void Config::set(int key, int value)
 {
-    write(key, QString::number(value));
+    write(key, settingText(value));
 }
 
 void Config::set(int key, double value)
 {
-    write(key, QString::number(value, 'f', 6));
+    write(key, settingText(value));
 }
 
 void Config::setToolMode(Tool::ToolType type)

@@ -9,6 +9,10 @@
 #include <QSharedPointer>
 #include <QStringList>
 
+namespace controller {
+class CncInfo;
+}
+
 namespace controller::config {
 
 // Warn when a text does not have the form of the type it is read as (an
@@ -16,6 +20,11 @@ namespace controller::config {
 // not affected.
 void checkInt(const QString &text);
 void checkDouble(const QString &text);
+
+// The texts the station writes: integers in decimal, decimals with 6 fraction
+// digits (71.1 as "71.100000").
+QString settingText(int value);
+QString settingText(double value);
 
 // The station's image of the controller's numbered settings: key number to
 // the value text exactly as the controller sent it, or as the station last
@@ -38,11 +47,18 @@ public:
     Config(const Config &other, bool fromController);
     // The configuration of a "$$" reply: marked as coming from the controller.
     explicit Config(const QStringList &lines, QObject *parent = nullptr);
+    // The station's defaults for the board (defaultValues): every known key.
+    explicit Config(const CncInfo &info, QObject *parent = nullptr);
+    // A pointer would silently pick the bool constructor.
+    Config(const CncInfo *info, QObject *parent = nullptr) = delete;
     ~Config() override;
 
     // The caller (or the shared parent) owns the results.
     Config *clone() const;
     static Config *fromLines(const QStringList &lines, QObject *parent = nullptr);
+    static Config *createWithDefaults(const CncInfo &info, QObject *parent = nullptr);
+    // Only the keys a reset to defaults writes (resetValues).
+    static Config *createResetDefaults(const CncInfo &info, QObject *parent = nullptr);
 
     // "$N=value" lines to values; other lines are skipped, a later line for a
     // key wins.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "config.h"
+#include "util/vector.h"
+
+#include <QObject>
+
+namespace controller::config {
+
+// The far corner of the machine's travel box, from the maximum travels, the
+// homing directions ($23) and the tool mode, kept up to date as the
+// configuration changes. It is the configuration's child and dies with it.
+class ConfigBoundsTracker : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Throws std::runtime_error("key does not exist") when the configuration
+    // lacks one of the keys the bounds are made of.
+    explicit ConfigBoundsTracker(Config *config);
+
+    const Vector3D &machineBounds() const { return m_bounds; }
+
+Q_SIGNALS:
+    void machineBoundsChanged(Vector3D bounds);
+
+private:
+    void onConfigChanged(const Config::SPtr &difference);
+    void update();
+
+    Config *m_config;
+    Vector3D m_bounds;
+};
+
+} // namespace controller::config
