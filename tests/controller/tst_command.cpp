@@ -1,4 +1,6 @@
 #include "controller/command/command.h"
+#include "controller/bluetoothinfo.h"
+#include "controller/command/bluetoothcommand.h"
 #include "controller/command/configcommand.h"
 #include "controller/commandcategory.h"
 #include "controller/config/config.h"
@@ -40,6 +42,7 @@ private Q_SLOTS:
     void commandErrors();
     void dumpText();
     void configCommandReadsItsAnswer();
+    void bluetoothCommandReadsItsAnswer();
 };
 
 void TestCommand::textAndBytes_data()
@@ -261,6 +264,19 @@ void TestCommand::configCommandReadsItsAnswer()
     QCOMPARE(command->config()->parent(), command.data());
     QCOMPARE(command->config()->keys(), (QList<int> { 0, 110 }));
     QCOMPARE(command->config()->text(110), QStringLiteral("500.000"));
+}
+
+void TestCommand::bluetoothCommandReadsItsAnswer()
+{
+    const auto command = SharedPtrDelayedDelete::makeShared<BluetoothCommand>(CommandContext::Ptr());
+    QCOMPARE(command->text(), QStringLiteral("$BT"));
+    QVERIFY(!command->bluetoothInfo());
+    const QStringList lines{QStringLiteral("[NAME:Mill]"), QStringLiteral("ok")};
+    command->addResponse(lines.at(0));
+    command->addFinalResponse(lines.at(1));
+    QVERIFY(command->bluetoothInfo());
+    QCOMPARE(command->bluetoothInfo()->parent(), command.data());
+    QVERIFY(*command->bluetoothInfo() == controller::BluetoothInfo(lines));
 }
 
 QTEST_GUILESS_MAIN(TestCommand)
