@@ -3,5 +3,4 @@
 
 #include "core_pch.h"
 
-#include <QtGui/QtGui>
-#include <QtWidgets/QtWidgets>
+#include <QWidget>
