@@ -27,6 +27,7 @@ void Axis::watchConfig()
         qWarning() << "[config]" << "Axis" << m_name << "has no configuration to follow";
         return;
     }
+    m_watched = configuration;
     connect(configuration, &config::Config::changed, this, &Axis::onConfigChanged);
     updateType();
 }
@@ -39,7 +40,11 @@ void Axis::onConfigChanged(const config::Config::SPtr &difference)
 
 void Axis::updateType()
 {
-    const int bitmap = config()->value<int>(config::ConfigKeys::ROTARY_AXIS_BITMAP);
+    // The configuration whose change is being handled, not whatever the
+    // registry holds by now.
+    if (!m_watched)
+        return;
+    const int bitmap = m_watched->value<int>(config::ConfigKeys::ROTARY_AXIS_BITMAP);
     const qint32 type = (bitmap >> int(m_id)) & 1;
     if (type == m_type)
         return;

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 namespace controller {
 
@@ -61,6 +62,7 @@ private:
     Axis *m_linkedAxis = nullptr;
     QString m_name;
     CncDataProvider *m_registry;
+    QPointer<config::Config> m_watched;
 };
 
 // The controller's six axes X, Y, Z, A, B, C; list index equals AxisId. X, Y

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void differenceWrapsRotaryAxes();
     void settersSignalOnlyRealChanges();
     void axisWithoutConfigurationStaysLinear();
+    void followsTheConfigurationItWatches();
 };
 
 void TestAxes::axisIdFromText_data()
@@ -216,6 +217,22 @@ void TestAxes::axisWithoutConfigurationStaysLinear()
     QCOMPARE(axis.maxTravel(), 0.0);
     QCOMPARE(log.warnings(),
             QStringList(QStringLiteral("[config] Axis \"A\" has no configuration to follow")));
+}
+
+void TestAxes::followsTheConfigurationItWatches()
+{
+    Machine machine(0);
+    Axes axes(&machine.registry);
+    Config other(false, nullptr, {{ConfigKeys::ROTARY_AXIS_BITMAP, QStringLiteral("0")}});
+    machine.registry.setObject(machine.registry.config, &other);
+
+    // A change of the watched configuration is read from that one, even when
+    // the registry holds another by now, or none.
+    machine.config.set(ConfigKeys::ROTARY_AXIS_BITMAP, 1);
+    QVERIFY(axes.x()->isRotary());
+    machine.registry.setObject<Config>(machine.registry.config, nullptr);
+    machine.config.set(ConfigKeys::ROTARY_AXIS_BITMAP, 0);
+    QVERIFY(axes.x()->isLinear());
 }
 
 QTEST_GUILESS_MAIN(TestAxes)
