@@ -31,8 +31,16 @@ public:
 };
 
 using BackgroundTasks = QList<BackgroundTaskAttributes>;
-// Setting a list equal task by task to the held one changes nothing; the
-// held list and the caller's stay independent (copy on write).
+
+// Each task carries its own attribute objects, so a held list must not share
+// them with the caller's: it takes a copy of every task at once.
+inline void storeAttributeValue(BackgroundTasks &target, const BackgroundTasks &source)
+{
+    target = source;
+    target.detach();
+}
+
+// Setting a list equal task by task to the held one changes nothing.
 using BackgroundTasksAttribute = BaseAttribute<BackgroundTasks>;
 
 } // namespace controller

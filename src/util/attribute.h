@@ -53,6 +53,15 @@ inline bool attributeValuesEqual(double a, double b)
     return fuzzyCompare(a, b);
 }
 
+// How an attribute takes a new value. A value type whose copies must not
+// share their insides overloads this in its own namespace (found by
+// argument-dependent lookup).
+template <class T>
+void storeAttributeValue(T &target, const T &source)
+{
+    target = source;
+}
+
 // The second parameter is left for specialisations by value kind.
 template <class T, class = void>
 class BaseAttribute : public Attribute
@@ -72,7 +81,7 @@ public:
     {
         if (attributeValuesEqual(m_value, value))
             return;
-        m_value = value;
+        storeAttributeValue(m_value, value);
         Q_EMIT events()->changed();
     }
 
@@ -83,7 +92,7 @@ public:
         const auto &source = static_cast<const BaseAttribute &>(other);
         if (attributeValuesEqual(m_value, source.m_value))
             return false;
-        m_value = source.m_value;
+        storeAttributeValue(m_value, source.m_value);
         Q_EMIT events()->changed();
         return true;
     }

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void equalityCoversEveryAttribute_data();
     void equalityCoversEveryAttribute();
     void listChangesOnlyWhenATaskDiffers();
+    void heldListSharesNoTaskWithTheCaller();
 };
 
 void TestBackgroundTaskAttributes::copiesCarryEveryValue()
@@ -92,6 +93,19 @@ void TestBackgroundTaskAttributes::listChangesOnlyWhenATaskDiffers()
     tasks.reset();
     QCOMPARE(spy.count(), 3);
     QVERIFY(tasks.value().isEmpty());
+}
+
+void TestBackgroundTaskAttributes::heldListSharesNoTaskWithTheCaller()
+{
+    const BackgroundTasks given{task(1, 2)};
+    BackgroundTasksAttribute tasks;
+    tasks.setValue(given);
+    QVERIFY(&tasks.value().at(0) != &given.at(0));
+    QVERIFY(tasks.value().at(0).events() != given.at(0).events());
+
+    BackgroundTasksAttribute source(nullptr, {task(2, 5)});
+    tasks.assign(source);
+    QVERIFY(&tasks.value().at(0) != &source.value().at(0));
 }
 
 QTEST_GUILESS_MAIN(TestBackgroundTaskAttributes)
