@@ -14,10 +14,10 @@ namespace {
 class Status : public AttributeStorage
 {
 public:
-    BaseAttribute<double> x{this, 0.0};
-    BaseAttribute<double> y{this, 0.0};
-    BaseAttribute<double> z{this, 0.0};
-    BaseAttribute<QString> state{this, QString()};
+    BaseAttribute<double> x { this, 0.0 };
+    BaseAttribute<double> y { this, 0.0 };
+    BaseAttribute<double> z { this, 0.0 };
+    BaseAttribute<QString> state { this, QString() };
 };
 
 void setUnchangedValue(benchmark::State &state)

@@ -9,22 +9,23 @@
 namespace controller {
 
 Axis::Axis(AxisId id, CncDataProvider *registry, QObject *parent)
-    : QObject(parent), m_id(id), m_name(axisIdToString(id)), m_registry(registry)
+    : QObject(parent)
+    , m_id(id)
+    , m_name(axisIdToString(id))
+    , m_registry(registry)
 {
     watchConfig();
 }
 
-config::Config *Axis::config() const
-{
-    return m_registry ? m_registry->config.object() : nullptr;
-}
+config::Config *Axis::config() const { return m_registry ? m_registry->config.object() : nullptr; }
 
 void Axis::watchConfig()
 {
     config::Config *configuration = config();
     if (!configuration) {
         // Without a configuration there is no $376: the axis stays linear.
-        qWarning() << "[config]" << "Axis" << m_name << "has no configuration to follow";
+        qWarning() << "[config]"
+                   << "Axis" << m_name << "has no configuration to follow";
         return;
     }
     m_watched = configuration;
@@ -53,10 +54,7 @@ void Axis::updateType()
     Q_EMIT typeChanged();
 }
 
-QString Axis::unitsText() const
-{
-    return isRotary() ? tr("deg") : tr("mm");
-}
+QString Axis::unitsText() const { return isRotary() ? tr("deg") : tr("mm"); }
 
 double Axis::maxTravel() const
 {
@@ -95,7 +93,8 @@ void Axis::setLinkedAxis(Axis *axis)
     Q_EMIT changed();
 }
 
-Axes::Axes(CncDataProvider *registry, QObject *parent) : QObject(parent)
+Axes::Axes(CncDataProvider *registry, QObject *parent)
+    : QObject(parent)
 {
     for (int id = X; id <= C; ++id)
         m_axes.append(new Axis(AxisId(id), registry, this));

@@ -4,10 +4,13 @@
 
 namespace controller {
 
-BluetoothInfo::BluetoothInfo(QObject *parent) : QObject(parent) { }
+BluetoothInfo::BluetoothInfo(QObject *parent)
+    : QObject(parent)
+{ }
 
 BluetoothInfo::BluetoothInfo(const QStringList &lines, QObject *parent)
-    : QObject(parent), m_lines(lines)
+    : QObject(parent)
+    , m_lines(lines)
 {
     parse();
 }

@@ -8,7 +8,8 @@
 namespace controller {
 
 BluetoothState::BluetoothState(CncDataProvider *registry, QObject *parent)
-    : QObject(parent), m_info(new BluetoothInfo(this))
+    : QObject(parent)
+    , m_info(new BluetoothInfo(this))
 {
     connect(m_info, &BluetoothInfo::changed, this, &BluetoothState::changed);
 
@@ -35,10 +36,7 @@ void BluetoothState::updateEnabled(const config::Config &config)
         setEnabled(config.value<int>(config::ConfigKeys::UART_DEVICE_TYPE) != 1);
 }
 
-void BluetoothState::onSysFlagsChanged()
-{
-    setConfigured(m_status->isBluetoothConfigured());
-}
+void BluetoothState::onSysFlagsChanged() { setConfigured(m_status->isBluetoothConfigured()); }
 
 void BluetoothState::setEnabled(bool enabled)
 {

@@ -15,7 +15,9 @@ bool operator!=(const CncGrblParams::ToolEntry &a, const CncGrblParams::ToolEntr
     return !(a == b);
 }
 
-CncGrblParams::CncGrblParams(QObject *parent) : QObject(parent) { }
+CncGrblParams::CncGrblParams(QObject *parent)
+    : QObject(parent)
+{ }
 
 CncGrblParams::~CncGrblParams() = default;
 
@@ -24,7 +26,8 @@ void CncGrblParams::parse(const QStringList &lines)
     static const QRegularExpression numberPattern(QStringLiteral("(-?\\d+(?:\\.\\d+)?)"));
     m_tools.clear();
     for (const QString &line : lines) {
-        qDebug() << "[cnc_grbl]" << "parseCncGrblParams:" << line;
+        qDebug() << "[cnc_grbl]"
+                 << "parseCncGrblParams:" << line;
         if (!line.startsWith(QLatin1String("[T:")))
             continue;
         QStringList numbers;
@@ -35,12 +38,13 @@ void CncGrblParams::parse(const QStringList &lines)
             qDebug() << "[cnc_grbl]" << numbers;
         // The length is the fourth number, so shorter lines carry no tool.
         if (numbers.size() < 4) {
-            qDebug() << "[cnc_grbl]" << "??? Cannot parse tool params ???";
+            qDebug() << "[cnc_grbl]"
+                     << "??? Cannot parse tool params ???";
             continue;
         }
         const int count = numbers.size();
         m_tools.append(ToolEntry(
-                numbers[count - 1].toInt(), numbers[3].toDouble(), numbers[count - 2].toDouble()));
+            numbers[count - 1].toInt(), numbers[3].toDouble(), numbers[count - 2].toDouble()));
     }
 }
 

@@ -15,7 +15,9 @@ public:
     struct ToolEntry
     {
         ToolEntry(int number, double length, double radius)
-            : length(length), radius(radius), number(number)
+            : length(length)
+            , radius(radius)
+            , number(number)
         { }
 
         double length;

@@ -20,7 +20,9 @@ int FirmwareVersion::compare(const FirmwareVersion &other) const
     return ordering(m_micro, other.m_micro);
 }
 
-CncInfo::CncInfo(QObject *parent) : QObject(parent) { }
+CncInfo::CncInfo(QObject *parent)
+    : QObject(parent)
+{ }
 
 CncInfo::~CncInfo() = default;
 
@@ -44,7 +46,7 @@ bool CncInfo::hasInputName(const QString &name) const
 QString CncInfo::modelName() const
 {
     QString name = QString::fromLatin1(
-            QMetaEnum::fromType<DeviceId>().valueToKey(static_cast<int>(m_modelId)));
+        QMetaEnum::fromType<DeviceId>().valueToKey(static_cast<int>(m_modelId)));
     if (m_modelId != DeviceId::NOT_INITIALIZED)
         name.replace(QLatin1Char('_'), QLatin1Char('-'));
     return name;
@@ -58,14 +60,16 @@ QString CncInfo::uniqueId() const
 void CncInfo::setSerialNumber(quint32 serialNumber)
 {
     m_serialNumber = serialNumber;
-    qDebug() << "[cnc_info]" << "Serial number:" << serialNumber;
+    qDebug() << "[cnc_info]"
+             << "Serial number:" << serialNumber;
 }
 
 void CncInfo::setModelId(int modelId)
 {
     const bool isModel = QMetaEnum::fromType<DeviceId>().valueToKey(modelId) != nullptr;
     m_modelId = isModel ? DeviceId(modelId) : DeviceId::NOT_INITIALIZED;
-    qDebug() << "[cnc_info]" << "Model ID:" << modelId;
+    qDebug() << "[cnc_info]"
+             << "Model ID:" << modelId;
 }
 
 void CncInfo::setDeviceType(int modelId)
@@ -74,10 +78,7 @@ void CncInfo::setDeviceType(int modelId)
                                                                 : DeviceType::CONTROLLER;
 }
 
-void CncInfo::setAxesCount(int count)
-{
-    m_axesCount = std::clamp(count, 1, 6);
-}
+void CncInfo::setAxesCount(int count) { m_axesCount = std::clamp(count, 1, 6); }
 
 bool CncInfo::setFirmwareVersion(int major, int minor, int micro)
 {
@@ -99,10 +100,10 @@ void CncInfo::setOutputLetters(const QString &letters)
 {
     const QString text = letters.trimmed().toUpper();
     const std::pair<QChar, quint32> bits[] = {
-            {QLatin1Char('S'), OutputS},
-            {QLatin1Char('R'), OutputR},
-            {QLatin1Char('M'), OutputM},
-            {QLatin1Char('F'), OutputF},
+        { QLatin1Char('S'), OutputS },
+        { QLatin1Char('R'), OutputR },
+        { QLatin1Char('M'), OutputM },
+        { QLatin1Char('F'), OutputF },
     };
     for (const auto &[letter, bit] : bits) {
         if (text.contains(letter))
@@ -147,8 +148,7 @@ bool CncInfo::updateValidity()
         return true;
     const QString undefined = undefinedText();
     const bool valid = m_grblVersion != undefined && m_firmwareVersionText != undefined
-            && m_firmwareRevision != undefined && m_buildDate != undefined
-            && m_buildTime != undefined;
+        && m_firmwareRevision != undefined && m_buildDate != undefined && m_buildTime != undefined;
     if (valid)
         setValid(true);
     return valid;
@@ -173,16 +173,26 @@ void CncInfo::clear()
 
 void CncInfo::dump() const
 {
-    qDebug() << "[cnc_info]" << "CNC firmware version:   " << m_firmwareVersionText;
-    qDebug() << "[cnc_info]" << "CNC firmware revision:  " << m_firmwareRevision;
-    qDebug() << "[cnc_info]" << "CNC firmware build date:" << m_buildDate;
-    qDebug() << "[cnc_info]" << "CNC firmware build time:" << m_buildTime;
-    qDebug() << "[cnc_info]" << "CNC number of axis:     " << m_axesCount;
-    qDebug() << "[cnc_info]" << "CNC autosquaring:       " << m_autosquaringMask;
-    qDebug() << "[cnc_info]" << "CNC board name:         " << m_boardName;
-    qDebug() << "[cnc_info]" << "CNC board serial:       " << m_boardSerial;
-    qDebug() << "[cnc_info]" << "CNC ATC supported:      " << m_atc;
-    qDebug() << "[cnc_info]" << "CNC number of tools:    " << m_toolCount;
+    qDebug() << "[cnc_info]"
+             << "CNC firmware version:   " << m_firmwareVersionText;
+    qDebug() << "[cnc_info]"
+             << "CNC firmware revision:  " << m_firmwareRevision;
+    qDebug() << "[cnc_info]"
+             << "CNC firmware build date:" << m_buildDate;
+    qDebug() << "[cnc_info]"
+             << "CNC firmware build time:" << m_buildTime;
+    qDebug() << "[cnc_info]"
+             << "CNC number of axis:     " << m_axesCount;
+    qDebug() << "[cnc_info]"
+             << "CNC autosquaring:       " << m_autosquaringMask;
+    qDebug() << "[cnc_info]"
+             << "CNC board name:         " << m_boardName;
+    qDebug() << "[cnc_info]"
+             << "CNC board serial:       " << m_boardSerial;
+    qDebug() << "[cnc_info]"
+             << "CNC ATC supported:      " << m_atc;
+    qDebug() << "[cnc_info]"
+             << "CNC number of tools:    " << m_toolCount;
 }
 
 } // namespace controller

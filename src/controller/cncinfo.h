@@ -11,7 +11,9 @@ class FirmwareVersion
 public:
     constexpr FirmwareVersion() = default;
     constexpr FirmwareVersion(int major, int minor, int micro)
-        : m_major(major), m_minor(minor), m_micro(micro)
+        : m_major(major)
+        , m_minor(minor)
+        , m_micro(micro)
     { }
 
     constexpr int major() const { return m_major; }
@@ -103,7 +105,7 @@ public:
     explicit CncInfo(QObject *parent = nullptr);
     ~CncInfo() override;
 
-    static constexpr FirmwareVersion minimumFirmwareVersion() { return {4, 4, 40}; }
+    static constexpr FirmwareVersion minimumFirmwareVersion() { return { 4, 4, 40 }; }
 
     quint32 serialNumber() const { return m_serialNumber; }
     DeviceId modelId() const { return m_modelId; }

@@ -4,16 +4,17 @@
 
 namespace controller {
 
-CncParserState::CncParserState(QObject *parent) : QObject(parent)
+CncParserState::CncParserState(QObject *parent)
+    : QObject(parent)
 {
     connect(m_tool.events(), &AttrEvents::changed, this, &CncParserState::toolChanged);
     connect(m_feed.events(), &AttrEvents::changed, this, &CncParserState::feedChanged);
-    connect(m_spindleSpeed.events(), &AttrEvents::changed, this,
-            &CncParserState::spindleSpeedChanged);
-    connect(m_coordSystem.events(), &AttrEvents::changed, this,
-            &CncParserState::coordSystemChanged);
+    connect(
+        m_spindleSpeed.events(), &AttrEvents::changed, this, &CncParserState::spindleSpeedChanged);
+    connect(
+        m_coordSystem.events(), &AttrEvents::changed, this, &CncParserState::coordSystemChanged);
     connect(m_radiusCorrection.events(), &AttrEvents::changed, this,
-            &CncParserState::radiusCorrectionChanged);
+        &CncParserState::radiusCorrectionChanged);
 }
 
 CncParserState::~CncParserState() = default;

@@ -39,11 +39,11 @@ Q_SIGNALS:
     void radiusCorrectionChanged();
 
 private:
-    BaseAttribute<int> m_tool{this, 0};
-    BaseAttribute<int> m_feed{this, 0};
-    BaseAttribute<double> m_spindleSpeed{this, 0.0};
-    BaseAttribute<QString> m_coordSystem{this};
-    BaseAttribute<RadiusCorrectionMode> m_radiusCorrection{this, RadiusCorrectionMode::G40};
+    BaseAttribute<int> m_tool { this, 0 };
+    BaseAttribute<int> m_feed { this, 0 };
+    BaseAttribute<double> m_spindleSpeed { this, 0.0 };
+    BaseAttribute<QString> m_coordSystem { this };
+    BaseAttribute<RadiusCorrectionMode> m_radiusCorrection { this, RadiusCorrectionMode::G40 };
 };
 
 } // namespace controller

@@ -15,11 +15,11 @@ struct TypeTexts
 
 // Ordered as fromTitle compares titles.
 const TypeTexts typeTexts[] = {
-        {Tool::Lathe, QT_TRANSLATE_NOOP("controller::Tool", "Lathe"), "lathe"},
-        {Tool::Laser, QT_TRANSLATE_NOOP("controller::Tool", "Laser"), "laser"},
-        {Tool::Milling, QT_TRANSLATE_NOOP("controller::Tool", "Milling"), "milling"},
-        {Tool::TangentialBlade, QT_TRANSLATE_NOOP("controller::Tool", "Tang. blade"), "tanblade"},
-        {Tool::Plasma, QT_TRANSLATE_NOOP("controller::Tool", "Plasma"), "plasma"},
+    { Tool::Lathe, QT_TRANSLATE_NOOP("controller::Tool", "Lathe"), "lathe" },
+    { Tool::Laser, QT_TRANSLATE_NOOP("controller::Tool", "Laser"), "laser" },
+    { Tool::Milling, QT_TRANSLATE_NOOP("controller::Tool", "Milling"), "milling" },
+    { Tool::TangentialBlade, QT_TRANSLATE_NOOP("controller::Tool", "Tang. blade"), "tanblade" },
+    { Tool::Plasma, QT_TRANSLATE_NOOP("controller::Tool", "Plasma"), "plasma" },
 };
 
 const TypeTexts *textsOf(Tool::ToolType type)
@@ -33,9 +33,14 @@ const TypeTexts *textsOf(Tool::ToolType type)
 
 } // namespace
 
-Tool::Tool(QObject *parent) : QObject(parent) { }
+Tool::Tool(QObject *parent)
+    : QObject(parent)
+{ }
 
-Tool::Tool(ToolType type, QObject *parent) : QObject(parent), m_type(type) { }
+Tool::Tool(ToolType type, QObject *parent)
+    : QObject(parent)
+    , m_type(type)
+{ }
 
 QString Tool::toolTypeTitle(ToolType type)
 {

@@ -10,17 +10,20 @@ class AsyncTask::AsyncTaskImpl
 public:
     std::function<void()> work;
     // Shared with the owner's thread, which polls them while the work runs.
-    std::atomic<int> maximum{100};
-    std::atomic<int> progress{0};
-    std::atomic<bool> cancelled{false};
-    std::atomic<bool> finished{false};
-    std::atomic<qint64> estimate{0};
+    std::atomic<int> maximum { 100 };
+    std::atomic<int> progress { 0 };
+    std::atomic<bool> cancelled { false };
+    std::atomic<bool> finished { false };
+    std::atomic<qint64> estimate { 0 };
     // Only touched in the worker's thread.
     QElapsedTimer elapsed;
     bool estimated = false;
 };
 
-AsyncTask::AsyncTask() : QObject(nullptr), d(std::make_unique<AsyncTaskImpl>()) { }
+AsyncTask::AsyncTask()
+    : QObject(nullptr)
+    , d(std::make_unique<AsyncTaskImpl>())
+{ }
 
 AsyncTask::~AsyncTask() = default;
 
@@ -33,25 +36,13 @@ void AsyncTask::setWork(Work work)
     };
 }
 
-const std::function<void()> &AsyncTask::work() const
-{
-    return d->work;
-}
+const std::function<void()> &AsyncTask::work() const { return d->work; }
 
-int AsyncTask::maximum() const
-{
-    return d->maximum;
-}
+int AsyncTask::maximum() const { return d->maximum; }
 
-void AsyncTask::setMaximum(int maximum)
-{
-    d->maximum = maximum;
-}
+void AsyncTask::setMaximum(int maximum) { d->maximum = maximum; }
 
-int AsyncTask::progress() const
-{
-    return d->progress;
-}
+int AsyncTask::progress() const { return d->progress; }
 
 void AsyncTask::setProgress(int value)
 {
@@ -70,22 +61,10 @@ void AsyncTask::setProgress(int value)
     Q_EMIT timeEstimated();
 }
 
-void AsyncTask::cancel()
-{
-    d->cancelled = true;
-}
+void AsyncTask::cancel() { d->cancelled = true; }
 
-bool AsyncTask::isCancelled() const
-{
-    return d->cancelled;
-}
+bool AsyncTask::isCancelled() const { return d->cancelled; }
 
-bool AsyncTask::isFinished() const
-{
-    return d->finished;
-}
+bool AsyncTask::isFinished() const { return d->finished; }
 
-qint64 AsyncTask::estimatedTimeMs() const
-{
-    return d->estimate;
-}
+qint64 AsyncTask::estimatedTimeMs() const { return d->estimate; }

@@ -5,7 +5,7 @@
 Attribute::Attribute(AttributeStorage *storage)
 {
     if (storage)
-        storage->addAttributes({this});
+        storage->addAttributes({ this });
 }
 
 Attribute::~Attribute() = default;

@@ -42,37 +42,26 @@ private:
 // except for doubles, which compare with fuzzyCompare. (The float vectors are
 // tolerant by their own operator==; a std::optional<double> holding NaN never
 // equals anything, so setting NaN always counts as a change.)
-template <class T>
-bool attributeValuesEqual(const T &a, const T &b)
-{
-    return a == b;
-}
+template <class T> bool attributeValuesEqual(const T &a, const T &b) { return a == b; }
 
-inline bool attributeValuesEqual(double a, double b)
-{
-    return fuzzyCompare(a, b);
-}
+inline bool attributeValuesEqual(double a, double b) { return fuzzyCompare(a, b); }
 
 // How an attribute takes a new value. A value type whose copies must not
 // share their insides overloads this in its own namespace (found by
 // argument-dependent lookup).
-template <class T>
-void storeAttributeValue(T &target, const T &source)
-{
-    target = source;
-}
+template <class T> void storeAttributeValue(T &target, const T &source) { target = source; }
 
 // The second parameter is left for specialisations by value kind.
-template <class T, class = void>
-class BaseAttribute : public Attribute
+template <class T, class = void> class BaseAttribute : public Attribute
 {
 public:
     using ValueType = T;
 
     explicit BaseAttribute(AttributeStorage *storage = nullptr, const T &defaultValue = T())
-        : Attribute(storage), m_default(defaultValue), m_value(defaultValue)
-    {
-    }
+        : Attribute(storage)
+        , m_default(defaultValue)
+        , m_value(defaultValue)
+    { }
 
     const T &value() const { return m_value; }
     const T &defaultValue() const { return m_default; }

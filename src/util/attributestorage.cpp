@@ -2,7 +2,9 @@
 
 #include "lastpostable.h"
 
-AttributeStorage::AttributeStorage(AttributeStorage *parent) : Attribute(parent) { }
+AttributeStorage::AttributeStorage(AttributeStorage *parent)
+    : Attribute(parent)
+{ }
 
 AttributeStorage::AttributeStorage(const QList<Attribute *> &attributes)
 {
@@ -22,8 +24,8 @@ void AttributeStorage::addAttributes(const QList<Attribute *> &attributes)
 void AttributeStorage::watch(Attribute *attribute)
 {
     QObject::disconnect(attribute->events(), nullptr, events(), nullptr);
-    QObject::connect(attribute->events(), &AttrEvents::changed, events(),
-                     [this] { notifyChanged(); });
+    QObject::connect(
+        attribute->events(), &AttrEvents::changed, events(), [this] { notifyChanged(); });
 }
 
 void AttributeStorage::notifyChanged()

@@ -1,8 +1,7 @@
 #include "autodeleteconnection.h"
 
-AutoDeleteConnection::AutoDeleteConnection(QObject *parent) : QObject(parent) { }
+AutoDeleteConnection::AutoDeleteConnection(QObject *parent)
+    : QObject(parent)
+{ }
 
-AutoDeleteConnection::~AutoDeleteConnection()
-{
-    QObject::disconnect(m_connection);
-}
+AutoDeleteConnection::~AutoDeleteConnection() { QObject::disconnect(m_connection); }

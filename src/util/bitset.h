@@ -2,12 +2,13 @@
 
 // A word of flags held by value. It is copied and compared as a whole word,
 // so an attribute of it changes when any flag does.
-template <class Word>
-class Bitset
+template <class Word> class Bitset
 {
 public:
     constexpr Bitset() = default;
-    constexpr explicit Bitset(Word word) : m_word(word) { }
+    constexpr explicit Bitset(Word word)
+        : m_word(word)
+    { }
 
     constexpr Word word() const { return m_word; }
 

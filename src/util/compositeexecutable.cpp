@@ -11,17 +11,16 @@ namespace {
 
 const char *const compositeOwner = "composite_owner";
 
-bool isOwned(const Executable *step)
-{
-    return step->signals()->property(compositeOwner).toBool();
-}
+bool isOwned(const Executable *step) { return step->signals()->property(compositeOwner).toBool(); }
 
 } // namespace
 
 class CompositeExecutable::Impl
 {
 public:
-    explicit Impl(CompositeExecutable *composite) : q(composite) { }
+    explicit Impl(CompositeExecutable *composite)
+        : q(composite)
+    { }
 
     void insert(Executable *step, int index);
     void forget(Executable *step);
@@ -52,8 +51,8 @@ void CompositeExecutable::Impl::insert(Executable *step, int index)
         steps.append(step);
     else
         steps.insert(index, step);
-    QObject::connect(step->signals(), &QObject::destroyed, q->signals(),
-                     [this, step] { forget(step); });
+    QObject::connect(
+        step->signals(), &QObject::destroyed, q->signals(), [this, step] { forget(step); });
 }
 
 void CompositeExecutable::Impl::forget(Executable *step)
@@ -101,8 +100,8 @@ void CompositeExecutable::Impl::startNext()
     dropConnectionGuard();
     auto *guard = new AutoDeleteConnection(step->signals());
     QObject::connect(q->signals(), &QObject::destroyed, guard, &QObject::deleteLater);
-    guard->setConnection(QObject::connect(step->signals(), &ExecutableSignals::done,
-                                          q->signals(), [this, step] { onStepDone(step); }));
+    guard->setConnection(QObject::connect(step->signals(), &ExecutableSignals::done, q->signals(),
+        [this, step] { onStepDone(step); }));
     connectionGuard = guard;
 
     step->start(context.data());
@@ -143,12 +142,10 @@ void CompositeExecutable::Impl::finishNow()
     q->postFinish();
 }
 
-void CompositeExecutable::Impl::dropConnectionGuard()
-{
-    delete connectionGuard.data();
-}
+void CompositeExecutable::Impl::dropConnectionGuard() { delete connectionGuard.data(); }
 
-CompositeExecutable::CompositeExecutable() : d(std::make_unique<Impl>(this))
+CompositeExecutable::CompositeExecutable()
+    : d(std::make_unique<Impl>(this))
 {
     d->workTime = new ExecutableCompositeWorkTime(&d->steps);
     setWorkTime(d->workTime);
@@ -165,10 +162,7 @@ void CompositeExecutable::addStep(WorkFunction work, int index)
     addOwnedExecutable(new Executable(std::move(work)), index);
 }
 
-void CompositeExecutable::addExecutable(Executable *step, int index)
-{
-    d->insert(step, index);
-}
+void CompositeExecutable::addExecutable(Executable *step, int index) { d->insert(step, index); }
 
 void CompositeExecutable::addOwnedExecutable(Executable *step, int index)
 {
@@ -192,10 +186,7 @@ void CompositeExecutable::clear()
         remove(d->steps.first());
 }
 
-void CompositeExecutable::setStartIndex(int index)
-{
-    d->startIndex = index;
-}
+void CompositeExecutable::setStartIndex(int index) { d->startIndex = index; }
 
 void CompositeExecutable::requeue()
 {
@@ -207,10 +198,7 @@ void CompositeExecutable::requeue()
         d->runQueue.append(d->steps);
 }
 
-const QList<Executable *> &CompositeExecutable::steps() const
-{
-    return d->steps;
-}
+const QList<Executable *> &CompositeExecutable::steps() const { return d->steps; }
 
 void CompositeExecutable::doStart(ExecutionContext *context)
 {

@@ -4,8 +4,8 @@
 
 QString dataLocation()
 {
-    const QStringList locations =
-            QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation);
+    const QStringList locations
+        = QStandardPaths::standardLocations(QStandardPaths::AppLocalDataLocation);
     for (const QString &location : locations) {
         const QString trimmed = location.trimmed();
         if (!trimmed.isEmpty())

@@ -5,10 +5,7 @@
 #include <cstring>
 #include <limits>
 
-DoubleTable::DoubleTable(const DoubleTable &other)
-{
-    *this = other;
-}
+DoubleTable::DoubleTable(const DoubleTable &other) { *this = other; }
 
 DoubleTable &DoubleTable::operator=(const DoubleTable &other)
 {
@@ -43,10 +40,7 @@ void DoubleTable::allocate(int cellCount)
     m_cells.assign(cellCount, std::numeric_limits<double>::quiet_NaN());
 }
 
-bool DoubleTable::isSet(int row, int column) const
-{
-    return !std::isnan(valueAt(row, column));
-}
+bool DoubleTable::isSet(int row, int column) const { return !std::isnan(valueAt(row, column)); }
 
 bool DoubleTable::hasValues() const
 {
@@ -62,9 +56,8 @@ bool DoubleTable::isValidIndex(int row, int column) const
 bool DoubleTable::operator==(const DoubleTable &other) const
 {
     return m_rows == other.m_rows && m_columns == other.m_columns
-            && m_cells.size() == other.m_cells.size()
-            && (m_cells.empty()
-                || std::memcmp(m_cells.data(), other.m_cells.data(),
-                               m_cells.size() * sizeof(double))
-                        == 0);
+        && m_cells.size() == other.m_cells.size()
+        && (m_cells.empty()
+            || std::memcmp(m_cells.data(), other.m_cells.data(), m_cells.size() * sizeof(double))
+                == 0);
 }

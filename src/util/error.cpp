@@ -10,19 +10,19 @@ const EmptyCategory emptyCategory;
 
 } // namespace
 
-QString EmptyCategory::message(const Error &) const
-{
-    return {};
-}
+QString EmptyCategory::message(const Error &) const { return {}; }
 
-QString GenericCategory::message(const Error &) const
-{
-    return tr("Generic");
-}
+QString GenericCategory::message(const Error &) const { return tr("Generic"); }
 
-Error::Error() : m_category(&emptyCategory), m_code(-1) { }
+Error::Error()
+    : m_category(&emptyCategory)
+    , m_code(-1)
+{ }
 
-Error::Error(int code, const Category *category) : m_category(category), m_code(code) { }
+Error::Error(int code, const Category *category)
+    : m_category(category)
+    , m_code(code)
+{ }
 
 Error genericError()
 {

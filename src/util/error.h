@@ -24,8 +24,7 @@ public:
 };
 
 // Gives a category class its id: the build-time type id of that class.
-template <class C>
-class CategoryBase : public Category
+template <class C> class CategoryBase : public Category
 {
 public:
     quint64 id() const override { return typeId<C>(); }

@@ -12,16 +12,22 @@ const char *const completionMark = "completion_mark";
 
 } // namespace
 
-ExecutableSignals::ExecutableSignals() : QObject(nullptr), Postable(this) { }
+ExecutableSignals::ExecutableSignals()
+    : QObject(nullptr)
+    , Postable(this)
+{ }
 
 Executable::Executable()
-    : m_signals(new ExecutableSignals), m_postable(m_signals), m_runToken(new QObject)
+    : m_signals(new ExecutableSignals)
+    , m_postable(m_signals)
+    , m_runToken(new QObject)
 {
     setWorkTime(new ExecutableSimpleWorkTime);
     m_contextFactory.registerType<ExecutionContext, ExecutionContext>();
 }
 
-Executable::Executable(WorkFunction work) : Executable()
+Executable::Executable(WorkFunction work)
+    : Executable()
 {
     m_work = std::move(work);
     m_done = [this](bool ok) { finish(ok); };
@@ -158,10 +164,7 @@ void Executable::setError(const error::Error &error)
         Q_EMIT m_signals->errorOccurred(m_error);
 }
 
-void Executable::takeError(const Executable *other)
-{
-    setError(other->error());
-}
+void Executable::takeError(const Executable *other) { setError(other->error()); }
 
 void Executable::resetError(bool failed)
 {
@@ -171,21 +174,12 @@ void Executable::resetError(bool failed)
 void Executable::setWorkTime(ExecutableWorkTime *workTime)
 {
     m_workTime.reset(workTime);
-    QObject::connect(workTime, &ExecutableWorkTime::tick, m_signals,
-                     &ExecutableSignals::workElapsedTimeChanged);
+    QObject::connect(
+        workTime, &ExecutableWorkTime::tick, m_signals, &ExecutableSignals::workElapsedTimeChanged);
 }
 
-qint64 Executable::elapsedMs() const
-{
-    return m_workTime->elapsed();
-}
+qint64 Executable::elapsedMs() const { return m_workTime->elapsed(); }
 
-void Executable::setElapsedOffset(qint64 ms)
-{
-    m_workTime->setOffset(ms);
-}
+void Executable::setElapsedOffset(qint64 ms) { m_workTime->setOffset(ms); }
 
-QString Executable::elapsedText() const
-{
-    return msToTimeText(elapsedMs());
-}
+QString Executable::elapsedText() const { return msToTimeText(elapsedMs()); }

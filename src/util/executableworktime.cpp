@@ -2,7 +2,8 @@
 
 #include "executable.h"
 
-ExecutableWorkTime::ExecutableWorkTime() : QObject(nullptr)
+ExecutableWorkTime::ExecutableWorkTime()
+    : QObject(nullptr)
 {
     m_tickTimer.setInterval(1000);
     connect(&m_tickTimer, &QTimer::timeout, this, &ExecutableWorkTime::tick);
@@ -17,10 +18,7 @@ void ExecutableWorkTime::start()
     m_tickTimer.start();
 }
 
-void ExecutableWorkTime::reset()
-{
-    m_frozen = 0;
-}
+void ExecutableWorkTime::reset() { m_frozen = 0; }
 
 void ExecutableWorkTime::doStop()
 {
@@ -62,8 +60,7 @@ qint64 ExecutableSimpleWorkTime::runningElapsed() const
 
 ExecutableCompositeWorkTime::ExecutableCompositeWorkTime(const QList<Executable *> *steps)
     : m_steps(steps)
-{
-}
+{ }
 
 void ExecutableCompositeWorkTime::reset()
 {

@@ -1,5 +1,7 @@
 #include "executioncontext.h"
 
-ExecutionContext::ExecutionContext() : QObject(nullptr) { }
+ExecutionContext::ExecutionContext()
+    : QObject(nullptr)
+{ }
 
 ExecutionContext::~ExecutionContext() = default;

@@ -12,7 +12,4 @@ bool fuzzyCompare(double a, double b)
     return a == b || std::fabs(a - b) < 1e-7;
 }
 
-bool fuzzyCompareF(float a, float b)
-{
-    return fuzzyCompare(double(a), double(b));
-}
+bool fuzzyCompareF(float a, float b) { return fuzzyCompare(double(a), double(b)); }

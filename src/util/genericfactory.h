@@ -15,23 +15,19 @@
 //
 // The creation arguments must match the registered argument types (taken by
 // const reference on both sides); a mismatch throws std::bad_any_cast.
-template <class T>
-class GenericFactory
+template <class T> class GenericFactory
 {
 public:
-    template <class... Args>
-    using Creator = std::function<T *(const std::decay_t<Args> &...)>;
+    template <class... Args> using Creator = std::function<T *(const std::decay_t<Args> &...)>;
 
-    template <class K, class P, class... Args>
-    void registerType()
+    template <class K, class P, class... Args> void registerType()
     {
         static_assert(std::is_base_of_v<T, P>, "the product must derive from T");
         registerCreator<K, Args...>(
-                [](const std::decay_t<Args> &...args) -> T * { return new P(args...); });
+            [](const std::decay_t<Args> &...args) -> T * { return new P(args...); });
     }
 
-    template <class K, class... Args>
-    void registerCreator(Creator<Args...> creator)
+    template <class K, class... Args> void registerCreator(Creator<Args...> creator)
     {
         static_assert(std::is_base_of_v<T, K>, "the key class must be T or derive from it");
         m_creators.erase(typeId<K>());
@@ -40,8 +36,7 @@ public:
 
     // Throws std::runtime_error "Type does not registered" when no creator
     // is registered for K.
-    template <class K, class... Args>
-    T *create(const Args &...args) const
+    template <class K, class... Args> T *create(const Args &...args) const
     {
         const auto found = m_creators.find(typeId<K>());
         if (found == m_creators.end())

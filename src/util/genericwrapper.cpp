@@ -2,8 +2,7 @@
 
 GenericWrapperBase::GenericWrapperBase(GenericWrapperStorage *storage)
     : GenericWrapperBase(nullptr, storage)
-{
-}
+{ }
 
 GenericWrapperBase::GenericWrapperBase(void *object, GenericWrapperStorage *storage)
     : m_object(object)

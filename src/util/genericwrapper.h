@@ -36,14 +36,15 @@ private:
 
 // Typed access to a slot. The pointer stored is always a T*, so no adjustment
 // is needed when reading it back.
-template <class T>
-class GenericWrapper : public GenericWrapperBase
+template <class T> class GenericWrapper : public GenericWrapperBase
 {
 public:
-    explicit GenericWrapper(GenericWrapperStorage *storage = nullptr) : GenericWrapperBase(storage) { }
-    GenericWrapper(T *object, GenericWrapperStorage *storage) : GenericWrapperBase(object, storage)
-    {
-    }
+    explicit GenericWrapper(GenericWrapperStorage *storage = nullptr)
+        : GenericWrapperBase(storage)
+    { }
+    GenericWrapper(T *object, GenericWrapperStorage *storage)
+        : GenericWrapperBase(object, storage)
+    { }
 
     T *object() const { return static_cast<T *>(GenericWrapperBase::object()); }
     T *operator->() const { return object(); }
@@ -66,8 +67,7 @@ public:
     // Stores the object in this storage's own slot at the index of the given
     // slot (which may belong to another storage of the same layout). False
     // when that index is not one of this storage's slots.
-    template <class T>
-    bool setObject(const GenericWrapper<T> &slot, T *object)
+    template <class T> bool setObject(const GenericWrapper<T> &slot, T *object)
     {
         return setObjectAt(slot.index(), object);
     }

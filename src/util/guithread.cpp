@@ -3,7 +3,4 @@
 #include <QCoreApplication>
 #include <QThread>
 
-bool isGuiThread()
-{
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
-}
+bool isGuiThread() { return QThread::currentThread() == QCoreApplication::instance()->thread(); }

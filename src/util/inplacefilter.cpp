@@ -2,12 +2,11 @@
 
 #include <QEvent>
 
-InplaceFilter::InplaceFilter(QObject *parent) : QObject(parent) { }
+InplaceFilter::InplaceFilter(QObject *parent)
+    : QObject(parent)
+{ }
 
-InplaceFilter *InplaceFilter::create(QObject *watched)
-{
-    return new InplaceFilter(watched);
-}
+InplaceFilter *InplaceFilter::create(QObject *watched) { return new InplaceFilter(watched); }
 
 void InplaceFilter::setFilter(Filter filter, const QSet<int> &types)
 {

@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 
-LastPostable::LastPostable(QObject *parent) : QObject(parent), Postable(new QObject(parent)) { }
+LastPostable::LastPostable(QObject *parent)
+    : QObject(parent)
+    , Postable(new QObject(parent))
+{ }
 
 LastPostable::~LastPostable()
 {

@@ -8,8 +8,7 @@
 // Posting for objects owned through QSharedPointer: every posted call holds a
 // strong reference, so the object lives at least until its calls have run or
 // been discarded. T derives from LockedPostable<T> and from QObject.
-template <class T>
-class LockedPostable : public Postable, public QEnableSharedFromThis<T>
+template <class T> class LockedPostable : public Postable, public QEnableSharedFromThis<T>
 {
 public:
     using Postable::Postable;
@@ -36,6 +35,6 @@ private:
         // Empty when no QSharedPointer owns the object (any more); the call is
         // posted all the same. Taking the reference is atomic, so a thread that
         // releases the last owner at the same moment is no danger.
-        return LockedCall{std::move(call), this->sharedFromThis()};
+        return LockedCall { std::move(call), this->sharedFromThis() };
     }
 };

@@ -10,20 +10,14 @@ struct V3
     float x, y, z;
 };
 
-V3 operator-(V3 a, V3 b)
-{
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
+V3 operator-(V3 a, V3 b) { return { a.x - b.x, a.y - b.y, a.z - b.z }; }
 
 V3 cross(V3 a, V3 b)
 {
-    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
 }
 
-float dot(V3 a, V3 b)
-{
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
+float dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 // A zero vector stays zero instead of becoming NaN.
 V3 normalized(V3 v)
@@ -31,22 +25,16 @@ V3 normalized(V3 v)
     const float squared = dot(v, v);
     if (squared > 0.0f) {
         const float length = std::sqrt(squared);
-        return {v.x / length, v.y / length, v.z / length};
+        return { v.x / length, v.y / length, v.z / length };
     }
     return v;
 }
 
-V3 toV3(const Vector3D &v)
-{
-    return {v[0], v[1], v[2]};
-}
+V3 toV3(const Vector3D &v) { return { v[0], v[1], v[2] }; }
 
 } // namespace
 
-Matrix4x4::Matrix4x4()
-{
-    setToIdentity();
-}
+Matrix4x4::Matrix4x4() { setToIdentity(); }
 
 void Matrix4x4::setToIdentity()
 {
@@ -56,18 +44,14 @@ void Matrix4x4::setToIdentity()
 
 void Matrix4x4::ortho(float l, float r, float b, float t, float n, float f)
 {
-    multiplyByRows({2 / (r - l), 0, 0, -(r + l) / (r - l),
-                    0, 2 / (t - b), 0, -(t + b) / (t - b),
-                    0, 0, -2 / (f - n), -(f + n) / (f - n),
-                    0, 0, 0, 1});
+    multiplyByRows({ 2 / (r - l), 0, 0, -(r + l) / (r - l), 0, 2 / (t - b), 0, -(t + b) / (t - b),
+        0, 0, -2 / (f - n), -(f + n) / (f - n), 0, 0, 0, 1 });
 }
 
 void Matrix4x4::frustum(float l, float r, float b, float t, float n, float f)
 {
-    multiplyByRows({2 * n / (r - l), 0, (r + l) / (r - l), 0,
-                    0, 2 * n / (t - b), (t + b) / (t - b), 0,
-                    0, 0, -(f + n) / (f - n), -2 * f * n / (f - n),
-                    0, 0, -1, 0});
+    multiplyByRows({ 2 * n / (r - l), 0, (r + l) / (r - l), 0, 0, 2 * n / (t - b),
+        (t + b) / (t - b), 0, 0, 0, -(f + n) / (f - n), -2 * f * n / (f - n), 0, 0, -1, 0 });
 }
 
 void Matrix4x4::lookAt(const Vector3D &eye, const Vector3D &center, const Vector3D &up)
@@ -76,10 +60,8 @@ void Matrix4x4::lookAt(const Vector3D &eye, const Vector3D &center, const Vector
     const V3 forward = normalized(toV3(center) - e);
     const V3 side = normalized(cross(forward, toV3(up)));
     const V3 upward = cross(side, forward);
-    multiplyByRows({side.x, side.y, side.z, -dot(side, e),
-                    upward.x, upward.y, upward.z, -dot(upward, e),
-                    -forward.x, -forward.y, -forward.z, dot(forward, e),
-                    0, 0, 0, 1});
+    multiplyByRows({ side.x, side.y, side.z, -dot(side, e), upward.x, upward.y, upward.z,
+        -dot(upward, e), -forward.x, -forward.y, -forward.z, dot(forward, e), 0, 0, 0, 1 });
 }
 
 void Matrix4x4::multiplyByRows(const float (&p)[16])

@@ -1,6 +1,7 @@
 #include "objectstracker.h"
 
-ObjectsTracker::ObjectsTracker(const QList<QObject *> &objects) : QObject(nullptr)
+ObjectsTracker::ObjectsTracker(const QList<QObject *> &objects)
+    : QObject(nullptr)
 {
     for (QObject *object : objects) {
         if (object)

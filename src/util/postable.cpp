@@ -20,7 +20,7 @@ void postToThread(QObject *target, PostedCall call)
     if (!target)
         return;
     QMetaObject::invokeMethod(
-            target, [call = std::move(call)]() mutable { call(); }, Qt::QueuedConnection);
+        target, [call = std::move(call)]() mutable { call(); }, Qt::QueuedConnection);
 }
 
 void postDelayedToThread(QObject *target, int delayMs, PostedCall call)
@@ -33,11 +33,10 @@ void postDelayedToThread(QObject *target, int delayMs, PostedCall call)
         auto *timer = new QTimer(target);
         timer->setSingleShot(true);
         timer->setTimerType(timerTypeFor(delayMs));
-        QObject::connect(timer, &QTimer::timeout, timer,
-                         [timer, call = std::move(call)]() mutable {
-                             timer->deleteLater();
-                             call();
-                         });
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, call = std::move(call)]() mutable {
+            timer->deleteLater();
+            call();
+        });
         timer->start(delayMs);
     };
     if (target->thread() == QThread::currentThread()) {
@@ -46,19 +45,17 @@ void postDelayedToThread(QObject *target, int delayMs, PostedCall call)
     }
     // A timer belongs to the thread that starts it, and the posting thread may
     // have no event loop at all: start it in the target's thread instead.
-    postToThread(target, [startTimer, call = std::move(call)]() mutable {
-        startTimer(std::move(call));
-    });
+    postToThread(
+        target, [startTimer, call = std::move(call)]() mutable { startTimer(std::move(call)); });
 }
 
-Postable::Postable(QObject *target) : m_target(target) { }
+Postable::Postable(QObject *target)
+    : m_target(target)
+{ }
 
 Postable::~Postable() = default;
 
-void Postable::post(PostedCall call)
-{
-    postToThread(m_target, std::move(call));
-}
+void Postable::post(PostedCall call) { postToThread(m_target, std::move(call)); }
 
 void Postable::postDelayed(int delayMs, PostedCall call)
 {

@@ -2,12 +2,11 @@
 
 #include <QCoreApplication>
 
-SharedPtrDelayedDelete::SharedPtrDelayedDelete() : QObject(nullptr) { }
+SharedPtrDelayedDelete::SharedPtrDelayedDelete()
+    : QObject(nullptr)
+{ }
 
-void SharedPtrDelayedDelete::release()
-{
-    deleteLater();
-}
+void SharedPtrDelayedDelete::release() { deleteLater(); }
 
 void SharedPtrDelayedDelete::deleter(SharedPtrDelayedDelete *object)
 {

@@ -26,10 +26,10 @@ public:
     // object is deleted at once.
     static void deleter(SharedPtrDelayedDelete *object);
 
-    template <class T, class... Args>
-    static QSharedPointer<T> makeShared(Args &&...args)
+    template <class T, class... Args> static QSharedPointer<T> makeShared(Args &&...args)
     {
         static_assert(std::is_base_of_v<SharedPtrDelayedDelete, T>);
-        return QSharedPointer<T>(new T(std::forward<Args>(args)...), &SharedPtrDelayedDelete::deleter);
+        return QSharedPointer<T>(
+            new T(std::forward<Args>(args)...), &SharedPtrDelayedDelete::deleter);
     }
 };

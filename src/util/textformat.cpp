@@ -10,14 +10,14 @@ QString msToTimeText(qint64 ms)
     const qint64 sec = s - (s / 60) * 60;
     const QChar zero(QLatin1Char('0'));
     return QStringLiteral("%1:%2:%3")
-            .arg(static_cast<int>(h), 2, 10, zero)
-            .arg(m, 2, 10, zero)
-            .arg(sec, 2, 10, zero);
+        .arg(static_cast<int>(h), 2, 10, zero)
+        .arg(m, 2, 10, zero)
+        .arg(sec, 2, 10, zero);
 }
 
 QString formatSize(int bytes)
 {
-    static const char *const units[] = {"bytes", "Kb", "Mb", "Gb", "Tb"};
+    static const char *const units[] = { "bytes", "Kb", "Mb", "Gb", "Tb" };
     const int lastUnit = int(sizeof units / sizeof *units) - 1;
     float value = float(bytes);
     int unit = 0;

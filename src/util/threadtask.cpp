@@ -2,13 +2,14 @@
 
 #include <QThread>
 
-ThreadTask::ThreadTask() : m_thread(new QThread)
+ThreadTask::ThreadTask()
+    : m_thread(new QThread)
 {
-    connect(m_thread, &QThread::started, this, &ThreadTask::onThreadStarted,
-            Qt::DirectConnection);
+    connect(m_thread, &QThread::started, this, &ThreadTask::onThreadStarted, Qt::DirectConnection);
 }
 
-ThreadTask::ThreadTask(int maximum) : ThreadTask()
+ThreadTask::ThreadTask(int maximum)
+    : ThreadTask()
 {
     setMaximum(maximum);
 }
@@ -20,10 +21,7 @@ ThreadTask::~ThreadTask()
     delete m_thread;
 }
 
-void ThreadTask::start()
-{
-    m_thread->start(QThread::InheritPriority);
-}
+void ThreadTask::start() { m_thread->start(QThread::InheritPriority); }
 
 void ThreadTask::run(Work work)
 {
@@ -31,10 +29,7 @@ void ThreadTask::run(Work work)
     start();
 }
 
-void ThreadTask::wait()
-{
-    m_thread->wait();
-}
+void ThreadTask::wait() { m_thread->wait(); }
 
 void ThreadTask::onThreadStarted()
 {

@@ -28,15 +28,13 @@ constexpr quint64 fnv1a(const char *text)
     return hash;
 }
 
-template <class T>
-constexpr quint64 hashOfName()
+template <class T> constexpr quint64 hashOfName()
 {
     // The function's own signature names T, so it differs for every class.
     return fnv1a(__PRETTY_FUNCTION__);
 }
 
-template <class T, class = void>
-struct DeclaresOwnId : std::false_type
+template <class T, class = void> struct DeclaresOwnId : std::false_type
 {
 };
 
@@ -48,8 +46,7 @@ struct DeclaresOwnId<T, std::void_t<typename T::TypeIdOwner>>
 
 } // namespace typeid_detail
 
-template <class T>
-constexpr quint64 typeId()
+template <class T> constexpr quint64 typeId()
 {
     if constexpr (typeid_detail::DeclaresOwnId<T>::value)
         return T::TypeId;

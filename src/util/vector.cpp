@@ -5,8 +5,7 @@
 
 #include <cstdio>
 
-template <int N>
-std::string TVectorBase<N>::toString() const
+template <int N> std::string TVectorBase<N>::toString() const
 {
     std::string text = "Vector" + std::to_string(N) + "D(";
     char number[64];
@@ -19,24 +18,21 @@ std::string TVectorBase<N>::toString() const
     return text + ")";
 }
 
-template <int N>
-QDebug operator<<(QDebug debug, const TVectorBase<N> &vector)
+template <int N> QDebug operator<<(QDebug debug, const TVectorBase<N> &vector)
 {
     debug.nospace().noquote() << QString::fromStdString(vector.toString());
     debug.quote();
     return debug;
 }
 
-template <int N>
-QDataStream &operator<<(QDataStream &stream, const TVectorBase<N> &vector)
+template <int N> QDataStream &operator<<(QDataStream &stream, const TVectorBase<N> &vector)
 {
     for (int i = 0; i < N; ++i)
         stream << vector[i];
     return stream;
 }
 
-template <int N>
-QDataStream &operator>>(QDataStream &stream, TVectorBase<N> &vector)
+template <int N> QDataStream &operator>>(QDataStream &stream, TVectorBase<N> &vector)
 {
     for (int i = 0; i < N; ++i)
         stream >> vector[i];
@@ -57,8 +53,7 @@ CNC_INSTANTIATE_VECTOR(6)
 
 namespace {
 
-template <class V>
-void registerVector(const char *name)
+template <class V> void registerVector(const char *name)
 {
     qRegisterMetaType<V>(name);
     QMetaType::registerEqualsComparator<V>();

@@ -12,8 +12,7 @@ class QDebug;
 
 // N single-precision components and nothing else. Where a vector holds axis
 // values, component 0 is X, then Y, Z, A, B, C.
-template <int N>
-class TVectorBase
+template <int N> class TVectorBase
 {
     static_assert(N > 0, "a vector has components");
 
@@ -23,11 +22,10 @@ public:
     constexpr TVectorBase() = default;
 
     template <class... Values,
-              class = std::enable_if_t<sizeof...(Values) == N
-                                       && (std::is_arithmetic_v<Values> && ...)>>
-    constexpr TVectorBase(Values... values) : m_values{float(values)...}
-    {
-    }
+        class = std::enable_if_t<sizeof...(Values) == N && (std::is_arithmetic_v<Values> && ...)>>
+    constexpr TVectorBase(Values... values)
+        : m_values { float(values)... }
+    { }
 
     float &operator[](int i) { return m_values[i]; }
     constexpr float operator[](int i) const { return m_values[i]; }
@@ -43,8 +41,7 @@ private:
 };
 
 // Tolerant: every component pair equal under fuzzyCompareF.
-template <int N>
-bool operator==(const TVectorBase<N> &a, const TVectorBase<N> &b)
+template <int N> bool operator==(const TVectorBase<N> &a, const TVectorBase<N> &b)
 {
     for (int i = 0; i < N; ++i) {
         if (!fuzzyCompareF(a[i], b[i]))
@@ -53,8 +50,7 @@ bool operator==(const TVectorBase<N> &a, const TVectorBase<N> &b)
     return true;
 }
 
-template <int N>
-bool operator!=(const TVectorBase<N> &a, const TVectorBase<N> &b)
+template <int N> bool operator!=(const TVectorBase<N> &a, const TVectorBase<N> &b)
 {
     return !(a == b);
 }
@@ -66,14 +62,11 @@ using Vector5D = TVectorBase<5>;
 using Vector6D = TVectorBase<6>;
 
 // Writes the text form and leaves the stream in no-space mode.
-template <int N>
-QDebug operator<<(QDebug debug, const TVectorBase<N> &vector);
+template <int N> QDebug operator<<(QDebug debug, const TVectorBase<N> &vector);
 
-template <int N>
-QDataStream &operator<<(QDataStream &stream, const TVectorBase<N> &vector);
+template <int N> QDataStream &operator<<(QDataStream &stream, const TVectorBase<N> &vector);
 
-template <int N>
-QDataStream &operator>>(QDataStream &stream, TVectorBase<N> &vector);
+template <int N> QDataStream &operator>>(QDataStream &stream, TVectorBase<N> &vector);
 
 extern template class TVectorBase<2>;
 extern template class TVectorBase<3>;

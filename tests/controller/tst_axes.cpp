@@ -23,10 +23,10 @@ struct Machine
 {
     explicit Machine(int rotaryBitmap = 0)
         : config(false, nullptr,
-                {{ConfigKeys::ROTARY_AXIS_BITMAP, QString::number(rotaryBitmap)},
-                        {ConfigKeys::MAX_TRAVEL_VALUE_X, "1015.000000"},
-                        {ConfigKeys::MAX_TRAVEL_VALUE_A, "360.000000"},
-                        {ConfigKeys::HOMING_ENABLE, "13"}})
+            { { ConfigKeys::ROTARY_AXIS_BITMAP, QString::number(rotaryBitmap) },
+                { ConfigKeys::MAX_TRAVEL_VALUE_X, "1015.000000" },
+                { ConfigKeys::MAX_TRAVEL_VALUE_A, "360.000000" },
+                { ConfigKeys::HOMING_ENABLE, "13" } })
     {
         registry.setObject(registry.config, &config);
     }
@@ -90,8 +90,8 @@ void TestAxes::sixAxesWithXYZEnabled()
     Machine machine(8);
     const Axes axes(&machine.registry);
 
-    const QList<Axis *> all {axes.x(), axes.y(), axes.z(), axes.a(), axes.b(), axes.c()};
-    QCOMPARE(names(all), QStringList({"X", "Y", "Z", "A", "B", "C"}));
+    const QList<Axis *> all { axes.x(), axes.y(), axes.z(), axes.a(), axes.b(), axes.c() };
+    QCOMPARE(names(all), QStringList({ "X", "Y", "Z", "A", "B", "C" }));
     for (int i = 0; i < all.size(); ++i) {
         QCOMPARE(axes.at(i), all.at(i));
         QCOMPARE(int(all.at(i)->id()), i);
@@ -113,10 +113,10 @@ void TestAxes::typeFollowsRotaryBitmap_data()
 {
     QTest::addColumn<int>("bitmap");
     QTest::addColumn<QStringList>("rotary");
-    QTest::newRow("A") << 8 << QStringList {"A"};
+    QTest::newRow("A") << 8 << QStringList { "A" };
     QTest::newRow("none") << 0 << QStringList {};
-    QTest::newRow("A, B and C") << 56 << QStringList {"A", "B", "C"};
-    QTest::newRow("bits above C ignored") << 0x41 << QStringList {"X"};
+    QTest::newRow("A, B and C") << 56 << QStringList { "A", "B", "C" };
+    QTest::newRow("bits above C ignored") << 0x41 << QStringList { "X" };
 }
 
 void TestAxes::typeFollowsRotaryBitmap()
@@ -144,15 +144,15 @@ void TestAxes::bitmapChangeSignalsOnlyTheAxesItTurns()
     machine.config.set(ConfigKeys::ROTARY_AXIS_BITMAP, 8);
     QCOMPARE(axesSpy.count(), 1);
     QCOMPARE(axesSpy.at(0).at(0).value<Axis *>(), axes.a());
-    QCOMPARE(aSignals.names(), QStringList({"changed", "typeChanged"}));
+    QCOMPARE(aSignals.names(), QStringList({ "changed", "typeChanged" }));
     QCOMPARE(xSignals.names(), QStringList());
     QVERIFY(axes.a()->isRotary());
 
     // A merge from the controller that turns A back and B on.
-    const Config read(QStringList {QStringLiteral("$376=16")});
+    const Config read(QStringList { QStringLiteral("$376=16") });
     machine.config.merge(read, true);
     QCOMPARE(axesSpy.count(), 3);
-    QCOMPARE(names(axes.rotaryAxes()), QStringList {"B"});
+    QCOMPARE(names(axes.rotaryAxes()), QStringList { "B" });
 }
 
 void TestAxes::differenceWrapsRotaryAxes_data()
@@ -216,14 +216,14 @@ void TestAxes::axisWithoutConfigurationStaysLinear()
     QVERIFY(axis.isLinear());
     QCOMPARE(axis.maxTravel(), 0.0);
     QCOMPARE(log.warnings(),
-            QStringList(QStringLiteral("[config] Axis \"A\" has no configuration to follow")));
+        QStringList(QStringLiteral("[config] Axis \"A\" has no configuration to follow")));
 }
 
 void TestAxes::followsTheConfigurationItWatches()
 {
     Machine machine(0);
     Axes axes(&machine.registry);
-    Config other(false, nullptr, {{ConfigKeys::ROTARY_AXIS_BITMAP, QStringLiteral("0")}});
+    Config other(false, nullptr, { { ConfigKeys::ROTARY_AXIS_BITMAP, QStringLiteral("0") } });
     machine.registry.setObject(machine.registry.config, &other);
 
     // A change of the watched configuration is read from that one, even when

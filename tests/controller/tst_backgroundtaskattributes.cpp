@@ -75,14 +75,14 @@ void TestBackgroundTaskAttributes::listChangesOnlyWhenATaskDiffers()
     BackgroundTasksAttribute tasks;
     QSignalSpy spy(tasks.events(), &AttrEvents::changed);
 
-    tasks.setValue({task(1, 2), task(2, 10)});
+    tasks.setValue({ task(1, 2), task(2, 10) });
     QCOMPARE(spy.count(), 1);
 
     // A list built anew but equal task by task.
-    tasks.setValue({task(1, 2), task(2, 10)});
+    tasks.setValue({ task(1, 2), task(2, 10) });
     QCOMPARE(spy.count(), 1);
 
-    const BackgroundTasks changed {task(1, 2), task(2, 10, false)};
+    const BackgroundTasks changed { task(1, 2), task(2, 10, false) };
     BackgroundTasksAttribute source(nullptr, changed);
     QVERIFY(tasks.assign(source));
     QCOMPARE(spy.count(), 2);
@@ -97,13 +97,13 @@ void TestBackgroundTaskAttributes::listChangesOnlyWhenATaskDiffers()
 
 void TestBackgroundTaskAttributes::heldListSharesNoTaskWithTheCaller()
 {
-    const BackgroundTasks given{task(1, 2)};
+    const BackgroundTasks given { task(1, 2) };
     BackgroundTasksAttribute tasks;
     tasks.setValue(given);
     QVERIFY(&tasks.value().at(0) != &given.at(0));
     QVERIFY(tasks.value().at(0).events() != given.at(0).events());
 
-    BackgroundTasksAttribute source(nullptr, {task(2, 5)});
+    BackgroundTasksAttribute source(nullptr, { task(2, 5) });
     tasks.assign(source);
     QVERIFY(&tasks.value().at(0) != &source.value().at(0));
 }

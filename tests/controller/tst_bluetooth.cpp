@@ -22,7 +22,7 @@ struct Machine
 {
     explicit Machine(const QString &uartDevice)
         : config(false, nullptr,
-                {{ConfigKeys::UART_DEVICE_TYPE, uartDevice}, {ConfigKeys::HOMING_ENABLE, "13"}})
+            { { ConfigKeys::UART_DEVICE_TYPE, uartDevice }, { ConfigKeys::HOMING_ENABLE, "13" } })
     {
         registry.setObject(registry.config, &config);
         registry.setObject(registry.status, &status);
@@ -55,19 +55,23 @@ void TestBluetooth::parseReply_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("pin");
     QTest::addColumn<int>("errorCode");
-    QTest::newRow("full reply") << QStringList {"[BLUETOOTH: on]", "[NAME: Mill]",
-            "[PIN:  12 34 ]", "[ERR CODE:3]", "ok"}
-                                << true << "Mill" << "12 34" << 3;
-    QTest::newRow("keys in any case") << QStringList {"[name:Mill]", "[Bluetooth:OFF]"} << false
-                                      << "Mill" << "" << 0;
+    QTest::newRow("full reply") << QStringList { "[BLUETOOTH: on]", "[NAME: Mill]",
+        "[PIN:  12 34 ]", "[ERR CODE:3]", "ok" }
+                                << true << "Mill"
+                                << "12 34" << 3;
+    QTest::newRow("keys in any case")
+        << QStringList { "[name:Mill]", "[Bluetooth:OFF]" } << false << "Mill"
+        << "" << 0;
     QTest::newRow("key runs to the last colon")
-            << QStringList {"[NAME:A:B]", "[PIN:1:2]"} << false << "" << "" << 0;
-    QTest::newRow("later line wins") << QStringList {"[NAME:a]", "[NAME:b]"} << false << "b"
+        << QStringList { "[NAME:A:B]", "[PIN:1:2]" } << false << ""
+        << "" << 0;
+    QTest::newRow("later line wins") << QStringList { "[NAME:a]", "[NAME:b]" } << false << "b"
                                      << "" << 0;
-    QTest::newRow("error code not a number") << QStringList {"[ERR CODE:x]"} << false << "" << ""
-                                             << 0;
-    QTest::newRow("no bracket form") << QStringList {"NAME:Mill", " [NAME:Mill]", "[NAME:]"}
-                                     << false << "" << "" << 0;
+    QTest::newRow("error code not a number") << QStringList { "[ERR CODE:x]" } << false << ""
+                                             << "" << 0;
+    QTest::newRow("no bracket form")
+        << QStringList { "NAME:Mill", " [NAME:Mill]", "[NAME:]" } << false << ""
+        << "" << 0;
 }
 
 void TestBluetooth::parseReply()
@@ -95,7 +99,7 @@ void TestBluetooth::assignComparesReplyLines()
     state.info()->assign(empty);
     QCOMPARE(infoSpy.count(), 0);
 
-    const QStringList lines {"[BLUETOOTH:ON]", "[NAME:Mill]", "[PIN:1234]"};
+    const QStringList lines { "[BLUETOOTH:ON]", "[NAME:Mill]", "[PIN:1234]" };
     state.info()->assign(BluetoothInfo(lines));
     QCOMPARE(infoSpy.count(), 1);
     QCOMPARE(stateSpy.count(), 1);
@@ -119,7 +123,8 @@ void TestBluetooth::enabledFollowsUartDevice_data()
     QTest::newRow("JDY-31") << "2" << true << QStringList();
     QTest::newRow("extension board") << "3" << true << QStringList();
     QTest::newRow("decimal text") << "1.0" << true
-                                  << QStringList("[config_value] Config variable is not int \"1.0\"");
+                                  << QStringList(
+                                         "[config_value] Config variable is not int \"1.0\"");
 }
 
 void TestBluetooth::enabledFollowsUartDevice()
@@ -146,7 +151,7 @@ void TestBluetooth::enabledFollowsUartDevice()
     QCOMPARE(spy.count(), 0);
 
     support::MessageLog log;
-    machine.config.merge(Config(QStringList {QStringLiteral("$453=%1").arg(device)}), true);
+    machine.config.merge(Config(QStringList { QStringLiteral("$453=%1").arg(device) }), true);
     QCOMPARE(state.isEnabled(), enabled);
     QCOMPARE(spy.count(), enabled ? 1 : 0);
 }

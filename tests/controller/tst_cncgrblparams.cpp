@@ -15,10 +15,8 @@ QStringList describe(const CncGrblParams &params)
 {
     QStringList entries;
     for (int i = 0; const ToolEntry *entry = params.toolAt(i); ++i)
-        entries.append(QStringLiteral("%1 %2 %3")
-                               .arg(entry->number)
-                               .arg(entry->length)
-                               .arg(entry->radius));
+        entries.append(
+            QStringLiteral("%1 %2 %3").arg(entry->number).arg(entry->length).arg(entry->radius));
     return entries;
 }
 
@@ -40,16 +38,16 @@ void TestCncGrblParams::parseToolLines_data()
 {
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("tool lines among others") << QStringList{"[G54:0.000,0.000,0.000]",
-            "[T:1|0.000,0.000,-25.400|3.175|5]", "[T:2|0.000,0.000,12.000|1.000|7]", "ok"}
-                                             << QStringList{"5 -25.4 3.175", "7 12 1"};
+    QTest::newRow("tool lines among others") << QStringList { "[G54:0.000,0.000,0.000]",
+        "[T:1|0.000,0.000,-25.400|3.175|5]", "[T:2|0.000,0.000,12.000|1.000|7]", "ok" }
+                                             << QStringList { "5 -25.4 3.175", "7 12 1" };
     QTest::newRow("three numbers carry no tool")
-            << QStringList{"[T:1|2.5|3]", "[T:2|0,0,4|1|2]"} << QStringList{"2 4 1"};
+        << QStringList { "[T:1|2.5|3]", "[T:2|0,0,4|1|2]" } << QStringList { "2 4 1" };
     QTest::newRow("fraction in the number gives 0")
-            << QStringList{"[T:3|0,0,1.5|0.5|2.5]"} << QStringList{"0 1.5 0.5"};
+        << QStringList { "[T:3|0,0,1.5|0.5|2.5]" } << QStringList { "0 1.5 0.5" };
     QTest::newRow("case and position of the prefix count")
-            << QStringList{"[t:1|0,0,1|1|1]", " [T:1|0,0,1|1|1]"} << QStringList();
-    QTest::newRow("no tool lines") << QStringList{"[G28:0,0,0]", "ok"} << QStringList();
+        << QStringList { "[t:1|0,0,1|1|1]", " [T:1|0,0,1|1|1]" } << QStringList();
+    QTest::newRow("no tool lines") << QStringList { "[G28:0,0,0]", "ok" } << QStringList();
 }
 
 void TestCncGrblParams::parseToolLines()
@@ -67,10 +65,10 @@ void TestCncGrblParams::parseReplacesTheTable()
     support::MessageLog log;
     CncGrblParams params;
     params.append(ToolEntry(9, 1.0, 1.0));
-    params.parse({QStringLiteral("[T:1|0,0,2|1|4]"), QStringLiteral("[T:1|2|3]")});
+    params.parse({ QStringLiteral("[T:1|0,0,2|1|4]"), QStringLiteral("[T:1|2|3]") });
     QCOMPARE(describe(params), QStringList(QStringLiteral("4 2 1")));
     QVERIFY(log.messages().contains(
-            QStringLiteral("debug: [cnc_grbl] ??? Cannot parse tool params ???")));
+        QStringLiteral("debug: [cnc_grbl] ??? Cannot parse tool params ???")));
     params.clear();
     QCOMPARE(params.toolAt(0), nullptr);
 }

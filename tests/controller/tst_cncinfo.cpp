@@ -179,12 +179,12 @@ void TestCncInfo::modelIdAndName_data()
     QTest::addColumn<DeviceType>("type");
     QTest::addColumn<bool>("notKvt");
     QTest::newRow("extension board")
-            << 12 << DeviceId::ZOR_Q << "ZOR-Q" << DeviceType::EXTENSION_BOARD << true;
+        << 12 << DeviceId::ZOR_Q << "ZOR-Q" << DeviceType::EXTENSION_BOARD << true;
     QTest::newRow("two underscores")
-            << 5 << DeviceId::PLN_A1_W << "PLN-A1-W" << DeviceType::CONTROLLER << true;
+        << 5 << DeviceId::PLN_A1_W << "PLN-A1-W" << DeviceType::CONTROLLER << true;
     QTest::newRow("kvt") << 7 << DeviceId::KVT_A2 << "KVT-A2" << DeviceType::CONTROLLER << false;
-    QTest::newRow("gap in the numbers") << 8 << DeviceId::NOT_INITIALIZED << "NOT_INITIALIZED"
-                                        << DeviceType::CONTROLLER << true;
+    QTest::newRow("gap in the numbers")
+        << 8 << DeviceId::NOT_INITIALIZED << "NOT_INITIALIZED" << DeviceType::CONTROLLER << true;
     QTest::newRow("negative") << -1 << DeviceId::NOT_INITIALIZED << "NOT_INITIALIZED"
                               << DeviceType::CONTROLLER << true;
 }
@@ -246,10 +246,10 @@ void TestCncInfo::inputs_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("count");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("a number keeps the names") << "8" << 8 << QStringList{"i7"};
-    QTest::newRow("names") << "I1I2I16" << 3 << QStringList{"i1", "i2", "i16"};
-    QTest::newRow("repeated name counts twice") << "I1I1" << 2 << QStringList{"i1"};
-    QTest::newRow("estop letter and bare I") << "E,I,I3" << 2 << QStringList{"i", "i3"};
+    QTest::newRow("a number keeps the names") << "8" << 8 << QStringList { "i7" };
+    QTest::newRow("names") << "I1I2I16" << 3 << QStringList { "i1", "i2", "i16" };
+    QTest::newRow("repeated name counts twice") << "I1I1" << 2 << QStringList { "i1" };
+    QTest::newRow("estop letter and bare I") << "E,I,I3" << 2 << QStringList { "i", "i3" };
     QTest::newRow("no capital I") << "i1,i2" << 0 << QStringList();
 }
 

@@ -16,17 +16,17 @@ const QString sampleReply = QStringLiteral("[GC:G1 G55 G17 G21 G90 G94 M3 M8 T2 
 struct Spies
 {
     explicit Spies(CncParserState *state)
-        : tool(state, &CncParserState::toolChanged),
-          feed(state, &CncParserState::feedChanged),
-          spindleSpeed(state, &CncParserState::spindleSpeedChanged),
-          coordSystem(state, &CncParserState::coordSystemChanged),
-          radiusCorrection(state, &CncParserState::radiusCorrectionChanged)
+        : tool(state, &CncParserState::toolChanged)
+        , feed(state, &CncParserState::feedChanged)
+        , spindleSpeed(state, &CncParserState::spindleSpeedChanged)
+        , coordSystem(state, &CncParserState::coordSystemChanged)
+        , radiusCorrection(state, &CncParserState::radiusCorrectionChanged)
     { }
 
     QList<int> counts() const
     {
-        return {tool.count(), feed.count(), spindleSpeed.count(), coordSystem.count(),
-                radiusCorrection.count()};
+        return { tool.count(), feed.count(), spindleSpeed.count(), coordSystem.count(),
+            radiusCorrection.count() };
     }
 
     QSignalSpy tool, feed, spindleSpeed, coordSystem, radiusCorrection;
@@ -56,7 +56,7 @@ void TestCncParserState::sampleReplySetsItsFields()
     QCOMPARE(state.spindleSpeed(), 12000.0);
     QCOMPARE(state.coordSystem(), QStringLiteral("G55"));
     QCOMPARE(state.radiusCorrection(), RadiusCorrectionMode::G40);
-    QCOMPARE(spies.counts(), (QList<int>{1, 1, 1, 1, 0}));
+    QCOMPARE(spies.counts(), (QList<int> { 1, 1, 1, 1, 0 }));
 }
 
 void TestCncParserState::onlyChangedFieldsSignal()
@@ -66,7 +66,7 @@ void TestCncParserState::onlyChangedFieldsSignal()
     Spies spies(&state);
     state.parse(QStringLiteral("[GC:G1 G55 G17 G21 G90 G94 G41 M3 M8 T2 F1500 S12000.00000001]"));
     QCOMPARE(state.radiusCorrection(), RadiusCorrectionMode::G41);
-    QCOMPARE(spies.counts(), (QList<int>{0, 0, 0, 0, 1}));
+    QCOMPARE(spies.counts(), (QList<int> { 0, 0, 0, 0, 1 }));
 }
 
 void TestCncParserState::wordsAreReadExactly_data()
@@ -77,15 +77,15 @@ void TestCncParserState::wordsAreReadExactly_data()
     QTest::addColumn<double>("spindleSpeed");
     QTest::addColumn<RadiusCorrectionMode>("radiusCorrection");
     QTest::newRow("fractional feed")
-            << "[GC:G0 G54 F250.5]" << 0 << 250 << 0.0 << RadiusCorrectionMode::G40;
+        << "[GC:G0 G54 F250.5]" << 0 << 250 << 0.0 << RadiusCorrectionMode::G40;
     QTest::newRow("last S word counts")
-            << "[GC:G0 G54 S100 S2500.5]" << 0 << 0 << 2500.5 << RadiusCorrectionMode::G40;
+        << "[GC:G0 G54 S100 S2500.5]" << 0 << 0 << 2500.5 << RadiusCorrectionMode::G40;
     QTest::newRow("right compensation")
-            << "[GC:G0 G54 G42 T12]" << 12 << 0 << 0.0 << RadiusCorrectionMode::G42;
+        << "[GC:G0 G54 G42 T12]" << 12 << 0 << 0.0 << RadiusCorrectionMode::G42;
     QTest::newRow("T inside a word is no tool")
-            << "[GC:G0 G54 AT5 T7X]" << 0 << 0 << 0.0 << RadiusCorrectionMode::G40;
+        << "[GC:G0 G54 AT5 T7X]" << 0 << 0 << 0.0 << RadiusCorrectionMode::G40;
     QTest::newRow("G43 is no compensation")
-            << "[GC:G0 G54 G43 G410]" << 0 << 0 << 0.0 << RadiusCorrectionMode::G40;
+        << "[GC:G0 G54 G43 G410]" << 0 << 0 << 0.0 << RadiusCorrectionMode::G40;
 }
 
 void TestCncParserState::wordsAreReadExactly()
@@ -115,7 +115,7 @@ void TestCncParserState::resetGoesBackToDefaults()
     QCOMPARE(state.spindleSpeed(), 0.0);
     QCOMPARE(state.coordSystem(), QString());
     QCOMPARE(state.radiusCorrection(), RadiusCorrectionMode::G40);
-    QCOMPARE(spies.counts(), (QList<int>{1, 1, 1, 1, 1}));
+    QCOMPARE(spies.counts(), (QList<int> { 1, 1, 1, 1, 1 }));
 }
 
 QTEST_GUILESS_MAIN(TestCncParserState)

@@ -50,20 +50,20 @@ void TestCncStatus::statePredicates_data()
     QTest::addColumn<QStringList>("holding");
 
     QTest::newRow("Idle") << "Idle"
-                          << QStringList{"valid", "idle", "notHold", "idleOrAlarm", "idleOrJog",
-                                     "idleAlarmOrCheck"};
+                          << QStringList { "valid", "idle", "notHold", "idleOrAlarm", "idleOrJog",
+                                 "idleAlarmOrCheck" };
     QTest::newRow("Alarm") << "Alarm"
-                           << QStringList{"valid", "alarm", "notHold", "idleOrAlarm",
-                                      "idleAlarmOrCheck"};
+                           << QStringList { "valid", "alarm", "notHold", "idleOrAlarm",
+                                  "idleAlarmOrCheck" };
     QTest::newRow("Check") << "Check"
-                           << QStringList{"valid", "check", "notHold", "idleAlarmOrCheck"};
-    QTest::newRow("Jog") << "Jog" << QStringList{"valid", "jog", "notHold", "idleOrJog"};
-    QTest::newRow("Hold:0") << "Hold:0" << QStringList{"valid", "hold0", "hold", "holdOrQueue"};
-    QTest::newRow("Hold:1") << "Hold:1" << QStringList{"valid", "hold1", "hold", "holdOrQueue"};
-    QTest::newRow("Queue") << "Queue" << QStringList{"valid", "notHold", "holdOrQueue"};
-    QTest::newRow("Run") << "Run" << QStringList{"valid", "run", "notHold"};
-    QTest::newRow("Home") << "Home" << QStringList{"valid", "home", "notHold"};
-    QTest::newRow("Door:2") << "Door:2" << QStringList{"valid", "notHold"};
+                           << QStringList { "valid", "check", "notHold", "idleAlarmOrCheck" };
+    QTest::newRow("Jog") << "Jog" << QStringList { "valid", "jog", "notHold", "idleOrJog" };
+    QTest::newRow("Hold:0") << "Hold:0" << QStringList { "valid", "hold0", "hold", "holdOrQueue" };
+    QTest::newRow("Hold:1") << "Hold:1" << QStringList { "valid", "hold1", "hold", "holdOrQueue" };
+    QTest::newRow("Queue") << "Queue" << QStringList { "valid", "notHold", "holdOrQueue" };
+    QTest::newRow("Run") << "Run" << QStringList { "valid", "run", "notHold" };
+    QTest::newRow("Home") << "Home" << QStringList { "valid", "home", "notHold" };
+    QTest::newRow("Door:2") << "Door:2" << QStringList { "valid", "notHold" };
 }
 
 void TestCncStatus::statePredicates()
@@ -73,22 +73,22 @@ void TestCncStatus::statePredicates()
 
     CncStatus status;
     status.handleResponseLine(QStringLiteral("<%1>").arg(state));
-    const QList<QPair<QString, bool>> predicates{
-            {"valid", status.isValid()},
-            {"idle", status.isIdle()},
-            {"alarm", status.isAlarm()},
-            {"run", status.isRun()},
-            {"home", status.isHome()},
-            {"hold0", status.isHold0()},
-            {"hold1", status.isHold1()},
-            {"check", status.isCheck()},
-            {"jog", status.isJog()},
-            {"hold", status.isHold()},
-            {"notHold", status.isNotHold()},
-            {"holdOrQueue", status.isHoldOrQueue()},
-            {"idleOrAlarm", status.isIdleOrAlarm()},
-            {"idleOrJog", status.isIdleOrJog()},
-            {"idleAlarmOrCheck", status.isIdleAlarmOrCheck()},
+    const QList<QPair<QString, bool>> predicates {
+        { "valid", status.isValid() },
+        { "idle", status.isIdle() },
+        { "alarm", status.isAlarm() },
+        { "run", status.isRun() },
+        { "home", status.isHome() },
+        { "hold0", status.isHold0() },
+        { "hold1", status.isHold1() },
+        { "check", status.isCheck() },
+        { "jog", status.isJog() },
+        { "hold", status.isHold() },
+        { "notHold", status.isNotHold() },
+        { "holdOrQueue", status.isHoldOrQueue() },
+        { "idleOrAlarm", status.isIdleOrAlarm() },
+        { "idleOrJog", status.isIdleOrJog() },
+        { "idleAlarmOrCheck", status.isIdleAlarmOrCheck() },
     };
     QStringList actual;
     for (const auto &predicate : predicates) {
@@ -134,8 +134,8 @@ void TestCncStatus::resetReturnsToDefaultsQuietly()
     status.reset();
     // Neither validity nor pins are announced by a reset.
     QCOMPARE(recorder.take(),
-            (QStringList{"statusChanged", "machinePosChanged", "bufferSizeChanged",
-                    "freePlannerBlocksCountChanged", "maxBufferSizeChanged", "homingChanged"}));
+        (QStringList { "statusChanged", "machinePosChanged", "bufferSizeChanged",
+            "freePlannerBlocksCountChanged", "maxBufferSizeChanged", "homingChanged" }));
     QVERIFY(!status.isValid());
     QCOMPARE(status.movingAxis(), 0);
     QCOMPARE(status.maxPlannerBlocksCount(), 15);
@@ -148,8 +148,8 @@ void TestCncStatus::resetReturnsToDefaultsQuietly()
     // The same report after a reconnect announces everything again.
     status.handleResponseLine(line);
     const QStringList again = recorder.take();
-    for (const char *name : {"validityChanged", "inputsChanged", "outputsChanged",
-                 "extBoardInputsChanged", "maxBufferSizeChanged"})
+    for (const char *name : { "validityChanged", "inputsChanged", "outputsChanged",
+             "extBoardInputsChanged", "maxBufferSizeChanged" })
         QVERIFY2(again.contains(QLatin1String(name)), name);
     QVERIFY(!again.contains(QLatin1String("extBoardStatusChanged")));
 }
@@ -164,7 +164,7 @@ void TestCncStatus::resetAtDefaultsIsSilent()
     status.setHoming(false, -1);
     recorder.take();
     status.reset();
-    QCOMPARE(recorder.take(), QStringList{"homingChanged"});
+    QCOMPARE(recorder.take(), QStringList { "homingChanged" });
 }
 
 void TestCncStatus::setHomingSignalsOnlyNewPairs()
@@ -225,8 +225,8 @@ void TestCncStatus::changesAreLogged()
     QTest::ignoreMessage(QtDebugMsg, "[status] Accessory state changed \"S\"");
     QTest::ignoreMessage(QtDebugMsg, "[status] Tool working changed true");
     QTest::ignoreMessage(QtDebugMsg,
-            "[status] Homing done flags ('global homing done' and 'per axis homing done "
-            "bitmask'): true -1");
+        "[status] Homing done flags ('global homing done' and 'per axis homing done "
+        "bitmask'): true -1");
     status.handleResponseLine(QStringLiteral("<Idle|FS:0,0,11980|Sys:256|H:1|Ov:100,100,100|A:S>"));
 }
 

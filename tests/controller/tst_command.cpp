@@ -1,6 +1,6 @@
-#include "controller/command/command.h"
 #include "controller/bluetoothinfo.h"
 #include "controller/command/bluetoothcommand.h"
+#include "controller/command/command.h"
 #include "controller/command/configcommand.h"
 #include "controller/commandcategory.h"
 #include "controller/config/config.h"
@@ -268,10 +268,11 @@ void TestCommand::configCommandReadsItsAnswer()
 
 void TestCommand::bluetoothCommandReadsItsAnswer()
 {
-    const auto command = SharedPtrDelayedDelete::makeShared<BluetoothCommand>(CommandContext::Ptr());
+    const auto command
+        = SharedPtrDelayedDelete::makeShared<BluetoothCommand>(CommandContext::Ptr());
     QCOMPARE(command->text(), QStringLiteral("$BT"));
     QVERIFY(!command->bluetoothInfo());
-    const QStringList lines{QStringLiteral("[NAME:Mill]"), QStringLiteral("ok")};
+    const QStringList lines { QStringLiteral("[NAME:Mill]"), QStringLiteral("ok") };
     command->addResponse(lines.at(0));
     command->addFinalResponse(lines.at(1));
     QVERIFY(command->bluetoothInfo());

@@ -62,10 +62,10 @@ void TestConfig::initTestCase()
 
 void TestConfig::parseKeepsSettingLinesOnly()
 {
-    const QStringList lines = {QStringLiteral("$0=10.000"), QStringLiteral(" $130=215.000 "),
-            QStringLiteral("ok"), QStringLiteral("$$"), QStringLiteral("$12=abc"),
-            QStringLiteral("$5="), QStringLiteral("$99999999999=1")};
-    const Values expected = {{0, "10.000"}, {12, "abc"}, {130, "215.000"}};
+    const QStringList lines = { QStringLiteral("$0=10.000"), QStringLiteral(" $130=215.000 "),
+        QStringLiteral("ok"), QStringLiteral("$$"), QStringLiteral("$12=abc"),
+        QStringLiteral("$5="), QStringLiteral("$99999999999=1") };
+    const Values expected = { { 0, "10.000" }, { 12, "abc" }, { 130, "215.000" } };
     QCOMPARE(Config::parseLines(lines), expected);
 
     support::MessageLog log;
@@ -77,23 +77,23 @@ void TestConfig::parseKeepsSettingLinesOnly()
     log.clear();
     QCOMPARE(config->value<double>(12), 0.0);
     QCOMPARE(log.warnings(),
-            QStringList(QStringLiteral("[config_value] Config variable is not double \"abc\"")));
+        QStringList(QStringLiteral("[config_value] Config variable is not double \"abc\"")));
 }
 
 void TestConfig::laterLineForAKeyWins()
 {
     const Values values = Config::parseLines(
-            {QStringLiteral("$20=0"), QStringLiteral("$020=1"), QStringLiteral("$21=1")});
-    QCOMPARE(values, (Values{{20, "1"}, {21, "1"}}));
+        { QStringLiteral("$20=0"), QStringLiteral("$020=1"), QStringLiteral("$21=1") });
+    QCOMPARE(values, (Values { { 20, "1" }, { 21, "1" } }));
 }
 
 void TestConfig::linesAreWrittenInKeyOrder()
 {
-    const Config config(false, nullptr, {{130, "215.000"}, {2, "0"}, {7, "x"}});
+    const Config config(false, nullptr, { { 130, "215.000" }, { 2, "0" }, { 7, "x" } });
     // A number without a name is still written.
     QCOMPARE(config.toStringList(),
-            (QStringList{QStringLiteral("$2=0"), QStringLiteral("$7=x"),
-                    QStringLiteral("$130=215.000")}));
+        (QStringList {
+            QStringLiteral("$2=0"), QStringLiteral("$7=x"), QStringLiteral("$130=215.000") }));
 }
 
 void TestConfig::typedRead_data()
@@ -117,25 +117,25 @@ void TestConfig::typedRead()
     QFETCH(bool, intWarns);
     QFETCH(double, asDouble);
     QFETCH(bool, doubleWarns);
-    const Config config(false, nullptr, {{32, text}});
+    const Config config(false, nullptr, { { 32, text } });
     support::MessageLog log;
 
     QCOMPARE(config.value<int>(32), asInt);
     QCOMPARE(log.warnings(),
-            intWarns ? QStringList(
-                    QStringLiteral("[config_value] Config variable is not int \"%1\"").arg(text))
-                     : QStringList());
+        intWarns ? QStringList(
+            QStringLiteral("[config_value] Config variable is not int \"%1\"").arg(text))
+                 : QStringList());
     log.clear();
     QCOMPARE(config.value<double>(32), asDouble);
     QCOMPARE(log.warnings(),
-            doubleWarns ? QStringList(
-                    QStringLiteral("[config_value] Config variable is not double \"%1\"").arg(text))
-                        : QStringList());
+        doubleWarns ? QStringList(
+            QStringLiteral("[config_value] Config variable is not double \"%1\"").arg(text))
+                    : QStringList());
 }
 
 void TestConfig::missingKeyThrows()
 {
-    const Config config(false, nullptr, {{110, "500.000"}});
+    const Config config(false, nullptr, { { 110, "500.000" } });
     QVERIFY_EXCEPTION_THROWN(config.value<int>(20), std::runtime_error);
     try {
         config.value<double>(111);
@@ -146,7 +146,7 @@ void TestConfig::missingKeyThrows()
     QVERIFY_EXCEPTION_THROWN(config.softLimitsEnabled(), std::runtime_error);
     QVERIFY_EXCEPTION_THROWN(config.minXYMaxRate(), std::runtime_error);
     QVERIFY_EXCEPTION_THROWN(config.stopDelayMs(), std::runtime_error);
-    QCOMPARE(config.values(), (Values{{110, "500.000"}}));
+    QCOMPARE(config.values(), (Values { { 110, "500.000" } }));
 
     // Out-of-range axes and the vectors never read a missing key.
     QCOMPARE(config.maxTravel(controller::AxisId(6)), 0.0);
@@ -162,14 +162,22 @@ void TestConfig::differenceComparesByType_data()
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("snapshot");
     QTest::addColumn<bool>("differs");
-    QTest::newRow("integer 10 vs 10.0") << 20 << "10" << "10.0" << true;
-    QTest::newRow("integer same") << 20 << "7" << "7" << false;
-    QTest::newRow("integer key inside decimal run") << 230 << "1" << "1.0" << true;
-    QTest::newRow("decimal 500 vs 500.000") << 110 << "500" << "500.000" << false;
-    QTest::newRow("decimal within tolerance") << 110 << "0.1" << "0.10000001" << false;
-    QTest::newRow("decimal beyond tolerance") << 110 << "0.1" << "0.1000002" << true;
-    QTest::newRow("decimal key inside integer run") << 363 << "0.1" << "0.2" << true;
-    QTest::newRow("unnamed key") << 7 << "1" << "2" << false;
+    QTest::newRow("integer 10 vs 10.0") << 20 << "10"
+                                        << "10.0" << true;
+    QTest::newRow("integer same") << 20 << "7"
+                                  << "7" << false;
+    QTest::newRow("integer key inside decimal run") << 230 << "1"
+                                                    << "1.0" << true;
+    QTest::newRow("decimal 500 vs 500.000") << 110 << "500"
+                                            << "500.000" << false;
+    QTest::newRow("decimal within tolerance") << 110 << "0.1"
+                                              << "0.10000001" << false;
+    QTest::newRow("decimal beyond tolerance") << 110 << "0.1"
+                                              << "0.1000002" << true;
+    QTest::newRow("decimal key inside integer run") << 363 << "0.1"
+                                                    << "0.2" << true;
+    QTest::newRow("unnamed key") << 7 << "1"
+                                 << "2" << false;
 }
 
 void TestConfig::differenceComparesByType()
@@ -179,21 +187,21 @@ void TestConfig::differenceComparesByType()
     QFETCH(QString, snapshot);
     QFETCH(bool, differs);
     support::MessageLog quiet;
-    const Config now(false, nullptr, {{key, current}});
-    const Config before(false, nullptr, {{key, snapshot}});
+    const Config now(false, nullptr, { { key, current } });
+    const Config before(false, nullptr, { { key, snapshot } });
     const Config::SPtr difference = Config::difference(now, before);
     QCOMPARE(difference.isNull(), !differs);
     if (differs)
-        QCOMPARE(difference->values(), (Values{{key, current}}));
+        QCOMPARE(difference->values(), (Values { { key, current } }));
 }
 
 void TestConfig::differenceCoversNamedKeysOnBothSides()
 {
-    const Config now(false, nullptr, {{20, "1"}, {21, "1"}, {22, "3"}});
-    const Config before(true, nullptr, {{20, "0"}, {21, "1"}, {23, "0"}});
+    const Config now(false, nullptr, { { 20, "1" }, { 21, "1" }, { 22, "3" } });
+    const Config before(true, nullptr, { { 20, "0" }, { 21, "1" }, { 23, "0" } });
     const Config::SPtr difference = Config::difference(now, before);
     QVERIFY(difference);
-    QCOMPARE(difference->values(), (Values{{20, "1"}}));
+    QCOMPARE(difference->values(), (Values { { 20, "1" } }));
     QVERIFY(difference->isFromController());
     QCOMPARE(difference->parent(), nullptr);
     QVERIFY(!Config::difference(now, now));
@@ -216,7 +224,7 @@ void TestConfig::setWritesControllerText()
     QFETCH(int, key);
     QFETCH(QVariant, value);
     QFETCH(QString, text);
-    Config config(false, nullptr, {{key, "0"}});
+    Config config(false, nullptr, { { key, "0" } });
     QSignalSpy spy(&config, &Config::changed);
     support::MessageLog quiet;
 
@@ -227,14 +235,14 @@ void TestConfig::setWritesControllerText()
 
     QCOMPARE(config.text(key), text);
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(differenceIn(spy)->values(), (Values{{key, text}}));
+    QCOMPARE(differenceIn(spy)->values(), (Values { { key, text } }));
     QVERIFY(!differenceIn(spy)->isFromController());
     QVERIFY(config.isTracking());
 }
 
 void TestConfig::setWithoutRealChangeEmitsNothing()
 {
-    Config config(false, nullptr, {{110, "500.000"}, {20, "1"}});
+    Config config(false, nullptr, { { 110, "500.000" }, { 20, "1" } });
     QSignalSpy spy(&config, &Config::changed);
     config.set(110, 500.00000001);
     config.set(20, 1);
@@ -250,16 +258,16 @@ void TestConfig::setWithoutRealChangeEmitsNothing()
 void TestConfig::mergeCarriesTheSourcesOrigin()
 {
     QObject owner;
-    Config config(false, &owner, {{20, "0"}, {110, "500.000"}});
+    Config config(false, &owner, { { 20, "0" }, { 110, "500.000" } });
     QSignalSpy spy(&config, &Config::changed);
     support::MessageLog quiet;
 
     std::unique_ptr<Config> read(Config::fromLines(
-            {QStringLiteral("$20=1"), QStringLiteral("$110=500"), QStringLiteral("$999=4")}));
+        { QStringLiteral("$20=1"), QStringLiteral("$110=500"), QStringLiteral("$999=4") }));
     config.merge(*read, true);
-    QCOMPARE(config.values(), (Values{{20, "1"}, {110, "500"}}));
+    QCOMPARE(config.values(), (Values { { 20, "1" }, { 110, "500" } }));
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(differenceIn(spy)->values(), (Values{{20, "1"}}));
+    QCOMPARE(differenceIn(spy)->values(), (Values { { 20, "1" } }));
     QVERIFY(differenceIn(spy)->isFromController());
 
     config.merge(*read, false);
@@ -281,14 +289,15 @@ void TestConfig::stopDelay_data()
     QTest::addColumn<QStringList>("ratesAndAccelerations");
     QTest::addColumn<double>("delay");
     // X rate, X acceleration, Y rate, Y acceleration, Z rate, Z acceleration.
-    QTest::newRow("example") << QStringList{"6000", "500", "6000", "500", "3000", "200"} << 1250.0;
+    QTest::newRow("example") << QStringList { "6000", "500", "6000", "500", "3000", "200" }
+                             << 1250.0;
     QTest::newRow("z cannot accelerate")
-            << QStringList{"6000", "500", "6000", "500", "3000", "0"} << 1200.0;
+        << QStringList { "6000", "500", "6000", "500", "3000", "0" } << 1200.0;
     QTest::newRow("none can accelerate")
-            << QStringList{"6000", "0", "6000", "0.0", "3000", "0"} << 1000.0;
+        << QStringList { "6000", "0", "6000", "0.0", "3000", "0" } << 1000.0;
     QTest::newRow("negative acceleration")
-            << QStringList{"6000", "-500", "600", "500", "3000", "abc"} << 1020.0;
-    QTest::newRow("negative rate") << QStringList{"-6000", "500", "0", "1", "0", "1"} << 1000.0;
+        << QStringList { "6000", "-500", "600", "500", "3000", "abc" } << 1020.0;
+    QTest::newRow("negative rate") << QStringList { "-6000", "500", "0", "1", "0", "1" } << 1000.0;
 }
 
 void TestConfig::stopDelay()
@@ -325,16 +334,16 @@ void TestConfig::rotaryAxisMaxRate()
     QFETCH(QString, bitmap);
     QFETCH(double, rate);
     const Config config(false, nullptr,
-            {{376, bitmap}, {110, "1000.0"}, {111, "2000.0"}, {112, "3000.0"}, {113, "4000.0"},
-                    {114, "5000.0"}, {115, "6000.0"}});
+        { { 376, bitmap }, { 110, "1000.0" }, { 111, "2000.0" }, { 112, "3000.0" },
+            { 113, "4000.0" }, { 114, "5000.0" }, { 115, "6000.0" } });
     QCOMPARE(config.rotaryAxisMaxRate(), rate);
 }
 
 void TestConfig::namedAccessors()
 {
     Config config(false, nullptr,
-            {{20, "1"}, {22, "13"}, {32, "7"}, {37, "0"}, {110, "6000.0"}, {111, "4000.0"},
-                    {120, "500.0"}, {130, "400.0"}, {135, "90.0"}, {453, "3"}});
+        { { 20, "1" }, { 22, "13" }, { 32, "7" }, { 37, "0" }, { 110, "6000.0" }, { 111, "4000.0" },
+            { 120, "500.0" }, { 130, "400.0" }, { 135, "90.0" }, { 453, "3" } });
     QVERIFY(config.softLimitsEnabled());
     QVERIFY(config.homingEnabled());
     QVERIFY(!config.homingEnabledPerAxis());
@@ -364,11 +373,16 @@ void TestConfig::plasmaThc_data()
     QTest::addColumn<QString>("toolMode");
     QTest::addColumn<QString>("plasmaMode");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("plasma, mode 1") << "4" << "1" << true;
-    QTest::newRow("plasma, mode 2") << "4" << "2" << true;
-    QTest::newRow("plasma, mode 0") << "4" << "0" << false;
-    QTest::newRow("plasma, mode 3") << "4" << "3" << false;
-    QTest::newRow("milling, mode 1") << "0" << "1" << false;
+    QTest::newRow("plasma, mode 1") << "4"
+                                    << "1" << true;
+    QTest::newRow("plasma, mode 2") << "4"
+                                    << "2" << true;
+    QTest::newRow("plasma, mode 0") << "4"
+                                    << "0" << false;
+    QTest::newRow("plasma, mode 3") << "4"
+                                    << "3" << false;
+    QTest::newRow("milling, mode 1") << "0"
+                                     << "1" << false;
 }
 
 void TestConfig::plasmaThc()
@@ -376,7 +390,7 @@ void TestConfig::plasmaThc()
     QFETCH(QString, toolMode);
     QFETCH(QString, plasmaMode);
     QFETCH(bool, enabled);
-    const Config config(false, nullptr, {{32, toolMode}, {350, plasmaMode}});
+    const Config config(false, nullptr, { { 32, toolMode }, { 350, plasmaMode } });
     QCOMPARE(config.plasmaThcEnabled(), enabled);
 }
 

@@ -22,12 +22,12 @@ namespace {
 std::unique_ptr<Config> machineConfig(int homingInvert = 3, Tool::ToolType mode = Tool::Milling)
 {
     return std::make_unique<Config>(false, nullptr,
-            Config::Values {{ConfigKeys::HOMING_ENABLE, "13"},
-                    {ConfigKeys::HOMING_DIRECTION_INVERT, QString::number(homingInvert)},
-                    {ConfigKeys::TOOL_MODE, QString::number(int(mode))},
-                    {ConfigKeys::MAX_TRAVEL_VALUE_X, "1015.000000"},
-                    {ConfigKeys::MAX_TRAVEL_VALUE_Y, "1220.000000"},
-                    {ConfigKeys::MAX_TRAVEL_VALUE_Z, "90.000000"}});
+        Config::Values { { ConfigKeys::HOMING_ENABLE, "13" },
+            { ConfigKeys::HOMING_DIRECTION_INVERT, QString::number(homingInvert) },
+            { ConfigKeys::TOOL_MODE, QString::number(int(mode)) },
+            { ConfigKeys::MAX_TRAVEL_VALUE_X, "1015.000000" },
+            { ConfigKeys::MAX_TRAVEL_VALUE_Y, "1220.000000" },
+            { ConfigKeys::MAX_TRAVEL_VALUE_Z, "90.000000" } });
 }
 
 Vector3D boundsIn(const QSignalSpy &spy, int index = 0)
@@ -59,8 +59,7 @@ void TestConfigBoundsTracker::boundsFromTravelsAndHomingDirections_data()
     QTest::newRow("lathe has no Y") << 3 << int(Tool::Lathe) << Vector3D(1015, 0, -90);
     QTest::newRow("none inverted") << 0 << int(Tool::Milling) << Vector3D(-1015, -1220, -90);
     QTest::newRow("only Z inverted") << 4 << int(Tool::Plasma) << Vector3D(-1015, -1220, 90);
-    QTest::newRow("bits above Z ignored") << 0x3A << int(Tool::Laser)
-                                          << Vector3D(-1015, 1220, -90);
+    QTest::newRow("bits above Z ignored") << 0x3A << int(Tool::Laser) << Vector3D(-1015, 1220, -90);
 }
 
 void TestConfigBoundsTracker::boundsFromTravelsAndHomingDirections()
@@ -125,7 +124,7 @@ void TestConfigBoundsTracker::signalsOnlyARealMove()
 
 void TestConfigBoundsTracker::configurationWithoutTheKeysIsRefused()
 {
-    Config config(false, nullptr, {{ConfigKeys::HOMING_DIRECTION_INVERT, "3"}});
+    Config config(false, nullptr, { { ConfigKeys::HOMING_DIRECTION_INVERT, "3" } });
     QVERIFY_EXCEPTION_THROWN(ConfigBoundsTracker tracker(&config), std::runtime_error);
 }
 

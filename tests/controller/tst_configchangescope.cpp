@@ -12,7 +12,7 @@ using Values = Config::Values;
 
 namespace {
 
-const Values startValues = {{20, "0"}, {21, "1"}, {110, "500.000"}};
+const Values startValues = { { 20, "0" }, { 21, "1" }, { 110, "500.000" } };
 
 Values differenceValues(const QSignalSpy &spy, int index = 0)
 {
@@ -47,7 +47,7 @@ void TestConfigChangeScope::writesInOneScopeEmitOnce()
     }
     QVERIFY(config.isTracking());
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(differenceValues(spy), (Values{{20, "1"}, {110, "750.500000"}}));
+    QCOMPARE(differenceValues(spy), (Values { { 20, "1" }, { 110, "750.500000" } }));
     QVERIFY(!spy.at(0).at(0).value<Config::SPtr>()->isFromController());
 }
 
@@ -79,7 +79,7 @@ void TestConfigChangeScope::keyAddedInScopeIsNotReported()
     }
     QCOMPARE(config.text(22), QStringLiteral("1"));
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(differenceValues(spy), (Values{{21, "0"}}));
+    QCOMPARE(differenceValues(spy), (Values { { 21, "0" } }));
 }
 
 void TestConfigChangeScope::innerScopeEndSwitchesTrackingOn()
@@ -95,14 +95,15 @@ void TestConfigChangeScope::innerScopeEndSwitchesTrackingOn()
         }
         QVERIFY(config.isTracking());
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(differenceValues(spy), (Values{{21, "0"}}));
+        QCOMPARE(differenceValues(spy), (Values { { 21, "0" } }));
         // Tracking is on again, so this write reports at once.
         config.set(110, 600.0);
         QCOMPARE(spy.count(), 2);
     }
     // The outer end reports everything since it opened, reported or not.
     QCOMPARE(spy.count(), 3);
-    QCOMPARE(differenceValues(spy, 2), (Values{{20, "1"}, {21, "0"}, {110, "600.000000"}}));
+    QCOMPARE(
+        differenceValues(spy, 2), (Values { { 20, "1" }, { 21, "0" }, { 110, "600.000000" } }));
 }
 
 void TestConfigChangeScope::receiverWritesGetTheirOwnSignal()
@@ -116,10 +117,10 @@ void TestConfigChangeScope::receiverWritesGetTheirOwnSignal()
             config.set(21, 0);
     });
     config.set(20, 1);
-    QCOMPARE(trackingSeen, (QList<bool>{true, true}));
+    QCOMPARE(trackingSeen, (QList<bool> { true, true }));
     QCOMPARE(spy.count(), 2);
-    QCOMPARE(differenceValues(spy, 0), (Values{{20, "1"}}));
-    QCOMPARE(differenceValues(spy, 1), (Values{{21, "0"}}));
+    QCOMPARE(differenceValues(spy, 0), (Values { { 20, "1" } }));
+    QCOMPARE(differenceValues(spy, 1), (Values { { 21, "0" } }));
 }
 
 void TestConfigChangeScope::scopeEndsWhenAWriteThrows()
@@ -133,7 +134,7 @@ void TestConfigChangeScope::scopeEndsWhenAWriteThrows()
     } catch (const std::runtime_error &) { }
     QVERIFY(config.isTracking());
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(differenceValues(spy), (Values{{20, "1"}}));
+    QCOMPARE(differenceValues(spy), (Values { { 20, "1" } }));
 }
 
 QTEST_GUILESS_MAIN(TestConfigChangeScope)

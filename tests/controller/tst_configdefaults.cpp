@@ -27,7 +27,7 @@ void reportEverything(CncInfo &info)
 // Keys for which the station has no default of its own.
 QList<int> neverWritten()
 {
-    QList<int> keys {38, 49, 317, 345, 346, 347, 348, 457, 461};
+    QList<int> keys { 38, 49, 317, 345, 346, 347, 348, 457, 461 };
     for (int key = 300; key <= 312; ++key)
         keys.append(key);
     return keys;
@@ -98,20 +98,20 @@ void TestConfigDefaults::resetWithEveryCapability()
     QCOMPARE(values.value(ConfigKeys::MAX_TRAVEL_VALUE_C), QStringLiteral("360.000000"));
     QCOMPARE(values.value(ConfigKeys::AXIS_MAX_RATE_B), QStringLiteral("5760.000000"));
     QCOMPARE(values.value(ConfigKeys::AXIS_ACCELERATION_Z), QStringLiteral("300.000000"));
-    QCOMPARE(values.value(ConfigKeys::HOMING_SWITCH_PULL_OFF_DISTANCE_C1),
-            QStringLiteral("3.000000"));
+    QCOMPARE(
+        values.value(ConfigKeys::HOMING_SWITCH_PULL_OFF_DISTANCE_C1), QStringLiteral("3.000000"));
 
     QCOMPARE(values.value(ConfigKeys::AUTOSQUARING), QStringLiteral("0"));
-    QCOMPARE(values.value(ConfigKeys::HOMING_SWITCH_PULL_OFF_DISTANCE_X2),
-            QStringLiteral("2.000000"));
-    QCOMPARE(values.value(ConfigKeys::HOMING_SWITCH_PULL_OFF_DISTANCE_Y2),
-            QStringLiteral("2.000000"));
+    QCOMPARE(
+        values.value(ConfigKeys::HOMING_SWITCH_PULL_OFF_DISTANCE_X2), QStringLiteral("2.000000"));
+    QCOMPARE(
+        values.value(ConfigKeys::HOMING_SWITCH_PULL_OFF_DISTANCE_Y2), QStringLiteral("2.000000"));
     for (int key = ConfigKeys::HOMING_SWITCH_PULL_OFF_DISTANCE_Z2;
-            key <= ConfigKeys::HOMING_SWITCH_PULL_OFF_DISTANCE_C2; ++key)
+         key <= ConfigKeys::HOMING_SWITCH_PULL_OFF_DISTANCE_C2; ++key)
         QVERIFY(!values.contains(key));
 
     for (int base = ConfigKeys::ENCODER_0_FUNCTION; base <= ConfigKeys::ENCODER_0_JOG_RATE;
-            base += 10) {
+         base += 10) {
         if (!keyName(base))
             continue;
         QVERIFY(values.contains(base));
@@ -136,7 +136,7 @@ void TestConfigDefaults::withoutAutosquaringMaskNoSecondPullOff()
     const Values values = resetValues(info);
     QVERIFY(!values.contains(ConfigKeys::AUTOSQUARING));
     for (int key = ConfigKeys::HOMING_SWITCH_PULL_OFF_DISTANCE_X2;
-            key <= ConfigKeys::HOMING_SWITCH_PULL_OFF_DISTANCE_C2; ++key)
+         key <= ConfigKeys::HOMING_SWITCH_PULL_OFF_DISTANCE_C2; ++key)
         QVERIFY(!values.contains(key));
     // Only the general and axis defaults: 68 and 6 x 10.
     QCOMPARE(values.size(), 128);
@@ -165,7 +165,7 @@ void TestConfigDefaults::textsFollowTheKeyTypes()
         QVERIFY2(keyName(it.key()), qPrintable(QString::number(it.key())));
         const bool decimal = keyType(it.key()) == ValueType::Decimal;
         QVERIFY2(it.value().contains(QLatin1Char('.')) == decimal,
-                qPrintable(QStringLiteral("$%1=%2").arg(it.key()).arg(it.value())));
+            qPrintable(QStringLiteral("$%1=%2").arg(it.key()).arg(it.value())));
     }
 }
 

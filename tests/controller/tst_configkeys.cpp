@@ -62,10 +62,10 @@ void TestConfigKeys::typeOfKey_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<ValueType>("type");
     // Rows that differ from their neighbours, and a few plain ones.
-    const int decimals[] = {0, 11, 12, 29, 33, 34, 35, 36, 56, 59, 100, 135, 215, 342, 351, 363,
-            450, 471, 476, 478, 479, 530, 625, 650, 655};
-    const int integers[] = {1, 10, 26, 30, 32, 37, 43, 230, 235, 300, 317, 341, 350, 357, 362, 364,
-            365, 380, 452, 470, 477, 480, 500, 640, 660, 665};
+    const int decimals[] = { 0, 11, 12, 29, 33, 34, 35, 36, 56, 59, 100, 135, 215, 342, 351, 363,
+        450, 471, 476, 478, 479, 530, 625, 650, 655 };
+    const int integers[] = { 1, 10, 26, 30, 32, 37, 43, 230, 235, 300, 317, 341, 350, 357, 362, 364,
+        365, 380, 452, 470, 477, 480, 500, 640, 660, 665 };
     for (int key : decimals)
         QTest::addRow("%d decimal", key) << key << ValueType::Decimal;
     for (int key : integers)
@@ -82,7 +82,7 @@ void TestConfigKeys::typeOfKey()
 void TestConfigKeys::numbersThatAreNoKeys_data()
 {
     QTest::addColumn<int>("number");
-    for (int number : {-1, 7, 50, 116, 236, 349, 371, 666, 1000})
+    for (int number : { -1, 7, 50, 116, 236, 349, 371, 666, 1000 })
         QTest::addRow("%d", number) << number;
 }
 

@@ -51,7 +51,7 @@ void TestDeviceStatus::displayNames()
 {
     QCOMPARE(DeviceStatus::displayName(DeviceStatus::HOLD0), QStringLiteral("Hold"));
     QCOMPARE(DeviceStatus::displayName(DeviceStatus::HOLD1), QStringLiteral("Hold"));
-    for (int door : {9, 11, 12, 13, 14})
+    for (int door : { 9, 11, 12, 13, 14 })
         QCOMPARE(DeviceStatus::displayName(door), QStringLiteral("Door"));
     QCOMPARE(DeviceStatus::displayName(DeviceStatus::JOG), QStringLiteral("Jog"));
     QCOMPARE(DeviceStatus::displayName(DeviceStatus::DISCONECTED), QStringLiteral("Disconected"));

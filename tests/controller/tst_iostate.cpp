@@ -17,10 +17,7 @@ template <class State> void markPins(State &pins, const QString &text)
     setActivePins(pins, QStringRef(&text), token);
 }
 
-QString blanks(int count)
-{
-    return QString(count, QLatin1Char(' '));
-}
+QString blanks(int count) { return QString(count, QLatin1Char(' ')); }
 
 } // namespace
 
@@ -88,7 +85,7 @@ void TestIOState::pinTables()
     QCOMPARE(boardOutputs.indexOf(QStringLiteral("O1")), 1);
 
     for (const IOState *pins :
-            {static_cast<IOState *>(&inputs), static_cast<IOState *>(&outputs)}) {
+        { static_cast<IOState *>(&inputs), static_cast<IOState *>(&outputs) }) {
         QVERIFY(pins->dynamicPropertyNames().isEmpty());
         QCOMPARE(pins->pinStates().values().count(true), 0);
     }
@@ -102,19 +99,19 @@ void TestIOState::inputTokens_data()
     QTest::addColumn<QList<int>>("activeIndexes");
 
     QTest::newRow("letters and numbers")
-            << "X1Y2" << QStringList{"X1", "Y2"} << "X1" + blanks(12) + "Y2" << QList<int>{1, 13};
-    QTest::newRow("letters only") << "XYZ" << QStringList{"X", "Y", "Z"} << "X Y Z"
-                                  << QList<int>{1, 2, 3};
+        << "X1Y2" << QStringList { "X1", "Y2" } << "X1" + blanks(12) + "Y2" << QList<int> { 1, 13 };
+    QTest::newRow("letters only") << "XYZ" << QStringList { "X", "Y", "Z" } << "X Y Z"
+                                  << QList<int> { 1, 2, 3 };
     // X12 is no pin of the table: it is kept under index 0 and never active.
-    QTest::newRow("long number") << "X12Y" << QStringList{"X12", "Y"} << "X12" + blanks(2) + "Y"
-                                 << QList<int>{2};
+    QTest::newRow("long number") << "X12Y" << QStringList { "X12", "Y" } << "X12" + blanks(2) + "Y"
+                                 << QList<int> { 2 };
     QTest::newRow("lower case only") << "xyz" << QStringList() << "" << QList<int>();
     QTest::newRow("digits only") << "123" << QStringList() << "" << QList<int>();
     QTest::newRow("second Y limit, leading gap trimmed")
-            << "X2" << QStringList{"X2"} << "X2" << QList<int>{13};
+        << "X2" << QStringList { "X2" } << "X2" << QList<int> { 13 };
     QTest::newRow("gap from X to probe")
-            << "XP" << QStringList{"X", "P"} << "X" + blanks(10) + "P" << QList<int>{1, 11};
-    QTest::newRow("unlisted pin") << "Q" << QStringList{"Q"} << "Q" << QList<int>();
+        << "XP" << QStringList { "X", "P" } << "X" + blanks(10) + "P" << QList<int> { 1, 11 };
+    QTest::newRow("unlisted pin") << "Q" << QStringList { "Q" } << "Q" << QList<int>();
 }
 
 void TestIOState::inputTokens()

@@ -23,7 +23,7 @@ QString numbers(const QList<double> &values)
 
 QString vectorText(const Vector6D &vector)
 {
-    return numbers({vector[0], vector[1], vector[2], vector[3], vector[4], vector[5]});
+    return numbers({ vector[0], vector[1], vector[2], vector[3], vector[4], vector[5] });
 }
 
 // What a row of the report table can check, by name, as text.
@@ -31,80 +31,76 @@ using Probe = std::function<QVariant(const CncStatus &)>;
 
 const QMap<QString, Probe> &probes()
 {
-    static const QMap<QString, Probe> table{
-            {"status",
-                    [](const CncStatus &s) {
-                        return QVariant(QString::fromLatin1(
-                                QMetaEnum::fromType<DeviceStatus::Status>().valueToKey(
-                                        s.status())));
-                    }},
-            {"valid", [](const CncStatus &s) { return QVariant(s.isValid()); }},
-            {"machinePos", [](const CncStatus &s) { return QVariant(vectorText(s.machinePos())); }},
-            {"workOffset", [](const CncStatus &s) { return QVariant(vectorText(s.workOffset())); }},
-            {"movingAxis", [](const CncStatus &s) { return QVariant(s.movingAxis()); }},
-            {"feedRate", [](const CncStatus &s) { return QVariant(s.feedRate()); }},
-            {"spindleSpeed", [](const CncStatus &s) { return QVariant(s.spindleSpeed()); }},
-            {"realSpindleSpeed",
-                    [](const CncStatus &s) {
-                        return s.realSpindleSpeed() ? QVariant(*s.realSpindleSpeed())
-                                                    : QVariant("none");
-                    }},
-            {"freeBlocks", [](const CncStatus &s) { return QVariant(s.freePlannerBlocksCount()); }},
-            {"maxBlocks", [](const CncStatus &s) { return QVariant(s.maxPlannerBlocksCount()); }},
-            {"bufferSize", [](const CncStatus &s) { return QVariant(s.bufferSize()); }},
-            {"maxBufferSize", [](const CncStatus &s) { return QVariant(s.maxBufferSize()); }},
-            {"mobileApp", [](const CncStatus &s) { return QVariant(s.isMobileAppMode()); }},
-            {"desktopApp", [](const CncStatus &s) { return QVariant(s.isDesktopAppMode()); }},
-            {"bluetooth", [](const CncStatus &s) { return QVariant(s.isBluetoothConfigured()); }},
-            {"calibrationFlag",
-                    [](const CncStatus &s) { return QVariant(s.isCalibrationSysFlag()); }},
-            {"homingDone", [](const CncStatus &s) { return QVariant(s.isHomingDone()); }},
-            {"homedAxes",
-                    [](const CncStatus &s) {
-                        QString axes;
-                        for (int axis = 0; axis < 6; ++axis) {
-                            if (s.isAxisHomed(axis))
-                                axes += QStringLiteral("XYZABC")[axis];
-                        }
-                        return QVariant(axes);
-                    }},
-            {"overrides",
-                    [](const CncStatus &s) {
-                        return QVariant(numbers({double(s.feedOverride()),
-                                double(s.rapidOverride()), double(s.spindleOverride())}));
-                    }},
-            {"accessories", [](const CncStatus &s) { return QVariant(s.accessoryState()); }},
-            {"spindleCw", [](const CncStatus &s) { return QVariant(s.isSpindleCw()); }},
-            {"flood", [](const CncStatus &s) { return QVariant(s.isFlood()); }},
-            {"mist", [](const CncStatus &s) { return QVariant(s.isMist()); }},
-            {"toolWorking", [](const CncStatus &s) { return QVariant(s.isToolWorking()); }},
-            {"thc",
-                    [](const CncStatus &s) {
-                        return QVariant(numbers({double(s.thcRate()), double(s.thcMinFeedRate()),
-                                                double(s.thcMinHeight()), double(s.thcMaxHeight()),
-                                                double(s.thcAbsRate()), s.thcArcVoltage()})
-                                + QLatin1Char(',') + s.thcSignals());
-                    }},
-            {"inputs", [](const CncStatus &s) { return QVariant(s.inputs()->toString()); }},
-            {"outputs", [](const CncStatus &s) { return QVariant(s.outputs()->toString()); }},
-            {"adc", [](const CncStatus &s) { return QVariant(numbers(s.adcValues())); }},
-            {"ain3", [](const CncStatus &s) { return s.inputs()->property("ain3"); }},
-            {"encoders",
-                    [](const CncStatus &s) {
-                        return QVariant(numbers(s.encoderPositions()) + QLatin1Char('|')
-                                + numbers(s.encoderErrors()) + QLatin1Char('|')
-                                + numbers(s.encoderVelocities()) + QLatin1Char('|')
-                                + QString::number(s.encoderAlarm()));
-                    }},
-            {"tool",
-                    [](const CncStatus &s) {
-                        return QVariant(numbers(
-                                {double(s.currentTool().first), double(s.currentTool().second)}));
-                    }},
-            {"extStatus",
-                    [](const CncStatus &s) { return QVariant(s.extBoardStatus()->status()); }},
-            {"extInputs",
-                    [](const CncStatus &s) { return QVariant(s.extBoardInputs()->toString()); }},
+    static const QMap<QString, Probe> table {
+        { "status",
+            [](const CncStatus &s) {
+                return QVariant(QString::fromLatin1(
+                    QMetaEnum::fromType<DeviceStatus::Status>().valueToKey(s.status())));
+            } },
+        { "valid", [](const CncStatus &s) { return QVariant(s.isValid()); } },
+        { "machinePos", [](const CncStatus &s) { return QVariant(vectorText(s.machinePos())); } },
+        { "workOffset", [](const CncStatus &s) { return QVariant(vectorText(s.workOffset())); } },
+        { "movingAxis", [](const CncStatus &s) { return QVariant(s.movingAxis()); } },
+        { "feedRate", [](const CncStatus &s) { return QVariant(s.feedRate()); } },
+        { "spindleSpeed", [](const CncStatus &s) { return QVariant(s.spindleSpeed()); } },
+        { "realSpindleSpeed",
+            [](const CncStatus &s) {
+                return s.realSpindleSpeed() ? QVariant(*s.realSpindleSpeed()) : QVariant("none");
+            } },
+        { "freeBlocks", [](const CncStatus &s) { return QVariant(s.freePlannerBlocksCount()); } },
+        { "maxBlocks", [](const CncStatus &s) { return QVariant(s.maxPlannerBlocksCount()); } },
+        { "bufferSize", [](const CncStatus &s) { return QVariant(s.bufferSize()); } },
+        { "maxBufferSize", [](const CncStatus &s) { return QVariant(s.maxBufferSize()); } },
+        { "mobileApp", [](const CncStatus &s) { return QVariant(s.isMobileAppMode()); } },
+        { "desktopApp", [](const CncStatus &s) { return QVariant(s.isDesktopAppMode()); } },
+        { "bluetooth", [](const CncStatus &s) { return QVariant(s.isBluetoothConfigured()); } },
+        { "calibrationFlag",
+            [](const CncStatus &s) { return QVariant(s.isCalibrationSysFlag()); } },
+        { "homingDone", [](const CncStatus &s) { return QVariant(s.isHomingDone()); } },
+        { "homedAxes",
+            [](const CncStatus &s) {
+                QString axes;
+                for (int axis = 0; axis < 6; ++axis) {
+                    if (s.isAxisHomed(axis))
+                        axes += QStringLiteral("XYZABC")[axis];
+                }
+                return QVariant(axes);
+            } },
+        { "overrides",
+            [](const CncStatus &s) {
+                return QVariant(numbers({ double(s.feedOverride()), double(s.rapidOverride()),
+                    double(s.spindleOverride()) }));
+            } },
+        { "accessories", [](const CncStatus &s) { return QVariant(s.accessoryState()); } },
+        { "spindleCw", [](const CncStatus &s) { return QVariant(s.isSpindleCw()); } },
+        { "flood", [](const CncStatus &s) { return QVariant(s.isFlood()); } },
+        { "mist", [](const CncStatus &s) { return QVariant(s.isMist()); } },
+        { "toolWorking", [](const CncStatus &s) { return QVariant(s.isToolWorking()); } },
+        { "thc",
+            [](const CncStatus &s) {
+                return QVariant(numbers({ double(s.thcRate()), double(s.thcMinFeedRate()),
+                                    double(s.thcMinHeight()), double(s.thcMaxHeight()),
+                                    double(s.thcAbsRate()), s.thcArcVoltage() })
+                    + QLatin1Char(',') + s.thcSignals());
+            } },
+        { "inputs", [](const CncStatus &s) { return QVariant(s.inputs()->toString()); } },
+        { "outputs", [](const CncStatus &s) { return QVariant(s.outputs()->toString()); } },
+        { "adc", [](const CncStatus &s) { return QVariant(numbers(s.adcValues())); } },
+        { "ain3", [](const CncStatus &s) { return s.inputs()->property("ain3"); } },
+        { "encoders",
+            [](const CncStatus &s) {
+                return QVariant(numbers(s.encoderPositions()) + QLatin1Char('|')
+                    + numbers(s.encoderErrors()) + QLatin1Char('|') + numbers(s.encoderVelocities())
+                    + QLatin1Char('|') + QString::number(s.encoderAlarm()));
+            } },
+        { "tool",
+            [](const CncStatus &s) {
+                return QVariant(
+                    numbers({ double(s.currentTool().first), double(s.currentTool().second) }));
+            } },
+        { "extStatus", [](const CncStatus &s) { return QVariant(s.extBoardStatus()->status()); } },
+        { "extInputs",
+            [](const CncStatus &s) { return QVariant(s.extBoardInputs()->toString()); } },
     };
     return table;
 }
@@ -135,194 +131,197 @@ void TestStatusReport::reports_data()
 
     const QString valid = QStringLiteral("statusChanged validityChanged");
     const QString overrides
-            = QStringLiteral("feedOverrideChanged rapidOverrideChanged spindleOverrideChanged");
+        = QStringLiteral("feedOverrideChanged rapidOverrideChanged spindleOverrideChanged");
     const QString thcNumbers = QStringLiteral(
-            "thcRateChanged thcMinFeedRateChanged thcMinHeightChanged thcMaxHeightChanged"
-            " thcAbsRateChanged thcArcVoltageChanged");
+        "thcRateChanged thcMinFeedRateChanged thcMinHeightChanged thcMaxHeightChanged"
+        " thcAbsRateChanged thcArcVoltageChanged");
 
     // The state word.
-    for (const char *state : {"Idle", "Hold:1", "Jog", "Door:4", "Disconected"}) {
+    for (const char *state : { "Idle", "Hold:1", "Jog", "Door:4", "Disconected" }) {
         QTest::addRow("state %s", state)
-                << QStringList{QStringLiteral("<%1|MPos:0,0,0>").arg(QLatin1String(state))}
-                << QStringList{valid}
-                << QVariantMap{{"status",
-                                       QMetaEnum::fromType<DeviceStatus::Status>().valueToKey(
-                                               DeviceStatus::fromReportText(QLatin1String(state)))},
-                           {"valid", true}};
+            << QStringList { QStringLiteral("<%1|MPos:0,0,0>").arg(QLatin1String(state)) }
+            << QStringList { valid }
+            << QVariantMap { { "status",
+                                 QMetaEnum::fromType<DeviceStatus::Status>().valueToKey(
+                                     DeviceStatus::fromReportText(QLatin1String(state))) },
+                   { "valid", true } };
     }
-    for (const char *state : {"Hold", "idle", "Door:5", "Disconnected", ""}) {
+    for (const char *state : { "Hold", "idle", "Door:5", "Disconnected", "" }) {
         QTest::addRow("no state: '%s'", state)
-                << QStringList{QStringLiteral("<Idle>"),
-                           QStringLiteral("<%1>").arg(QLatin1String(state))}
-                << QStringList{valid, valid}
-                << QVariantMap{{"status", "UNKNOWN"}, {"valid", false}};
+            << QStringList { QStringLiteral("<Idle>"),
+                   QStringLiteral("<%1>").arg(QLatin1String(state)) }
+            << QStringList { valid, valid }
+            << QVariantMap { { "status", "UNKNOWN" }, { "valid", false } };
     }
     QTest::newRow("unknown state from the start stays silent")
-            << QStringList{"<Hold|MPos:0,0,0>"} << QStringList{""}
-            << QVariantMap{{"status", "UNKNOWN"}, {"valid", false}};
+        << QStringList { "<Hold|MPos:0,0,0>" } << QStringList { "" }
+        << QVariantMap { { "status", "UNKNOWN" }, { "valid", false } };
     QTest::newRow("state ends at a comma")
-            << QStringList{"<Door:1,extra|MPos:0,0,0>"} << QStringList{valid}
-            << QVariantMap{{"status", "DOOR1"}};
+        << QStringList { "<Door:1,extra|MPos:0,0,0>" } << QStringList { valid }
+        << QVariantMap { { "status", "DOOR1" } };
 
     // Positions.
     QTest::newRow("moving axis")
-            << QStringList{"<Idle|MPos:1,2,4>", "<Idle|MPos:1,2,3>", "<Idle|MPos:1,2,3>"}
-            << QStringList{valid + " machinePosChanged", "machinePosChanged", ""}
-            << QVariantMap{{"machinePos", "1,2,3,0,0,0"}, {"movingAxis", 2}, {"valid", true}};
+        << QStringList { "<Idle|MPos:1,2,4>", "<Idle|MPos:1,2,3>", "<Idle|MPos:1,2,3>" }
+        << QStringList { valid + " machinePosChanged", "machinePosChanged", "" }
+        << QVariantMap { { "machinePos", "1,2,3,0,0,0" }, { "movingAxis", 2 }, { "valid", true } };
     QTest::newRow("six axes, C moves")
-            << QStringList{"<Run|MPos:1,2,3,4,5,6>", "<Run|MPos:1,2,3,4,5,6.5>"}
-            << QStringList{valid + " machinePosChanged", "machinePosChanged"}
-            << QVariantMap{{"machinePos", "1,2,3,4,5,6.5"}, {"movingAxis", 5}};
+        << QStringList { "<Run|MPos:1,2,3,4,5,6>", "<Run|MPos:1,2,3,4,5,6.5>" }
+        << QStringList { valid + " machinePosChanged", "machinePosChanged" }
+        << QVariantMap { { "machinePos", "1,2,3,4,5,6.5" }, { "movingAxis", 5 } };
     QTest::newRow("move below tolerance")
-            << QStringList{"<Idle|MPos:1,2,3>", "<Idle|MPos:1.00000001,2,3>"}
-            << QStringList{valid + " machinePosChanged", ""}
-            << QVariantMap{{"machinePos", "1,2,3,0,0,0"}, {"movingAxis", 0}};
+        << QStringList { "<Idle|MPos:1,2,3>", "<Idle|MPos:1.00000001,2,3>" }
+        << QStringList { valid + " machinePosChanged", "" }
+        << QVariantMap { { "machinePos", "1,2,3,0,0,0" }, { "movingAxis", 0 } };
     QTest::newRow("two coordinates read as zeros")
-            << QStringList{"<Idle|MPos:1,2,3>", "<Idle|MPos:5,6>"}
-            << QStringList{valid + " machinePosChanged", "machinePosChanged"}
-            << QVariantMap{{"machinePos", "0,0,0,0,0,0"}, {"movingAxis", 0}};
-    QTest::newRow("work offset") << QStringList{"<Idle|WCO:1,-2,3.5>", "<Idle>"}
-                                 << QStringList{valid + " workOffsetChanged", ""}
-                                 << QVariantMap{
-                                            {"workOffset", "1,-2,3.5,0,0,0"}, {"movingAxis", 0}};
+        << QStringList { "<Idle|MPos:1,2,3>", "<Idle|MPos:5,6>" }
+        << QStringList { valid + " machinePosChanged", "machinePosChanged" }
+        << QVariantMap { { "machinePos", "0,0,0,0,0,0" }, { "movingAxis", 0 } };
+    QTest::newRow("work offset") << QStringList { "<Idle|WCO:1,-2,3.5>", "<Idle>" }
+                                 << QStringList { valid + " workOffsetChanged", "" }
+                                 << QVariantMap { { "workOffset", "1,-2,3.5,0,0,0" },
+                                        { "movingAxis", 0 } };
 
     // Feed and speed.
     QTest::newRow("measured speed comes and goes")
-            << QStringList{"<Run|FS:500,12000,11980>", "<Run|FS:500,12000>"}
-            << QStringList{valid + " feedRateChanged spindleSpeedChanged realSpindleSpeedChanged",
-                       "realSpindleSpeedChanged"}
-            << QVariantMap{
-                       {"feedRate", 500}, {"spindleSpeed", 12000}, {"realSpindleSpeed", "none"}};
+        << QStringList { "<Run|FS:500,12000,11980>", "<Run|FS:500,12000>" }
+        << QStringList { valid + " feedRateChanged spindleSpeedChanged realSpindleSpeedChanged",
+               "realSpindleSpeedChanged" }
+        << QVariantMap { { "feedRate", 500 }, { "spindleSpeed", 12000 },
+               { "realSpindleSpeed", "none" } };
     QTest::newRow("measured speed that is no number reads 0")
-            << QStringList{"<Run|FS:500,12000,abc>"}
-            << QStringList{valid + " feedRateChanged spindleSpeedChanged realSpindleSpeedChanged"}
-            << QVariantMap{{"realSpindleSpeed", 0}};
+        << QStringList { "<Run|FS:500,12000,abc>" }
+        << QStringList { valid + " feedRateChanged spindleSpeedChanged realSpindleSpeedChanged" }
+        << QVariantMap { { "realSpindleSpeed", 0 } };
     QTest::newRow("NaN measured speed changes every time")
-            << QStringList{"<Run|FS:500,12000,nan>", "<Run|FS:500,12000,nan>"}
-            << QStringList{valid + " feedRateChanged spindleSpeedChanged realSpindleSpeedChanged",
-                       "realSpindleSpeedChanged"}
-            << QVariantMap{{"feedRate", 500}};
+        << QStringList { "<Run|FS:500,12000,nan>", "<Run|FS:500,12000,nan>" }
+        << QStringList { valid + " feedRateChanged spindleSpeedChanged realSpindleSpeedChanged",
+               "realSpindleSpeedChanged" }
+        << QVariantMap { { "feedRate", 500 } };
 
     // Buffer state, read only when idle.
     QTest::newRow("buffer ignored while running")
-            << QStringList{"<Run>", "<Run|Bf:10,50>"} << QStringList{valid, ""}
-            << QVariantMap{{"freeBlocks", 0}, {"bufferSize", 0}, {"maxBlocks", 15},
-                       {"maxBufferSize", 0}};
+        << QStringList { "<Run>", "<Run|Bf:10,50>" } << QStringList { valid, "" }
+        << QVariantMap { { "freeBlocks", 0 }, { "bufferSize", 0 }, { "maxBlocks", 15 },
+               { "maxBufferSize", 0 } };
     QTest::newRow("buffer while idle")
-            << QStringList{"<Idle>", "<Idle|Bf:10,50>"}
-            << QStringList{valid,
-                       "freePlannerBlocksCountChanged maxBufferSizeChanged bufferSizeChanged"}
-            << QVariantMap{{"freeBlocks", 10}, {"bufferSize", 50}, {"maxBlocks", 15},
-                       {"maxBufferSize", 50}};
+        << QStringList { "<Idle>", "<Idle|Bf:10,50>" }
+        << QStringList { valid,
+               "freePlannerBlocksCountChanged maxBufferSizeChanged bufferSizeChanged" }
+        << QVariantMap { { "freeBlocks", 10 }, { "bufferSize", 50 }, { "maxBlocks", 15 },
+               { "maxBufferSize", 50 } };
     QTest::newRow("maxima rise first and never fall")
-            << QStringList{"<Idle|Bf:20,100>", "<Idle|Bf:5,30>"}
-            << QStringList{valid
-                               + " maxPlannerBlocksCountChanged freePlannerBlocksCountChanged"
-                                 " maxBufferSizeChanged bufferSizeChanged",
-                       "freePlannerBlocksCountChanged bufferSizeChanged"}
-            << QVariantMap{{"freeBlocks", 5}, {"bufferSize", 30}, {"maxBlocks", 20},
-                       {"maxBufferSize", 100}};
+        << QStringList { "<Idle|Bf:20,100>", "<Idle|Bf:5,30>" }
+        << QStringList { valid
+                   + " maxPlannerBlocksCountChanged freePlannerBlocksCountChanged"
+                     " maxBufferSizeChanged bufferSizeChanged",
+               "freePlannerBlocksCountChanged bufferSizeChanged" }
+        << QVariantMap { { "freeBlocks", 5 }, { "bufferSize", 30 }, { "maxBlocks", 20 },
+               { "maxBufferSize", 100 } };
 
     // Control, uptime, system flags, homing.
     QTest::newRow("mobile app, uptime, Bluetooth and calibration flags")
-            << QStringList{"<Idle|MPG:1|UPTIME:12345|Sys:33024>"}
-            << QStringList{valid + " mpgChanged uptimeChanged sysFlagsChanged"}
-            << QVariantMap{{"mobileApp", true}, {"bluetooth", true}, {"calibrationFlag", true}};
+        << QStringList { "<Idle|MPG:1|UPTIME:12345|Sys:33024>" }
+        << QStringList { valid + " mpgChanged uptimeChanged sysFlagsChanged" }
+        << QVariantMap { { "mobileApp", true }, { "bluetooth", true },
+               { "calibrationFlag", true } };
     QTest::newRow("control value beyond the two known")
-            << QStringList{"<Idle|MPG:2>"} << QStringList{valid + " mpgChanged"}
-            << QVariantMap{{"mobileApp", false}, {"desktopApp", false}};
+        << QStringList { "<Idle|MPG:2>" } << QStringList { valid + " mpgChanged" }
+        << QVariantMap { { "mobileApp", false }, { "desktopApp", false } };
     QTest::newRow("homing without axis mask")
-            << QStringList{"<Idle|H:1>", "<Idle|H:1>"} << QStringList{valid + " homingChanged", ""}
-            << QVariantMap{{"homingDone", true}, {"homedAxes", ""}};
+        << QStringList { "<Idle|H:1>", "<Idle|H:1>" }
+        << QStringList { valid + " homingChanged", "" }
+        << QVariantMap { { "homingDone", true }, { "homedAxes", "" } };
     QTest::newRow("homing with axis mask")
-            << QStringList{"<Idle|H:0,5>"} << QStringList{valid + " homingChanged"}
-            << QVariantMap{{"homingDone", false}, {"homedAxes", "XZ"}};
+        << QStringList { "<Idle|H:0,5>" } << QStringList { valid + " homingChanged" }
+        << QVariantMap { { "homingDone", false }, { "homedAxes", "XZ" } };
 
     // Overrides and accessories.
     QTest::newRow("accessories S and F")
-            << QStringList{"<Idle|Ov:100,90,80|A:SF>"}
-            << QStringList{valid + " " + overrides + " accessoryStateChanged toolWorkingChanged"}
-            << QVariantMap{{"overrides", "100,90,80"}, {"accessories", "SF"}, {"spindleCw", true},
-                       {"flood", true}, {"mist", false}, {"toolWorking", true}};
+        << QStringList { "<Idle|Ov:100,90,80|A:SF>" }
+        << QStringList { valid + " " + overrides + " accessoryStateChanged toolWorkingChanged" }
+        << QVariantMap { { "overrides", "100,90,80" }, { "accessories", "SF" },
+               { "spindleCw", true }, { "flood", true }, { "mist", false },
+               { "toolWorking", true } };
     QTest::newRow("counter-clockwise spindle works the tool")
-            << QStringList{"<Idle|Ov:100,100,100|A:CM>"}
-            << QStringList{valid + " " + overrides + " accessoryStateChanged toolWorkingChanged"}
-            << QVariantMap{{"spindleCw", false}, {"mist", true}, {"toolWorking", true}};
+        << QStringList { "<Idle|Ov:100,100,100|A:CM>" }
+        << QStringList { valid + " " + overrides + " accessoryStateChanged toolWorkingChanged" }
+        << QVariantMap { { "spindleCw", false }, { "mist", true }, { "toolWorking", true } };
     QTest::newRow("accessories kept without Ov, cleared by Ov alone")
-            << QStringList{"<Idle|Ov:100,100,100|A:SF>", "<Idle|A:M>", "<Idle|Ov:100,100,100>"}
-            << QStringList{valid + " " + overrides + " accessoryStateChanged toolWorkingChanged",
-                       "", "accessoryStateChanged toolWorkingChanged"}
-            << QVariantMap{{"accessories", ""}, {"spindleCw", false}, {"flood", false},
-                       {"toolWorking", false}};
+        << QStringList { "<Idle|Ov:100,100,100|A:SF>", "<Idle|A:M>", "<Idle|Ov:100,100,100>" }
+        << QStringList { valid + " " + overrides + " accessoryStateChanged toolWorkingChanged", "",
+               "accessoryStateChanged toolWorkingChanged" }
+        << QVariantMap { { "accessories", "" }, { "spindleCw", false }, { "flood", false },
+               { "toolWorking", false } };
 
     // Torch-height control.
     QTest::newRow("THC values, then none")
-            << QStringList{"<Idle|THC:1,2,3,4,5,6.5,AB|MPos:0,0,0>", "<Idle|MPos:0,0,0>"}
-            << QStringList{valid + " " + thcNumbers + " thcSignalsChanged",
-                       thcNumbers + " thcSignalsChanged"}
-            << QVariantMap{{"thc", "0,0,0,0,0,0,"}};
+        << QStringList { "<Idle|THC:1,2,3,4,5,6.5,AB|MPos:0,0,0>", "<Idle|MPos:0,0,0>" }
+        << QStringList { valid + " " + thcNumbers + " thcSignalsChanged",
+               thcNumbers + " thcSignalsChanged" }
+        << QVariantMap { { "thc", "0,0,0,0,0,0," } };
     QTest::newRow("THC last in the report, with signals")
-            << QStringList{"<Idle|THC:1,2,3,4,5,6.5,AB>"}
-            << QStringList{valid + " " + thcNumbers + " thcSignalsChanged"}
-            << QVariantMap{{"thc", "1,2,3,4,5,6.5,AB"}};
+        << QStringList { "<Idle|THC:1,2,3,4,5,6.5,AB>" }
+        << QStringList { valid + " " + thcNumbers + " thcSignalsChanged" }
+        << QVariantMap { { "thc", "1,2,3,4,5,6.5,AB" } };
     QTest::newRow("THC last in the report, without signals")
-            << QStringList{"<Idle|THC:1,2,3,4,5,6.5>"} << QStringList{valid + " " + thcNumbers}
-            << QVariantMap{{"thc", "1,2,3,4,5,6.5,"}};
+        << QStringList { "<Idle|THC:1,2,3,4,5,6.5>" } << QStringList { valid + " " + thcNumbers }
+        << QVariantMap { { "thc", "1,2,3,4,5,6.5," } };
 
     // Pins and analog inputs.
     QTest::newRow("inputs go off with the field")
-            << QStringList{"<Idle|Pn:XP>", "<Idle>", "<Idle>"}
-            << QStringList{valid + " inputsChanged", "inputsChanged", ""}
-            << QVariantMap{{"inputs", ""}};
+        << QStringList { "<Idle|Pn:XP>", "<Idle>", "<Idle>" }
+        << QStringList { valid + " inputsChanged", "inputsChanged", "" }
+        << QVariantMap { { "inputs", "" } };
     QTest::newRow("input field before the end")
-            << QStringList{"<Idle|Pn:xZ9|MPos:1,0,0>"}
-            << QStringList{valid + " machinePosChanged inputsChanged"}
-            << QVariantMap{{"inputs", "Z9"}};
-    QTest::newRow("outputs") << QStringList{"<Idle|Op:SM>", "<Idle|Op:SM>", "<Idle>"}
-                             << QStringList{valid + " outputsChanged", "", "outputsChanged"}
-                             << QVariantMap{{"outputs", ""}};
+        << QStringList { "<Idle|Pn:xZ9|MPos:1,0,0>" }
+        << QStringList { valid + " machinePosChanged inputsChanged" }
+        << QVariantMap { { "inputs", "Z9" } };
+    QTest::newRow("outputs") << QStringList { "<Idle|Op:SM>", "<Idle|Op:SM>", "<Idle>" }
+                             << QStringList { valid + " outputsChanged", "", "outputsChanged" }
+                             << QVariantMap { { "outputs", "" } };
     QTest::newRow("analog inputs above noise only")
-            << QStringList{"<Idle|Adc:0.01,0.02,1.5>"} << QStringList{valid + " adcValuesChanged"}
-            << QVariantMap{{"adc", "0,0,1.5"}, {"ain3", 1.5}};
+        << QStringList { "<Idle|Adc:0.01,0.02,1.5>" } << QStringList { valid + " adcValuesChanged" }
+        << QVariantMap { { "adc", "0,0,1.5" }, { "ain3", 1.5 } };
     QTest::newRow("analog inputs renew the input pins")
-            << QStringList{"<Idle|Adc:1,2>", "<Idle|Adc:1,2>", "<Idle>"}
-            << QStringList{valid + " adcValuesChanged", "inputsChanged",
-                       "inputsChanged adcValuesChanged"}
-            << QVariantMap{{"adc", ""}};
+        << QStringList { "<Idle|Adc:1,2>", "<Idle|Adc:1,2>", "<Idle>" }
+        << QStringList { valid + " adcValuesChanged", "inputsChanged",
+               "inputsChanged adcValuesChanged" }
+        << QVariantMap { { "adc", "" } };
 
     // Encoders and tool.
     QTest::newRow("encoders")
-            << QStringList{"<Idle|EncPos:1,2|EncErr:0.5,|EncVel:3|EncAlm:4>", "<Idle>",
-                       "<Idle|EncPos:1,2|EncErr:0.5,|EncVel:3|EncAlm:4>"}
-            << QStringList{valid + " encoderChanged encoderChanged encoderChanged encoderChanged",
-                       "", ""}
-            << QVariantMap{{"encoders", "1,2|0.5,0|3|4"}};
+        << QStringList { "<Idle|EncPos:1,2|EncErr:0.5,|EncVel:3|EncAlm:4>", "<Idle>",
+               "<Idle|EncPos:1,2|EncErr:0.5,|EncVel:3|EncAlm:4>" }
+        << QStringList { valid + " encoderChanged encoderChanged encoderChanged encoderChanged", "",
+               "" }
+        << QVariantMap { { "encoders", "1,2|0.5,0|3|4" } };
     QTest::newRow("tool number alone")
-            << QStringList{"<Idle|T:7>"} << QStringList{valid + " currentToolNumberChanged"}
-            << QVariantMap{{"tool", "7,0"}};
+        << QStringList { "<Idle|T:7>" } << QStringList { valid + " currentToolNumberChanged" }
+        << QVariantMap { { "tool", "7,0" } };
     QTest::newRow("tool number and holder")
-            << QStringList{"<Idle|T:7>", "<Idle|T:7,2>"}
-            << QStringList{valid + " currentToolNumberChanged", "currentToolNumberChanged"}
-            << QVariantMap{{"tool", "7,2"}};
+        << QStringList { "<Idle|T:7>", "<Idle|T:7,2>" }
+        << QStringList { valid + " currentToolNumberChanged", "currentToolNumberChanged" }
+        << QVariantMap { { "tool", "7,2" } };
 
     // Extension board.
     QTest::newRow("extension board")
-            << QStringList{"<Idle|Xs:Idle|Xi:A1I2>"}
-            << QStringList{valid + " extBoardInputsChanged extBoardStatusChanged"}
-            << QVariantMap{{"extStatus", int(DeviceStatus::IDLE)}, {"extInputs", "I2"}};
+        << QStringList { "<Idle|Xs:Idle|Xi:A1I2>" }
+        << QStringList { valid + " extBoardInputsChanged extBoardStatusChanged" }
+        << QVariantMap { { "extStatus", int(DeviceStatus::IDLE) }, { "extInputs", "I2" } };
 
     // A typical poll answer, whole.
     QTest::newRow("typical report")
-            << QStringList{"<Idle|MPos:10.000,20.000,-5.000|FS:0,0|Ov:100,100,100|Bf:15,128>",
-                       "<Run|MPos:10.500,20.000,-5.000|FS:1200,8000|Ov:100,100,100|A:S>"}
-            << QStringList{valid
-                               + " machinePosChanged freePlannerBlocksCountChanged"
-                                 " maxBufferSizeChanged bufferSizeChanged "
-                               + overrides,
-                       "statusChanged machinePosChanged feedRateChanged spindleSpeedChanged"
-                       " accessoryStateChanged toolWorkingChanged"}
-            << QVariantMap{{"status", "RUN"}, {"movingAxis", 0}, {"maxBufferSize", 128},
-                       {"feedRate", 1200}, {"toolWorking", true}};
+        << QStringList { "<Idle|MPos:10.000,20.000,-5.000|FS:0,0|Ov:100,100,100|Bf:15,128>",
+               "<Run|MPos:10.500,20.000,-5.000|FS:1200,8000|Ov:100,100,100|A:S>" }
+        << QStringList { valid
+                   + " machinePosChanged freePlannerBlocksCountChanged"
+                     " maxBufferSizeChanged bufferSizeChanged "
+                   + overrides,
+               "statusChanged machinePosChanged feedRateChanged spindleSpeedChanged"
+               " accessoryStateChanged toolWorkingChanged" }
+        << QVariantMap { { "status", "RUN" }, { "movingAxis", 0 }, { "maxBufferSize", 128 },
+               { "feedRate", 1200 }, { "toolWorking", true } };
 }
 
 void TestStatusReport::reports()
@@ -338,13 +337,13 @@ void TestStatusReport::reports()
         status.handleResponseLine(lines[i]);
         const QString expected = QStringLiteral("%1: %2").arg(lines[i], emitted[i]);
         QCOMPARE(QStringLiteral("%1: %2").arg(lines[i], recorder.take().join(QLatin1Char(' '))),
-                expected);
+            expected);
     }
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         QVERIFY2(probes().contains(it.key()), qPrintable(it.key()));
         const QVariant actual = probes().value(it.key())(status);
         QCOMPARE(QStringLiteral("%1=%2").arg(it.key(), actual.toString()),
-                QStringLiteral("%1=%2").arg(it.key(), it.value().toString()));
+            QStringLiteral("%1=%2").arg(it.key(), it.value().toString()));
     }
 }
 
@@ -382,8 +381,8 @@ void TestStatusReport::parseVector6D()
 void TestStatusReport::parseDoubleList()
 {
     QCOMPARE(CncStatus::parseDoubleList(QStringLiteral("1.5;;x;-2"), QStringLiteral(";")),
-            (QList<double>{1.5, 0, 0, -2}));
-    QCOMPARE(CncStatus::parseDoubleList(QString(), QStringLiteral(",")), QList<double>{0});
+        (QList<double> { 1.5, 0, 0, -2 }));
+    QCOMPARE(CncStatus::parseDoubleList(QString(), QStringLiteral(",")), QList<double> { 0 });
 }
 
 QTEST_GUILESS_MAIN(TestStatusReport)

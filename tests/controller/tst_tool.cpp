@@ -19,11 +19,16 @@ void TestTool::textsOfEveryType_data()
     QTest::addColumn<Tool::ToolType>("type");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("name");
-    QTest::newRow("milling") << Tool::Milling << "Milling" << "milling";
-    QTest::newRow("laser") << Tool::Laser << "Laser" << "laser";
-    QTest::newRow("lathe") << Tool::Lathe << "Lathe" << "lathe";
-    QTest::newRow("tangential blade") << Tool::TangentialBlade << "Tang. blade" << "tanblade";
-    QTest::newRow("plasma") << Tool::Plasma << "Plasma" << "plasma";
+    QTest::newRow("milling") << Tool::Milling << "Milling"
+                             << "milling";
+    QTest::newRow("laser") << Tool::Laser << "Laser"
+                           << "laser";
+    QTest::newRow("lathe") << Tool::Lathe << "Lathe"
+                           << "lathe";
+    QTest::newRow("tangential blade") << Tool::TangentialBlade << "Tang. blade"
+                                      << "tanblade";
+    QTest::newRow("plasma") << Tool::Plasma << "Plasma"
+                            << "plasma";
 }
 
 void TestTool::textsOfEveryType()

@@ -5,10 +5,7 @@
 
 namespace support {
 
-void runOneTurn()
-{
-    QCoreApplication::sendPostedEvents(nullptr, 0);
-}
+void runOneTurn() { QCoreApplication::sendPostedEvents(nullptr, 0); }
 
 void runTurns(int count)
 {
@@ -16,9 +13,6 @@ void runTurns(int count)
         runOneTurn();
 }
 
-void runDeferredDeletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void runDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 } // namespace support

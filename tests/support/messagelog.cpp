@@ -32,8 +32,8 @@ QStringList MessageLog::warnings() const
 
 void MessageLog::record(QtMsgType type, const QMessageLogContext &, const QString &text)
 {
-    static const char *const prefixes[] = {
-            "debug: ", "warning: ", "critical: ", "fatal: ", "info: "};
+    static const char *const prefixes[]
+        = { "debug: ", "warning: ", "critical: ", "fatal: ", "info: " };
     const int index = int(type) >= 0 && int(type) < 5 ? int(type) : 0;
     current->m_messages.append(QLatin1String(prefixes[index]) + text);
 }

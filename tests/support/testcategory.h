@@ -20,9 +20,6 @@ public:
     }
 };
 
-inline error::Error testError(int code)
-{
-    return error::Error(code, TestCategory::instance());
-}
+inline error::Error testError(int code) { return error::Error(code, TestCategory::instance()); }
 
 } // namespace support

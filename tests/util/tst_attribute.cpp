@@ -20,18 +20,20 @@ const double quietNan = std::numeric_limits<double>::quiet_NaN();
 class Group : public AttributeStorage
 {
 public:
-    explicit Group(AttributeStorage *parent = nullptr) : AttributeStorage(parent) { }
+    explicit Group(AttributeStorage *parent = nullptr)
+        : AttributeStorage(parent)
+    { }
 
-    BaseAttribute<int> number{this, 1};
-    BaseAttribute<double> feed{this, 100.0};
-    BaseAttribute<QString> state{this, QStringLiteral("Idle")};
+    BaseAttribute<int> number { this, 1 };
+    BaseAttribute<double> feed { this, 100.0 };
+    BaseAttribute<QString> state { this, QStringLiteral("Idle") };
 };
 
 class Outer : public AttributeStorage
 {
 public:
-    Group inner{this};
-    BaseAttribute<bool> flag{this, false};
+    Group inner { this };
+    BaseAttribute<bool> flag { this, false };
 };
 
 } // namespace
@@ -144,7 +146,8 @@ void TestAttribute::burstOfMemberChangesGivesOneStorageChange()
     QSignalSpy groupSpy(group.events(), &AttrEvents::changed);
     int memberChanges = 0;
     for (auto &member : members)
-        QObject::connect(member->events(), &AttrEvents::changed, [&memberChanges] { ++memberChanges; });
+        QObject::connect(
+            member->events(), &AttrEvents::changed, [&memberChanges] { ++memberChanges; });
 
     for (auto &member : members)
         member->setValue(1);
@@ -230,8 +233,8 @@ void TestAttribute::storageOverAList()
 {
     BaseAttribute<int> a(nullptr, 1);
     BaseAttribute<int> b(nullptr, 2);
-    AttributeStorage pair({&a, &b});
-    QCOMPARE(pair.children(), QList<Attribute *>({&a, &b}));
+    AttributeStorage pair({ &a, &b });
+    QCOMPARE(pair.children(), QList<Attribute *>({ &a, &b }));
     QSignalSpy spy(pair.events(), &AttrEvents::changed);
     a.setValue(10);
     support::runOneTurn();
@@ -239,7 +242,7 @@ void TestAttribute::storageOverAList()
 
     // Different sizes never assign; two empty storages are equal but do not assign.
     BaseAttribute<int> c(nullptr, 10);
-    AttributeStorage single({&c});
+    AttributeStorage single({ &c });
     QVERIFY(!pair.assign(single));
     QVERIFY(!pair.equals(single));
     QCOMPARE(a.value(), 10);

@@ -16,9 +16,9 @@ class ControlledStep : public Executable
 {
 public:
     explicit ControlledStep(QStringList *journal, QString name)
-        : m_journal(journal), m_name(std::move(name))
-    {
-    }
+        : m_journal(journal)
+        , m_name(std::move(name))
+    { }
 
     void succeed()
     {
@@ -65,8 +65,8 @@ bool runUntilIdle(const Executable &step, int maxTurns = 100)
 }
 
 // Appends one owned step per name; each writes its name to the journal when it starts.
-QList<ControlledStep *> addSteps(CompositeExecutable &composite, QStringList *journal,
-                                 const QStringList &names)
+QList<ControlledStep *> addSteps(
+    CompositeExecutable &composite, QStringList *journal, const QStringList &names)
 {
     QList<ControlledStep *> steps;
     for (const QString &name : names) {
@@ -124,10 +124,10 @@ void TestCompositeExecutable::stepsRunInOrderWithTheSharedContext()
 
     composite.start();
     support::runTurns(2);
-    QCOMPARE(journal, QStringList({QStringLiteral("a")}));
+    QCOMPARE(journal, QStringList({ QStringLiteral("a") }));
     a->succeed();
     support::runTurns(3);
-    QCOMPARE(journal, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    QCOMPARE(journal, QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
     QVERIFY(a->startedWith != nullptr);
     QCOMPARE(a->startedWith, b->startedWith);
     QCOMPARE(a->startedWith, composite.context());
@@ -162,8 +162,8 @@ void TestCompositeExecutable::startIndexSkipsLeadingStepsForOneRun_data()
 {
     QTest::addColumn<int>("startIndex");
     QTest::addColumn<QList<int>>("ran");
-    QTest::newRow("none skipped") << 0 << QList<int>({1, 2, 3, 4, 5});
-    QTest::newRow("two skipped") << 2 << QList<int>({3, 4, 5});
+    QTest::newRow("none skipped") << 0 << QList<int>({ 1, 2, 3, 4, 5 });
+    QTest::newRow("two skipped") << 2 << QList<int>({ 3, 4, 5 });
     QTest::newRow("beyond the list") << 9 << QList<int>();
 }
 
@@ -190,15 +190,15 @@ void TestCompositeExecutable::startIndexSkipsLeadingStepsForOneRun()
     journal.clear();
     composite.start();
     QVERIFY(runUntilIdle(composite));
-    QCOMPARE(journal, QList<int>({1, 2, 3, 4, 5}));
+    QCOMPARE(journal, QList<int>({ 1, 2, 3, 4, 5 }));
 }
 
 void TestCompositeExecutable::firstFailureStopsTheComposite()
 {
     QStringList journal;
     CompositeExecutable composite;
-    const auto steps = addSteps(composite, &journal,
-                                {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")});
+    const auto steps = addSteps(
+        composite, &journal, { QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3") });
     ControlledStep *first = steps[0], *second = steps[1], *third = steps[2];
     QSignalSpy errors(composite.signals(), &ExecutableSignals::errorOccurred);
     QSignalSpy done(composite.signals(), &ExecutableSignals::done);
@@ -211,7 +211,7 @@ void TestCompositeExecutable::firstFailureStopsTheComposite()
     second->fail(42);
     QVERIFY(runUntilIdle(composite));
 
-    QCOMPARE(journal, QStringList({QStringLiteral("1"), QStringLiteral("2")}));
+    QCOMPARE(journal, QStringList({ QStringLiteral("1"), QStringLiteral("2") }));
     QCOMPARE(errors.count(), 1);
     QCOMPARE(errors.first().first().value<error::Error>().code(), 42);
     QCOMPARE(composite.error().code(), 42);
@@ -224,7 +224,7 @@ void TestCompositeExecutable::abortWaitsForTheRunningStep()
 {
     QStringList journal;
     CompositeExecutable composite;
-    ControlledStep *step = addSteps(composite, &journal, {QStringLiteral("step")}).first();
+    ControlledStep *step = addSteps(composite, &journal, { QStringLiteral("step") }).first();
     QSignalSpy done(composite.signals(), &ExecutableSignals::done);
     composite.start();
     support::runTurns(2);
@@ -244,7 +244,7 @@ void TestCompositeExecutable::abortBeforeStepStartedFinishesAtOnce()
 {
     QStringList journal;
     CompositeExecutable composite;
-    ControlledStep *step = addSteps(composite, &journal, {QStringLiteral("step")}).first();
+    ControlledStep *step = addSteps(composite, &journal, { QStringLiteral("step") }).first();
     QSignalSpy stepStarted(step->signals(), &ExecutableSignals::started);
     QSignalSpy stepDone(step->signals(), &ExecutableSignals::done);
     QSignalSpy done(composite.signals(), &ExecutableSignals::done);
@@ -266,8 +266,9 @@ void TestCompositeExecutable::stepAbortedFromOutsideAbortsComposite()
 {
     QStringList journal;
     CompositeExecutable composite;
-    ControlledStep *step =
-            addSteps(composite, &journal, {QStringLiteral("step"), QStringLiteral("after")}).first();
+    ControlledStep *step
+        = addSteps(composite, &journal, { QStringLiteral("step"), QStringLiteral("after") })
+              .first();
     QSignalSpy success(composite.signals(), &ExecutableSignals::doneSuccessfully);
     composite.start();
     support::runTurns(2);
@@ -276,19 +277,19 @@ void TestCompositeExecutable::stepAbortedFromOutsideAbortsComposite()
     QVERIFY(runUntilIdle(composite));
     QVERIFY(composite.isAborted());
     QCOMPARE(success.count(), 0);
-    QCOMPARE(journal, QStringList({QStringLiteral("step")}));
+    QCOMPARE(journal, QStringList({ QStringLiteral("step") }));
 }
 
 void TestCompositeExecutable::requeueRepeatsTheWholeList()
 {
     QStringList journal;
     CompositeExecutable composite;
-    const auto steps = addSteps(composite, &journal, {QStringLiteral("a"), QStringLiteral("b")});
+    const auto steps = addSteps(composite, &journal, { QStringLiteral("a"), QStringLiteral("b") });
     ControlledStep *a = steps[0], *b = steps[1];
     composite.requeue(); // idle: nothing to repeat
     composite.start();
     for (int round = 0; round < 2; ++round) {
-        for (ControlledStep *step : {a, b}) {
+        for (ControlledStep *step : { a, b }) {
             for (int i = 0; i < 5 && !step->isRunning(); ++i)
                 support::runOneTurn();
             QVERIFY(step->isRunning());
@@ -332,11 +333,11 @@ void TestCompositeExecutable::destroyedStepLeavesTheList()
     composite.addExecutable(gone.get());
     composite.addExecutable(&stays);
     gone.reset();
-    QCOMPARE(composite.steps(), QList<Executable *>({&stays}));
+    QCOMPARE(composite.steps(), QList<Executable *>({ &stays }));
 
     composite.start();
     support::runTurns(2);
-    QCOMPARE(journal, QStringList({QStringLiteral("stays")}));
+    QCOMPARE(journal, QStringList({ QStringLiteral("stays") }));
     stays.succeed();
     QVERIFY(runUntilIdle(composite));
     QVERIFY(composite.isSuccessful());
@@ -376,7 +377,7 @@ void TestCompositeExecutable::runningStepLeavingEndsTheRun()
     QVERIFY(runUntilIdle(composite));
     QCOMPARE(done.count(), 1);
     QVERIFY(composite.error().isSet());
-    QCOMPARE(journal, QStringList({QStringLiteral("step")}));
+    QCOMPARE(journal, QStringList({ QStringLiteral("step") }));
 }
 
 QTEST_GUILESS_MAIN(TestCompositeExecutable)

@@ -128,7 +128,7 @@ void TestDoubleTable::isValidIndex()
 
 void TestDoubleTable::resizeDiscardsValues()
 {
-    DoubleTable table = makeTable(3, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    DoubleTable table = makeTable(3, 4, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 });
     QCOMPARE(setCellCount(table), 12);
 
     table.resize(3, 4);
@@ -157,7 +157,7 @@ void TestDoubleTable::resizeToNothingIsEmpty()
     QFETCH(int, rows);
     QFETCH(int, columns);
 
-    DoubleTable table = makeTable(3, 4, {1.0});
+    DoubleTable table = makeTable(3, 4, { 1.0 });
     table.resize(rows, columns);
     QCOMPARE(table.rowCount(), rows);
     QCOMPARE(table.columnCount(), columns);
@@ -180,21 +180,17 @@ void TestDoubleTable::equality_data()
     const QVector<double> none;
     QTest::newRow("new tables") << 0 << 0 << none << 0 << 0 << none << true;
     QTest::newRow("all cells NaN") << 2 << 3 << none << 2 << 3 << none << true;
-    QTest::newRow("same values")
-            << 2 << 2 << QVector<double>{1, noValue, 3, 4} << 2 << 2
-            << QVector<double>{1, noValue, 3, 4} << true;
-    QTest::newRow("one value differs")
-            << 2 << 2 << QVector<double>{1, 2, 3, 4} << 2 << 2 << QVector<double>{1, 2, 3, 5}
-            << false;
+    QTest::newRow("same values") << 2 << 2 << QVector<double> { 1, noValue, 3, 4 } << 2 << 2
+                                 << QVector<double> { 1, noValue, 3, 4 } << true;
+    QTest::newRow("one value differs") << 2 << 2 << QVector<double> { 1, 2, 3, 4 } << 2 << 2
+                                       << QVector<double> { 1, 2, 3, 5 } << false;
     QTest::newRow("difference below fuzzy tolerance")
-            << 1 << 1 << QVector<double>{1.0} << 1 << 1 << QVector<double>{1.0 + 1e-12} << false;
+        << 1 << 1 << QVector<double> { 1.0 } << 1 << 1 << QVector<double> { 1.0 + 1e-12 } << false;
     QTest::newRow("zero and negative zero")
-            << 1 << 2 << QVector<double>{0.0, 1} << 1 << 2 << QVector<double>{-0.0, 1} << false;
-    QTest::newRow("value and NaN")
-            << 1 << 2 << QVector<double>{noValue, 1} << 1 << 2
-            << QVector<double>{noValue, noValue} << false;
-    QTest::newRow("same cell count, transposed")
-            << 2 << 3 << none << 3 << 2 << none << false;
+        << 1 << 2 << QVector<double> { 0.0, 1 } << 1 << 2 << QVector<double> { -0.0, 1 } << false;
+    QTest::newRow("value and NaN") << 1 << 2 << QVector<double> { noValue, 1 } << 1 << 2
+                                   << QVector<double> { noValue, noValue } << false;
+    QTest::newRow("same cell count, transposed") << 2 << 3 << none << 3 << 2 << none << false;
     QTest::newRow("empty, different dimensions") << 0 << 5 << none << 0 << 0 << none << false;
 }
 
@@ -217,7 +213,7 @@ void TestDoubleTable::equality()
 
 void TestDoubleTable::copyKeepsCells()
 {
-    const DoubleTable original = makeTable(2, 3, {1, noValue, -0.0, 4, 5, 6});
+    const DoubleTable original = makeTable(2, 3, { 1, noValue, -0.0, 4, 5, 6 });
     DoubleTable copy(original);
     QVERIFY(copy.hasSize(2, 3));
     QVERIFY(copy == original);
@@ -232,8 +228,8 @@ void TestDoubleTable::copyKeepsCells()
 
 void TestDoubleTable::assignmentReplacesEverything()
 {
-    const DoubleTable small = makeTable(1, 2, {7, 8});
-    DoubleTable table = makeTable(3, 4, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+    const DoubleTable small = makeTable(1, 2, { 7, 8 });
+    DoubleTable table = makeTable(3, 4, { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12 });
 
     table = small;
     QVERIFY(table.hasSize(1, 2));

@@ -20,13 +20,13 @@ public:
     explicit Recorder(const Executable &step)
     {
         ExecutableSignals *s = step.signals();
-        QObject::connect(s, &ExecutableSignals::started, [this] { log << QStringLiteral("started"); });
+        QObject::connect(
+            s, &ExecutableSignals::started, [this] { log << QStringLiteral("started"); });
         QObject::connect(s, &ExecutableSignals::done, [this] { log << QStringLiteral("done"); });
-        QObject::connect(s, &ExecutableSignals::doneSuccessfully,
-                         [this] { log << QStringLiteral("success"); });
-        QObject::connect(s, &ExecutableSignals::errorOccurred, [this](const error::Error &e) {
-            log << QStringLiteral("error %1").arg(e.code());
-        });
+        QObject::connect(
+            s, &ExecutableSignals::doneSuccessfully, [this] { log << QStringLiteral("success"); });
+        QObject::connect(s, &ExecutableSignals::errorOccurred,
+            [this](const error::Error &e) { log << QStringLiteral("error %1").arg(e.code()); });
     }
 
     QStringList log;
@@ -93,13 +93,13 @@ void TestExecutable::finishInsideDoStartReportsOnLaterTurns()
     QVERIFY(step.context() != nullptr);
 
     support::runOneTurn();
-    QCOMPARE(recorder.log, QStringList({QStringLiteral("started")}));
+    QCOMPARE(recorder.log, QStringList({ QStringLiteral("started") }));
     QVERIFY(step.isRunning());
 
     support::runOneTurn();
     QCOMPARE(recorder.log,
-             QStringList({QStringLiteral("started"), QStringLiteral("done"),
-                          QStringLiteral("success")}));
+        QStringList(
+            { QStringLiteral("started"), QStringLiteral("done"), QStringLiteral("success") }));
     QVERIFY(!step.isRunning());
     QCOMPARE(step.context(), nullptr);
     QVERIFY(step.isSuccessful());
@@ -112,7 +112,7 @@ void TestExecutable::failingRunIsDoneWithoutSuccess()
     step.start();
     support::runTurns(2);
     // A failure without a reason of its own carries the generic error, quietly.
-    QCOMPARE(recorder.log, QStringList({QStringLiteral("started"), QStringLiteral("done")}));
+    QCOMPARE(recorder.log, QStringList({ QStringLiteral("started"), QStringLiteral("done") }));
     QCOMPARE(step.error().categoryId(), error::genericError().categoryId());
     QCOMPARE(step.error().code(), 0);
     QVERIFY(!step.isSuccessful());
@@ -155,7 +155,7 @@ void TestExecutable::abortWhileRunningFailsTheRun()
     QVERIFY(step.isAborted());
     QVERIFY(!step.canContinue());
     support::runOneTurn();
-    QCOMPARE(recorder.log, QStringList({QStringLiteral("started"), QStringLiteral("done")}));
+    QCOMPARE(recorder.log, QStringList({ QStringLiteral("started"), QStringLiteral("done") }));
     QCOMPARE(step.error().code(), 0);
     QVERIFY(!step.isSuccessful());
 }
@@ -235,9 +235,8 @@ void TestExecutable::sharedContextIsJoinedNotTakenOver()
 void TestExecutable::contextFactoryFailureLeavesStepIdle()
 {
     Executable step([](const Executable::DoneCallback &done, Executable *) { done(true); });
-    step.contextFactory().registerCreator<ExecutionContext>([]() -> ExecutionContext * {
-        throw std::runtime_error("no context here");
-    });
+    step.contextFactory().registerCreator<ExecutionContext>(
+        []() -> ExecutionContext * { throw std::runtime_error("no context here"); });
     QVERIFY_EXCEPTION_THROWN(step.start(), std::runtime_error);
     QCOMPARE(step.context(), nullptr);
     QVERIFY(step.isSuccessful());
@@ -253,7 +252,7 @@ void TestExecutable::onlyFirstDoneCallbackCounts()
     held.done(false);
     held.done(true);
     support::runTurns(2);
-    QCOMPARE(recorder.log, QStringList({QStringLiteral("started"), QStringLiteral("done")}));
+    QCOMPARE(recorder.log, QStringList({ QStringLiteral("started"), QStringLiteral("done") }));
     QVERIFY(step.error().isSet());
 }
 
@@ -279,7 +278,7 @@ void TestExecutable::subclassEndsRunThroughPostFinish()
     step.start();
     support::runOneTurn();
     step.end(support::testError(7));
-    QCOMPARE(recorder.log, QStringList({QStringLiteral("started"), QStringLiteral("error 7")}));
+    QCOMPARE(recorder.log, QStringList({ QStringLiteral("started"), QStringLiteral("error 7") }));
     support::runOneTurn();
     QCOMPARE(recorder.log.last(), QStringLiteral("done"));
     QCOMPARE(step.error().message(), QStringLiteral("test error 7"));
@@ -322,7 +321,7 @@ void TestExecutable::enabledChangedOnlyOnChange()
 void TestExecutable::destroyingRunningStepEmitsNothing()
 {
     auto step = std::make_unique<Executable>(
-            [](const Executable::DoneCallback &done, Executable *) { done(true); });
+        [](const Executable::DoneCallback &done, Executable *) { done(true); });
     int dones = 0;
     QObject::connect(step->signals(), &ExecutableSignals::done, [&dones] { ++dones; });
     step->start();

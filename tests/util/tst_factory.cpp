@@ -30,7 +30,10 @@ public:
 class Named : public Product
 {
 public:
-    explicit Named(const QString &text, int number = 0) : m_text(text), m_number(number) { }
+    explicit Named(const QString &text, int number = 0)
+        : m_text(text)
+        , m_number(number)
+    { }
     QString name() const override { return m_text + QString::number(m_number); }
 
 private:

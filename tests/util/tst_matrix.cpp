@@ -12,21 +12,15 @@ Q_DECLARE_METATYPE(Rows)
 
 namespace {
 
-const Rows identity = {1, 0, 0, 0,
-                       0, 1, 0, 0,
-                       0, 0, 1, 0,
-                       0, 0, 0, 1};
+const Rows identity = { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1 };
 
 // The camera at (3, 0, 4) looking at the origin, y up: forward is (-0.6, 0, -0.8), side
 // (0.8, 0, -0.6), upward (0, 1, 0), and the eye lies at distance 5 along -forward.
-const Rows standardCamera = {0.8f, 0, -0.6f, 0,
-                             0,    1, 0,     0,
-                             0.6f, 0, 0.8f,  -5,
-                             0,    0, 0,     1};
+const Rows standardCamera = { 0.8f, 0, -0.6f, 0, 0, 1, 0, 0, 0.6f, 0, 0.8f, -5, 0, 0, 0, 1 };
 
 Rows product(const Rows &a, const Rows &b)
 {
-    Rows result{};
+    Rows result {};
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             for (int k = 0; k < 4; ++k)
@@ -48,10 +42,10 @@ QString differences(const Matrix4x4 &matrix, const Rows &expected, float toleran
             const float wanted = expected[row * 4 + column];
             if (!(std::fabs(actual - wanted) <= tolerance)) {
                 text += QStringLiteral("(%1,%2): %3 instead of %4\n")
-                                .arg(row)
-                                .arg(column)
-                                .arg(double(actual), 0, 'g', 9)
-                                .arg(double(wanted), 0, 'g', 9);
+                            .arg(row)
+                            .arg(column)
+                            .arg(double(actual), 0, 'g', 9)
+                            .arg(double(wanted), 0, 'g', 9);
             }
         }
     }
@@ -93,26 +87,18 @@ void TestMatrix::projectionOnIdentityGivesP_data()
     QTest::addColumn<float>("farPlane");
     QTest::addColumn<Rows>("expected");
 
-    QTest::newRow("ortho off-centre box") << false << 1.0f << 3.0f << 2.0f << 6.0f << 1.0f << 5.0f
-            << Rows{1, 0,    0,     -2,
-                    0, 0.5f, 0,     -2,
-                    0, 0,    -0.5f, -1.5f,
-                    0, 0,    0,     1};
-    QTest::newRow("ortho screen, y down") << false << 0.0f << 800.0f << 600.0f << 0.0f << -1.0f << 1.0f
-            << Rows{0.0025f, 0,              0,  -1,
-                    0,       -1.0f / 300.0f, 0,  1,
-                    0,       0,              -1, 0,
-                    0,       0,              0,  1};
-    QTest::newRow("frustum symmetric") << true << -1.0f << 1.0f << -1.0f << 1.0f << 1.0f << 3.0f
-            << Rows{1, 0, 0,  0,
-                    0, 1, 0,  0,
-                    0, 0, -2, -3,
-                    0, 0, -1, 0};
-    QTest::newRow("frustum off-centre") << true << 0.0f << 2.0f << 1.0f << 5.0f << 2.0f << 6.0f
-            << Rows{2, 0, 1,     0,
-                    0, 1, 1.5f,  0,
-                    0, 0, -2,    -6,
-                    0, 0, -1,    0};
+    QTest::newRow("ortho off-centre box")
+        << false << 1.0f << 3.0f << 2.0f << 6.0f << 1.0f << 5.0f
+        << Rows { 1, 0, 0, -2, 0, 0.5f, 0, -2, 0, 0, -0.5f, -1.5f, 0, 0, 0, 1 };
+    QTest::newRow("ortho screen, y down")
+        << false << 0.0f << 800.0f << 600.0f << 0.0f << -1.0f << 1.0f
+        << Rows { 0.0025f, 0, 0, -1, 0, -1.0f / 300.0f, 0, 1, 0, 0, -1, 0, 0, 0, 0, 1 };
+    QTest::newRow("frustum symmetric")
+        << true << -1.0f << 1.0f << -1.0f << 1.0f << 1.0f << 3.0f
+        << Rows { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -2, -3, 0, 0, -1, 0 };
+    QTest::newRow("frustum off-centre")
+        << true << 0.0f << 2.0f << 1.0f << 5.0f << 2.0f << 6.0f
+        << Rows { 2, 0, 1, 0, 0, 1, 1.5f, 0, 0, 0, -2, -6, 0, 0, -1, 0 };
 }
 
 void TestMatrix::projectionOnIdentityGivesP()
@@ -147,20 +133,14 @@ void TestMatrix::lookAtEyeOnCenter()
     // forward stays zero, so side and upward do too; only the last row survives.
     Matrix4x4 matrix;
     matrix.lookAt(Vector3D(1, 2, 3), Vector3D(1, 2, 3), Vector3D(0, 1, 0));
-    const Rows expected = {0, 0, 0, 0,
-                           0, 0, 0, 0,
-                           0, 0, 0, 0,
-                           0, 0, 0, 1};
+    const Rows expected = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 };
     QCOMPARE(differences(matrix, expected, 0), QString());
 }
 
 void TestMatrix::multipliesOnTheRight()
 {
     // The two factors do not commute, so a product on the left shows.
-    const Rows orthoP = {1, 0,    0,     -2,
-                         0, 0.5f, 0,     -2,
-                         0, 0,    -0.5f, -1.5f,
-                         0, 0,    0,     1};
+    const Rows orthoP = { 1, 0, 0, -2, 0, 0.5f, 0, -2, 0, 0, -0.5f, -1.5f, 0, 0, 0, 1 };
     Matrix4x4 matrix;
     matrix.ortho(1, 3, 2, 6, 1, 5);
     matrix.lookAt(Vector3D(3, 0, 4), Vector3D(0, 0, 0), Vector3D(0, 1, 0));

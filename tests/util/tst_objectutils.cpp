@@ -22,7 +22,10 @@ Q_SIGNALS:
 class ReleaseProbe : public SharedPtrDelayedDelete
 {
 public:
-    ReleaseProbe(int *releases, bool *destroyed) : m_releases(releases), m_destroyed(destroyed) { }
+    ReleaseProbe(int *releases, bool *destroyed)
+        : m_releases(releases)
+        , m_destroyed(destroyed)
+    { }
     ~ReleaseProbe() override { *m_destroyed = true; }
 
     void release() override
@@ -55,7 +58,8 @@ protected:
 class WarningCatcher
 {
 public:
-    WarningCatcher() : m_previous(qInstallMessageHandler(&WarningCatcher::handle))
+    WarningCatcher()
+        : m_previous(qInstallMessageHandler(&WarningCatcher::handle))
     {
         s_warnings.clear();
         s_previous = m_previous;
@@ -106,8 +110,8 @@ private Q_SLOTS:
 
 void TestObjectUtils::lastReferenceDroppedInSlotDeletesLater()
 {
-    QSharedPointer<SharedPtrDelayedDelete> holder(new SharedPtrDelayedDelete,
-                                                  &SharedPtrDelayedDelete::deleter);
+    QSharedPointer<SharedPtrDelayedDelete> holder(
+        new SharedPtrDelayedDelete, &SharedPtrDelayedDelete::deleter);
     bool destroyed = false;
     connect(holder.data(), &QObject::destroyed, this, [&destroyed] { destroyed = true; });
 
@@ -168,17 +172,17 @@ void TestObjectUtils::inplaceFilter()
     InplaceFilter *filter = InplaceFilter::create(&watched);
     QCOMPARE(filter->parent(), &watched);
     filter->setFilter(
-            [&](QEvent *event) {
-                seenByFunction.append(event->type());
-                return filterResult;
-            },
-            {filteredType, otherFilteredType});
+        [&](QEvent *event) {
+            seenByFunction.append(event->type());
+            return filterResult;
+        },
+        { filteredType, otherFilteredType });
 
     QEvent event(static_cast<QEvent::Type>(type));
     QCoreApplication::sendEvent(&watched, &event);
 
-    QCOMPARE(seenByFunction, reachesFunction ? QList<int>{type} : QList<int>());
-    QCOMPARE(watched.received, reachesObject ? QList<int>{type} : QList<int>());
+    QCOMPARE(seenByFunction, reachesFunction ? QList<int> { type } : QList<int>());
+    QCOMPARE(watched.received, reachesObject ? QList<int> { type } : QList<int>());
 }
 
 void TestObjectUtils::inplaceFilterReplacesFunctionAndTypes()
@@ -188,17 +192,17 @@ void TestObjectUtils::inplaceFilterReplacesFunctionAndTypes()
     int secondCalls = 0;
     InplaceFilter *filter = InplaceFilter::create(&watched);
     filter->setFilter(
-            [&firstCalls](QEvent *) {
-                ++firstCalls;
-                return true;
-            },
-            {filteredType});
+        [&firstCalls](QEvent *) {
+            ++firstCalls;
+            return true;
+        },
+        { filteredType });
     filter->setFilter(
-            [&secondCalls](QEvent *) {
-                ++secondCalls;
-                return true;
-            },
-            {otherFilteredType});
+        [&secondCalls](QEvent *) {
+            ++secondCalls;
+            return true;
+        },
+        { otherFilteredType });
 
     QEvent formerType(static_cast<QEvent::Type>(filteredType));
     QCoreApplication::sendEvent(&watched, &formerType);
@@ -208,7 +212,7 @@ void TestObjectUtils::inplaceFilterReplacesFunctionAndTypes()
     QCOMPARE(firstCalls, 0);
     // Once: installing a second time must not filter twice.
     QCOMPARE(secondCalls, 1);
-    QCOMPARE(watched.received, QList<int>{filteredType});
+    QCOMPARE(watched.received, QList<int> { filteredType });
 }
 
 void TestObjectUtils::trackerGoesWithFirstObject_data()
@@ -223,8 +227,8 @@ void TestObjectUtils::trackerGoesWithFirstObject()
 {
     QFETCH(int, goesFirst);
 
-    QObject *objects[] = {new QObject, new QObject};
-    QPointer<ObjectsTracker> tracker = new ObjectsTracker({objects[0], objects[1]});
+    QObject *objects[] = { new QObject, new QObject };
+    QPointer<ObjectsTracker> tracker = new ObjectsTracker({ objects[0], objects[1] });
     int trackerDeletions = 0;
     connect(tracker, &QObject::destroyed, this, [&trackerDeletions] { ++trackerDeletions; });
 
@@ -250,7 +254,7 @@ void TestObjectUtils::trackerSkipsNullEntries()
     QPointer<ObjectsTracker> tracker;
     {
         WarningCatcher catcher;
-        tracker = new ObjectsTracker({nullptr, object});
+        tracker = new ObjectsTracker({ nullptr, object });
         QCOMPARE(catcher.warnings().join(QLatin1Char('\n')), QString());
     }
     QVERIFY(!tracker.isNull());
@@ -293,7 +297,7 @@ void TestObjectUtils::autoDeleteConnectionWithoutLiveConnection()
 
     // Broken by hand before it goes.
     auto *broken = new AutoDeleteConnection(&emitter);
-    const QMetaObject::Connection connection = connect(&emitter, &Emitter::ping, this, [] { });
+    const QMetaObject::Connection connection = connect(&emitter, &Emitter::ping, this, [] {});
     broken->setConnection(connection);
     QVERIFY(disconnect(connection));
     delete broken;
@@ -302,7 +306,7 @@ void TestObjectUtils::autoDeleteConnectionWithoutLiveConnection()
     // connection itself.
     auto *sender = new Emitter;
     auto *child = new AutoDeleteConnection(sender);
-    child->setConnection(connect(sender, &Emitter::ping, this, [] { }));
+    child->setConnection(connect(sender, &Emitter::ping, this, [] {}));
     delete sender;
 
     QCOMPARE(catcher.warnings().join(QLatin1Char('\n')), QString());

@@ -18,14 +18,19 @@ namespace {
 class LockedTarget : public SharedPtrDelayedDelete, public LockedPostable<LockedTarget>
 {
 public:
-    LockedTarget() : LockedPostable<LockedTarget>(this) { }
+    LockedTarget()
+        : LockedPostable<LockedTarget>(this)
+    { }
 };
 
 // Counts its own destruction, to tell when a posted call was discarded.
 struct DestructionCounter
 {
-    explicit DestructionCounter(int *count) : count(count) { }
-    DestructionCounter(DestructionCounter &&other) noexcept : count(other.count)
+    explicit DestructionCounter(int *count)
+        : count(count)
+    { }
+    DestructionCounter(DestructionCounter &&other) noexcept
+        : count(other.count)
     {
         other.count = nullptr;
     }
@@ -81,7 +86,7 @@ void TestPostable::callsPostedInOneTurnRunInOrder()
 {
     QObject target;
     QString order;
-    for (char c : {'a', 'b', 'c'})
+    for (char c : { 'a', 'b', 'c' })
         postToThread(&target, [&order, c] { order += QLatin1Char(c); });
     support::runOneTurn();
     QCOMPARE(order, QStringLiteral("abc"));
@@ -183,7 +188,7 @@ void TestPostable::delayedTimerType()
     QFETCH(int, delayMs);
     QFETCH(int, timerType);
     QObject target;
-    postDelayedToThread(&target, delayMs, [] { });
+    postDelayedToThread(&target, delayMs, [] {});
     const auto timers = target.findChildren<QTimer *>();
     QCOMPARE(timers.size(), 1);
     QCOMPARE(timers.first()->interval(), delayMs);
@@ -201,7 +206,7 @@ void TestPostable::lastPostableRunsOnlyTheLastOfABurst()
         last->post([&ran, i, counter = DestructionCounter(&destroyedCalls)] { ran.append(i); });
     QCOMPARE(destroyedCalls, 2); // the first two were discarded without running
     support::runOneTurn();
-    QCOMPARE(ran, QList<int>({3}));
+    QCOMPARE(ran, QList<int>({ 3 }));
 }
 
 void TestPostable::lastPostableRunsAgainAfterDelivery()
@@ -229,8 +234,8 @@ void TestPostable::lastPostableLeavesOtherPostsAlone()
     first->post([&ran] { ran << QStringLiteral("first again"); });
     QTRY_COMPARE(ran.size(), 4);
     QCOMPARE(ran,
-             QStringList({QStringLiteral("owner"), QStringLiteral("second"),
-                          QStringLiteral("first again"), QStringLiteral("delayed")}));
+        QStringList({ QStringLiteral("owner"), QStringLiteral("second"),
+            QStringLiteral("first again"), QStringLiteral("delayed") }));
 }
 
 void TestPostable::lastPostableGetFindsOrCreates()

@@ -139,9 +139,9 @@ void TestTextFormat::angleDistance()
 
 void TestTextFormat::intListToStringList()
 {
-    QCOMPARE(::intListToStringList({7, 0, -3, INT_MAX, INT_MIN}),
-             QStringList({QStringLiteral("7"), QStringLiteral("0"), QStringLiteral("-3"),
-                          QStringLiteral("2147483647"), QStringLiteral("-2147483648")}));
+    QCOMPARE(::intListToStringList({ 7, 0, -3, INT_MAX, INT_MIN }),
+        QStringList({ QStringLiteral("7"), QStringLiteral("0"), QStringLiteral("-3"),
+            QStringLiteral("2147483647"), QStringLiteral("-2147483648") }));
     QCOMPARE(::intListToStringList({}), QStringList());
 }
 
@@ -151,17 +151,17 @@ void TestTextFormat::stringListToIntList_data()
     QTest::addColumn<QList<int>>("numbers");
 
     QTest::newRow("non-number gives zero")
-            << QStringList{QStringLiteral("7"), QStringLiteral("x"), QStringLiteral("-3")}
-            << QList<int>{7, 0, -3};
+        << QStringList { QStringLiteral("7"), QStringLiteral("x"), QStringLiteral("-3") }
+        << QList<int> { 7, 0, -3 };
     // Decimal only: no octal or hexadecimal prefixes.
     QTest::newRow("leading zero is decimal")
-            << QStringList{QStringLiteral("010")} << QList<int>{10};
+        << QStringList { QStringLiteral("010") } << QList<int> { 10 };
     QTest::newRow("hexadecimal prefix is not a number")
-            << QStringList{QStringLiteral("0x10")} << QList<int>{0};
+        << QStringList { QStringLiteral("0x10") } << QList<int> { 0 };
     QTest::newRow("trailing garbage is not a number")
-            << QStringList{QStringLiteral("12abc"), QString()} << QList<int>{0, 0};
+        << QStringList { QStringLiteral("12abc"), QString() } << QList<int> { 0, 0 };
     QTest::newRow("out of range is not a number")
-            << QStringList{QStringLiteral("2147483648")} << QList<int>{0};
+        << QStringList { QStringLiteral("2147483648") } << QList<int> { 0 };
     QTest::newRow("empty") << QStringList() << QList<int>();
 }
 

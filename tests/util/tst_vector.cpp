@@ -59,11 +59,16 @@ void TestVector::metaTypeNames()
     // The name must lead to the same type that QVariant uses.
     const int declared = [&] {
         switch (components) {
-        case 2: return qMetaTypeId<Vector2D>();
-        case 3: return qMetaTypeId<Vector3D>();
-        case 4: return qMetaTypeId<Vector4D>();
-        case 5: return qMetaTypeId<Vector5D>();
-        default: return qMetaTypeId<Vector6D>();
+        case 2:
+            return qMetaTypeId<Vector2D>();
+        case 3:
+            return qMetaTypeId<Vector3D>();
+        case 4:
+            return qMetaTypeId<Vector4D>();
+        case 5:
+            return qMetaTypeId<Vector5D>();
+        default:
+            return qMetaTypeId<Vector6D>();
         }
     }();
     QCOMPARE(id, declared);
@@ -131,13 +136,13 @@ void TestVector::fuzzyCompareFloats()
 void TestVector::textForm()
 {
     QCOMPARE(QString::fromStdString(Vector3D(1, 2.5, -3).toString()),
-             QStringLiteral("Vector3D(1.000000, 2.500000, -3.000000)"));
+        QStringLiteral("Vector3D(1.000000, 2.500000, -3.000000)"));
     QCOMPARE(QString::fromStdString(Vector2D(0, 0).toString()),
-             QStringLiteral("Vector2D(0.000000, 0.000000)"));
+        QStringLiteral("Vector2D(0.000000, 0.000000)"));
     // No exponent for large values; rounding to six decimals for small ones.
     QCOMPARE(QString::fromStdString(Vector6D(1e10f, 0.0000004f, -0.5f, 0, 0, 7).toString()),
-             QStringLiteral("Vector6D(10000000000.000000, 0.000000, -0.500000, 0.000000, "
-                            "0.000000, 7.000000)"));
+        QStringLiteral("Vector6D(10000000000.000000, 0.000000, -0.500000, 0.000000, "
+                       "0.000000, 7.000000)"));
 }
 
 void TestVector::debugOutput()
@@ -197,7 +202,7 @@ void TestVector::dataStreamFollowsPrecision()
     // Bit for bit: the tolerant equality would hide a lost 1e-8.
     for (int i = 0; i < 3; ++i)
         QCOMPARE(QByteArray::number(double(read[i]), 'g', 9),
-                 QByteArray::number(double(written[i]), 'g', 9));
+            QByteArray::number(double(written[i]), 'g', 9));
 }
 
 void TestVector::variantsCompareTolerantly_data()
@@ -208,23 +213,21 @@ void TestVector::variantsCompareTolerantly_data()
 
     // Near zero, so the floats really differ yet stay within the tolerance.
     QTest::newRow("Vector2D within tolerance")
-            << QVariant::fromValue(Vector2D(0, 0)) << QVariant::fromValue(Vector2D(0, 5e-8f))
-            << true;
-    QTest::newRow("Vector3D signed zeros")
-            << QVariant::fromValue(Vector3D(0.0f, 1, 2))
-            << QVariant::fromValue(Vector3D(-0.0f, 1, 2)) << true;
+        << QVariant::fromValue(Vector2D(0, 0)) << QVariant::fromValue(Vector2D(0, 5e-8f)) << true;
+    QTest::newRow("Vector3D signed zeros") << QVariant::fromValue(Vector3D(0.0f, 1, 2))
+                                           << QVariant::fromValue(Vector3D(-0.0f, 1, 2)) << true;
     QTest::newRow("Vector4D beyond tolerance")
-            << QVariant::fromValue(Vector4D(0, 0, 0, 0))
-            << QVariant::fromValue(Vector4D(0, 0, 1e-6f, 0)) << false;
+        << QVariant::fromValue(Vector4D(0, 0, 0, 0))
+        << QVariant::fromValue(Vector4D(0, 0, 1e-6f, 0)) << false;
     QTest::newRow("Vector5D within tolerance")
-            << QVariant::fromValue(Vector5D(1, 2, 3, 4, 0))
-            << QVariant::fromValue(Vector5D(1, 2, 3, 4, -9e-8f)) << true;
+        << QVariant::fromValue(Vector5D(1, 2, 3, 4, 0))
+        << QVariant::fromValue(Vector5D(1, 2, 3, 4, -9e-8f)) << true;
     QTest::newRow("Vector6D last component differs")
-            << QVariant::fromValue(Vector6D(1, 2, 3, 4, 5, 6))
-            << QVariant::fromValue(Vector6D(1, 2, 3, 4, 5, 6.5f)) << false;
+        << QVariant::fromValue(Vector6D(1, 2, 3, 4, 5, 6))
+        << QVariant::fromValue(Vector6D(1, 2, 3, 4, 5, 6.5f)) << false;
     QTest::newRow("Vector6D last component within tolerance")
-            << QVariant::fromValue(Vector6D(1, 2, 3, 4, 5, 0))
-            << QVariant::fromValue(Vector6D(1, 2, 3, 4, 5, 5e-8f)) << true;
+        << QVariant::fromValue(Vector6D(1, 2, 3, 4, 5, 0))
+        << QVariant::fromValue(Vector6D(1, 2, 3, 4, 5, 5e-8f)) << true;
 }
 
 void TestVector::variantsCompareTolerantly()

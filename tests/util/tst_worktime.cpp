@@ -99,7 +99,7 @@ void TestWorkTime::compositeAddsUpItsSteps()
     QVERIFY(b->isRunning());
     const qint64 whileSecondRuns = composite.elapsedMs();
     QVERIFY2(whileSecondRuns >= 5000 && whileSecondRuns < 5000 + slackMs,
-             qPrintable(QString::number(whileSecondRuns)));
+        qPrintable(QString::number(whileSecondRuns)));
 
     second.done(true);
     for (int i = 0; i < 10 && composite.isRunning(); ++i)

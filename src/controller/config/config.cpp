@@ -33,10 +33,7 @@ double toDouble(const QString &text)
     return text.toDouble();
 }
 
-bool equalAsInt(const QString &a, const QString &b)
-{
-    return toInt(a) == toInt(b);
-}
+bool equalAsInt(const QString &a, const QString &b) { return toInt(a) == toInt(b); }
 
 bool equalAsDouble(const QString &a, const QString &b)
 {
@@ -56,27 +53,25 @@ void registerMetaTypes()
 void checkInt(const QString &text)
 {
     if (text.contains(QLatin1Char('.')))
-        qWarning() << "[config_value]" << "Config variable is not int" << text;
+        qWarning() << "[config_value]"
+                   << "Config variable is not int" << text;
 }
 
 void checkDouble(const QString &text)
 {
     if (!text.contains(QLatin1Char('.')))
-        qWarning() << "[config_value]" << "Config variable is not double" << text;
+        qWarning() << "[config_value]"
+                   << "Config variable is not double" << text;
 }
 
-QString settingText(int value)
-{
-    return QString::number(value);
-}
+QString settingText(int value) { return QString::number(value); }
 
-QString settingText(double value)
-{
-    return QString::number(value, 'f', 6);
-}
+QString settingText(double value) { return QString::number(value, 'f', 6); }
 
 Config::Config(bool fromController, QObject *parent, const Values &values)
-    : QObject(parent), m_values(values), m_fromController(fromController)
+    : QObject(parent)
+    , m_values(values)
+    , m_fromController(fromController)
 {
     registerMetaTypes();
     checkKeysTable();
@@ -86,19 +81,19 @@ Config::Config(const Config &other, bool fromController)
     : Config(fromController, other.parent(), other.m_values)
 { }
 
-Config::Config(const QStringList &lines, QObject *parent) : Config(true, parent, parseLines(lines))
+Config::Config(const QStringList &lines, QObject *parent)
+    : Config(true, parent, parseLines(lines))
 {
     dump();
 }
 
-Config::Config(const CncInfo &info, QObject *parent) : Config(false, parent, defaultValues(info)) { }
+Config::Config(const CncInfo &info, QObject *parent)
+    : Config(false, parent, defaultValues(info))
+{ }
 
 Config::~Config() = default;
 
-Config *Config::clone() const
-{
-    return new Config(*this, m_fromController);
-}
+Config *Config::clone() const { return new Config(*this, m_fromController); }
 
 Config *Config::fromLines(const QStringList &lines, QObject *parent)
 {
@@ -143,15 +138,17 @@ QStringList Config::toStringList() const
 
 void Config::dump() const
 {
-    qDebug() << "[config]" << "Config start: ";
+    qDebug() << "[config]"
+             << "Config start: ";
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it) {
         const char *name = keyName(it.key());
         const QString label = QStringLiteral("\t%1(%2): ")
-                                      .arg(QLatin1String(name ? name : "UNKNOWN_CONFIG_KEY"))
-                                      .arg(it.key());
+                                  .arg(QLatin1String(name ? name : "UNKNOWN_CONFIG_KEY"))
+                                  .arg(it.key());
         qDebug() << "[config]" << label << it.value();
     }
-    qDebug() << "[config]" << "Config end";
+    qDebug() << "[config]"
+             << "Config end";
 }
 
 const QString &Config::existingText(int key) const
@@ -162,20 +159,11 @@ const QString &Config::existingText(int key) const
     return it.value();
 }
 
-template <> int Config::value<int>(int key) const
-{
-    return toInt(existingText(key));
-}
+template <> int Config::value<int>(int key) const { return toInt(existingText(key)); }
 
-template <> double Config::value<double>(int key) const
-{
-    return toDouble(existingText(key));
-}
+template <> double Config::value<double>(int key) const { return toDouble(existingText(key)); }
 
-bool Config::softLimitsEnabled() const
-{
-    return value<int>(ConfigKeys::SOFT_LIMITS_ENABLE) != 0;
-}
+bool Config::softLimitsEnabled() const { return value<int>(ConfigKeys::SOFT_LIMITS_ENABLE) != 0; }
 
 Tool::ToolType Config::toolMode() const
 {
@@ -187,10 +175,7 @@ bool Config::disableSteppersChecked() const
     return value<int>(ConfigKeys::DISABLE_STEPPERS_CHECKED) == 0;
 }
 
-bool Config::homingEnabled() const
-{
-    return (value<int>(ConfigKeys::HOMING_ENABLE) & 0x1) != 0;
-}
+bool Config::homingEnabled() const { return (value<int>(ConfigKeys::HOMING_ENABLE) & 0x1) != 0; }
 
 bool Config::homingEnabledPerAxis() const
 {
@@ -226,7 +211,7 @@ double Config::stopDelayMs() const
     const double delayX = axisDelay(ConfigKeys::AXIS_MAX_RATE_X, ConfigKeys::AXIS_ACCELERATION_X);
     const double delayY = axisDelay(ConfigKeys::AXIS_MAX_RATE_Y, ConfigKeys::AXIS_ACCELERATION_Y);
     const double delayZ = axisDelay(ConfigKeys::AXIS_MAX_RATE_Z, ConfigKeys::AXIS_ACCELERATION_Z);
-    const double delay = std::max({delayX, delayY, delayZ}) + 1000.0;
+    const double delay = std::max({ delayX, delayY, delayZ }) + 1000.0;
     qDebug() << "[config]"
              << "delayX_ms" << delayX << "delayY_ms" << delayY << "delayZ_ms" << delayZ
              << "delay_ms" << delay;
@@ -277,15 +262,9 @@ Vector6D Config::travelResolutions() const
     return axisVector(ConfigKeys::AXIS_TRAVEL_RESOLUTION_X);
 }
 
-Vector6D Config::axisMaxRates() const
-{
-    return axisVector(ConfigKeys::AXIS_MAX_RATE_X);
-}
+Vector6D Config::axisMaxRates() const { return axisVector(ConfigKeys::AXIS_MAX_RATE_X); }
 
-Vector6D Config::axisAccelerations() const
-{
-    return axisVector(ConfigKeys::AXIS_ACCELERATION_X);
-}
+Vector6D Config::axisAccelerations() const { return axisVector(ConfigKeys::AXIS_ACCELERATION_X); }
 
 Vector6D Config::axisVector(int baseKey) const
 {
@@ -297,20 +276,11 @@ Vector6D Config::axisVector(int baseKey) const
     return result;
 }
 
-void Config::set(int key, int value)
-{
-    write(key, settingText(value));
-}
+void Config::set(int key, int value) { write(key, settingText(value)); }
 
-void Config::set(int key, double value)
-{
-    write(key, settingText(value));
-}
+void Config::set(int key, double value) { write(key, settingText(value)); }
 
-void Config::setToolMode(Tool::ToolType type)
-{
-    set(ConfigKeys::TOOL_MODE, int(type));
-}
+void Config::setToolMode(Tool::ToolType type) { set(ConfigKeys::TOOL_MODE, int(type)); }
 
 void Config::write(int key, const QString &text)
 {
@@ -343,8 +313,8 @@ Config::SPtr Config::difference(const Config &current, const Config &snapshot)
         if (before == snapshot.m_values.cend() || !keyName(key))
             continue;
         const bool equal = keyType(key) == ValueType::Decimal
-                ? equalAsDouble(it.value(), before.value())
-                : equalAsInt(it.value(), before.value());
+            ? equalAsDouble(it.value(), before.value())
+            : equalAsInt(it.value(), before.value());
         if (!equal)
             result->m_values.insert(key, it.value());
     }

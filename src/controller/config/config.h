@@ -41,8 +41,8 @@ public:
     using SPtr = QSharedPointer<Config>;
     using Values = QMap<int, QString>;
 
-    explicit Config(bool fromController = false, QObject *parent = nullptr,
-            const Values &values = Values());
+    explicit Config(
+        bool fromController = false, QObject *parent = nullptr, const Values &values = Values());
     // Same values (shared) and same parent as the other configuration.
     Config(const Config &other, bool fromController);
     // The configuration of a "$$" reply: marked as coming from the controller.

@@ -4,7 +4,9 @@
 
 namespace controller::config {
 
-ConfigBoundsTracker::ConfigBoundsTracker(Config *config) : QObject(config), m_config(config)
+ConfigBoundsTracker::ConfigBoundsTracker(Config *config)
+    : QObject(config)
+    , m_config(config)
 {
     connect(config, &Config::changed, this, &ConfigBoundsTracker::onConfigChanged);
     update();
@@ -12,9 +14,9 @@ ConfigBoundsTracker::ConfigBoundsTracker(Config *config) : QObject(config), m_co
 
 void ConfigBoundsTracker::onConfigChanged(const Config::SPtr &difference)
 {
-    for (const int key : {ConfigKeys::TOOL_MODE, ConfigKeys::HOMING_DIRECTION_INVERT,
-                 ConfigKeys::MAX_TRAVEL_VALUE_X, ConfigKeys::MAX_TRAVEL_VALUE_Y,
-                 ConfigKeys::MAX_TRAVEL_VALUE_Z}) {
+    for (const int key : { ConfigKeys::TOOL_MODE, ConfigKeys::HOMING_DIRECTION_INVERT,
+             ConfigKeys::MAX_TRAVEL_VALUE_X, ConfigKeys::MAX_TRAVEL_VALUE_Y,
+             ConfigKeys::MAX_TRAVEL_VALUE_Z }) {
         if (difference->contains(key)) {
             update();
             return;

@@ -5,8 +5,8 @@
 namespace controller::config {
 
 ConfigChangeScope::ConfigChangeScope(Config *target, const Config *source)
-    : m_target(target),
-      m_snapshot(std::make_unique<Config>(*target, source && source->isFromController()))
+    : m_target(target)
+    , m_snapshot(std::make_unique<Config>(*target, source && source->isFromController()))
 {
     m_target->m_tracking = false;
 }

@@ -6,7 +6,8 @@
 namespace controller::config {
 
 ConfigProperties::ConfigProperties(const Config *config, QObject *parent)
-    : QObject(parent), m_config(config)
+    : QObject(parent)
+    , m_config(config)
 { }
 
 ConfigProperties::~ConfigProperties() = default;

@@ -17,7 +17,10 @@ class DefaultsWriter
 public:
     using Values = QMap<int, QString>;
 
-    DefaultsWriter(const CncInfo *info, Values *target) : m_info(info), m_target(target) { }
+    DefaultsWriter(const CncInfo *info, Values *target)
+        : m_info(info)
+        , m_target(target)
+    { }
 
     // resetMode leaves out the main control channel, so a reset to defaults
     // never takes the board away from the channel it is controlled through.

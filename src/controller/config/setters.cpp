@@ -18,10 +18,7 @@ QStringList keyNameParts(int key)
 
 } // namespace
 
-void Setter::set(int key, const QString &text)
-{
-    m_target->insert(key, text);
-}
+void Setter::set(int key, const QString &text) { m_target->insert(key, text); }
 
 void AxisSetter::set(int key, const QString &text)
 {
@@ -37,10 +34,7 @@ void AxisSetter::set(int key, const QString &text)
         Setter::set(key, text);
 }
 
-bool AxisSetter::isAxisEnabled(int) const
-{
-    return true;
-}
+bool AxisSetter::isAxisEnabled(int) const { return true; }
 
 void EncoderSetter::set(int key, const QString &text)
 {
@@ -53,10 +47,7 @@ void EncoderSetter::set(int key, const QString &text)
         Setter::set(key, text);
 }
 
-bool AutosquaringSetter::isAxisEnabled(int axis) const
-{
-    return m_info->isAutosquared(axis);
-}
+bool AutosquaringSetter::isAxisEnabled(int axis) const { return m_info->isAutosquared(axis); }
 
 void setGroups(Setter &setter, const QList<ValueGroup> &groups)
 {

@@ -20,7 +20,10 @@ class Setter
 public:
     using Values = QMap<int, QString>;
 
-    explicit Setter(Values *target, int count = 0) : m_target(target), m_count(count) { }
+    explicit Setter(Values *target, int count = 0)
+        : m_target(target)
+        , m_count(count)
+    { }
     virtual ~Setter() = default;
 
     // Inserts or replaces the key's text.
@@ -39,7 +42,9 @@ protected:
 class AxisSetter : public Setter
 {
 public:
-    AxisSetter(Values *target, int axesCount) : Setter(target, axesCount) { }
+    AxisSetter(Values *target, int axesCount)
+        : Setter(target, axesCount)
+    { }
 
     // Throws std::runtime_error for a key without a name or whose last name
     // part does not start with an axis letter.
@@ -52,7 +57,9 @@ public:
 class EncoderSetter : public Setter
 {
 public:
-    EncoderSetter(Values *target, int encodersCount) : Setter(target, encodersCount) { }
+    EncoderSetter(Values *target, int encodersCount)
+        : Setter(target, encodersCount)
+    { }
 
     // Throws std::runtime_error when the second name part is not 0..5.
     void set(int key, const QString &text) override;
@@ -64,9 +71,9 @@ class AutosquaringSetter : public AxisSetter
 {
 public:
     AutosquaringSetter(Values *target, int axesCount, const CncInfo *info)
-        : AxisSetter(target, axesCount), m_info(info)
-    {
-    }
+        : AxisSetter(target, axesCount)
+        , m_info(info)
+    { }
 
     bool isAxisEnabled(int axis) const override;
 

@@ -22,13 +22,11 @@ void raiseMaximumWith(BaseAttribute<int> &value, BaseAttribute<int> &maximum, QO
 }
 
 template <class T, class Print>
-void logChanges(const BaseAttribute<T> &attribute, QObject *context, const char *message,
-                Print print)
+void logChanges(
+    const BaseAttribute<T> &attribute, QObject *context, const char *message, Print print)
 {
     QObject::connect(attribute.events(), &AttrEvents::changed, context,
-                     [&attribute, message, print] {
-                         print(qDebug() << logTag << message, attribute.value());
-                     });
+        [&attribute, message, print] { print(qDebug() << logTag << message, attribute.value()); });
 }
 
 template <class T>
@@ -40,10 +38,10 @@ void logChanges(const BaseAttribute<T> &attribute, QObject *context, const char 
 } // namespace
 
 CncStatus::CncStatus(QObject *parent)
-    : QObject(parent),
-      m_inputs(std::make_unique<InputsState>()),
-      m_outputs(std::make_unique<OutputsState>()),
-      m_extBoard(std::make_unique<ExtentionStatus>())
+    : QObject(parent)
+    , m_inputs(std::make_unique<InputsState>())
+    , m_outputs(std::make_unique<OutputsState>())
+    , m_extBoard(std::make_unique<ExtentionStatus>())
 {
     // Scripts read every pin from the first report on.
     m_inputs->reset();
@@ -63,14 +61,14 @@ void CncStatus::connectPinsAndMaxima()
 {
     connect(m_inputs.get(), &IOState::changed, this, &CncStatus::inputsChanged);
     connect(m_outputs.get(), &IOState::changed, this, &CncStatus::outputsChanged);
-    connect(m_extBoard.get(), &ExtentionStatus::inputsChanged, this,
-            &CncStatus::extBoardInputsChanged);
+    connect(
+        m_extBoard.get(), &ExtentionStatus::inputsChanged, this, &CncStatus::extBoardInputsChanged);
     connect(m_extBoard.get(), &ExtentionStatus::outputsChanged, this,
-            &CncStatus::extBoardOutputsChanged);
+        &CncStatus::extBoardOutputsChanged);
     raiseMaximumWith(m_bufferSize, m_maxBufferSize, this);
     raiseMaximumWith(m_freePlannerBlocksCount, m_maxPlannerBlocksCount, this);
-    connect(m_extBoard.get(), &ExtentionStatus::statusChanged, this,
-            &CncStatus::extBoardStatusChanged);
+    connect(
+        m_extBoard.get(), &ExtentionStatus::statusChanged, this, &CncStatus::extBoardStatusChanged);
 }
 
 void CncStatus::connectAttributeSignals()
@@ -90,7 +88,7 @@ void CncStatus::connectAttributeSignals()
     forward(m_maxPlannerBlocksCount, &CncStatus::maxPlannerBlocksCountChanged);
     forward(m_mpg, &CncStatus::mpgChanged);
     connect(m_uptime.events(), &AttrEvents::changed, this,
-            [this] { Q_EMIT uptimeChanged(m_uptime.value()); });
+        [this] { Q_EMIT uptimeChanged(m_uptime.value()); });
     forward(m_sysFlags, &CncStatus::sysFlagsChanged);
     forward(m_feedOverride, &CncStatus::feedOverrideChanged);
     forward(m_rapidOverride, &CncStatus::rapidOverrideChanged);
@@ -121,13 +119,13 @@ void CncStatus::connectLogLines()
     logChanges(m_feedRate, this, "Feed rate changed");
     logChanges(m_spindleSpeed, this, "Spindle speed changed");
     logChanges(m_realSpindleSpeed, this, "Real spindle speed changed",
-               [](QDebug debug, const std::optional<double> &value) {
-                   debug << (value ? QString::number(*value, 'g', 6) : QStringLiteral("none"));
-               });
-    logChanges(m_mpg, this, "MPG changed:",
-               [](QDebug debug, MpgSource value) { debug << int(value); });
+        [](QDebug debug, const std::optional<double> &value) {
+            debug << (value ? QString::number(*value, 'g', 6) : QStringLiteral("none"));
+        });
+    logChanges(
+        m_mpg, this, "MPG changed:", [](QDebug debug, MpgSource value) { debug << int(value); });
     logChanges(m_sysFlags, this, "Sys flags changed",
-               [](QDebug debug, const Bitset<unsigned long> &value) { debug << value.word(); });
+        [](QDebug debug, const Bitset<unsigned long> &value) { debug << value.word(); });
     logChanges(m_feedOverride, this, "Feed override changed");
     logChanges(m_rapidOverride, this, "Rapid override changed");
     logChanges(m_spindleOverride, this, "Spindle override changed");
@@ -162,10 +160,7 @@ void CncStatus::setHoming(bool done, int mask)
     Q_EMIT homingChanged();
 }
 
-QString CncStatus::statusName() const
-{
-    return DeviceStatus::displayName(status());
-}
+QString CncStatus::statusName() const { return DeviceStatus::displayName(status()); }
 
 QString CncStatus::spindleSpeedText(bool withMeasuredSpeed) const
 {
@@ -182,14 +177,8 @@ bool CncStatus::isAxisHomed(const int &axis) const
     return (m_homedAxesMask >> axis) & 1;
 }
 
-BoardInputsState *CncStatus::extBoardInputs() const
-{
-    return m_extBoard->inputs();
-}
+BoardInputsState *CncStatus::extBoardInputs() const { return m_extBoard->inputs(); }
 
-BoardOutputsState *CncStatus::extBoardOutputs() const
-{
-    return m_extBoard->outputs();
-}
+BoardOutputsState *CncStatus::extBoardOutputs() const { return m_extBoard->outputs(); }
 
 } // namespace controller

@@ -167,8 +167,7 @@ Q_SIGNALS:
     void currentToolNumberChanged();
 
 private:
-    template <class T>
-    using Attr = BaseAttribute<T>;
+    template <class T> using Attr = BaseAttribute<T>;
 
     void connectPinsAndMaxima();
     void connectAttributeSignals();
@@ -181,41 +180,41 @@ private:
     void applyAdc(const QRegularExpressionMatch &field);
 
     // Members in reset order.
-    Attr<DeviceStatus::Status> m_status{this, DeviceStatus::UNKNOWN};
-    Attr<Vector6D> m_machinePos{this, Vector6D()};
-    Attr<Vector6D> m_workOffset{this, Vector6D()};
-    Attr<double> m_feedRate{this, 0.0};
-    Attr<double> m_spindleSpeed{this, 0.0};
-    Attr<std::optional<double>> m_realSpindleSpeed{this, std::nullopt};
-    Attr<int> m_bufferSize{this, 0};
-    Attr<int> m_freePlannerBlocksCount{this, 0};
-    Attr<int> m_maxBufferSize{this, 0};
-    Attr<int> m_maxPlannerBlocksCount{this, 15};
-    Attr<MpgSource> m_mpg{this, DesktopApp};
-    Attr<unsigned long> m_uptime{this, 0ul};
-    Attr<Bitset<unsigned long>> m_sysFlags{this, Bitset<unsigned long>()};
-    Attr<int> m_feedOverride{this, 0};
-    Attr<int> m_rapidOverride{this, 0};
-    Attr<int> m_spindleOverride{this, 0};
-    Attr<int> m_thcRate{this, 0};
-    Attr<int> m_thcMinFeedRate{this, 0};
-    Attr<int> m_thcMinHeight{this, 0};
-    Attr<int> m_thcMaxHeight{this, 0};
-    Attr<int> m_thcAbsRate{this, 0};
-    Attr<double> m_thcArcVoltage{this, 0.0};
-    Attr<QString> m_thcSignals{this, QString()};
-    Attr<QString> m_accessoryState{this, QString()};
-    Attr<bool> m_toolWorking{this, false};
-    Attr<QList<double>> m_encoderPositions{this, QList<double>()};
-    Attr<QList<double>> m_encoderErrors{this, QList<double>()};
-    Attr<QList<double>> m_encoderVelocities{this, QList<double>()};
-    Attr<int> m_encoderAlarm{this, 0};
-    Attr<bool> m_spindleCw{this, false};
-    Attr<bool> m_spindleCcw{this, false};
-    Attr<bool> m_flood{this, false};
-    Attr<bool> m_mist{this, false};
-    Attr<QList<double>> m_adcValues{this, QList<double>()};
-    Attr<QPair<int, int>> m_currentTool{this, qMakePair(0, 0)};
+    Attr<DeviceStatus::Status> m_status { this, DeviceStatus::UNKNOWN };
+    Attr<Vector6D> m_machinePos { this, Vector6D() };
+    Attr<Vector6D> m_workOffset { this, Vector6D() };
+    Attr<double> m_feedRate { this, 0.0 };
+    Attr<double> m_spindleSpeed { this, 0.0 };
+    Attr<std::optional<double>> m_realSpindleSpeed { this, std::nullopt };
+    Attr<int> m_bufferSize { this, 0 };
+    Attr<int> m_freePlannerBlocksCount { this, 0 };
+    Attr<int> m_maxBufferSize { this, 0 };
+    Attr<int> m_maxPlannerBlocksCount { this, 15 };
+    Attr<MpgSource> m_mpg { this, DesktopApp };
+    Attr<unsigned long> m_uptime { this, 0ul };
+    Attr<Bitset<unsigned long>> m_sysFlags { this, Bitset<unsigned long>() };
+    Attr<int> m_feedOverride { this, 0 };
+    Attr<int> m_rapidOverride { this, 0 };
+    Attr<int> m_spindleOverride { this, 0 };
+    Attr<int> m_thcRate { this, 0 };
+    Attr<int> m_thcMinFeedRate { this, 0 };
+    Attr<int> m_thcMinHeight { this, 0 };
+    Attr<int> m_thcMaxHeight { this, 0 };
+    Attr<int> m_thcAbsRate { this, 0 };
+    Attr<double> m_thcArcVoltage { this, 0.0 };
+    Attr<QString> m_thcSignals { this, QString() };
+    Attr<QString> m_accessoryState { this, QString() };
+    Attr<bool> m_toolWorking { this, false };
+    Attr<QList<double>> m_encoderPositions { this, QList<double>() };
+    Attr<QList<double>> m_encoderErrors { this, QList<double>() };
+    Attr<QList<double>> m_encoderVelocities { this, QList<double>() };
+    Attr<int> m_encoderAlarm { this, 0 };
+    Attr<bool> m_spindleCw { this, false };
+    Attr<bool> m_spindleCcw { this, false };
+    Attr<bool> m_flood { this, false };
+    Attr<bool> m_mist { this, false };
+    Attr<QList<double>> m_adcValues { this, QList<double>() };
+    Attr<QPair<int, int>> m_currentTool { this, qMakePair(0, 0) };
 
     int m_movingAxis = 0;
     bool m_homingDone = false;

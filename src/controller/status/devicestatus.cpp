@@ -14,22 +14,22 @@ DeviceStatus::Names buildNames()
     };
     // The report texts are the controller's own, misspelling included.
     const Row rows[] = {
-            {DeviceStatus::UNKNOWN, "Unknown", DeviceStatus::tr("Unknown")},
-            {DeviceStatus::IDLE, "Idle", DeviceStatus::tr("Idle")},
-            {DeviceStatus::ALARM, "Alarm", DeviceStatus::tr("Alarm")},
-            {DeviceStatus::RUN, "Run", DeviceStatus::tr("Run")},
-            {DeviceStatus::HOME, "Home", DeviceStatus::tr("Home")},
-            {DeviceStatus::HOLD0, "Hold:0", DeviceStatus::tr("Hold")},
-            {DeviceStatus::HOLD1, "Hold:1", DeviceStatus::tr("Hold")},
-            {DeviceStatus::QUEUE, "Queue", DeviceStatus::tr("Queue")},
-            {DeviceStatus::CHECK, "Check", DeviceStatus::tr("Check")},
-            {DeviceStatus::DOOR0, "Door:0", DeviceStatus::tr("Door")},
-            {DeviceStatus::JOG, "Jog", DeviceStatus::tr("Jog")},
-            {DeviceStatus::DOOR1, "Door:1", DeviceStatus::tr("Door")},
-            {DeviceStatus::DOOR2, "Door:2", DeviceStatus::tr("Door")},
-            {DeviceStatus::DOOR3, "Door:3", DeviceStatus::tr("Door")},
-            {DeviceStatus::DOOR4, "Door:4", DeviceStatus::tr("Door")},
-            {DeviceStatus::DISCONECTED, "Disconected", DeviceStatus::tr("Disconected")},
+        { DeviceStatus::UNKNOWN, "Unknown", DeviceStatus::tr("Unknown") },
+        { DeviceStatus::IDLE, "Idle", DeviceStatus::tr("Idle") },
+        { DeviceStatus::ALARM, "Alarm", DeviceStatus::tr("Alarm") },
+        { DeviceStatus::RUN, "Run", DeviceStatus::tr("Run") },
+        { DeviceStatus::HOME, "Home", DeviceStatus::tr("Home") },
+        { DeviceStatus::HOLD0, "Hold:0", DeviceStatus::tr("Hold") },
+        { DeviceStatus::HOLD1, "Hold:1", DeviceStatus::tr("Hold") },
+        { DeviceStatus::QUEUE, "Queue", DeviceStatus::tr("Queue") },
+        { DeviceStatus::CHECK, "Check", DeviceStatus::tr("Check") },
+        { DeviceStatus::DOOR0, "Door:0", DeviceStatus::tr("Door") },
+        { DeviceStatus::JOG, "Jog", DeviceStatus::tr("Jog") },
+        { DeviceStatus::DOOR1, "Door:1", DeviceStatus::tr("Door") },
+        { DeviceStatus::DOOR2, "Door:2", DeviceStatus::tr("Door") },
+        { DeviceStatus::DOOR3, "Door:3", DeviceStatus::tr("Door") },
+        { DeviceStatus::DOOR4, "Door:4", DeviceStatus::tr("Door") },
+        { DeviceStatus::DISCONECTED, "Disconected", DeviceStatus::tr("Disconected") },
     };
     DeviceStatus::Names names;
     for (const Row &row : rows)
@@ -39,7 +39,9 @@ DeviceStatus::Names buildNames()
 
 } // namespace
 
-DeviceStatus::DeviceStatus(QObject *parent) : QObject(parent) { }
+DeviceStatus::DeviceStatus(QObject *parent)
+    : QObject(parent)
+{ }
 
 DeviceStatus::Names DeviceStatus::names()
 {
@@ -47,10 +49,7 @@ DeviceStatus::Names DeviceStatus::names()
     return table;
 }
 
-QString DeviceStatus::displayName(int status)
-{
-    return names().value(status).second;
-}
+QString DeviceStatus::displayName(int status) { return names().value(status).second; }
 
 DeviceStatus::Status DeviceStatus::fromReportText(const QString &text)
 {

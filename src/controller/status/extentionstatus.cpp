@@ -9,35 +9,31 @@
 namespace controller {
 
 ExtentionStatus::ExtentionStatus(QObject *parent)
-    : QObject(parent),
-      m_status(DeviceStatus::DISCONECTED),
-      m_inputs(new BoardInputsState),
-      m_outputs(new BoardOutputsState)
+    : QObject(parent)
+    , m_status(DeviceStatus::DISCONECTED)
+    , m_inputs(new BoardInputsState)
+    , m_outputs(new BoardOutputsState)
 {
     // Scripts read every board pin from the first report on.
     m_inputs->reset();
     m_outputs->reset();
     connect(m_inputs.data(), &IOState::changed, this, [this] {
-        qDebug() << "[ext.status]" << "Ext. board inputs changed:" << m_inputs->pinStates();
+        qDebug() << "[ext.status]"
+                 << "Ext. board inputs changed:" << m_inputs->pinStates();
         Q_EMIT inputsChanged();
     });
     connect(m_outputs.data(), &IOState::changed, this, [this] {
-        qDebug() << "[ext.status]" << "Ext. board outputs changed:" << m_outputs->pinStates();
+        qDebug() << "[ext.status]"
+                 << "Ext. board outputs changed:" << m_outputs->pinStates();
         Q_EMIT outputsChanged();
     });
 }
 
 ExtentionStatus::~ExtentionStatus() = default;
 
-BoardInputsState *ExtentionStatus::inputs() const
-{
-    return m_inputs.data();
-}
+BoardInputsState *ExtentionStatus::inputs() const { return m_inputs.data(); }
 
-BoardOutputsState *ExtentionStatus::outputs() const
-{
-    return m_outputs.data();
-}
+BoardOutputsState *ExtentionStatus::outputs() const { return m_outputs.data(); }
 
 void ExtentionStatus::update(const QString &line)
 {

@@ -12,10 +12,7 @@ namespace controller {
 
 namespace {
 
-QByteArray propertyName(const QString &pin)
-{
-    return pin.toLower().toUtf8();
-}
+QByteArray propertyName(const QString &pin) { return pin.toLower().toUtf8(); }
 
 void addNumbered(QMap<QString, int> &indexes, QChar letter, int last)
 {
@@ -25,23 +22,23 @@ void addNumbered(QMap<QString, int> &indexes, QChar letter, int last)
 
 QMap<QString, int> inputIndexes()
 {
-    QMap<QString, int> indexes{
-            {QStringLiteral("X"), IOSignal::II_LIMITX},
-            {QStringLiteral("X1"), IOSignal::II_LIMITX},
-            {QStringLiteral("Y"), IOSignal::II_LIMITY1},
-            {QStringLiteral("Y1"), IOSignal::II_LIMITY1},
-            {QStringLiteral("Z"), IOSignal::II_LIMITZ},
-            {QStringLiteral("A"), IOSignal::II_LIMITA},
-            {QStringLiteral("B"), IOSignal::II_LIMITB},
-            {QStringLiteral("C"), IOSignal::II_LIMITC},
-            {QStringLiteral("R"), IOSignal::II_RESET},
-            {QStringLiteral("H"), IOSignal::II_HOLD},
-            {QStringLiteral("S"), IOSignal::II_START},
-            {QStringLiteral("D"), IOSignal::II_DOOR},
-            {QStringLiteral("P"), IOSignal::II_PROBE},
-            {QStringLiteral("X2"), IOSignal::II_LIMITY2},
-            {QStringLiteral("Y2"), IOSignal::II_LIMITY2},
-            {QStringLiteral("E"), IOSignal::II_ESTOP},
+    QMap<QString, int> indexes {
+        { QStringLiteral("X"), IOSignal::II_LIMITX },
+        { QStringLiteral("X1"), IOSignal::II_LIMITX },
+        { QStringLiteral("Y"), IOSignal::II_LIMITY1 },
+        { QStringLiteral("Y1"), IOSignal::II_LIMITY1 },
+        { QStringLiteral("Z"), IOSignal::II_LIMITZ },
+        { QStringLiteral("A"), IOSignal::II_LIMITA },
+        { QStringLiteral("B"), IOSignal::II_LIMITB },
+        { QStringLiteral("C"), IOSignal::II_LIMITC },
+        { QStringLiteral("R"), IOSignal::II_RESET },
+        { QStringLiteral("H"), IOSignal::II_HOLD },
+        { QStringLiteral("S"), IOSignal::II_START },
+        { QStringLiteral("D"), IOSignal::II_DOOR },
+        { QStringLiteral("P"), IOSignal::II_PROBE },
+        { QStringLiteral("X2"), IOSignal::II_LIMITY2 },
+        { QStringLiteral("Y2"), IOSignal::II_LIMITY2 },
+        { QStringLiteral("E"), IOSignal::II_ESTOP },
     };
     addNumbered(indexes, QLatin1Char('I'), 40);
     // P<n> exists exactly for the dedicated inputs.
@@ -56,11 +53,11 @@ QMap<QString, int> inputIndexes()
 
 QMap<QString, int> outputIndexes()
 {
-    QMap<QString, int> indexes{
-            {QStringLiteral("S"), IOSignal::OI_SPINDLE_ON},
-            {QStringLiteral("C"), IOSignal::OI_SPINDLE_REV},
-            {QStringLiteral("M"), IOSignal::OI_MIST},
-            {QStringLiteral("F"), IOSignal::OI_FLOOD},
+    QMap<QString, int> indexes {
+        { QStringLiteral("S"), IOSignal::OI_SPINDLE_ON },
+        { QStringLiteral("C"), IOSignal::OI_SPINDLE_REV },
+        { QStringLiteral("M"), IOSignal::OI_MIST },
+        { QStringLiteral("F"), IOSignal::OI_FLOOD },
     };
     addNumbered(indexes, QLatin1Char('O'), 16);
     return indexes;
@@ -75,13 +72,17 @@ QMap<QString, int> numberedIndexes(QChar letter)
 
 } // namespace
 
-IOState::PinTable::PinTable(const QMap<QString, int> &indexes) : indexes(indexes)
+IOState::PinTable::PinTable(const QMap<QString, int> &indexes)
+    : indexes(indexes)
 {
     for (auto it = indexes.cbegin(); it != indexes.cend(); ++it)
         states.insert(it.key(), false);
 }
 
-IOState::IOState(const PinTable &table) : m_indexes(table.indexes), m_states(table.states) { }
+IOState::IOState(const PinTable &table)
+    : m_indexes(table.indexes)
+    , m_states(table.states)
+{ }
 
 IOState::~IOState() = default;
 
@@ -127,10 +128,7 @@ IOState &IOState::assign(const IOState &source)
     return *this;
 }
 
-bool IOState::operator==(const IOState &other) const
-{
-    return m_states == other.m_states;
-}
+bool IOState::operator==(const IOState &other) const { return m_states == other.m_states; }
 
 bool IOState::isActive(int index) const
 {
@@ -157,39 +155,36 @@ QString IOState::toString() const
     return QStringList(states().values()).join(QLatin1Char(' ')).trimmed();
 }
 
-int IOState::indexOf(const QString &name) const
-{
-    return m_indexes.value(name, 0);
-}
+int IOState::indexOf(const QString &name) const { return m_indexes.value(name, 0); }
 
-InputsState::InputsState() : IOState([]() -> const PinTable & {
-    static const PinTable table(inputIndexes());
-    return table;
-}())
-{
-}
+InputsState::InputsState()
+    : IOState([]() -> const PinTable & {
+        static const PinTable table(inputIndexes());
+        return table;
+    }())
+{ }
 
-OutputsState::OutputsState() : IOState([]() -> const PinTable & {
-    static const PinTable table(outputIndexes());
-    return table;
-}())
-{
-}
+OutputsState::OutputsState()
+    : IOState([]() -> const PinTable & {
+        static const PinTable table(outputIndexes());
+        return table;
+    }())
+{ }
 
-BoardInputsState::BoardInputsState() : IOState([]() -> const PinTable & {
-    static const PinTable table(numberedIndexes(QLatin1Char('I')));
-    return table;
-}())
-{
-}
+BoardInputsState::BoardInputsState()
+    : IOState([]() -> const PinTable & {
+        static const PinTable table(numberedIndexes(QLatin1Char('I')));
+        return table;
+    }())
+{ }
 
 // Only numbered outputs: the controller's S, C, M and F are not on the board.
-BoardOutputsState::BoardOutputsState() : OutputsState([]() -> const PinTable & {
-    static const PinTable table(numberedIndexes(QLatin1Char('O')));
-    return table;
-}())
-{
-}
+BoardOutputsState::BoardOutputsState()
+    : OutputsState([]() -> const PinTable & {
+        static const PinTable table(numberedIndexes(QLatin1Char('O')));
+        return table;
+    }())
+{ }
 
 void setActivePins(IOState &pins, const QStringRef &text, const QRegularExpression &token)
 {

@@ -26,8 +26,7 @@ struct Fields
     const QRegularExpression state = expression("<([^,^>^|]*)");
     const QRegularExpression machinePos = expression("MPos:([^>|]*)");
     const QRegularExpression workOffset = expression("WCO:([^>|]*)");
-    const QRegularExpression feedAndSpeed =
-            expression("FS:([^,]*),([^,^|^>]*)(?:,([^,^|^>]*))?");
+    const QRegularExpression feedAndSpeed = expression("FS:([^,]*),([^,^|^>]*)(?:,([^,^|^>]*))?");
     const QRegularExpression buffer = expression("Bf:(\\d+),(\\d+)");
     const QRegularExpression mpg = expression("MPG:(\\d+)");
     const QRegularExpression uptime = expression("UPTIME:(\\d+)");
@@ -88,10 +87,7 @@ double analogValue(const QStringRef &text)
 
 } // namespace
 
-Vector6D parseVector6D(const QString &text)
-{
-    return toVector6D(QStringRef(&text));
-}
+Vector6D parseVector6D(const QString &text) { return toVector6D(QStringRef(&text)); }
 
 QList<double> CncStatus::parseDoubleList(const QString &text, const QString &separator)
 {
@@ -122,8 +118,8 @@ bool CncStatus::handleResponseLine(const QString &line)
         m_feedRate.setValue(match.capturedRef(1).toDouble());
         m_spindleSpeed.setValue(match.capturedRef(2).toDouble());
         const QStringRef measured = match.capturedRef(3);
-        m_realSpindleSpeed.setValue(measured.isEmpty() ? std::nullopt
-                                                       : std::optional(measured.toDouble()));
+        m_realSpindleSpeed.setValue(
+            measured.isEmpty() ? std::nullopt : std::optional(measured.toDouble()));
     }
 
     // Free space is sampled only at rest, so that the maxima stand for an empty buffer.
@@ -146,7 +142,7 @@ bool CncStatus::handleResponseLine(const QString &line)
     match = field.sysFlags.match(line);
     if (match.hasMatch())
         m_sysFlags.setValue(
-                Bitset<unsigned long>(static_cast<unsigned long>(match.capturedRef(1).toLong())));
+            Bitset<unsigned long>(static_cast<unsigned long>(match.capturedRef(1).toLong())));
 
     match = field.homing.match(line);
     if (match.hasMatch()) {
@@ -174,9 +170,9 @@ bool CncStatus::handleResponseLine(const QString &line)
     applyAdc(field.adc.match(line));
 
     const std::pair<const QRegularExpression *, Attr<QList<double>> *> encoderLists[] = {
-            {&field.encoderPositions, &m_encoderPositions},
-            {&field.encoderErrors, &m_encoderErrors},
-            {&field.encoderVelocities, &m_encoderVelocities},
+        { &field.encoderPositions, &m_encoderPositions },
+        { &field.encoderErrors, &m_encoderErrors },
+        { &field.encoderVelocities, &m_encoderVelocities },
     };
     for (const auto &[expression, attribute] : encoderLists) {
         match = expression->match(line);
