@@ -4,6 +4,10 @@
 # Executable::signals() stay free for the code.
 add_compile_definitions(QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)
 add_compile_options(-Wall -Wextra -Wno-unknown-pragmas)
+option(CNC_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" ON)
+if(CNC_WARNINGS_AS_ERRORS)
+    add_compile_options(-Werror)
+endif()
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     # tool chain
-    build-essential cmake ninja-build ccache pkg-config
+    build-essential cmake ninja-build ccache pkg-config clang-format-14
     # Qt 5.15 modules
     qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5opengl5-dev
     libqt5serialport5-dev qtscript5-dev libqt5gamepad5-dev qtdeclarative5-dev

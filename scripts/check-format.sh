@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Fails, naming each file, when a C++ file of the tree differs from what
+# clang-format 14 makes of it under the tree's .clang-format. Usable before a
+# commit; with --fix it formats those files instead.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+formatter=$(command -v clang-format-14 || true)
+if [[ -z "$formatter" ]]; then
+    echo "check-format: clang-format-14 is missing (apt-get install clang-format-14)" >&2
+    exit 1
+fi
+
+fix=0
+[[ "${1:-}" == "--fix" ]] && fix=1
+
+differing=()
+while IFS= read -r -d '' file; do
+    if ! "$formatter" --style=file "$file" | cmp -s - "$file"; then
+        differing+=("$file")
+    fi
+done < <(git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h')
+
+if ((${#differing[@]} == 0)); then
+    exit 0
+fi
+if ((fix)); then
+    "$formatter" --style=file -i "${differing[@]}"
+    printf 'check-format: formatted %s\n' "${differing[@]}"
+    exit 0
+fi
+printf 'check-format: %s differs from clang-format 14\n' "${differing[@]}" >&2
+echo "check-format: run scripts/check-format.sh --fix" >&2
+exit 1
