@@ -45,6 +45,13 @@ void Axis::updateType()
     // registry holds by now.
     if (!m_watched)
         return;
+    // A configuration that is not the controller's own (a "$$" reply of an
+    // older firmware) may lack the key; the axis keeps its type then.
+    if (!m_watched->contains(config::ConfigKeys::ROTARY_AXIS_BITMAP)) {
+        qWarning() << "[config]"
+                   << "Axis" << m_name << "has no $376 to read its type from";
+        return;
+    }
     const int bitmap = m_watched->value<int>(config::ConfigKeys::ROTARY_AXIS_BITMAP);
     const qint32 type = (bitmap >> int(m_id)) & 1;
     if (type == m_type)

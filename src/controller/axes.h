@@ -22,8 +22,8 @@ class Axis : public QObject
 public:
     enum Type : qint32 { Linear = 0, Rotary = 1 };
 
-    // Reads the type at once; throws std::runtime_error("key does not exist")
-    // when the registry's configuration lacks $376.
+    // Reads the type at once. Without a configuration, or without $376 in it,
+    // the axis stays linear and says so in a warning.
     Axis(AxisId id, CncDataProvider *registry, QObject *parent = nullptr);
 
     AxisId id() const { return m_id; }
@@ -36,7 +36,8 @@ public:
     Axis *linkedAxis() const { return m_linkedAxis; }
 
     QString unitsText() const;
-    // From the controller configuration; 0 without one.
+    // From the controller configuration; 0 without one. Throws like
+    // Config::maxTravel when the configuration lacks the key.
     double maxTravel() const;
     // a - b; for a rotary axis the angle in [0, 360).
     double delta(double a, double b) const;

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void differenceWrapsRotaryAxes();
     void settersSignalOnlyRealChanges();
     void axisWithoutConfigurationStaysLinear();
+    void replyWithoutRotaryBitmapLeavesAxesLinear();
     void followsTheConfigurationItWatches();
 };
 
@@ -217,6 +218,35 @@ void TestAxes::axisWithoutConfigurationStaysLinear()
     QCOMPARE(axis.maxTravel(), 0.0);
     QCOMPARE(log.warnings(),
         QStringList(QStringLiteral("[config] Axis \"A\" has no configuration to follow")));
+}
+
+void TestAxes::replyWithoutRotaryBitmapLeavesAxesLinear()
+{
+    // An older firmware's "$$" reply: travels, but no $376.
+    support::MessageLog log;
+    Config reply(QStringList { QStringLiteral("$$"), QStringLiteral("$130=1015.000"),
+        QStringLiteral("$110=12000.000"), QStringLiteral("ok") });
+    CncDataProvider registry;
+    registry.setObject(registry.config, &reply);
+    log.clear();
+
+    const Axes axes(&registry);
+    QCOMPARE(names(axes.rotaryAxes()), QStringList());
+    for (int i = 0; i < 6; ++i)
+        QVERIFY(axes.at(i)->isLinear());
+    QVERIFY(axes.x()->isEnabled());
+    QCOMPARE(axes.x()->maxTravel(), 1015.0);
+    QStringList expected;
+    for (const char *name : { "X", "Y", "Z", "A", "B", "C" })
+        expected << QStringLiteral("[config] Axis \"%1\" has no $376 to read its type from")
+                        .arg(QLatin1String(name));
+    QCOMPARE(log.warnings(), expected);
+
+    // Other keys changing later leave the axes as they are, and quiet.
+    log.clear();
+    reply.set(ConfigKeys::MAX_TRAVEL_VALUE_X, 800.0);
+    QCOMPARE(log.warnings(), QStringList());
+    QCOMPARE(names(axes.rotaryAxes()), QStringList());
 }
 
 void TestAxes::followsTheConfigurationItWatches()

@@ -2,6 +2,7 @@
 #include "controller/config/configboundstracker.h"
 #include "controller/config/configchangescope.h"
 #include "controller/config/configkeys.h"
+#include "support/messagelog.h"
 #include "support/vectorstring.h"
 
 #include <QPointer>
@@ -9,7 +10,6 @@
 #include <QtTest>
 
 #include <memory>
-#include <stdexcept>
 
 using controller::Tool;
 using controller::config::Config;
@@ -46,7 +46,7 @@ private Q_SLOTS:
     void boundsFromTravelsAndHomingDirections();
     void followsOnlyTheKeysOfTheBounds();
     void signalsOnlyARealMove();
-    void configurationWithoutTheKeysIsRefused();
+    void missingKeyKeepsTheLastBounds();
     void goesWithItsConfiguration();
 };
 
@@ -122,10 +122,28 @@ void TestConfigBoundsTracker::signalsOnlyARealMove()
     QCOMPARE(boundsIn(spy), Vector3D(800, 1220, -100));
 }
 
-void TestConfigBoundsTracker::configurationWithoutTheKeysIsRefused()
+void TestConfigBoundsTracker::missingKeyKeepsTheLastBounds()
 {
-    Config config(false, nullptr, { { ConfigKeys::HOMING_DIRECTION_INVERT, "3" } });
-    QVERIFY_EXCEPTION_THROWN(ConfigBoundsTracker tracker(&config), std::runtime_error);
+    const QString failed
+        = QStringLiteral("[config] Machine bounds keep their last value: key does not exist");
+    // A "$$" reply without $23: built inside signal handling, so nothing may
+    // escape the constructor.
+    support::MessageLog log;
+    Config reply(QStringList { QStringLiteral("$130=1015.000"), QStringLiteral("$131=1220.000"),
+        QStringLiteral("$132=90.000"), QStringLiteral("$32=0"), QStringLiteral("ok") });
+    log.clear();
+    auto *tracker = new ConfigBoundsTracker(&reply);
+    QCOMPARE(tracker->machineBounds(), Vector3D());
+    QCOMPARE(log.warnings(), QStringList(failed));
+
+    // A change that reaches the tracker through the signal fails the same
+    // way, once, and moves nothing.
+    QSignalSpy spy(tracker, &ConfigBoundsTracker::machineBoundsChanged);
+    log.clear();
+    reply.set(ConfigKeys::MAX_TRAVEL_VALUE_X, 800.0);
+    QCOMPARE(log.warnings(), QStringList(failed));
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(tracker->machineBounds(), Vector3D());
 }
 
 void TestConfigBoundsTracker::goesWithItsConfiguration()

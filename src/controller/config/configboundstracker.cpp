@@ -2,6 +2,10 @@
 
 #include "configkeys.h"
 
+#include <QDebug>
+
+#include <exception>
+
 namespace controller::config {
 
 ConfigBoundsTracker::ConfigBoundsTracker(Config *config)
@@ -26,6 +30,24 @@ void ConfigBoundsTracker::onConfigChanged(const Config::SPtr &difference)
 
 void ConfigBoundsTracker::update()
 {
+    // Runs from the constructor and from the change signal, where a missing
+    // key must not escape.
+    Vector3D bounds;
+    try {
+        bounds = computeBounds();
+    } catch (const std::exception &e) {
+        qWarning() << "[config]"
+                   << "Machine bounds keep their last value:" << e.what();
+        return;
+    }
+    if (bounds == m_bounds)
+        return;
+    m_bounds = bounds;
+    Q_EMIT machineBoundsChanged(m_bounds);
+}
+
+Vector3D ConfigBoundsTracker::computeBounds() const
+{
     const int inverted = m_config->value<int>(ConfigKeys::HOMING_DIRECTION_INVERT);
     const double travelZ = m_config->value<double>(ConfigKeys::MAX_TRAVEL_VALUE_Z);
     const double travelY = m_config->value<double>(ConfigKeys::MAX_TRAVEL_VALUE_Y);
@@ -41,11 +63,7 @@ void ConfigBoundsTracker::update()
     // A lathe works in the X-Z plane.
     if (m_config->toolMode() == Tool::Lathe)
         bounds[Y] = 0.0f;
-
-    if (bounds == m_bounds)
-        return;
-    m_bounds = bounds;
-    Q_EMIT machineBoundsChanged(m_bounds);
+    return bounds;
 }
 
 } // namespace controller::config

@@ -15,8 +15,8 @@ class ConfigBoundsTracker : public QObject
     Q_OBJECT
 
 public:
-    // Throws std::runtime_error("key does not exist") when the configuration
-    // lacks one of the keys the bounds are made of.
+    // While the configuration lacks a key the bounds are made of, they keep
+    // their last value (zero at first) and every failed update is logged.
     explicit ConfigBoundsTracker(Config *config);
 
     const Vector3D &machineBounds() const { return m_bounds; }
@@ -27,6 +27,7 @@ Q_SIGNALS:
 private:
     void onConfigChanged(const Config::SPtr &difference);
     void update();
+    Vector3D computeBounds() const;
 
     Config *m_config;
     Vector3D m_bounds;
