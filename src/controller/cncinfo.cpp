@@ -117,10 +117,14 @@ void CncInfo::setInputs(const QString &inputs)
 {
     bool isCount = false;
     const int count = inputs.toInt(&isCount, 10);
-    if (isCount)
-        m_inputsCount = count;
-    else
+    if (!isCount) {
         setInputNames(inputs);
+        return;
+    }
+    m_inputsCount = std::clamp(count, 0, maxInputs);
+    if (m_inputsCount != count)
+        qWarning() << "[cnc_info]"
+                   << "DIN count" << count << "is out of range; kept" << m_inputsCount;
 }
 
 void CncInfo::setInputNames(const QString &names)
@@ -129,8 +133,16 @@ void CncInfo::setInputNames(const QString &names)
     m_inputNames.clear();
     int count = 0;
     QRegularExpressionMatchIterator it = namePattern.globalMatch(names);
+    // Stops at the first name beyond the bound: the rest of the text is never
+    // scanned, and the duplicate check runs over a short list.
     while (it.hasNext()) {
-        addInputName(it.next().captured(0).toLower());
+        const QRegularExpressionMatch match = it.next();
+        if (count == maxInputs) {
+            qWarning() << "[cnc_info]"
+                       << "DIN lists more than" << maxInputs << "inputs; the rest is ignored";
+            break;
+        }
+        addInputName(match.captured(0).toLower());
         ++count;
     }
     m_inputsCount = count;
@@ -138,7 +150,7 @@ void CncInfo::setInputNames(const QString &names)
 
 void CncInfo::addInputName(const QString &name)
 {
-    if (!m_inputNames.contains(name))
+    if (m_inputNames.size() < maxInputs && !m_inputNames.contains(name))
         m_inputNames.append(name);
 }
 

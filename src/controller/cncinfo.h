@@ -106,6 +106,9 @@ public:
     ~CncInfo() override;
 
     static constexpr FirmwareVersion minimumFirmwareVersion() { return { 4, 4, 40 }; }
+    // The numbered inputs I1 to I40 the station can show; a DIN field beyond
+    // them is cut, so a broken reply cannot grow the lists built from it.
+    static constexpr int maxInputs = 40;
 
     quint32 serialNumber() const { return m_serialNumber; }
     DeviceId modelId() const { return m_modelId; }
@@ -176,10 +179,13 @@ public:
     void setAutosquaringMask(const QString &axes);
     // The letters S, R, M and F set or clear their output bits.
     void setOutputLetters(const QString &letters);
-    // A number is the inputs count; anything else is a list of input names.
+    // A number is the inputs count, kept within 0..maxInputs; anything else is
+    // a list of input names.
     void setInputs(const QString &inputs);
-    // Every "I<digits>" of the text; the count includes repeated names.
+    // The first maxInputs "I<digits>" of the text; the count includes
+    // repeated names. A longer list is cut with one warning.
     void setInputNames(const QString &names);
+    // Ignored when the list holds the name or maxInputs names already.
     void addInputName(const QString &name);
 
     // Becomes valid when the five version texts are known; never invalid again

@@ -246,11 +246,29 @@ void TestCncInfo::inputs_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("count");
     QTest::addColumn<QStringList>("names");
-    QTest::newRow("a number keeps the names") << "8" << 8 << QStringList { "i7" };
-    QTest::newRow("names") << "I1I2I16" << 3 << QStringList { "i1", "i2", "i16" };
-    QTest::newRow("repeated name counts twice") << "I1I1" << 2 << QStringList { "i1" };
-    QTest::newRow("estop letter and bare I") << "E,I,I3" << 2 << QStringList { "i", "i3" };
-    QTest::newRow("no capital I") << "i1,i2" << 0 << QStringList();
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("a number keeps the names") << "8" << 8 << QStringList { "i7" } << 0;
+    QTest::newRow("names") << "I1I2I16" << 3 << QStringList { "i1", "i2", "i16" } << 0;
+    QTest::newRow("repeated name counts twice") << "I1I1" << 2 << QStringList { "i1" } << 0;
+    QTest::newRow("estop letter and bare I") << "E,I,I3" << 2 << QStringList { "i", "i3" } << 0;
+    QTest::newRow("no capital I") << "i1,i2" << 0 << QStringList() << 0;
+
+    // A broken reply must not grow the lists built from the inputs.
+    const int bound = CncInfo::maxInputs;
+    QTest::newRow("count beyond the bound") << "24000" << bound << QStringList { "i7" } << 1;
+    QTest::newRow("negative count") << "-2" << 0 << QStringList { "i7" } << 1;
+    QString allNames;
+    QStringList kept;
+    for (int i = 1; i <= 24000; ++i) {
+        allNames += QStringLiteral("I%1").arg(i);
+        if (i <= bound)
+            kept << QStringLiteral("i%1").arg(i);
+    }
+    QTest::newRow("names beyond the bound") << allNames << bound << kept << 1;
+    QTest::newRow("exactly the bound")
+        << allNames.left(allNames.indexOf("I41")) << bound << kept << 0;
+    QTest::newRow("one name repeated beyond the bound")
+        << QStringLiteral("I5").repeated(24000) << bound << QStringList { "i5" } << 1;
 }
 
 void TestCncInfo::inputs()
@@ -258,13 +276,21 @@ void TestCncInfo::inputs()
     QFETCH(QString, text);
     QFETCH(int, count);
     QFETCH(QStringList, names);
+    QFETCH(int, warnings);
     CncInfo info;
     info.setInputNames(QStringLiteral("I7"));
+    support::MessageLog log;
     info.setInputs(text);
     QCOMPARE(info.inputsCount(), count);
     QCOMPARE(info.inputNames(), names);
+    QCOMPARE(log.warnings().size(), warnings);
     for (const QString &name : names)
         QVERIFY(info.hasInputName(name.toUpper()));
+
+    // The bound holds for names added one by one too.
+    for (int i = 100; i < 100 + 2 * CncInfo::maxInputs; ++i)
+        info.addInputName(QStringLiteral("i%1").arg(i));
+    QCOMPARE(info.inputNames().size(), CncInfo::maxInputs);
 }
 
 void TestCncInfo::uniqueIdPutsTheBoardNameFirst()
