@@ -1,6 +1,9 @@
 #include "controller/cncdataprovider.h"
 
+#include <QSet>
 #include <QtTest>
+
+#include <type_traits>
 
 using controller::CncDataProvider;
 using controller::CncDataProxyProvider;
@@ -25,7 +28,7 @@ class TestCncDataProvider : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void slotsHaveFixedIndexes();
+    void everySlotHoldsItsOwnObject();
     void setObjectStoresByIndex();
     void proxyReadsThroughAndSeesReplacements();
     void chainOfThreeReachesTheLast();
@@ -33,15 +36,42 @@ private Q_SLOTS:
     void sourceOfOtherLayoutIsNotLinked();
 };
 
-void TestCncDataProvider::slotsHaveFixedIndexes()
+void TestCncDataProvider::everySlotHoldsItsOwnObject()
 {
-    CncDataProvider provider;
-    const QList<GenericWrapperBase *> expected = { &provider.info, &provider.config,
-        &provider.status, &provider.sendQueue, &provider.connection, &provider.grblParams,
-        &provider.coordinateSystem, &provider.axes, &provider.workPosition, &provider.parserState };
-    QCOMPARE(provider.wrappers(), expected);
-    for (int i = 0; i < expected.size(); ++i)
-        QCOMPARE(expected[i]->index(), i);
+    CncDataProvider owner;
+    const CncDataProvider other;
+    CncDataProxyProvider proxy(&owner);
+    QVector<int> storage(owner.wrappers().size());
+    int next = 0;
+    // Stored through the named slot of another provider, read back through the
+    // same name of a proxy: a slot that shares its index with another, or
+    // that the list does not hold, shows here.
+    const auto roundTrip = [&](auto member) {
+        using Object = std::remove_pointer_t<decltype((owner.*member).object())>;
+        QVERIFY(next < storage.size());
+        int *object = &storage[next++];
+        QVERIFY(owner.setObject(other.*member, standIn<Object>(*object)));
+        QCOMPARE(static_cast<void *>((proxy.*member).object()), static_cast<void *>(object));
+    };
+    roundTrip(&CncDataProvider::info);
+    roundTrip(&CncDataProvider::config);
+    roundTrip(&CncDataProvider::status);
+    roundTrip(&CncDataProvider::sendQueue);
+    roundTrip(&CncDataProvider::connection);
+    roundTrip(&CncDataProvider::grblParams);
+    roundTrip(&CncDataProvider::coordinateSystem);
+    roundTrip(&CncDataProvider::axes);
+    roundTrip(&CncDataProvider::workPosition);
+    roundTrip(&CncDataProvider::parserState);
+
+    QSet<void *> held;
+    for (int i = 0; i < owner.wrappers().size(); ++i) {
+        const GenericWrapperBase *slot = owner.wrappers().at(i);
+        QCOMPARE(slot->index(), i);
+        held.insert(slot->object());
+    }
+    QCOMPARE(held.size(), owner.wrappers().size());
+    QVERIFY(!held.contains(nullptr));
 }
 
 void TestCncDataProvider::setObjectStoresByIndex()

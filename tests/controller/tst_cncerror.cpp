@@ -10,7 +10,10 @@ class TestCncError : public QObject
 private Q_SLOTS:
     void replies_data();
     void replies();
+    void titles_data();
     void titles();
+    void nextCode_data();
+    void nextCode();
     void walkOverErrorCodes();
 };
 
@@ -49,28 +52,48 @@ void TestCncError::replies()
     QTEST(error::CommandCategory::type(error), "type");
     QTEST(error.message(), "message");
     if (error.isSet())
-        QCOMPARE(error.categoryId(), quint64(0x2E8D339DB16C668Full));
+        QCOMPARE(error.categoryId(), typeId<error::CommandCategory>());
+}
+
+void TestCncError::titles_data()
+{
+    QTest::addColumn<bool>("alarm");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("error 0") << false << 0 << "ok";
+    QTest::newRow("error 22") << false << 22 << "Undefined feed rate";
+    QTest::newRow("error 52") << false << 52 << "Value out of range.";
+    QTest::newRow("error 55, a gap") << false << 55 << "Unknown error";
+    QTest::newRow("alarm 1") << true << 1 << "Limit switch triggered";
+    QTest::newRow("alarm 13, past the last") << true << 13 << "Unknown alarm";
+    QTest::newRow("alarm 0") << true << 0 << "Unknown alarm";
 }
 
 void TestCncError::titles()
 {
-    QCOMPARE(CncError::title(0), QStringLiteral("ok"));
-    QCOMPARE(CncError::description(0), QString());
-    QCOMPARE(CncError::title(22), QStringLiteral("Undefined feed rate"));
-    QCOMPARE(CncError::title(52), QStringLiteral("Value out of range."));
-    QCOMPARE(CncError::title(55), QStringLiteral("Unknown error"));
-    QCOMPARE(CncAlarm::title(1), QStringLiteral("Limit switch triggered"));
-    QCOMPARE(CncAlarm::title(13), QStringLiteral("Unknown alarm"));
-    QCOMPARE(CncAlarm::title(0), QStringLiteral("Unknown alarm"));
+    QFETCH(bool, alarm);
+    QFETCH(int, code);
+    QTEST(alarm ? CncAlarm::title(code) : CncError::title(code), "title");
+}
+
+void TestCncError::nextCode_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("next");
+    QTest::newRow("across a gap") << 54 << 58;
+    QTest::newRow("to the last") << 64 << 70;
+    QTest::newRow("after the last") << 70 << 71;
+    QTest::newRow("unknown code") << 55 << 71;
+}
+
+void TestCncError::nextCode()
+{
+    QFETCH(int, code);
+    QTEST(CncError::nextCode(code), "next");
 }
 
 void TestCncError::walkOverErrorCodes()
 {
-    QCOMPARE(CncError::nextCode(64), 70);
-    QCOMPARE(CncError::nextCode(54), 58);
-    QCOMPARE(CncError::nextCode(70), 71);
-    QCOMPARE(CncError::nextCode(55), 71);
-
     QList<int> codes;
     for (int code = 0; code != 71; code = CncError::nextCode(code))
         codes.append(code);

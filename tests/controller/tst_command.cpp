@@ -222,7 +222,7 @@ void TestCommand::commandErrors()
     TCommand command = answered({ QStringLiteral("[MSG:x]"), QStringLiteral("error:22") });
     const error::Error error = makeCommandError(command);
     QCOMPARE(error.code(), 22);
-    QCOMPARE(error.categoryId(), quint64(0x2E8D339DB16C668Full));
+    QCOMPARE(error.categoryId(), typeId<error::CommandCategory>());
     QCOMPARE(commandFromError(error), command);
 
     QVERIFY(!makeCommandError(answered({ QStringLiteral("ok") })).isSet());

@@ -1,8 +1,10 @@
 #include "controller/config/config.h"
+#include "controller/config/configkeys.h"
 #include "controller/config/configproperties.h"
 #include "support/messagelog.h"
 
 #include <QMetaProperty>
+#include <QSet>
 #include <QtTest>
 
 #include <stdexcept>
@@ -11,43 +13,117 @@ using controller::Tool;
 using controller::config::Config;
 using controller::config::ConfigProperties;
 
+namespace {
+
+using K = controller::config::ConfigKeys;
+
+struct PropertyRow
+{
+    QByteArray property;
+    int key;
+    QString text;
+    QVariant value;
+};
+
+// Every property with the key it reads. Each key holds a text of its own, so
+// a property that reads a neighbour's key reads a different value.
+QList<PropertyRow> propertyRows()
+{
+    QList<PropertyRow> rows;
+    const auto number = [&rows](const QByteArray &name, int key) {
+        rows.append({ name, key, QStringLiteral("%1.25").arg(key), QVariant(key + 0.25) });
+    };
+    // .75 tells a cut toward zero from rounding.
+    const auto truncated = [&rows](const QByteArray &name, int key) {
+        rows.append({ name, key, QStringLiteral("%1.75").arg(key), QVariant(key) });
+    };
+    const auto integer = [&rows](const QByteArray &name, int key) {
+        rows.append({ name, key, QString::number(key), QVariant(key) });
+    };
+    const auto perAxis = [](const auto &add, const char *family, int keyOfX) {
+        const char letters[] = "XYZABC";
+        for (int axis = 0; axis < 6; ++axis)
+            add(QByteArray(family) + letters[axis], keyOfX + axis);
+    };
+
+    perAxis(number, "maxTravelValue", K::MAX_TRAVEL_VALUE_X);
+    integer("rotaryAxisBitmap", K::ROTARY_AXIS_BITMAP);
+    perAxis(number, "axisTravelResolution", K::AXIS_TRAVEL_RESOLUTION_X);
+    perAxis(truncated, "axisMaxRate", K::AXIS_MAX_RATE_X);
+    perAxis(truncated, "axisAcceleration", K::AXIS_ACCELERATION_X);
+    perAxis(number, "axisBacklashCompensation", K::AXIS_BACKLASH_COMPENSATION_X);
+    // Bit 0 of $22 only: homing on, not per axis.
+    rows.append({ "homingEnabled", K::HOMING_ENABLE, "1", QVariant(true) });
+    rows.append({ "homingEnabledPerAxis", K::HOMING_ENABLE, "1", QVariant(false) });
+    integer("homingDirectionInvert", K::HOMING_DIRECTION_INVERT);
+    number("junctionDeviation", K::JUNCTION_DEVIATION);
+    rows.append({ "toolMode", K::TOOL_MODE, "3", QVariant::fromValue(Tool::TangentialBlade) });
+    rows.append({ "parkingEnable", K::PARKING_ENABLE, "2", QVariant(true) });
+    integer("parkingAxis", K::PARKING_AXIS);
+    integer("plasmaMode", K::PLASMA_MODE);
+    number("pulloutIncrement", K::PULLOUT_INCREMENT);
+    number("pulloutRate", K::PULLOUT_RATE);
+    number("parkingFastRate", K::PARKING_FAST_RATE);
+    number("parkingTarget", K::PARKING_TARGET);
+    integer("holdActionsBitmap", K::HOLD_ACTIONS_BITMAP);
+    integer("mainControlChannel", K::MAIN_CONTROL_CHANNEL);
+    integer("backupControlChannel", K::BACKUP_CONTROL_CHANNEL);
+    return rows;
+}
+
+} // namespace
+
 class TestConfigProperties : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void propertiesInDeclaredOrder();
+    void everyPropertyReadsItsOwnKey_data();
+    void everyPropertyReadsItsOwnKey();
+    void noPropertyWithoutARow();
     void readsTheCurrentText_data();
     void readsTheCurrentText();
     void missingKeyFails();
 };
 
-void TestConfigProperties::propertiesInDeclaredOrder()
+void TestConfigProperties::everyPropertyReadsItsOwnKey_data()
 {
-    const QStringList expected
-        = { "maxTravelValueX", "maxTravelValueY", "maxTravelValueZ", "maxTravelValueA",
-              "maxTravelValueB", "maxTravelValueC", "rotaryAxisBitmap", "axisTravelResolutionX",
-              "axisTravelResolutionY", "axisTravelResolutionZ", "axisTravelResolutionA",
-              "axisTravelResolutionB", "axisTravelResolutionC", "axisMaxRateX", "axisMaxRateY",
-              "axisMaxRateZ", "axisMaxRateA", "axisMaxRateB", "axisMaxRateC", "axisAccelerationX",
-              "axisAccelerationY", "axisAccelerationZ", "axisAccelerationA", "axisAccelerationB",
-              "axisAccelerationC", "axisBacklashCompensationX", "axisBacklashCompensationY",
-              "axisBacklashCompensationZ", "axisBacklashCompensationA", "axisBacklashCompensationB",
-              "axisBacklashCompensationC", "homingEnabled", "homingEnabledPerAxis",
-              "homingDirectionInvert", "junctionDeviation", "toolMode", "parkingEnable",
-              "parkingAxis", "plasmaMode", "pulloutIncrement", "pulloutRate", "parkingFastRate",
-              "parkingTarget", "holdActionsBitmap", "mainControlChannel", "backupControlChannel" };
+    QTest::addColumn<QByteArray>("property");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QVariant>("value");
+    for (const PropertyRow &row : propertyRows())
+        QTest::newRow(row.property.constData()) << row.property << row.key << row.value;
+}
+
+void TestConfigProperties::everyPropertyReadsItsOwnKey()
+{
+    QFETCH(QByteArray, property);
+    QFETCH(int, key);
+    QFETCH(QVariant, value);
+    Config::Values values;
+    for (const PropertyRow &row : propertyRows())
+        values.insert(row.key, row.text);
+    Config config(false, nullptr, values);
+    ConfigProperties params(&config);
+
+    // Read as a script reads it; every text has the form of its type.
+    support::MessageLog log;
+    QCOMPARE(params.property(property.constData()), value);
+    QCOMPARE(log.warnings(), QStringList());
+
+    // Scripts read settings, they never write them.
+    QVERIFY(!params.setProperty(property.constData(), QVariant(0)));
+    QCOMPARE(config.text(key), values.value(key));
+}
+
+void TestConfigProperties::noPropertyWithoutARow()
+{
+    QSet<QByteArray> covered;
+    for (const PropertyRow &row : propertyRows())
+        covered.insert(row.property);
     const QMetaObject &meta = ConfigProperties::staticMetaObject;
-    QStringList names;
-    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
-        const QMetaProperty property = meta.property(i);
-        names.append(QLatin1String(property.name()));
-        QVERIFY(property.isReadable());
-        QVERIFY(!property.isWritable());
-        QVERIFY(!property.hasNotifySignal());
-    }
-    QCOMPARE(names.size(), 46);
-    QCOMPARE(names, expected);
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+        QVERIFY2(covered.contains(meta.property(i).name()), meta.property(i).name());
 }
 
 void TestConfigProperties::readsTheCurrentText_data()

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using controller::Tool;
 
 class TestTool : public QObject
@@ -11,7 +13,11 @@ class TestTool : public QObject
 private Q_SLOTS:
     void textsOfEveryType_data();
     void textsOfEveryType();
-    void unknownTextsAndNumbers();
+    void numbersOutsideTheTypes_data();
+    void numbersOutsideTheTypes();
+    void unknownTexts_data();
+    void unknownTexts();
+    void newToolMills();
 };
 
 void TestTool::textsOfEveryType_data()
@@ -43,19 +49,44 @@ void TestTool::textsOfEveryType()
     QCOMPARE(Tool::toToolType(int(type)), type);
 }
 
-void TestTool::unknownTextsAndNumbers()
+void TestTool::numbersOutsideTheTypes_data()
 {
-    QCOMPARE(Tool::toolTypeTitle(Tool::None), QStringLiteral("not set"));
-    QCOMPARE(Tool::toolTypeName(Tool::None), QStringLiteral("not set"));
-    QCOMPARE(Tool::toolTypeTitle(Tool::ToolType(9)), QStringLiteral("not set"));
-    QCOMPARE(Tool::toToolType(5), Tool::None);
-    QCOMPARE(Tool::toToolType(7), Tool::None);
-    QCOMPARE(Tool::toToolType(-1), Tool::None);
-    QCOMPARE(Tool::fromTitle(QStringLiteral("milling")), Tool::None);
-    // Stored settings always name a usable tool.
-    QCOMPARE(Tool::fromName(QStringLiteral("Laser")), Tool::Milling);
-    QCOMPARE(Tool::fromName(QStringLiteral("not set")), Tool::Milling);
+    QTest::addColumn<int>("number");
+    QTest::newRow("None itself") << int(Tool::None);
+    QTest::newRow("above None") << 7;
+    QTest::newRow("negative") << -1;
+    QTest::newRow("lowest int") << std::numeric_limits<int>::min();
+}
 
+void TestTool::numbersOutsideTheTypes()
+{
+    QFETCH(int, number);
+    QCOMPARE(Tool::toToolType(number), Tool::None);
+    QCOMPARE(Tool::toolTypeTitle(Tool::ToolType(number)), QStringLiteral("not set"));
+    QCOMPARE(Tool::toolTypeName(Tool::ToolType(number)), QStringLiteral("not set"));
+}
+
+void TestTool::unknownTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Tool::ToolType>("fromTitle");
+    QTest::addColumn<Tool::ToolType>("fromName");
+    // Stored settings always name a usable tool, so an unknown key mills.
+    QTest::newRow("name given as title") << "milling" << Tool::None << Tool::Milling;
+    QTest::newRow("title given as name") << "Laser" << Tool::Laser << Tool::Milling;
+    QTest::newRow("text of None") << "not set" << Tool::None << Tool::Milling;
+    QTest::newRow("empty") << "" << Tool::None << Tool::Milling;
+}
+
+void TestTool::unknownTexts()
+{
+    QFETCH(QString, text);
+    QTEST(Tool::fromTitle(text), "fromTitle");
+    QTEST(Tool::fromName(text), "fromName");
+}
+
+void TestTool::newToolMills()
+{
     Tool tool;
     QCOMPARE(tool.type(), Tool::Milling);
     tool.setType(Tool::Plasma);

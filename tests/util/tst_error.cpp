@@ -8,53 +8,40 @@ class TestError : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void defaultErrorIsNotSet();
-    void onlyMinusOneMeansNoError_data();
-    void onlyMinusOneMeansNoError();
-    void genericErrorIsCodeZeroInOneCategory();
+    void errorValues_data();
+    void errorValues();
     void categoriesAreToldApartById();
     void extrasAreCopiedWithTheValue();
 };
 
-void TestError::defaultErrorIsNotSet()
+void TestError::errorValues_data()
 {
-    const error::Error none;
-    QVERIFY(!none.isSet());
-    QCOMPARE(none.code(), -1);
-    QCOMPARE(none.categoryId(), 0xA19C66205782FEB7ull);
-    QCOMPARE(none.message(), QString());
-    QVERIFY(!none.extra(QStringLiteral("type")).isValid());
-}
-
-void TestError::onlyMinusOneMeansNoError_data()
-{
-    QTest::addColumn<int>("code");
+    QTest::addColumn<error::Error>("error");
     QTest::addColumn<bool>("isSet");
-    QTest::newRow("minus one") << -1 << false;
-    QTest::newRow("zero") << 0 << true;
-    QTest::newRow("positive") << 9 << true;
-    QTest::newRow("other negative") << -2 << true;
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<quint64>("categoryId");
+    const quint64 test = typeId<support::TestCategory>();
+    QTest::newRow("default") << error::Error() << false << -1 << QString()
+                             << typeId<error::EmptyCategory>();
+    QTest::newRow("generic") << error::genericError() << true << 0 << "Generic"
+                             << typeId<error::GenericCategory>();
+    // Only -1 means no error, in any category.
+    QTest::newRow("minus one") << support::testError(-1) << false << -1 << "test error -1" << test;
+    QTest::newRow("zero") << support::testError(0) << true << 0 << "test error 0" << test;
+    QTest::newRow("positive") << support::testError(9) << true << 9 << "test error 9" << test;
+    QTest::newRow("other negative")
+        << support::testError(-2) << true << -2 << "test error -2" << test;
 }
 
-void TestError::onlyMinusOneMeansNoError()
+void TestError::errorValues()
 {
-    QFETCH(int, code);
-    QFETCH(bool, isSet);
-    const error::Error e = support::testError(code);
-    QCOMPARE(e.isSet(), isSet);
-    QCOMPARE(e.code(), code);
-    QCOMPARE(e.message(), QStringLiteral("test error %1").arg(code));
-}
-
-void TestError::genericErrorIsCodeZeroInOneCategory()
-{
-    const error::Error first = error::genericError();
-    const error::Error second = error::genericError();
-    QVERIFY(first.isSet());
-    QCOMPARE(first.code(), 0);
-    QCOMPARE(first.message(), QStringLiteral("Generic"));
-    QCOMPARE(first.categoryId(), typeId<error::GenericCategory>());
-    QCOMPARE(first.category(), second.category());
+    QFETCH(error::Error, error);
+    QTEST(error.isSet(), "isSet");
+    QTEST(error.code(), "code");
+    QTEST(error.message(), "message");
+    QTEST(error.categoryId(), "categoryId");
+    QVERIFY(!error.extra(QStringLiteral("type")).isValid());
 }
 
 void TestError::categoriesAreToldApartById()
@@ -65,6 +52,8 @@ void TestError::categoriesAreToldApartById()
     QCOMPARE(a.categoryId(), b.categoryId());
     QVERIFY(a.categoryId() != error::genericError().categoryId());
     QVERIFY(a.categoryId() != error::Error().categoryId());
+    // One generic category, whichever error carries it.
+    QCOMPARE(error::genericError().category(), error::genericError().category());
 }
 
 void TestError::extrasAreCopiedWithTheValue()
