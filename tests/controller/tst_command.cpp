@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace controller::command;
 
@@ -167,13 +168,25 @@ void TestCommand::timeoutChangedAfterSending()
 {
     const TCommand command = Command::create(QStringLiteral("g0"));
     QSignalSpy timeouts(command.data(), &Command::responseTimeout);
+    QElapsedTimer sinceSending;
+    sinceSending.start();
     command->markSent();
     QTest::qWait(100);
-    QElapsedTimer clock;
-    clock.start();
-    command->setResponseTimeout(250); // counts from sending: about 150 ms left
-    QVERIFY(timeouts.wait(2000));
-    QVERIFY2(clock.elapsed() < 240, "the time already waited counts");
+
+    // The time already waited counts: the timeout comes before a timer of the
+    // full length started now, and not before the full length after sending.
+    // Ordering and a lower bound hold however late the loop turns.
+    QStringList order;
+    connect(command.data(), &Command::responseTimeout, this, [&] { order << "timeout"; });
+    QTimer fullLength;
+    fullLength.setSingleShot(true);
+    connect(&fullLength, &QTimer::timeout, this, [&] { order << "full length"; });
+    fullLength.start(250);
+    command->setResponseTimeout(250);
+    QVERIFY(timeouts.wait(5000));
+    // Coarse timers may fire up to 5% early.
+    QVERIFY2(sinceSending.elapsed() >= 237, qPrintable(QString::number(sinceSending.elapsed())));
+    QTRY_COMPARE(order, (QStringList { "timeout", "full length" }));
 
     command->setResponseTimeout(100);
     command->setResponseTimeout(0); // no timer any more

@@ -169,9 +169,12 @@ void TestPostable::delayedPostWaitsForItsDelay()
     clock.start();
     qint64 ranAfter = -1;
     postable.postDelayed(60, [&] { ranAfter = clock.elapsed(); });
+    // These turns deliver posted events only and never fire a timer, so the
+    // check holds however long they take: the call is not a plain post.
     support::runTurns(3);
     QCOMPARE(ranAfter, qint64(-1));
     QTRY_VERIFY(ranAfter >= 0);
+    // A precise timer never fires early; lateness is no fault.
     QVERIFY2(ranAfter >= 55, qPrintable(QString::number(ranAfter)));
 }
 

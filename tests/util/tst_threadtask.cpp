@@ -142,7 +142,8 @@ void TestThreadTask::neverStartedTaskIsDestroyedAtOnce()
     QElapsedTimer clock;
     clock.start();
     task.reset();
-    QVERIFY(clock.elapsed() < 1000);
+    // Far below the ten seconds the work would take, with room for a busy machine.
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(TestThreadTask)

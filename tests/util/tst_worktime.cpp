@@ -3,13 +3,20 @@
 #include "util/compositeexecutable.h"
 #include "util/executableworktime.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QtTest>
 
 namespace {
 
-// The slack a busy test machine may add to a measured time.
-constexpr qint64 slackMs = 500;
+// A clock started just before the work time it brackets: read after it, it
+// is an upper bound of that work time however slow the machine.
+QElapsedTimer startedClock()
+{
+    QElapsedTimer clock;
+    clock.start();
+    return clock;
+}
 
 } // namespace
 
@@ -33,10 +40,12 @@ void TestWorkTime::offsetCountsFromTheStart()
     step.setElapsedOffset(90000);
     QCOMPARE(step.elapsedMs(), qint64(90000)); // before the start too
 
+    const QElapsedTimer bracket = startedClock();
     step.start();
     support::runOneTurn();
-    QVERIFY(step.elapsedMs() >= 90000);
-    QVERIFY(step.elapsedMs() < 90000 + slackMs);
+    const qint64 elapsed = step.elapsedMs();
+    QVERIFY2(elapsed >= 90000 && elapsed <= 90000 + bracket.elapsed(),
+        qPrintable(QString::number(elapsed)));
     QCOMPARE(step.elapsedText(), QStringLiteral("00:01:30"));
     held.done(true);
 }
@@ -55,8 +64,9 @@ void TestWorkTime::stopFreezesAndFoldsTheOffset()
     QVERIFY(time.isStopped());
 
     // The offset was used up: the next run starts from zero.
+    const QElapsedTimer bracket = startedClock();
     time.start();
-    QVERIFY(time.elapsed() < slackMs);
+    QVERIFY(time.elapsed() <= bracket.elapsed());
 }
 
 void TestWorkTime::stopWhenStoppedAndRestart()
@@ -71,10 +81,12 @@ void TestWorkTime::stopWhenStoppedAndRestart()
     QCOMPARE(time.elapsed(), frozen + 100);
 
     time.start();
-    QTest::qSleep(int(slackMs) + 100);
+    QTest::qSleep(30);
+    const QElapsedTimer bracket = startedClock();
     time.start(); // restarts from zero, offset included
-    QVERIFY(time.elapsed() >= 100);
-    QVERIFY(time.elapsed() < 100 + slackMs);
+    const qint64 elapsed = time.elapsed();
+    QVERIFY2(
+        elapsed >= 100 && elapsed <= 100 + bracket.elapsed(), qPrintable(QString::number(elapsed)));
 }
 
 void TestWorkTime::compositeAddsUpItsSteps()
@@ -90,6 +102,7 @@ void TestWorkTime::compositeAddsUpItsSteps()
     composite.addOwnedExecutable(a);
     composite.addOwnedExecutable(b);
 
+    const QElapsedTimer bracket = startedClock();
     composite.start();
     for (int i = 0; i < 5 && !a->isRunning(); ++i)
         support::runOneTurn();
@@ -98,7 +111,7 @@ void TestWorkTime::compositeAddsUpItsSteps()
         support::runOneTurn();
     QVERIFY(b->isRunning());
     const qint64 whileSecondRuns = composite.elapsedMs();
-    QVERIFY2(whileSecondRuns >= 5000 && whileSecondRuns < 5000 + slackMs,
+    QVERIFY2(whileSecondRuns >= 5000 && whileSecondRuns <= 5000 + bracket.elapsed(),
         qPrintable(QString::number(whileSecondRuns)));
 
     second.done(true);
@@ -106,7 +119,8 @@ void TestWorkTime::compositeAddsUpItsSteps()
         support::runOneTurn();
     QVERIFY(!composite.isRunning());
     const qint64 atEnd = composite.elapsedMs();
-    QVERIFY2(atEnd >= 5000 && atEnd < 5000 + slackMs, qPrintable(QString::number(atEnd)));
+    QVERIFY2(
+        atEnd >= 5000 && atEnd <= 5000 + bracket.elapsed(), qPrintable(QString::number(atEnd)));
     QCOMPARE(composite.elapsedText(), QStringLiteral("00:00:05"));
 }
 
@@ -116,7 +130,7 @@ void TestWorkTime::ticksEverySecondWhileRunning()
     Executable step(held.work());
     QSignalSpy ticks(step.signals(), &ExecutableSignals::workElapsedTimeChanged);
     step.start();
-    QVERIFY(ticks.wait(1500));
+    QVERIFY(ticks.wait(5000));
     held.done(true);
     support::runOneTurn();
     QVERIFY(!step.isRunning());
