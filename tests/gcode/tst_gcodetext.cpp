@@ -1,0 +1,55 @@
+#include "gcode/gcodetext.h"
+
+#include <QtTest>
+
+class TestGcodeText : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void stripsComments_data();
+    void stripsComments();
+};
+
+void TestGcodeText::stripsComments_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("stripped");
+    QTest::newRow("no comment") << "  G1 X1 Y2  "
+                                << "G1 X1 Y2";
+    QTest::newRow("both kinds") << "G1 X1 (a) ; b"
+                                << "G1 X1";
+    QTest::newRow("comment at the end") << "G1 X10 Y10 (CUT1)"
+                                        << "G1 X10 Y10";
+    QTest::newRow("two comments") << "(a) G1 (b)"
+                                  << "G1";
+    // A comment runs to the last ')' before the next '('.
+    QTest::newRow("stray closing parenthesis") << "(a) G1 X5)"
+                                               << "";
+    QTest::newRow("nested") << "(a(b)c)"
+                            << "(a";
+    QTest::newRow("doubled parentheses") << "((note)) M3"
+                                         << "M3";
+    // The parenthesised comment goes first and takes its ';' with it.
+    QTest::newRow("semicolon inside parentheses") << "G0 (x;y) X1"
+                                                  << "G0  X1";
+    QTest::newRow("unclosed parenthesis") << "G0 (X1"
+                                          << "G0 (X1";
+    QTest::newRow("only a comment") << "; M30"
+                                    << "";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void TestGcodeText::stripsComments()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, stripped);
+    QString changed = line;
+    QCOMPARE(stripGcodeComments(changed), stripped);
+    // The line itself is changed, not only the result.
+    QCOMPARE(changed, stripped);
+}
+
+QTEST_APPLESS_MAIN(TestGcodeText)
+#include "tst_gcodetext.moc"
