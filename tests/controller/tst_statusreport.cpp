@@ -86,6 +86,8 @@ const QMap<QString, Probe> &probes()
         { "inputs", [](const CncStatus &s) { return QVariant(s.inputs()->toString()); } },
         { "outputs", [](const CncStatus &s) { return QVariant(s.outputs()->toString()); } },
         { "adc", [](const CncStatus &s) { return QVariant(numbers(s.adcValues())); } },
+        { "ain1", [](const CncStatus &s) { return s.inputs()->property("ain1"); } },
+        { "ain2", [](const CncStatus &s) { return s.inputs()->property("ain2"); } },
         { "ain3", [](const CncStatus &s) { return s.inputs()->property("ain3"); } },
         { "encoders",
             [](const CncStatus &s) {
@@ -115,6 +117,7 @@ private Q_SLOTS:
     void reports_data();
     void reports();
     void validLineCountsAsConsumed();
+    void longListsKeepOnlyWhatTheBoardHas();
     void parseVector6D_data();
     void parseVector6D();
     void parseDoubleList();
@@ -274,15 +277,24 @@ void TestStatusReport::reports_data()
         << QStringList { valid + " inputsChanged", "inputsChanged", "" }
         << QVariantMap { { "inputs", "" } };
     QTest::newRow("input field before the end")
-        << QStringList { "<Idle|Pn:xZ9|MPos:1,0,0>" }
+        << QStringList { "<Idle|Pn:xZ|MPos:1,0,0>" }
         << QStringList { valid + " machinePosChanged inputsChanged" }
-        << QVariantMap { { "inputs", "Z9" } };
+        << QVariantMap { { "inputs", "Z" } };
+    QTest::newRow("pins the controller does not have")
+        << QStringList { "<Idle|Pn:Z9QI41|Op:O17T>" } << QStringList { valid }
+        << QVariantMap { { "inputs", "" }, { "outputs", "" } };
     QTest::newRow("outputs") << QStringList { "<Idle|Op:SM>", "<Idle|Op:SM>", "<Idle>" }
                              << QStringList { valid + " outputsChanged", "", "outputsChanged" }
                              << QVariantMap { { "outputs", "" } };
     QTest::newRow("analog inputs above noise only")
-        << QStringList { "<Idle|Adc:0.01,0.02,1.5>" } << QStringList { valid + " adcValuesChanged" }
-        << QVariantMap { { "adc", "0,0,1.5" }, { "ain3", 1.5 } };
+        << QStringList { "<Idle|Adc:0.01,0.02>", "<Idle|Adc:0.02,1.5>" }
+        << QStringList { valid + " adcValuesChanged", "inputsChanged adcValuesChanged" }
+        << QVariantMap { { "adc", "0,1.5" }, { "ain1", 0 }, { "ain2", 1.5 } };
+    // The board has two analog inputs.
+    QTest::newRow("analog values beyond the board's are cut")
+        << QStringList { "<Idle|Adc:0.5,1.5,2.5,3.5>" }
+        << QStringList { valid + " adcValuesChanged" }
+        << QVariantMap { { "adc", "0.5,1.5" }, { "ain2", 1.5 }, { "ain3", QVariant() } };
     QTest::newRow("analog inputs renew the input pins")
         << QStringList { "<Idle|Adc:1,2>", "<Idle|Adc:1,2>", "<Idle>" }
         << QStringList { valid + " adcValuesChanged", "inputsChanged",
@@ -353,6 +365,42 @@ void TestStatusReport::validLineCountsAsConsumed()
     controller::IResponseHandler &handler = status;
     QVERIFY(handler.handleResponseLine(QStringLiteral("<Idle|MPos:0,0,0>")));
     QVERIFY(handler.handleResponseLine(QStringLiteral("<garbage")));
+}
+
+// A controller gone wrong may send any number of pins or values; the model
+// keeps what the board can have, and a reset leaves nothing of it behind.
+void TestStatusReport::longListsKeepOnlyWhatTheBoardHas()
+{
+    QString pins;
+    QString values;
+    for (int i = 0; i < 24000; ++i) {
+        pins += QChar('A' + i % 26) + QString::number(i / 26);
+        values += QStringLiteral("%1.5,").arg(i % 7);
+    }
+    values.chop(1);
+    CncStatus status;
+    const controller::IOState &inputs = *status.inputs();
+    status.handleResponseLine(QStringLiteral("<Idle|Pn:%1|Op:%1|Adc:%2>").arg(pins, values));
+
+    // The analog values have entries of their own, and the properties of the
+    // table pins AIN1 and AIN2.
+    QCOMPARE(inputs.pinStates().size(), 72 + 2);
+    QCOMPARE(inputs.dynamicPropertyNames().size(), 72);
+    QCOMPARE(status.outputs()->pinStates().size(), 20);
+    QCOMPARE(status.outputs()->dynamicPropertyNames().size(), 20);
+    QCOMPARE(status.adcValues(), (QList<double> { 0.5, 1.5 }));
+    QCOMPARE(inputs.property("ain2"), QVariant(1.5));
+    // Every pin of the table that the list names, and no other.
+    QVERIFY(inputs.isActive(1)); // X1
+    QVERIFY(inputs.isActive(40)); // I40
+    QCOMPARE(inputs.pinStates().value(QStringLiteral("X")), false);
+    QCOMPARE(status.outputs()->pinStates().value(QStringLiteral("O16")), true);
+
+    status.reset();
+    QCOMPARE(inputs.pinStates().size(), 72);
+    QCOMPARE(inputs.dynamicPropertyNames().size(), 72);
+    QCOMPARE(inputs.property("ain1"), QVariant(0));
+    QCOMPARE(inputs.property("x1"), QVariant(0));
 }
 
 void TestStatusReport::parseVector6D_data()

@@ -40,24 +40,17 @@ void ExtentionStatus::update(const QString &line)
     static const QRegularExpression stateField(QStringLiteral("Xs:([^>|]*)"));
     static const QRegularExpression inputsField(QStringLiteral("Xi:([^|^>]*)"));
     static const QRegularExpression outputsField(QStringLiteral("Xo:([^>|]*)"));
-    static const QRegularExpression inputToken(QStringLiteral("I[0-9]*"));
-    static const QRegularExpression outputToken(QStringLiteral("O[0-9]*"));
 
     const QRegularExpressionMatch state = stateField.match(line);
     const int newStatus = state.hasMatch() ? DeviceStatus::fromReportText(state.captured(1))
                                            : DeviceStatus::DISCONECTED;
 
-    BoardInputsState inputs;
+    // The board's sets hold only their own names, so the tokens of any
+    // letter give the board's I and O pins.
     const QRegularExpressionMatch inputsMatch = inputsField.match(line);
-    if (inputsMatch.hasMatch())
-        setActivePins(inputs, inputsMatch.capturedRef(1), inputToken);
-    m_inputs->assign(inputs);
-
-    BoardOutputsState outputs;
+    m_inputs->assignReported(inputsMatch.hasMatch() ? inputsMatch.capturedRef(1) : QStringRef());
     const QRegularExpressionMatch outputsMatch = outputsField.match(line);
-    if (outputsMatch.hasMatch())
-        setActivePins(outputs, outputsMatch.capturedRef(1), outputToken);
-    m_outputs->assign(outputs);
+    m_outputs->assignReported(outputsMatch.hasMatch() ? outputsMatch.capturedRef(1) : QStringRef());
 
     if (newStatus != m_status) {
         m_status = newStatus;

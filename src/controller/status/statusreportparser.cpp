@@ -46,7 +46,6 @@ struct Fields
     const QRegularExpression encoderAlarm = expression("EncAlm:([^>|]*)");
     const QRegularExpression tool = expression("T:([^>|]*)");
     const QRegularExpression outputPins = expression("Op:([^>|]*)");
-    const QRegularExpression pinToken = expression("[A-Z][0-9]*");
 };
 
 const Fields &fields()
@@ -161,11 +160,8 @@ bool CncStatus::handleResponseLine(const QString &line)
 
     applyThc(field.thc.match(line));
 
-    InputsState inputs;
     match = field.inputPins.match(line);
-    if (match.hasMatch())
-        setActivePins(inputs, match.capturedRef(1), field.pinToken);
-    m_inputs->assign(inputs);
+    m_inputs->assignReported(match.hasMatch() ? match.capturedRef(1) : QStringRef());
 
     applyAdc(field.adc.match(line));
 
@@ -190,11 +186,8 @@ bool CncStatus::handleResponseLine(const QString &line)
         m_currentTool.setValue(qMakePair(parts[0].toInt(), second));
     }
 
-    OutputsState outputs;
     match = field.outputPins.match(line);
-    if (match.hasMatch())
-        setActivePins(outputs, match.capturedRef(1), field.pinToken);
-    m_outputs->assign(outputs);
+    m_outputs->assignReported(match.hasMatch() ? match.capturedRef(1) : QStringRef());
 
     m_extBoard->update(line);
     return true;
@@ -253,10 +246,10 @@ void CncStatus::applyAdc(const QRegularExpressionMatch &field)
 {
     QList<double> values;
     if (field.hasMatch()) {
+        // Values beyond the board's inputs are cut.
         const QVector<QStringRef> parts = field.capturedRef(1).split(comma);
-        values.reserve(parts.size());
-        for (const QStringRef &part : parts) {
-            values.append(analogValue(part));
+        for (int k = 0; k < parts.size() && k < InputsState::analogInputs; ++k) {
+            values.append(analogValue(parts[k]));
             m_inputs->setAnalogValue(values.size(), values.last());
         }
     }
