@@ -12,6 +12,9 @@ namespace {
 
 const char logTag[] = "[status]";
 
+// Enough of a damaged report to tell what went wrong; it may be very long.
+constexpr int loggedTextLength = 80;
+
 // Raises maximum to the value of the attribute whenever that grows past it.
 void raiseMaximumWith(BaseAttribute<int> &value, BaseAttribute<int> &maximum, QObject *context)
 {
@@ -158,6 +161,32 @@ void CncStatus::setHoming(bool done, int mask)
     m_homingDone = done;
     m_homedAxesMask = mask;
     Q_EMIT homingChanged();
+}
+
+void CncStatus::noteDamage(Damage kind, const char *field, const QStringRef &text)
+{
+    const quint8 bit = quint8(1u << unsigned(kind));
+    if (m_damageLogged & bit)
+        return;
+    m_damageLogged |= bit;
+    const QString sample = text.left(loggedTextLength).toString();
+    switch (kind) {
+    case Damage::BrokenFrame:
+        qWarning() << logTag << "Dropped a status report without its '<' or '>':" << sample;
+        break;
+    case Damage::TooFewValues:
+        qWarning() << logTag << "Kept the values of a status field with too few of them:" << field
+                   << sample;
+        break;
+    case Damage::NotANumber:
+        qWarning() << logTag << "Kept the value of a status field that is no number:" << field
+                   << sample;
+        break;
+    case Damage::ListCut:
+        qWarning() << logTag << "Cut a status field to the" << InputsState::analogInputs
+                   << "values the board has:" << field << sample;
+        break;
+    }
 }
 
 QString CncStatus::statusName() const { return DeviceStatus::displayName(status()); }

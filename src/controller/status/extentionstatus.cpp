@@ -2,9 +2,9 @@
 
 #include "devicestatus.h"
 #include "iostate.h"
+#include "statusfields.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 
 namespace controller {
 
@@ -37,21 +37,22 @@ BoardOutputsState *ExtentionStatus::outputs() const { return m_outputs.data(); }
 
 void ExtentionStatus::update(const QString &line)
 {
-    static const QRegularExpression stateField(QStringLiteral("Xs:([^>|]*)"));
-    static const QRegularExpression inputsField(QStringLiteral("Xi:([^|^>]*)"));
-    static const QRegularExpression outputsField(QStringLiteral("Xo:([^>|]*)"));
+    StatusFields fields;
+    if (fields.split(line)) {
+        update(fields[StatusFields::BoardState], fields[StatusFields::BoardInputs],
+            fields[StatusFields::BoardOutputs]);
+    }
+}
 
-    const QRegularExpressionMatch state = stateField.match(line);
-    const int newStatus = state.hasMatch() ? DeviceStatus::fromReportText(state.captured(1))
-                                           : DeviceStatus::DISCONECTED;
-
+void ExtentionStatus::update(
+    const QStringRef &state, const QStringRef &inputs, const QStringRef &outputs)
+{
+    const int newStatus
+        = state.isNull() ? DeviceStatus::DISCONECTED : DeviceStatus::fromReportText(state);
     // The board's sets hold only their own names, so the tokens of any
     // letter give the board's I and O pins.
-    const QRegularExpressionMatch inputsMatch = inputsField.match(line);
-    m_inputs->assignReported(inputsMatch.hasMatch() ? inputsMatch.capturedRef(1) : QStringRef());
-    const QRegularExpressionMatch outputsMatch = outputsField.match(line);
-    m_outputs->assignReported(outputsMatch.hasMatch() ? outputsMatch.capturedRef(1) : QStringRef());
-
+    m_inputs->assignReported(inputs);
+    m_outputs->assignReported(outputs);
     if (newStatus != m_status) {
         m_status = newStatus;
         Q_EMIT statusChanged();
