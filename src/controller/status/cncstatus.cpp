@@ -4,6 +4,7 @@
 #include "iostate.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QMetaEnum>
 
 namespace controller {
@@ -14,6 +15,9 @@ const char logTag[] = "[status]";
 
 // Enough of a damaged report to tell what went wrong; it may be very long.
 constexpr int loggedTextLength = 80;
+
+// Change logs are written out only when someone logs debug text.
+bool debugEnabled() { return QLoggingCategory::defaultCategory()->isDebugEnabled(); }
 
 // Raises maximum to the value of the attribute whenever that grows past it.
 void raiseMaximumWith(BaseAttribute<int> &value, BaseAttribute<int> &maximum, QObject *context)
@@ -28,8 +32,11 @@ template <class T, class Print>
 void logChanges(
     const BaseAttribute<T> &attribute, QObject *context, const char *message, Print print)
 {
-    QObject::connect(attribute.events(), &AttrEvents::changed, context,
-        [&attribute, message, print] { print(qDebug() << logTag << message, attribute.value()); });
+    QObject::connect(
+        attribute.events(), &AttrEvents::changed, context, [&attribute, message, print] {
+            if (debugEnabled())
+                print(qDebug() << logTag << message, attribute.value());
+        });
 }
 
 template <class T>
@@ -155,9 +162,11 @@ void CncStatus::setHoming(bool done, int mask)
 {
     if (done == m_homingDone && mask == m_homedAxesMask)
         return;
-    qDebug() << logTag
-             << "Homing done flags ('global homing done' and 'per axis homing done bitmask'):"
-             << done << mask;
+    if (debugEnabled()) {
+        qDebug() << logTag
+                 << "Homing done flags ('global homing done' and 'per axis homing done bitmask'):"
+                 << done << mask;
+    }
     m_homingDone = done;
     m_homedAxesMask = mask;
     Q_EMIT homingChanged();

@@ -5,8 +5,16 @@
 #include "statusfields.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 namespace controller {
+
+namespace {
+
+// The state tables are long; they are written out only when someone logs.
+bool debugEnabled() { return QLoggingCategory::defaultCategory()->isDebugEnabled(); }
+
+} // namespace
 
 ExtentionStatus::ExtentionStatus(QObject *parent)
     : QObject(parent)
@@ -18,13 +26,17 @@ ExtentionStatus::ExtentionStatus(QObject *parent)
     m_inputs->reset();
     m_outputs->reset();
     connect(m_inputs.data(), &IOState::changed, this, [this] {
-        qDebug() << "[ext.status]"
-                 << "Ext. board inputs changed:" << m_inputs->pinStates();
+        if (debugEnabled()) {
+            qDebug() << "[ext.status]"
+                     << "Ext. board inputs changed:" << m_inputs->pinStates();
+        }
         Q_EMIT inputsChanged();
     });
     connect(m_outputs.data(), &IOState::changed, this, [this] {
-        qDebug() << "[ext.status]"
-                 << "Ext. board outputs changed:" << m_outputs->pinStates();
+        if (debugEnabled()) {
+            qDebug() << "[ext.status]"
+                     << "Ext. board outputs changed:" << m_outputs->pinStates();
+        }
         Q_EMIT outputsChanged();
     });
 }
