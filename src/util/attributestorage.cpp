@@ -30,12 +30,19 @@ void AttributeStorage::watch(Attribute *attribute)
 
 void AttributeStorage::notifyChanged()
 {
+    // One post per turn: a status report changes dozens of members at once.
+    if (m_announcementPending)
+        return;
+    m_announcementPending = true;
     // The LastPostable is a child of this storage's events object, so it and
     // its pending call die with the storage.
-    AttrEvents *ownEvents = events();
     if (!m_notifier)
-        m_notifier = LastPostable::get(notificationKey, ownEvents);
-    m_notifier->post([ownEvents] { Q_EMIT ownEvents->changed(); });
+        m_notifier = LastPostable::get(notificationKey, events());
+    m_notifier->post([this] {
+        // Cleared first: a change made by a listener is announced again.
+        m_announcementPending = false;
+        Q_EMIT events()->changed();
+    });
 }
 
 void AttributeStorage::reset()

@@ -44,4 +44,6 @@ private:
     // Found on first use; a child of this storage's events object, so it
     // lives exactly as long as the storage.
     LastPostable *m_notifier = nullptr;
+    // An announcement is posted and has not run: later changes join it.
+    bool m_announcementPending = false;
 };

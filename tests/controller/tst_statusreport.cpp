@@ -1,6 +1,7 @@
 #include "controller/status/cncstatus.h"
 #include "controller/status/extentionstatus.h"
 #include "controller/status/iostate.h"
+#include "support/messagelog.h"
 #include "support/signalrecorder.h"
 
 #include <QMetaEnum>
@@ -86,6 +87,8 @@ const QMap<QString, Probe> &probes()
         { "inputs", [](const CncStatus &s) { return QVariant(s.inputs()->toString()); } },
         { "outputs", [](const CncStatus &s) { return QVariant(s.outputs()->toString()); } },
         { "adc", [](const CncStatus &s) { return QVariant(numbers(s.adcValues())); } },
+        { "ain1", [](const CncStatus &s) { return s.inputs()->property("ain1"); } },
+        { "ain2", [](const CncStatus &s) { return s.inputs()->property("ain2"); } },
         { "ain3", [](const CncStatus &s) { return s.inputs()->property("ain3"); } },
         { "encoders",
             [](const CncStatus &s) {
@@ -115,6 +118,10 @@ private Q_SLOTS:
     void reports_data();
     void reports();
     void validLineCountsAsConsumed();
+    void longListsKeepOnlyWhatTheBoardHas();
+    void damageIsLoggedOncePerKind();
+    void numbersReadAsTextConversionReadsThem_data();
+    void numbersReadAsTextConversionReadsThem();
     void parseVector6D_data();
     void parseVector6D();
     void parseDoubleList();
@@ -173,10 +180,10 @@ void TestStatusReport::reports_data()
         << QStringList { "<Idle|MPos:1,2,3>", "<Idle|MPos:1.00000001,2,3>" }
         << QStringList { valid + " machinePosChanged", "" }
         << QVariantMap { { "machinePos", "1,2,3,0,0,0" }, { "movingAxis", 0 } };
-    QTest::newRow("two coordinates read as zeros")
+    QTest::newRow("two coordinates keep the position")
         << QStringList { "<Idle|MPos:1,2,3>", "<Idle|MPos:5,6>" }
-        << QStringList { valid + " machinePosChanged", "machinePosChanged" }
-        << QVariantMap { { "machinePos", "0,0,0,0,0,0" }, { "movingAxis", 0 } };
+        << QStringList { valid + " machinePosChanged", "" }
+        << QVariantMap { { "machinePos", "1,2,3,0,0,0" }, { "movingAxis", 0 } };
     QTest::newRow("work offset") << QStringList { "<Idle|WCO:1,-2,3.5>", "<Idle>" }
                                  << QStringList { valid + " workOffsetChanged", "" }
                                  << QVariantMap { { "workOffset", "1,-2,3.5,0,0,0" },
@@ -189,10 +196,11 @@ void TestStatusReport::reports_data()
                "realSpindleSpeedChanged" }
         << QVariantMap { { "feedRate", 500 }, { "spindleSpeed", 12000 },
                { "realSpindleSpeed", "none" } };
-    QTest::newRow("measured speed that is no number reads 0")
-        << QStringList { "<Run|FS:500,12000,abc>" }
-        << QStringList { valid + " feedRateChanged spindleSpeedChanged realSpindleSpeedChanged" }
-        << QVariantMap { { "realSpindleSpeed", 0 } };
+    QTest::newRow("measured speed that is no number is kept")
+        << QStringList { "<Run|FS:500,12000,11980>", "<Run|FS:600,12000,abc>" }
+        << QStringList { valid + " feedRateChanged spindleSpeedChanged realSpindleSpeedChanged",
+               "feedRateChanged" }
+        << QVariantMap { { "feedRate", 600 }, { "realSpindleSpeed", 11980 } };
     QTest::newRow("NaN measured speed changes every time")
         << QStringList { "<Run|FS:500,12000,nan>", "<Run|FS:500,12000,nan>" }
         << QStringList { valid + " feedRateChanged spindleSpeedChanged realSpindleSpeedChanged",
@@ -274,15 +282,24 @@ void TestStatusReport::reports_data()
         << QStringList { valid + " inputsChanged", "inputsChanged", "" }
         << QVariantMap { { "inputs", "" } };
     QTest::newRow("input field before the end")
-        << QStringList { "<Idle|Pn:xZ9|MPos:1,0,0>" }
+        << QStringList { "<Idle|Pn:xZ|MPos:1,0,0>" }
         << QStringList { valid + " machinePosChanged inputsChanged" }
-        << QVariantMap { { "inputs", "Z9" } };
+        << QVariantMap { { "inputs", "Z" } };
+    QTest::newRow("pins the controller does not have")
+        << QStringList { "<Idle|Pn:Z9QI41|Op:O17T>" } << QStringList { valid }
+        << QVariantMap { { "inputs", "" }, { "outputs", "" } };
     QTest::newRow("outputs") << QStringList { "<Idle|Op:SM>", "<Idle|Op:SM>", "<Idle>" }
                              << QStringList { valid + " outputsChanged", "", "outputsChanged" }
                              << QVariantMap { { "outputs", "" } };
     QTest::newRow("analog inputs above noise only")
-        << QStringList { "<Idle|Adc:0.01,0.02,1.5>" } << QStringList { valid + " adcValuesChanged" }
-        << QVariantMap { { "adc", "0,0,1.5" }, { "ain3", 1.5 } };
+        << QStringList { "<Idle|Adc:0.01,0.02>", "<Idle|Adc:0.02,1.5>" }
+        << QStringList { valid + " adcValuesChanged", "inputsChanged adcValuesChanged" }
+        << QVariantMap { { "adc", "0,1.5" }, { "ain1", 0 }, { "ain2", 1.5 } };
+    // The board has two analog inputs.
+    QTest::newRow("analog values beyond the board's are cut")
+        << QStringList { "<Idle|Adc:0.5,1.5,2.5,3.5>" }
+        << QStringList { valid + " adcValuesChanged" }
+        << QVariantMap { { "adc", "0.5,1.5" }, { "ain2", 1.5 }, { "ain3", QVariant() } };
     QTest::newRow("analog inputs renew the input pins")
         << QStringList { "<Idle|Adc:1,2>", "<Idle|Adc:1,2>", "<Idle>" }
         << QStringList { valid + " adcValuesChanged", "inputsChanged",
@@ -309,6 +326,71 @@ void TestStatusReport::reports_data()
         << QStringList { "<Idle|Xs:Idle|Xi:A1I2>" }
         << QStringList { valid + " extBoardInputsChanged extBoardStatusChanged" }
         << QVariantMap { { "extStatus", int(DeviceStatus::IDLE) }, { "extInputs", "I2" } };
+
+    // Damaged reports: a broken frame drops the line, a value that does not
+    // parse keeps what its attribute held.
+    const QString first = QStringLiteral("<Idle|MPos:1.000,2.000,3.000|FS:0,0>");
+    const QString firstSignals = valid + " machinePosChanged";
+    QTest::newRow("report without its '>'")
+        << QStringList { first, "<Idle|MPos:5.000,6.000" } << QStringList { firstSignals, "" }
+        << QVariantMap { { "machinePos", "1,2,3,0,0,0" } };
+    QTest::newRow("report without its '<'")
+        << QStringList { first, "Alarm|MPos:5.000,6.000,7.000>" }
+        << QStringList { firstSignals, "" }
+        << QVariantMap { { "machinePos", "1,2,3,0,0,0" }, { "status", "IDLE" } };
+    QTest::newRow("position with two numbers")
+        << QStringList { first, "<Idle|MPos:5.000,6.000|FS:0,0>" }
+        << QStringList { firstSignals, "" } << QVariantMap { { "machinePos", "1,2,3,0,0,0" } };
+    QTest::newRow("position with text")
+        << QStringList { first, "<Idle|MPos:abc,2.000,3.000|FS:0,0>" }
+        << QStringList { firstSignals, "" } << QVariantMap { { "machinePos", "1,2,3,0,0,0" } };
+    QTest::newRow("work offset with text")
+        << QStringList { "<Idle|WCO:1,2,3>", "<Idle|WCO:1,2,3x>" }
+        << QStringList { valid + " workOffsetChanged", "" }
+        << QVariantMap { { "workOffset", "1,2,3,0,0,0" } };
+    QTest::newRow("feed with text, speed read")
+        << QStringList { "<Run|FS:500,12000>", "<Run|FS:x5,8000>" }
+        << QStringList { valid + " feedRateChanged spindleSpeedChanged", "spindleSpeedChanged" }
+        << QVariantMap { { "feedRate", 500 }, { "spindleSpeed", 8000 } };
+    QTest::newRow("buffer with text")
+        << QStringList { "<Idle|Bf:10,50>", "<Idle|Bf:1x,60>", "<Idle|Bf:5>" }
+        << QStringList { valid
+                   + " freePlannerBlocksCountChanged maxBufferSizeChanged bufferSizeChanged",
+               "maxBufferSizeChanged bufferSizeChanged", "" }
+        << QVariantMap { { "freeBlocks", 10 }, { "bufferSize", 60 } };
+    QTest::newRow("counters and flags with text")
+        << QStringList { "<Idle|MPG:1|UPTIME:5|Sys:256>", "<Idle|MPG:0x|UPTIME:-5|Sys:1e3>" }
+        << QStringList { valid + " mpgChanged uptimeChanged sysFlagsChanged", "" }
+        << QVariantMap { { "mobileApp", true }, { "bluetooth", true } };
+    QTest::newRow("homing with text")
+        << QStringList { "<Idle|H:1,5>", "<Idle|H:0,x>", "<Idle|H:>" }
+        << QStringList { valid + " homingChanged", "", "" }
+        << QVariantMap { { "homingDone", true }, { "homedAxes", "XZ" } };
+    QTest::newRow("override with text, others read")
+        << QStringList { "<Idle|Ov:100,90,80|A:S>", "<Idle|Ov:100,x,70|A:S>" }
+        << QStringList { valid + " " + overrides + " accessoryStateChanged toolWorkingChanged",
+               "spindleOverrideChanged" }
+        << QVariantMap { { "overrides", "100,90,70" }, { "toolWorking", true } };
+    QTest::newRow("overrides too few to clear the accessories")
+        << QStringList { "<Idle|Ov:100,90,80|A:S>", "<Idle|Ov:100,90>" }
+        << QStringList { valid + " " + overrides + " accessoryStateChanged toolWorkingChanged", "" }
+        << QVariantMap { { "accessories", "S" }, { "toolWorking", true } };
+    QTest::newRow("THC with too few values or text")
+        << QStringList { "<Idle|THC:1,2,3,4,5,6.5,AB>", "<Idle|THC:1,2>",
+               "<Idle|THC:1,2,3,4,5,x,CD>" }
+        << QStringList { valid + " " + thcNumbers + " thcSignalsChanged", "", "thcSignalsChanged" }
+        << QVariantMap { { "thc", "1,2,3,4,5,6.5,CD" } };
+    QTest::newRow("analog value with text keeps the values")
+        << QStringList { "<Idle|Adc:1,2>", "<Idle|Adc:1,x>" }
+        << QStringList { valid + " adcValuesChanged", "inputsChanged" }
+        << QVariantMap { { "adc", "1,2" }, { "ain1", 1 }, { "ain2", 2 } };
+    QTest::newRow("encoder list with text")
+        << QStringList { "<Idle|EncPos:1,2|EncAlm:3>", "<Idle|EncPos:1,x|EncAlm:y>" }
+        << QStringList { valid + " encoderChanged encoderChanged", "" }
+        << QVariantMap { { "encoders", "1,2|||3" } };
+    QTest::newRow("tool with text") << QStringList { "<Idle|T:7,2>", "<Idle|T:x>", "<Idle|T:8,y>" }
+                                    << QStringList { valid + " currentToolNumberChanged", "", "" }
+                                    << QVariantMap { { "tool", "7,2" } };
 
     // A typical poll answer, whole.
     QTest::newRow("typical report")
@@ -353,6 +435,99 @@ void TestStatusReport::validLineCountsAsConsumed()
     controller::IResponseHandler &handler = status;
     QVERIFY(handler.handleResponseLine(QStringLiteral("<Idle|MPos:0,0,0>")));
     QVERIFY(handler.handleResponseLine(QStringLiteral("<garbage")));
+}
+
+// A controller gone wrong may send any number of pins or values; the model
+// keeps what the board can have, and a reset leaves nothing of it behind.
+void TestStatusReport::longListsKeepOnlyWhatTheBoardHas()
+{
+    QString pins;
+    QString values;
+    for (int i = 0; i < 24000; ++i) {
+        pins += QChar('A' + i % 26) + QString::number(i / 26);
+        values += QStringLiteral("%1.5,").arg(i % 7);
+    }
+    values.chop(1);
+    CncStatus status;
+    const controller::IOState &inputs = *status.inputs();
+    status.handleResponseLine(QStringLiteral("<Idle|Pn:%1|Op:%1|Adc:%2>").arg(pins, values));
+
+    // The analog values have entries of their own, and the properties of the
+    // table pins AIN1 and AIN2.
+    QCOMPARE(inputs.pinStates().size(), 72 + 2);
+    QCOMPARE(inputs.dynamicPropertyNames().size(), 72);
+    QCOMPARE(status.outputs()->pinStates().size(), 20);
+    QCOMPARE(status.outputs()->dynamicPropertyNames().size(), 20);
+    QCOMPARE(status.adcValues(), (QList<double> { 0.5, 1.5 }));
+    QCOMPARE(inputs.property("ain2"), QVariant(1.5));
+    // Every pin of the table that the list names, and no other.
+    QVERIFY(inputs.isActive(1)); // X1
+    QVERIFY(inputs.isActive(40)); // I40
+    QCOMPARE(inputs.pinStates().value(QStringLiteral("X")), false);
+    QCOMPARE(status.outputs()->pinStates().value(QStringLiteral("O16")), true);
+
+    status.reset();
+    QCOMPARE(inputs.pinStates().size(), 72);
+    QCOMPARE(inputs.dynamicPropertyNames().size(), 72);
+    QCOMPARE(inputs.property("ain1"), QVariant(0));
+    QCOMPARE(inputs.property("x1"), QVariant(0));
+}
+
+void TestStatusReport::damageIsLoggedOncePerKind()
+{
+    CncStatus status;
+    support::MessageLog log;
+    for (int round = 0; round < 2; ++round) {
+        status.handleResponseLine(QStringLiteral("<Idle|MPos:1,2"));
+        status.handleResponseLine(QStringLiteral("<Idle|MPos:1,2>"));
+        status.handleResponseLine(QStringLiteral("<Idle|FS:x,1|Ov:1,2,y>"));
+        status.handleResponseLine(QStringLiteral("<Idle|Adc:1,2,3>"));
+        status.handleResponseLine(QStringLiteral("<Idle|MPos:1,2,3|FS:0,0>"));
+    }
+    const QStringList warnings = log.warnings();
+    QCOMPARE(warnings.size(), 4);
+    for (const QString &warning : warnings)
+        QVERIFY2(warning.startsWith(QLatin1String("[status] ")), qPrintable(warning));
+    QVERIFY2(warnings[0].contains(QLatin1String("\"<Idle|MPos:1,2\"")), qPrintable(warnings[0]));
+    QVERIFY2(warnings[1].contains(QLatin1String("MPos")), qPrintable(warnings[1]));
+    QVERIFY2(warnings[2].contains(QLatin1String("FS")), qPrintable(warnings[2]));
+    QVERIFY2(warnings[3].contains(QLatin1String("Adc")), qPrintable(warnings[3]));
+
+    // A long damaged line is not copied into the log whole.
+    CncStatus other;
+    log.clear();
+    other.handleResponseLine(QStringLiteral("<Idle|Pn:") + QString(100000, QLatin1Char('X')));
+    QCOMPARE(log.warnings().size(), 1);
+    QVERIFY(log.warnings().first().size() < 300);
+}
+
+// The common numbers are read by a short path of their own; every number
+// must come out as the text conversion reads it, to the last bit.
+void TestStatusReport::numbersReadAsTextConversionReadsThem_data()
+{
+    QTest::addColumn<QString>("number");
+    for (const char *number : { "0", "-0", "7", "1200", "10.000", "-5.000", "0.1", "0.3",
+             "123456.789", "-0.000001", "3.14159265358979", "999999999999999", "0.000000000000001",
+             "1234567890123456", "12345678.12345678", "1e3", "+1.5", " 2", "1.", ".5", "2.5E-3",
+             "179769313486231570000000000000000" })
+        QTest::newRow(number) << QString::fromLatin1(number);
+}
+
+void TestStatusReport::numbersReadAsTextConversionReadsThem()
+{
+    QFETCH(QString, number);
+    bool ok = false;
+    const double expected = number.toDouble(&ok);
+    QVERIFY(ok);
+    const float expectedFloat = number.toFloat();
+
+    CncStatus status;
+    // Away from 0 first: a change below the attributes' tolerance is no change.
+    status.handleResponseLine(QStringLiteral("<Run|FS:100,0|MPos:100,0,0>"));
+    status.handleResponseLine(QStringLiteral("<Run|FS:%1,0|MPos:%1,0,0>").arg(number));
+    QCOMPARE(QString::number(status.feedRate(), 'g', 17), QString::number(expected, 'g', 17));
+    QCOMPARE(QString::number(double(status.machinePos()[0]), 'g', 9),
+        QString::number(double(expectedFloat), 'g', 9));
 }
 
 void TestStatusReport::parseVector6D_data()

@@ -52,6 +52,7 @@ private Q_SLOTS:
 
     void burstOfMemberChangesGivesOneStorageChange();
     void changeAfterDeliveryAnnouncesAgain();
+    void changeByAListenerOfTheStorageAnnouncesAgain();
     void nestedStorageAnnouncesTurnByTurn();
     void storageDestroyedFirstAnnouncesNothing();
     void storageResetReachesNestedMembers();
@@ -168,6 +169,26 @@ void TestAttribute::changeAfterDeliveryAnnouncesAgain()
     group.state.setValue(QStringLiteral("Run"));
     support::runOneTurn();
     QCOMPARE(spy.count(), 2);
+}
+
+// The storage posts once for a burst; a member changed while that one
+// announcement is delivered starts the next one.
+void TestAttribute::changeByAListenerOfTheStorageAnnouncesAgain()
+{
+    Group group;
+    QSignalSpy spy(group.events(), &AttrEvents::changed);
+    QObject::connect(group.events(), &AttrEvents::changed, [&group] {
+        if (group.number.value() < 3)
+            group.number.setValue(group.number.value() + 1);
+    });
+    group.number.setValue(2);
+    support::runOneTurn();
+    QCOMPARE(spy.count(), 1);
+    support::runOneTurn();
+    QCOMPARE(spy.count(), 2);
+    support::runTurns(2);
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(group.number.value(), 3);
 }
 
 void TestAttribute::nestedStorageAnnouncesTurnByTurn()

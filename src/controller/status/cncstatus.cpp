@@ -4,6 +4,7 @@
 #include "iostate.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 #include <QMetaEnum>
 
 namespace controller {
@@ -11,6 +12,12 @@ namespace controller {
 namespace {
 
 const char logTag[] = "[status]";
+
+// Enough of a damaged report to tell what went wrong; it may be very long.
+constexpr int loggedTextLength = 80;
+
+// Change logs are written out only when someone logs debug text.
+bool debugEnabled() { return QLoggingCategory::defaultCategory()->isDebugEnabled(); }
 
 // Raises maximum to the value of the attribute whenever that grows past it.
 void raiseMaximumWith(BaseAttribute<int> &value, BaseAttribute<int> &maximum, QObject *context)
@@ -25,8 +32,11 @@ template <class T, class Print>
 void logChanges(
     const BaseAttribute<T> &attribute, QObject *context, const char *message, Print print)
 {
-    QObject::connect(attribute.events(), &AttrEvents::changed, context,
-        [&attribute, message, print] { print(qDebug() << logTag << message, attribute.value()); });
+    QObject::connect(
+        attribute.events(), &AttrEvents::changed, context, [&attribute, message, print] {
+            if (debugEnabled())
+                print(qDebug() << logTag << message, attribute.value());
+        });
 }
 
 template <class T>
@@ -152,12 +162,40 @@ void CncStatus::setHoming(bool done, int mask)
 {
     if (done == m_homingDone && mask == m_homedAxesMask)
         return;
-    qDebug() << logTag
-             << "Homing done flags ('global homing done' and 'per axis homing done bitmask'):"
-             << done << mask;
+    if (debugEnabled()) {
+        qDebug() << logTag
+                 << "Homing done flags ('global homing done' and 'per axis homing done bitmask'):"
+                 << done << mask;
+    }
     m_homingDone = done;
     m_homedAxesMask = mask;
     Q_EMIT homingChanged();
+}
+
+void CncStatus::noteDamage(Damage kind, const char *field, const QStringRef &text)
+{
+    const quint8 bit = quint8(1u << unsigned(kind));
+    if (m_damageLogged & bit)
+        return;
+    m_damageLogged |= bit;
+    const QString sample = text.left(loggedTextLength).toString();
+    switch (kind) {
+    case Damage::BrokenFrame:
+        qWarning() << logTag << "Dropped a status report without its '<' or '>':" << sample;
+        break;
+    case Damage::TooFewValues:
+        qWarning() << logTag << "Kept the values of a status field with too few of them:" << field
+                   << sample;
+        break;
+    case Damage::NotANumber:
+        qWarning() << logTag << "Kept the value of a status field that is no number:" << field
+                   << sample;
+        break;
+    case Damage::ListCut:
+        qWarning() << logTag << "Cut a status field to the" << InputsState::analogInputs
+                   << "values the board has:" << field << sample;
+        break;
+    }
 }
 
 QString CncStatus::statusName() const { return DeviceStatus::displayName(status()); }

@@ -14,7 +14,7 @@
 #include <memory>
 #include <optional>
 
-class QRegularExpressionMatch;
+class QStringRef;
 
 namespace controller {
 
@@ -40,7 +40,9 @@ public:
     explicit CncStatus(QObject *parent = nullptr);
     ~CncStatus() override;
 
-    // Decodes one status report; always consumes the line.
+    // Decodes one status report; always consumes the line. A line without
+    // its '<' or '>' is dropped whole; a value that does not parse leaves its
+    // attribute as it was. Each kind of damage is logged once.
     bool handleResponseLine(const QString &line) override;
     // Every value back to its default, all pins off without a pin signal,
     // homing (false, 0). Validity is not signalled.
@@ -173,11 +175,26 @@ private:
     void connectAttributeSignals();
     void connectLogLines();
 
-    // Steps of handleResponseLine whose field has more than one value.
-    void applyMachinePos(const Vector6D &position);
-    void applyAccessories(const QRegularExpressionMatch &field);
-    void applyThc(const QRegularExpressionMatch &field);
-    void applyAdc(const QRegularExpressionMatch &field);
+    // Kinds of damage a report can carry; each is logged once.
+    enum class Damage : quint8 { BrokenFrame, TooFewValues, NotANumber, ListCut };
+    void noteDamage(Damage kind, const char *field, const QStringRef &text);
+    // ok, after logging the damage when it is not.
+    bool parsed(bool ok, const char *field, const QStringRef &text);
+
+    // Steps of handleResponseLine whose field has more than one value; each
+    // takes the field's values, and, where several fields share a step, the
+    // field's name for the log.
+    void applyPosition(Attr<Vector6D> &attribute, const QStringRef &text, const char *field);
+    void applyFeedAndSpeed(const QStringRef &text);
+    void applyBuffer(const QStringRef &text);
+    void applyHoming(const QStringRef &text);
+    // False when the overrides are too damaged to say anything of the accessories.
+    bool applyOverrides(const QStringRef &text);
+    void applyAccessories(const QStringRef &text);
+    void applyThc(const QStringRef &text);
+    void applyAdc(const QStringRef &text);
+    void applyList(Attr<QList<double>> &attribute, const QStringRef &text, const char *field);
+    void applyTool(const QStringRef &text);
 
     // Members in reset order.
     Attr<DeviceStatus::Status> m_status { this, DeviceStatus::UNKNOWN };
@@ -219,6 +236,8 @@ private:
     int m_movingAxis = 0;
     bool m_homingDone = false;
     int m_homedAxesMask = 0;
+    // A bit per kind of damage already logged.
+    quint8 m_damageLogged = 0;
 
     // Declared after the attributes so that they go first.
     std::unique_ptr<InputsState> m_inputs;

@@ -37,23 +37,30 @@ DeviceStatus::Names buildNames()
     return names;
 }
 
+const DeviceStatus::Names &namesTable()
+{
+    static const DeviceStatus::Names table = buildNames();
+    return table;
+}
+
 } // namespace
 
 DeviceStatus::DeviceStatus(QObject *parent)
     : QObject(parent)
 { }
 
-DeviceStatus::Names DeviceStatus::names()
-{
-    static const Names table = buildNames();
-    return table;
-}
+DeviceStatus::Names DeviceStatus::names() { return namesTable(); }
 
-QString DeviceStatus::displayName(int status) { return names().value(status).second; }
+QString DeviceStatus::displayName(int status) { return namesTable().value(status).second; }
 
 DeviceStatus::Status DeviceStatus::fromReportText(const QString &text)
 {
-    const Names table = names();
+    return fromReportText(QStringRef(&text));
+}
+
+DeviceStatus::Status DeviceStatus::fromReportText(const QStringRef &text)
+{
+    const Names &table = namesTable();
     for (auto it = table.cbegin(); it != table.cend(); ++it) {
         if (it->first == text)
             return Status(it.key());

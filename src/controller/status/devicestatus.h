@@ -46,6 +46,7 @@ public:
     static QString displayName(int status);
     // Exact match of the whole text; UNKNOWN when nothing matches.
     static Status fromReportText(const QString &text);
+    static Status fromReportText(const QStringRef &text);
 };
 
 } // namespace controller

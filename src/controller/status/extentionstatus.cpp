@@ -2,11 +2,19 @@
 
 #include "devicestatus.h"
 #include "iostate.h"
+#include "statusfields.h"
 
 #include <QDebug>
-#include <QRegularExpression>
+#include <QLoggingCategory>
 
 namespace controller {
+
+namespace {
+
+// The state tables are long; they are written out only when someone logs.
+bool debugEnabled() { return QLoggingCategory::defaultCategory()->isDebugEnabled(); }
+
+} // namespace
 
 ExtentionStatus::ExtentionStatus(QObject *parent)
     : QObject(parent)
@@ -18,13 +26,17 @@ ExtentionStatus::ExtentionStatus(QObject *parent)
     m_inputs->reset();
     m_outputs->reset();
     connect(m_inputs.data(), &IOState::changed, this, [this] {
-        qDebug() << "[ext.status]"
-                 << "Ext. board inputs changed:" << m_inputs->pinStates();
+        if (debugEnabled()) {
+            qDebug() << "[ext.status]"
+                     << "Ext. board inputs changed:" << m_inputs->pinStates();
+        }
         Q_EMIT inputsChanged();
     });
     connect(m_outputs.data(), &IOState::changed, this, [this] {
-        qDebug() << "[ext.status]"
-                 << "Ext. board outputs changed:" << m_outputs->pinStates();
+        if (debugEnabled()) {
+            qDebug() << "[ext.status]"
+                     << "Ext. board outputs changed:" << m_outputs->pinStates();
+        }
         Q_EMIT outputsChanged();
     });
 }
@@ -37,28 +49,22 @@ BoardOutputsState *ExtentionStatus::outputs() const { return m_outputs.data(); }
 
 void ExtentionStatus::update(const QString &line)
 {
-    static const QRegularExpression stateField(QStringLiteral("Xs:([^>|]*)"));
-    static const QRegularExpression inputsField(QStringLiteral("Xi:([^|^>]*)"));
-    static const QRegularExpression outputsField(QStringLiteral("Xo:([^>|]*)"));
-    static const QRegularExpression inputToken(QStringLiteral("I[0-9]*"));
-    static const QRegularExpression outputToken(QStringLiteral("O[0-9]*"));
+    StatusFields fields;
+    if (fields.split(line)) {
+        update(fields[StatusFields::BoardState], fields[StatusFields::BoardInputs],
+            fields[StatusFields::BoardOutputs]);
+    }
+}
 
-    const QRegularExpressionMatch state = stateField.match(line);
-    const int newStatus = state.hasMatch() ? DeviceStatus::fromReportText(state.captured(1))
-                                           : DeviceStatus::DISCONECTED;
-
-    BoardInputsState inputs;
-    const QRegularExpressionMatch inputsMatch = inputsField.match(line);
-    if (inputsMatch.hasMatch())
-        setActivePins(inputs, inputsMatch.capturedRef(1), inputToken);
-    m_inputs->assign(inputs);
-
-    BoardOutputsState outputs;
-    const QRegularExpressionMatch outputsMatch = outputsField.match(line);
-    if (outputsMatch.hasMatch())
-        setActivePins(outputs, outputsMatch.capturedRef(1), outputToken);
-    m_outputs->assign(outputs);
-
+void ExtentionStatus::update(
+    const QStringRef &state, const QStringRef &inputs, const QStringRef &outputs)
+{
+    const int newStatus
+        = state.isNull() ? DeviceStatus::DISCONECTED : DeviceStatus::fromReportText(state);
+    // The board's sets hold only their own names, so the tokens of any
+    // letter give the board's I and O pins.
+    m_inputs->assignReported(inputs);
+    m_outputs->assignReported(outputs);
     if (newStatus != m_status) {
         m_status = newStatus;
         Q_EMIT statusChanged();

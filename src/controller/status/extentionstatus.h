@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QScopedPointer>
 
+class QStringRef;
+
 namespace controller {
 
 class BoardInputsState;
@@ -18,9 +20,13 @@ public:
     explicit ExtentionStatus(QObject *parent = nullptr);
     ~ExtentionStatus() override;
 
-    // Reads the board fields of one status report line. Signals come in the
-    // order inputs, outputs, state, each at most once.
+    // Reads the board fields of one status report line; a line without its
+    // '<' or '>' changes nothing. Signals come in the order inputs, outputs,
+    // state, each at most once.
     void update(const QString &line);
+    // The same with the fields already cut from the report; a null text is a
+    // field the report lacks.
+    void update(const QStringRef &state, const QStringRef &inputs, const QStringRef &outputs);
 
     // A DeviceStatus::Status value; DISCONECTED while no report names one.
     int status() const { return m_status; }
