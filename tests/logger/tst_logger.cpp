@@ -81,6 +81,7 @@ int runFatalChild(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     Logger *logger = Logger::instance(&app);
+    logger->setAccumulatorEnabled(qgetenv(fatalChildVariable) != "off");
     logger->start();
     qFatal("%s", fatalText);
     return 0;
@@ -102,6 +103,7 @@ private Q_SLOTS:
     void shutDownWritesWhatWasNotWrittenYet();
     void fileLimitApplies();
     void quittingHandsTheHandlerBack();
+    void fatalReachesFileAndStderrBeforeTheEnd_data();
     void fatalReachesFileAndStderrBeforeTheEnd();
 };
 
@@ -247,13 +249,22 @@ void TestLogger::quittingHandsTheHandlerBack()
     QCOMPARE(console.messages(), QStringList { "warning: [ctrl] after quit" });
 }
 
+void TestLogger::fatalReachesFileAndStderrBeforeTheEnd_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("logging on") << true;
+    // The reason the process ends still reaches stderr.
+    QTest::newRow("logging off: stderr only") << false;
+}
+
 // Qt ends the process as soon as the handler returns from a fatal message.
 void TestLogger::fatalReachesFileAndStderrBeforeTheEnd()
 {
+    QFETCH(bool, enabled);
     support::TemporaryDataLocation location;
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(fatalChildVariable, "1");
+    environment.insert(fatalChildVariable, enabled ? "on" : "off");
     child.setProcessEnvironment(environment);
     child.start(QCoreApplication::applicationFilePath(), QStringList());
     QVERIFY(child.waitForFinished(60000));
@@ -268,6 +279,10 @@ void TestLogger::fatalReachesFileAndStderrBeforeTheEnd()
         location.root(), { "TolvarnCNC0.log" }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         files.append(it.next());
+    if (!enabled) {
+        QCOMPARE(files, QStringList());
+        return;
+    }
     QCOMPARE(files.size(), 1);
     QVERIFY2(files.first().endsWith("/Syslog/TolvarnCNC0.log"), qPrintable(files.first()));
     const QByteArray contents = readFile(files.first());
