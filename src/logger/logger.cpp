@@ -1,0 +1,153 @@
+#include "logger.h"
+
+#include "logaccumulator.h"
+#include "logevent.h"
+#include "logfilewriter.h"
+#include "logrecord.h"
+#include "logsemitter.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+
+namespace logger {
+
+namespace {
+
+std::atomic<Logger *> theLogger { nullptr };
+// What the handler reads; cleared before the parts go.
+std::atomic<LogAccumulator *> theAccumulator { nullptr };
+std::atomic<LogFileWriter *> theWriter { nullptr };
+
+// Whatever happens to the settings, the reason the process stops reaches
+// stderr; the log file obeys them like every other line.
+void writeFatal(const LogEvent &event, const LogAccumulator &accumulator)
+{
+    const TLogs records { formatLogRecord(event) };
+    const QByteArray line = LogFileWriter::formatLine(records.first());
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+    if (!accumulator.accepts(event.type()))
+        return;
+    if (const LogFileWriter *writer = theWriter.load())
+        writer->writeNow(records);
+}
+
+} // namespace
+
+struct Logger::Impl
+{
+    QtMessageHandler previousHandler = nullptr;
+    LogAccumulator *accumulator = nullptr;
+    LogsEmitter *emitter = nullptr;
+    LogFileWriter *writer = nullptr;
+    QThread *thread = nullptr;
+    bool started = false;
+    bool cleanedUp = false;
+};
+
+Logger::Logger(QObject *parent)
+    : QObject(parent)
+    , d(std::make_unique<Impl>())
+{
+    d->accumulator = new LogAccumulator;
+    d->emitter = new LogsEmitter(d->accumulator);
+    d->writer = new LogFileWriter(d->emitter);
+    d->thread = new QThread(this);
+    d->thread->setObjectName(QStringLiteral("log"));
+
+    registerLogMetaTypes();
+    theWriter.store(d->writer);
+    theAccumulator.store(d->accumulator);
+    d->previousHandler = qInstallMessageHandler(&messageHandler);
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
+}
+
+Logger::~Logger()
+{
+    if (d->started) {
+        d->thread->quit();
+        d->thread->wait();
+    } else {
+        cleanUp();
+    }
+    theLogger.store(nullptr);
+}
+
+Logger *Logger::instance(QObject *parent)
+{
+    if (Logger *existing = theLogger.load())
+        return existing;
+    auto *created = new Logger(parent);
+    theLogger.store(created);
+    return created;
+}
+
+Logger *Logger::existingInstance() { return theLogger.load(); }
+
+void Logger::start()
+{
+    if (d->started)
+        return;
+    d->started = true;
+    d->accumulator->moveToThread(d->thread);
+    d->emitter->moveToThread(d->thread);
+    d->writer->moveToThread(d->thread);
+    // Runs in the log thread, which emits finished, after its event loop ended.
+    connect(
+        d->thread, &QThread::finished, d->thread, [this] { cleanUp(); }, Qt::DirectConnection);
+    d->emitter->start();
+    d->writer->flush();
+    d->thread->start(QThread::InheritPriority);
+}
+
+LogsEmitter *Logger::emitter() const { return d->emitter; }
+
+QString Logger::logDirectory() const { return d->writer ? d->writer->directory() : QString(); }
+
+void Logger::setAccumulatorEnabled(bool enabled) { d->accumulator->setEnabled(enabled); }
+
+void Logger::setMinimumLevel(int rank) { d->accumulator->setMinimumLevel(rank); }
+
+void Logger::setFileLimit(int megabytes) { d->writer->setTotalLimitMb(megabytes); }
+
+// The last batch goes out, and what it and the batches before it left
+// unwritten reaches the file: at shut-down those are the lines that tell why
+// the program stopped.
+void Logger::cleanUp()
+{
+    if (d->cleanedUp)
+        return;
+    d->cleanedUp = true;
+    d->emitter->stop();
+    // Messages posted just before the end are still queued for the accumulator.
+    QCoreApplication::sendPostedEvents(d->accumulator, QEvent::MetaCall);
+    d->emitter->emitLogs();
+    d->writer->writePending();
+
+    qInstallMessageHandler(d->previousHandler);
+    theAccumulator.store(nullptr);
+    theWriter.store(nullptr);
+    delete d->accumulator;
+    delete d->emitter;
+    delete d->writer;
+    d->accumulator = nullptr;
+    d->emitter = nullptr;
+    d->writer = nullptr;
+}
+
+void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    LogAccumulator *accumulator = theAccumulator.load();
+    if (!accumulator)
+        return;
+    const LogEvent event(type, context, message);
+    if (type == QtFatalMsg)
+        writeFatal(event, *accumulator);
+    accumulator->add(event);
+}
+
+} // namespace logger

@@ -1,0 +1,32 @@
+#include "loglevel.h"
+
+namespace logger {
+
+int levelRank(QtMsgType type)
+{
+    for (int rank = 0; rank < int(std::size(levels)); ++rank) {
+        if (levels[rank] == type)
+            return rank;
+    }
+    return -1;
+}
+
+QString levelName(QtMsgType type)
+{
+    switch (levelRank(type)) {
+    case 0:
+        return QStringLiteral("Debug");
+    case 1:
+        return QStringLiteral("Info");
+    case 2:
+        return QStringLiteral("Warning");
+    case 3:
+        return QStringLiteral("Critical");
+    case 4:
+        return QStringLiteral("Fatal");
+    default:
+        return QString();
+    }
+}
+
+} // namespace logger
