@@ -80,11 +80,13 @@ private Q_SLOTS:
     void refusedCommandIsOfferedAgain();
     void sequentialWaitsForEachAnswer();
     void transformersRewriteLines();
+    void delayHoldsTheFeeding();
 
     void abortStopsTheMachine_data();
     void abortStopsTheMachine();
     void abortGivesUpWaitingForIdle();
     void forcedAbortDropsOnlyUnwritten();
+    void closingTheLinkEndsTheAbort();
 };
 
 void TestProgramExecutor::streamsLazilyUnderFlowControl()
@@ -343,6 +345,23 @@ void TestProgramExecutor::transformersRewriteLines()
     QCOMPARE(link.writtenLines(), (QList<QByteArray> { "G0 X-1.5A-1.5", "G1 Y2" }));
 }
 
+void TestProgramExecutor::delayHoldsTheFeeding()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    Program executor = makeExecutor({ "G0X1" });
+    executor->delaySending(600000);
+    Run run(executor);
+    executor->start(link.context());
+    QTest::qWait(50);
+    QVERIFY(link.peer.lines().isEmpty());
+
+    executor->delaySending(1); // replaces the first delay
+    executor.reset();
+    QVERIFY(run.finish());
+    QCOMPARE(link.writtenLines(), QList<QByteArray> { "G0X1" });
+}
+
 void TestProgramExecutor::abortStopsTheMachine_data()
 {
     QTest::addColumn<QByteArray>("runState");
@@ -490,6 +509,32 @@ void TestProgramExecutor::forcedAbortDropsOnlyUnwritten()
     QByteArray stops = link.peer.realtimeBytes();
     QCOMPARE(stops.replace('?', QByteArray()), QByteArray());
     QVERIFY(link.writtenLines().isEmpty());
+}
+
+void TestProgramExecutor::closingTheLinkEndsTheAbort()
+{
+    ControllerLink link;
+    link.state = "Run";
+    QVERIFY(link.open());
+    link.peer.setAutoOk(false);
+    Program executor = makeExecutor({ "G1X1", "G1X2" });
+    auto *aborter = new ExecutorAborter({ QStringLiteral("G0 Z10") });
+    aborter->setIdleTimeout(600000);
+    executor->setAborter(aborter);
+    Run run(executor);
+    executor->start(link.context());
+    QTRY_COMPARE(link.peer.lines().size(), 2);
+
+    executor->abort(false);
+    executor.reset();
+    QTRY_VERIFY(link.peer.realtimeBytes().contains('!'));
+    link.peer.dropConnection();
+    QVERIFY(run.finish());
+
+    // Only the closed link holds the queue, and the next link finds it free.
+    QVERIFY(QTest::qWaitFor([&] { return link.peer.isConnected(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return link.controller.connection->isOpen(); }, 10000));
+    QVERIFY(!link.queue()->isBlocked());
 }
 
 QTEST_MAIN(TestProgramExecutor)

@@ -76,7 +76,9 @@ void ExecutorAborter::abort(const controller::command::CommandContext::Ptr &exec
     controller::CncStatus *status = target->status.object();
     controller::connection::Connection *connection = target->connection.object();
     controller::SendQueue *sendQueue = queue();
-    if (!status || !connection || !sendQueue)
+    // A closed link has stopped the machine already, and its closing drops
+    // every command; holding the queue would only outlast the link.
+    if (!status || !connection || !sendQueue || !connection->isOpen())
         return;
 
     const int procedure = ++m_procedure;

@@ -168,8 +168,10 @@ void ProgramExecutor::delaySending(int ms)
 {
     auto timer = std::make_unique<QTimer>();
     timer->setSingleShot(true);
-    connect(timer.get(), &QTimer::timeout, this, [this] {
-        const SPtr self = selfPointer();
+    // The pending delay keeps the executor, and so its run, alive.
+    auto hold = std::make_shared<SPtr>(selfPointer());
+    connect(timer.get(), &QTimer::timeout, this, [this, hold] {
+        const SPtr self = std::move(*hold);
         sendNext();
     });
     timer->start(ms);
