@@ -269,13 +269,16 @@ void TestProgramExecutor::skipPatternsIgnoreComments()
 void TestProgramExecutor::refusedCommandIsOfferedAgain_data()
 {
     QTest::addColumn<bool>("byMode");
-    QTest::newRow("queue held, then released") << false;
-    QTest::newRow("mobile app has control, then gives it back") << true;
+    QTest::addColumn<bool>("sequential");
+    QTest::newRow("queue held, then released") << false << false;
+    QTest::newRow("queue held, sequential") << false << true;
+    QTest::newRow("mobile app has control, then gives it back") << true << false;
 }
 
 void TestProgramExecutor::refusedCommandIsOfferedAgain()
 {
     QFETCH(bool, byMode);
+    QFETCH(bool, sequential);
 
     ControllerLink link;
     QVERIFY(link.open());
@@ -287,6 +290,7 @@ void TestProgramExecutor::refusedCommandIsOfferedAgain()
     }
 
     Program executor = makeExecutor({ "G0X1", "G0X2" });
+    executor->setSequential(sequential);
     // Counted, not spied: a spy would hold the commands, and so the run.
     int created = 0;
     QObject::connect(executor.data(), &ProgramExecutor::cmdCreated, [&created] { ++created; });

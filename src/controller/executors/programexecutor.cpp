@@ -62,7 +62,10 @@ void ProgramExecutor::sendNext()
 
 bool ProgramExecutor::canSendNext() const
 {
-    if (m_sequential && !isEmpty())
+    // A current command is not on its way yet: it gives nothing to wait for.
+    const bool onlyCurrentPending = m_currentCommand && commands().size() == 1
+        && commands().first() == m_currentCommand.data();
+    if (m_sequential && !isEmpty() && !onlyCurrentPending)
         return false;
     if (!canContinue() || m_busy || m_programEndSeen)
         return false;
