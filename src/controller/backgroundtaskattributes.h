@@ -30,17 +30,17 @@ public:
     BaseAttribute<QString> description { this };
 };
 
-using BackgroundTasks = QList<BackgroundTaskAttributes>;
+using BackgroundTaskList = QList<BackgroundTaskAttributes>;
 
 // Each task carries its own attribute objects, so a held list must not share
 // them with the caller's: it takes a copy of every task at once.
-inline void storeAttributeValue(BackgroundTasks &target, const BackgroundTasks &source)
+inline void storeAttributeValue(BackgroundTaskList &target, const BackgroundTaskList &source)
 {
     target = source;
     target.detach();
 }
 
 // Setting a list equal task by task to the held one changes nothing.
-using BackgroundTasksAttribute = BaseAttribute<BackgroundTasks>;
+using BackgroundTasksAttribute = BaseAttribute<BackgroundTaskList>;
 
 } // namespace controller

@@ -14,6 +14,9 @@ class QueueEvents : public QObject
 Q_SIGNALS:
     void commandSent(const controller::command::TCommand &cmd);
     void activeCommandChanged();
+    // The queue started or stopped refusing commands; a command refused
+    // while it was blocked can be offered again once it is not.
+    void blockedChanged(bool blocked);
 };
 
 // How every part of the system offers commands to the controller.

@@ -195,12 +195,15 @@ bool SendQueue::handleResponseLine(const QString &line)
 
 void SendQueue::setBlocked(bool block, bool clear, int id)
 {
+    const bool wasBlocked = isBlocked();
     if (block)
         m_blockers.insert(id);
     else
         m_blockers.remove(id);
     if (clear)
         remove(true, nullptr);
+    if (wasBlocked != isBlocked())
+        Q_EMIT events()->blockedChanged(isBlocked());
 }
 
 std::function<void()> SendQueue::scopedUnblock(int id)

@@ -4,7 +4,7 @@
 #include <QtTest>
 
 using controller::BackgroundTaskAttributes;
-using controller::BackgroundTasks;
+using controller::BackgroundTaskList;
 using controller::BackgroundTasksAttribute;
 
 namespace {
@@ -82,7 +82,7 @@ void TestBackgroundTaskAttributes::listChangesOnlyWhenATaskDiffers()
     tasks.setValue({ task(1, 2), task(2, 10) });
     QCOMPARE(spy.count(), 1);
 
-    const BackgroundTasks changed { task(1, 2), task(2, 10, false) };
+    const BackgroundTaskList changed { task(1, 2), task(2, 10, false) };
     BackgroundTasksAttribute source(nullptr, changed);
     QVERIFY(tasks.assign(source));
     QCOMPARE(spy.count(), 2);
@@ -97,7 +97,7 @@ void TestBackgroundTaskAttributes::listChangesOnlyWhenATaskDiffers()
 
 void TestBackgroundTaskAttributes::heldListSharesNoTaskWithTheCaller()
 {
-    const BackgroundTasks given { task(1, 2) };
+    const BackgroundTaskList given { task(1, 2) };
     BackgroundTasksAttribute tasks;
     tasks.setValue(given);
     QVERIFY(&tasks.value().at(0) != &given.at(0));

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "backgroundtaskattributes.h"
+#include "cncdataprovider.h"
+#include "command/commandsender.h"
+#include "util/error.h"
+#include "util/genericfactory.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace controller {
+
+class ControllerSession;
+
+// The one object through which the station reaches the motion controller: it
+// picks the transport, sends commands into the current send queue, offers the
+// controller's parts through the data registry and polls the status while the
+// link is open.
+class Controller : public QObject, public CncDataProxyProvider, public command::CommandSender
+{
+    Q_OBJECT
+public:
+    static constexpr int defaultStatusPollIntervalMs = 100;
+    // Polls left unanswered before the poll pauses until a report arrives.
+    static constexpr int maxUnansweredPolls = 10;
+
+    explicit Controller(QObject *parent = nullptr);
+    ~Controller() override;
+
+    void setStatusPollInterval(int ms);
+    // The application registers its own session class here, under the type
+    // of ControllerSession.
+    GenericFactory<ControllerSession> &sessionFactory();
+
+    // "$G"; the parser state takes the reply.
+    command::TCommand readParserState();
+    // "$#"; the tool table takes the reply.
+    command::TCommand readGrblParams();
+
+    const BackgroundTaskList &backgroundTasks() const;
+    // A list equal task by task to the current one changes nothing.
+    void setBackgroundTasks(const BackgroundTaskList &tasks);
+
+    ControllerSession *session() const;
+    bool isReadingConfig() const;
+    // Open, and the station (not the mobile app) has control.
+    bool isOnlineWithoutMpg() const;
+    bool isOnlineWithValidStatus() const;
+
+    // Runs the open sequence again without touching the poll.
+    void reset();
+    void setSerialConnection(const QString &portName, int baudRate);
+    void setTcpConnection(const QString &host, quint16 port);
+
+Q_SIGNALS:
+    void reseting(bool spontaneous);
+    void reseted(bool spontaneous);
+    void floatingResponse(const QString &line);
+    void responseError(const error::Error &error);
+    void readingConfigChanged(bool reading);
+    void badFwVersion(int maj, int min, int mic);
+    void newSession(controller::ControllerSession *session);
+    void backgroundTasksChanged();
+
+private:
+    class ControllerImpl;
+    std::unique_ptr<ControllerImpl> m_impl;
+};
+
+} // namespace controller

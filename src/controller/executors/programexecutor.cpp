@@ -1,0 +1,235 @@
+#include "programexecutor.h"
+
+#include "controller/controller.h"
+#include "controller/isendqueue.h"
+#include "controller/status/cncstatus.h"
+#include "controllerexecutioncontext.h"
+#include "executoraborter.h"
+#include "executorlifecyclehelper.h"
+#include "gcode/gcodetext.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
+
+using controller::command::TCommand;
+
+namespace {
+
+const int metaTypes = [] {
+    qRegisterMetaType<ProgramExecutor::SPtr>("ProgramExecutor::SPtr");
+    return 0;
+}();
+
+// Judged without comments: "(M2 = coolant off)" ends nothing.
+bool isProgramEnd(const QString &commandText)
+{
+    static const QRegularExpression programEnd(QStringLiteral("\\b(M0*2|M30)\\b"));
+    if (!commandText.contains(QLatin1Char('M')))
+        return false;
+    QString text = commandText;
+    return programEnd.match(stripGcodeComments(text)).hasMatch();
+}
+
+} // namespace
+
+ProgramExecutor::ProgramExecutor(const controller::command::CommandContext::Ptr &parent)
+    : controller::command::CommandContext(parent)
+{
+    Q_UNUSED(metaTypes)
+    // The posted start and finish of a run keep the executor alive too.
+    setPostable(this);
+}
+
+ProgramExecutor::~ProgramExecutor() = default;
+
+ProgramExecutor::SPtr ProgramExecutor::selfPointer()
+{
+    return qSharedPointerCast<ProgramExecutor>(sharedFromThis());
+}
+
+void ProgramExecutor::sendNext()
+{
+    if (m_sendPending)
+        return;
+    m_sendPending = true;
+    post([this] {
+        m_sendPending = false;
+        doSendNext();
+    });
+}
+
+bool ProgramExecutor::canSendNext() const
+{
+    // A current command is not on its way yet: it gives nothing to wait for.
+    const bool onlyCurrentPending = m_currentCommand && commands().size() == 1
+        && commands().first() == m_currentCommand.data();
+    if (m_sequential && !isEmpty() && !onlyCurrentPending)
+        return false;
+    if (!canContinue() || m_busy || m_programEndSeen)
+        return false;
+    return !m_delayTimer || !m_delayTimer->isActive();
+}
+
+void ProgramExecutor::doSendNext()
+{
+    if (!canSendNext())
+        return;
+    m_busy = true;
+    const auto notBusy = qScopeGuard([this] { m_busy = false; });
+
+    if (!m_currentCommand) {
+        TCommand command = nextCommand();
+        if (!command || isAborted()) {
+            m_currentCommand.reset();
+            return;
+        }
+        m_currentCommand = std::move(command);
+        watch(m_currentCommand);
+        Q_EMIT cmdCreated(m_currentCommand);
+    }
+    controller::ISendQueue *queue = sendQueue();
+    if (!queue || queue->queuedCount(this) > 0)
+        return;
+    // A refused command stays current; it is offered again when the queue
+    // unblocks or the application mode changes.
+    if (!m_currentCommand || !queue->push(m_currentCommand))
+        return;
+    checkProgramEnd(m_currentCommand);
+    m_currentCommand.reset();
+    sendNext();
+}
+
+controller::ISendQueue *ProgramExecutor::sendQueue() const
+{
+    return m_controller ? m_sendQueue : nullptr;
+}
+
+void ProgramExecutor::watch(const TCommand &command)
+{
+    // Wired as soon as it exists: a command the queue refuses with an answer
+    // (a line too long for the buffer) must stop the run, not hang it.
+    connect(command.data(), &controller::command::Command::receivedResponse, this,
+        &ProgramExecutor::onCommandResponse);
+    connect(command.data(), &controller::command::Command::done, this, &ProgramExecutor::sendNext);
+}
+
+void ProgramExecutor::onCommandResponse(const TCommand &command)
+{
+    if (command->isOk())
+        return;
+    if (command == m_currentCommand)
+        m_currentCommand.reset();
+    if (error().isSet())
+        return;
+    error::Error failure = controller::command::makeCommandError(command);
+    // A final reply other than "ok" fails the run even without a code.
+    if (!failure.isSet())
+        failure = error::genericError();
+    setError(failure);
+}
+
+void ProgramExecutor::checkProgramEnd(const TCommand &command)
+{
+    if (!m_programEndSeen && isProgramEnd(command->text()))
+        m_programEndSeen = true;
+}
+
+void ProgramExecutor::onQueueBlockedChanged(bool blocked)
+{
+
+    if (!blocked && m_currentCommand)
+        sendNext();
+}
+
+void ProgramExecutor::onEmpty() { sendNext(); }
+
+void ProgramExecutor::setContext(ControllerExecutionContext *context)
+{
+    m_sendQueue = nullptr;
+    controller::Controller *controller = context ? context->controller() : nullptr;
+    m_controller = controller;
+    if (!controller)
+        return;
+    m_sendQueue = controller->sendQueue.object();
+    if (m_sendQueue)
+        connect(m_sendQueue->events(), &controller::QueueEvents::blockedChanged, this,
+            &ProgramExecutor::onQueueBlockedChanged, Qt::UniqueConnection);
+    if (controller::CncStatus *status = controller->status.object())
+        connect(status, &controller::CncStatus::mpgChanged, this, &ProgramExecutor::sendNext,
+            Qt::UniqueConnection);
+}
+
+void ProgramExecutor::doStart(ExecutionContext *context)
+{
+    setContext(qobject_cast<ControllerExecutionContext *>(context));
+    sendNext();
+}
+
+void ProgramExecutor::delaySending(int ms)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    // The pending delay keeps the executor, and so its run, alive.
+    auto hold = std::make_shared<SPtr>(selfPointer());
+    connect(timer.get(), &QTimer::timeout, this, [this, hold] {
+        const SPtr self = std::move(*hold);
+        sendNext();
+    });
+    timer->start(ms);
+    m_delayTimer = std::move(timer);
+}
+
+void ProgramExecutor::dropCommands(bool includingSent)
+{
+    if (controller::ISendQueue *queue = sendQueue())
+        queue->remove(includingSent, this);
+}
+
+void ProgramExecutor::setAborter(ExecutorAborter *aborter)
+{
+    aborter->setParent(this);
+    m_aborter = aborter;
+}
+
+ExecutorLifecycleHelper *ProgramExecutor::lifecycleHelper()
+{
+    if (!m_lifecycleHelper)
+        m_lifecycleHelper = new ExecutorLifecycleHelper(selfPointer());
+    return m_lifecycleHelper;
+}
+
+void ProgramExecutor::onAbort(bool force)
+{
+    // Releases that the abort causes must not delete the executor inside it.
+    if (!force)
+        post([] {});
+    // An aborted executor must never start later, forced or not.
+    if (m_lifecycleHelper)
+        m_lifecycleHelper->detach();
+}
+
+void ProgramExecutor::doAbort(bool force)
+{
+    if (!force && m_aborter) {
+        if (const SPtr self = selfPointer())
+            m_aborter->abort(self);
+    }
+    m_currentCommand.reset();
+    m_delayTimer.reset();
+    dropCommands(!force);
+}
+
+void ProgramExecutor::release()
+{
+    if (canContinue() && m_programEndRequired && !m_programEndSeen) {
+        qWarning() << "ProgramExecutor::deleterImpl" << this << "Error, program end was not sent";
+        resetError(true);
+    }
+    postFinish();
+    // Deleted by a call posted after the finish rather than by deleteLater:
+    // deferred deletions may be flushed ahead of posted calls, and the run
+    // must report its end before the executor goes.
+    post([this] { controller::command::CommandContext::release(); });
+}

@@ -1,0 +1,97 @@
+#include "stringexecutor.h"
+
+#include "cmdtransformer.h"
+#include "gcode/gcodetext.h"
+
+#include <QRegularExpression>
+
+using controller::command::Command;
+using controller::command::TCommand;
+
+StringExecutor::StringExecutor(const controller::command::CommandContext::Ptr &parent)
+    : ProgramExecutor(parent)
+{ }
+
+StringExecutor::~StringExecutor() = default;
+
+void StringExecutor::feedFromList(const QStringList &lines)
+{
+    setCommandsProvider([lines, index = 0]() mutable -> std::optional<QString> {
+        if (index >= lines.size())
+            return std::nullopt;
+        return lines.at(index++);
+    });
+}
+
+void StringExecutor::feedFromText(const QString &text)
+{
+    feedFromList(text.split(QLatin1Char('\n')));
+}
+
+void StringExecutor::setCommandsProvider(const LineProvider &provider)
+{
+    m_lineProvider = provider;
+}
+
+std::optional<QString> StringExecutor::nextLine()
+{
+    if (!m_lineProvider)
+        return std::nullopt;
+    while (std::optional<QString> line = m_lineProvider()) {
+        const QString trimmed = line->trimmed();
+        if (!trimmed.isEmpty() && !isSkipped(trimmed))
+            return trimmed;
+    }
+    return std::nullopt;
+}
+
+bool StringExecutor::isSkipped(const QString &line) const
+{
+    if (m_skipPatterns.empty())
+        return false;
+    // "G1 X10 (CUT1)" is no tool word: comments are not part of the command.
+    QString text = line;
+    text = stripGcodeComments(text).toUpper();
+    for (const auto &pattern : m_skipPatterns) {
+        if (pattern->match(text).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+QString StringExecutor::prepareLine(const QString &line)
+{
+    QString text = line;
+    for (const auto &transformer : m_transformers)
+        text = transformer->transform(text);
+    return processLine(text);
+}
+
+void StringExecutor::addSkipPattern(const QString &pattern)
+{
+    m_skipPatterns.push_back(std::make_unique<QRegularExpression>(pattern));
+}
+
+void StringExecutor::addTransformer(controller::CmdTransformer *transformer)
+{
+    transformer->setParent(nullptr);
+    m_transformers.emplace_back(transformer);
+}
+
+void StringExecutor::clearSkipPatterns() { m_skipPatterns.clear(); }
+
+TCommand StringExecutor::nextCommand()
+{
+    const std::optional<QString> line = nextLine();
+    if (!line)
+        return {};
+    const QString text = prepareLine(*line).trimmed();
+    if (text.isEmpty()) {
+        sendNext();
+        return {};
+    }
+    // The command upper-cases its text.
+    return Command::create(text, sharedFromThis());
+}
+
+QString StringExecutor::processLine(const QString &line) { return line; }

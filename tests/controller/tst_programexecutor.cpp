@@ -1,0 +1,545 @@
+#include "controller/commandcategory.h"
+#include "controller/config/config.h"
+#include "controller/config/configkeys.h"
+#include "controller/coordinatesystem.h"
+#include "controller/executors/cmdaxistransformer.h"
+#include "controller/executors/executoraborter.h"
+#include "controller/executors/stringexecutor.h"
+#include "support/controllerlink.h"
+#include "support/fakecontroller.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace controller;
+using support::ControllerLink;
+using Line = support::FakeController::Line;
+using Program = QSharedPointer<StringExecutor>;
+
+namespace {
+
+QSharedPointer<StringExecutor> makeExecutor(const QStringList &lines)
+{
+    auto executor = SharedPtrDelayedDelete::makeShared<StringExecutor>();
+    executor->feedFromList(lines);
+    return executor;
+}
+
+QList<QByteArray> toBytes(const QStringList &texts)
+{
+    QList<QByteArray> bytes;
+    for (const QString &text : texts)
+        bytes.append(text.toLatin1());
+    return bytes;
+}
+
+// What a line takes of the controller's receive buffer.
+int bufferBytes(const Line &line) { return line.text.size() + (line.number >= 0 ? 6 : 1); }
+
+// The run of one executor: its end as signals, with the executor released
+// by the test once it has started it.
+struct Run
+{
+    explicit Run(const ProgramExecutor::SPtr &executor)
+        : done(executor->signals(), &ExecutableSignals::done)
+        , succeeded(executor->signals(), &ExecutableSignals::doneSuccessfully)
+        , errors(executor->signals(), &ExecutableSignals::errorOccurred)
+    { }
+    // A real event loop: QTest::qWaitFor sleeps whenever only posted calls
+    // are pending, and the link handles one reply line per posted call.
+    bool finish() { return !done.isEmpty() || done.wait(30000); }
+    error::Error error() const { return errors.value(0).value(0).value<error::Error>(); }
+
+    QSignalSpy done;
+    QSignalSpy succeeded;
+    QSignalSpy errors;
+};
+
+void answerOkUnless(ControllerLink &link, const QByteArray &failing, const QByteArray &reply)
+{
+    link.peer.setResponder([&link, failing, reply](const Line &line) {
+        link.peer.reply(line, line.text == failing ? reply : QByteArray("ok"));
+    });
+}
+
+} // namespace
+
+class TestProgramExecutor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void streamsLazilyUnderFlowControl();
+    void programEnd_data();
+    void programEnd();
+    void errorReplyStopsFeeding();
+    void skipPatternsIgnoreComments_data();
+    void skipPatternsIgnoreComments();
+    void refusedCommandIsOfferedAgain_data();
+    void refusedCommandIsOfferedAgain();
+    void sequentialWaitsForEachAnswer();
+    void transformersRewriteLines();
+    void delayHoldsTheFeeding();
+
+    void abortStopsTheMachine_data();
+    void abortStopsTheMachine();
+    void abortGivesUpWaitingForIdle();
+    void forcedAbortDropsOnlyUnwritten();
+    void closingTheLinkEndsTheAbort();
+};
+
+void TestProgramExecutor::streamsLazilyUnderFlowControl()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    constexpr int lineCount = 10000;
+    constexpr int receiveBuffer = 128;
+    QStringList program;
+    for (int i = 0; i < lineCount; ++i)
+        program.append(QStringLiteral("G1X%1Y%2").arg(i).arg(i % 7));
+
+    // The fake takes one line out of its buffer per turn of its loop, so the
+    // buffer fills and the flow control has work to do.
+    QList<Line> unanswered;
+    int bytesHeld = 0;
+    int mostBytesHeld = 0;
+    int answered = 0;
+    link.peer.setResponder([&](const Line &line) {
+        unanswered.append(line);
+        bytesHeld += bufferBytes(line);
+        mostBytesHeld = qMax(mostBytesHeld, bytesHeld);
+    });
+    QTimer answering;
+    answering.setInterval(1);
+    QObject::connect(&answering, &QTimer::timeout, [&] {
+        while (!unanswered.isEmpty()) {
+            const Line line = unanswered.takeFirst();
+            bytesHeld -= bufferBytes(line);
+            ++answered;
+            link.peer.reply(line, "ok");
+        }
+    });
+    answering.start();
+
+    Program executor = makeExecutor(program);
+    int created = 0;
+    int mostAhead = 0;
+    QObject::connect(executor.data(), &ProgramExecutor::cmdCreated, [&] {
+        ++created;
+        mostAhead = qMax(mostAhead, created - answered);
+    });
+    int answeredAtSuccess = -1;
+    QObject::connect(executor->signals(), &ExecutableSignals::doneSuccessfully,
+        [&] { answeredAtSuccess = answered; });
+    Run run(executor);
+    executor->start(link.context());
+    executor.reset();
+
+    // A real event loop: QTest::qWaitFor sleeps whenever only posted calls
+    // are pending, and the link handles one reply line per posted call.
+    QVERIFY(run.done.wait(120000));
+    QCOMPARE(run.succeeded.count(), 1);
+    QCOMPARE(answeredAtSuccess, lineCount);
+    QCOMPARE(link.writtenLines(), toBytes(program));
+    QVERIFY2(mostBytesHeld <= receiveBuffer, qPrintable(QString::number(mostBytesHeld)));
+    // Lazy: only what is on the wire and one more line exist as commands.
+    QVERIFY2(mostAhead <= receiveBuffer / 8 + 2, qPrintable(QString::number(mostAhead)));
+}
+
+void TestProgramExecutor::programEnd_data()
+{
+    QTest::addColumn<QStringList>("program");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<bool>("endRequired");
+    QTest::addColumn<bool>("succeeds");
+
+    const QStringList plain { "G0X1", "G0X2" };
+    QTest::newRow("M30 ends the feeding")
+        << QStringList { "G0X1", "M30", "G0X2" } << QStringList { "G0X1", "M30" } << true << true;
+    QTest::newRow("M2 among other words ends it")
+        << QStringList { "G0X1", "G0 M2", "G0X2" } << QStringList { "G0X1", "G0 M2" } << true
+        << true;
+    QTest::newRow("M02 ends it") << QStringList { "m02", "G0X2" } << QStringList { "M02" } << true
+                                 << true;
+    QTest::newRow("M300 is no end") << QStringList { "G0X1", "M300", "G0X2" }
+                                    << QStringList { "G0X1", "M300", "G0X2" } << false << true;
+    QTest::newRow("M20 is no end")
+        << QStringList { "M20", "G0X2" } << QStringList { "M20", "G0X2" } << false << true;
+    QTest::newRow("M2 in a comment is no end")
+        << QStringList { "G0X1 (M2 later)", "G0X2" } << QStringList { "G0X1 (M2 LATER)", "G0X2" }
+        << false << true;
+    QTest::newRow("required end missing") << plain << plain << true << false;
+    QTest::newRow("required end only in a comment")
+        << QStringList { "G0X1 ; M30" } << QStringList { "G0X1 ; M30" } << true << false;
+    QTest::newRow("empty program") << QStringList {} << QStringList {} << false << true;
+    QTest::newRow("blank lines") << QStringList { "", "  ", "G0X1" } << QStringList { "G0X1" }
+                                 << false << true;
+}
+
+void TestProgramExecutor::programEnd()
+{
+    QFETCH(QStringList, program);
+    QFETCH(QStringList, written);
+    QFETCH(bool, endRequired);
+    QFETCH(bool, succeeds);
+
+    ControllerLink link;
+    QVERIFY(link.open());
+    Program executor = makeExecutor(program);
+    if (endRequired)
+        executor->requireProgramEnd();
+    Run run(executor);
+    executor->start(link.context());
+    executor.reset();
+
+    QVERIFY(run.finish());
+    QCOMPARE(link.writtenLines(), toBytes(written));
+    QCOMPARE(run.succeeded.count(), succeeds ? 1 : 0);
+    QCOMPARE(run.errors.count(), 0); // a missing end is not announced as an error
+}
+
+void TestProgramExecutor::errorReplyStopsFeeding()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    answerOkUnless(link, "G1X3", "error:20");
+    QSignalSpy controllerErrors(&link.controller, &Controller::responseError);
+    int writes = 0;
+    QObject::connect(link.queue(), &SendQueue::actualSend, [&writes] { ++writes; });
+
+    QStringList program;
+    for (int i = 0; i < 500; ++i)
+        program.append(QStringLiteral("G1X%1").arg(i));
+    Program executor = makeExecutor(program);
+    int writesAtError = -1;
+    QObject::connect(
+        executor->signals(), &ExecutableSignals::errorOccurred, [&] { writesAtError = writes; });
+    Run run(executor);
+    executor->start(link.context());
+    executor.reset();
+
+    QVERIFY(run.finish());
+    QCOMPARE(run.succeeded.count(), 0);
+    QCOMPARE(run.errors.count(), 1);
+    QCOMPARE(run.error().code(), 20);
+    QCOMPARE(run.error().categoryId(), typeId<error::CommandCategory>());
+    QCOMPARE(controllerErrors.count(), 1);
+    // What was on the wire stays there; at most the one waiting line follows.
+    QVERIFY2(writes - writesAtError <= 1,
+        qPrintable(QStringLiteral("%1 %2").arg(writes).arg(writesAtError)));
+    QVERIFY(writes < program.size());
+}
+
+void TestProgramExecutor::skipPatternsIgnoreComments_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("label with digits in a comment") << "G1 X10 Y10 (CUT1)" << true;
+    QTest::newRow("tool word in a comment") << "G0 X1 ; T2" << true;
+    QTest::newRow("M61 is no tool change") << "M61" << true;
+    QTest::newRow("M6") << "M6" << false;
+    QTest::newRow("M06 with a tool") << "T1 M06" << false;
+    QTest::newRow("tool word, lower case") << "t3" << false;
+}
+
+void TestProgramExecutor::skipPatternsIgnoreComments()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, sent);
+
+    ControllerLink link;
+    QVERIFY(link.open());
+    Program executor = makeExecutor({ line, "G0X9" });
+    executor->addSkipPattern(QStringLiteral("^.*(M0*6)(?!\\d)"));
+    executor->addSkipPattern(QStringLiteral("^.*T(\\d+)(?!\\d)"));
+    Run run(executor);
+    executor->start(link.context());
+    executor.reset();
+
+    QVERIFY(run.finish());
+    QCOMPARE(run.succeeded.count(), 1);
+    QList<QByteArray> expected { "G0X9" };
+    if (sent)
+        expected.prepend(line.toUpper().toLatin1());
+    QCOMPARE(link.writtenLines(), expected);
+}
+
+void TestProgramExecutor::refusedCommandIsOfferedAgain_data()
+{
+    QTest::addColumn<bool>("byMode");
+    QTest::addColumn<bool>("sequential");
+    QTest::newRow("queue held, then released") << false << false;
+    QTest::newRow("queue held, sequential") << false << true;
+    QTest::newRow("mobile app has control, then gives it back") << true << false;
+}
+
+void TestProgramExecutor::refusedCommandIsOfferedAgain()
+{
+    QFETCH(bool, byMode);
+    QFETCH(bool, sequential);
+
+    ControllerLink link;
+    QVERIFY(link.open());
+    if (byMode) {
+        link.extraFields = "|MPG:1";
+        QVERIFY(QTest::qWaitFor([&] { return link.status()->isMobileAppMode(); }, 5000));
+    } else {
+        link.queue()->setBlocked(true, false, SendQueue::ResetBlock);
+    }
+
+    Program executor = makeExecutor({ "G0X1", "G0X2" });
+    executor->setSequential(sequential);
+    // Counted, not spied: a spy would hold the commands, and so the run.
+    int created = 0;
+    QObject::connect(executor.data(), &ProgramExecutor::cmdCreated, [&created] { ++created; });
+    Run run(executor);
+    executor->start(link.context());
+    executor.reset();
+    QTRY_COMPARE(created, 1);
+    QTest::qWait(50);
+    QVERIFY(link.peer.lines().isEmpty());
+
+    // Nothing else is in flight: only the release itself can restart the run.
+    if (byMode)
+        link.extraFields = "|MPG:0";
+    else
+        link.queue()->setBlocked(false, false, SendQueue::ResetBlock);
+    QVERIFY(run.finish());
+    QCOMPARE(run.succeeded.count(), 1);
+    QCOMPARE(link.writtenLines(), (QList<QByteArray> { "G0X1", "G0X2" }));
+}
+
+void TestProgramExecutor::sequentialWaitsForEachAnswer()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    link.peer.setAutoOk(false);
+    Program executor = makeExecutor({ "G0X1", "G0X2", "G0X3" });
+    executor->setSequential(true);
+    Run run(executor);
+    executor->start(link.context());
+    executor.reset();
+
+    for (int i = 1; i <= 3; ++i) {
+        QTRY_COMPARE(link.peer.lines().size(), i);
+        QTest::qWait(20);
+        QCOMPARE(link.peer.lines().size(), i);
+        link.peer.reply(link.peer.lines().last(), "ok");
+    }
+    QVERIFY(run.finish());
+    QCOMPARE(run.succeeded.count(), 1);
+}
+
+void TestProgramExecutor::transformersRewriteLines()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    Program executor = makeExecutor({ "G0 X-1.5", "g1 y2 (move)" });
+    auto *transformer = new CmdAxisTransformer;
+    transformer->addMapping(QStringLiteral("X"), QStringLiteral("X"));
+    transformer->addMapping(QStringLiteral("x"), QStringLiteral("a"));
+    executor->addTransformer(transformer);
+    Run run(executor);
+    executor->start(link.context());
+    executor.reset();
+
+    QVERIFY(run.finish());
+    QCOMPARE(link.writtenLines(), (QList<QByteArray> { "G0 X-1.5A-1.5", "G1 Y2" }));
+}
+
+void TestProgramExecutor::delayHoldsTheFeeding()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    Program executor = makeExecutor({ "G0X1" });
+    executor->delaySending(600000);
+    Run run(executor);
+    executor->start(link.context());
+    QTest::qWait(50);
+    QVERIFY(link.peer.lines().isEmpty());
+
+    executor->delaySending(1); // replaces the first delay
+    executor.reset();
+    QVERIFY(run.finish());
+    QCOMPARE(link.writtenLines(), QList<QByteArray> { "G0X1" });
+}
+
+void TestProgramExecutor::abortStopsTheMachine_data()
+{
+    QTest::addColumn<QByteArray>("runState");
+    QTest::addColumn<QByteArray>("endState");
+    QTest::addColumn<QByteArray>("stopBytes");
+    QTest::addColumn<QStringList>("afterStop");
+
+    QTest::newRow("running, stops in Idle")
+        << QByteArray("Run") << QByteArray("Idle") << QByteArray("!\x19")
+        << QStringList { "G55", "G0 Z10" };
+    QTest::newRow("already held: no feed hold")
+        << QByteArray("Hold:0") << QByteArray("Idle") << QByteArray("\x19")
+        << QStringList { "G55", "G0 Z10" };
+    QTest::newRow("check mode: $C and the coordinate system only")
+        << QByteArray("Check") << QByteArray("Idle") << QByteArray() << QStringList { "$C", "G55" };
+    QTest::newRow("stops in Alarm: nothing restored, queue free")
+        << QByteArray("Run") << QByteArray("Alarm") << QByteArray("!\x19") << QStringList {};
+}
+
+void TestProgramExecutor::abortStopsTheMachine()
+{
+    QFETCH(QByteArray, runState);
+    QFETCH(QByteArray, endState);
+    QFETCH(QByteArray, stopBytes);
+    QFETCH(QStringList, afterStop);
+
+    ControllerLink link;
+    config::Config *config = link.controller.config.object();
+    for (int axis = 0; axis < 3; ++axis) {
+        config->set(config::ConfigKeys::AXIS_MAX_RATE_X + axis, 600.0);
+        config->set(config::ConfigKeys::AXIS_ACCELERATION_X + axis, 1000.0);
+    }
+    const double stopDelay = config->stopDelayMs(); // 1010 ms
+    link.controller.coordinateSystem->setCurrentName(QStringLiteral("G55"));
+    link.state = runState;
+    QVERIFY(link.open());
+    link.peer.setAutoOk(false);
+
+    QStringList program;
+    for (int i = 0; i < 100; ++i)
+        program.append(QStringLiteral("G1X%1").arg(i));
+    Program executor = makeExecutor(program);
+    auto *aborter = new ExecutorAborter({ QStringLiteral("G0 Z10") });
+    aborter->setIdleTimeout(600000); // only the reported state may end the wait
+    executor->setAborter(aborter);
+    Run run(executor);
+    executor->start(link.context());
+    QTRY_VERIFY(link.queue()->queuedCount(executor.data()) == 1);
+    QTRY_COMPARE(link.peer.lines().size(), link.queue()->sentCount());
+
+    link.peer.setAutoOk(true);
+    link.peer.clearReceived();
+    executor->abort(false);
+    executor.reset();
+    const auto stopsSeen = [&] {
+        QByteArray bytes = link.peer.realtimeBytes();
+        return bytes.replace('?', QByteArray());
+    };
+    if (stopBytes.isEmpty())
+        QTRY_COMPARE(link.writtenLines(), QList<QByteArray> { "$C" });
+    else
+        QTRY_COMPARE_WITH_TIMEOUT(stopsSeen(), stopBytes, 10000);
+    QTest::qWait(30);
+    QCOMPARE(link.writtenLines().size(), stopBytes.isEmpty() ? 1 : 0); // waits for the stop
+    QVERIFY(link.queue()->isBlocked());
+    QCOMPARE(link.controller.send(QStringLiteral("G0X5"))->isSent(), false);
+
+    QVERIFY(link.report(endState));
+    QVERIFY(run.finish());
+    QCOMPARE(run.succeeded.count(), 0);
+    QCOMPARE(link.writtenLines(), toBytes(afterStop));
+    QVERIFY(!link.queue()->isBlocked());
+    if (stopBytes.startsWith('!')) {
+        qint64 holdAt = -1;
+        qint64 stopAt = -1;
+        for (const support::FakeController::Chunk &chunk : link.peer.chunks()) {
+            if (holdAt < 0 && chunk.bytes.contains('!'))
+                holdAt = chunk.atMs;
+            if (stopAt < 0 && chunk.bytes.contains('\x19'))
+                stopAt = chunk.atMs;
+        }
+        QVERIFY2(stopAt - holdAt >= qint64(stopDelay) - 20,
+            qPrintable(QStringLiteral("%1 ms").arg(stopAt - holdAt)));
+    }
+
+    // The operator can go on, above all unlock a machine in alarm.
+    link.controller.send(QStringLiteral("$X"));
+    QTRY_VERIFY(link.writtenLines().contains("$X"));
+}
+
+void TestProgramExecutor::abortGivesUpWaitingForIdle()
+{
+    ControllerLink link;
+    link.state = "Hold:0";
+    QVERIFY(link.open());
+    link.peer.setAutoOk(false);
+    Program executor = makeExecutor({ "G1X1", "G1X2" });
+    auto *aborter = new ExecutorAborter({ QStringLiteral("G0 Z10") });
+    aborter->setIdleTimeout(50);
+    executor->setAborter(aborter);
+    Run run(executor);
+    executor->start(link.context());
+    QTRY_COMPARE(link.peer.lines().size(), 2);
+
+    link.peer.clearReceived();
+    executor->abort(false);
+    executor.reset();
+    QVERIFY(run.finish()); // the machine never reports Idle
+    QVERIFY(link.peer.realtimeBytes().contains('\x19'));
+    QVERIFY(!link.queue()->isBlocked());
+    QVERIFY(link.writtenLines().isEmpty());
+}
+
+void TestProgramExecutor::forcedAbortDropsOnlyUnwritten()
+{
+    ControllerLink link;
+    link.state = "Run";
+    QVERIFY(link.open());
+    link.peer.setAutoOk(false);
+    QStringList program;
+    for (int i = 0; i < 100; ++i)
+        program.append(QStringLiteral("G1X%1").arg(i));
+    Program executor = makeExecutor(program);
+    executor->setAborter(new ExecutorAborter({ QStringLiteral("G0 Z10") }));
+    Run run(executor);
+    executor->start(link.context());
+    QTRY_COMPARE(link.queue()->queuedCount(executor.data()), 1);
+    const int inFlight = link.queue()->sentCount();
+    QVERIFY(inFlight > 1);
+    QTRY_COMPARE(link.peer.lines().size(), inFlight);
+    const QVector<Line> written = link.peer.lines();
+
+    link.peer.clearReceived();
+    executor->abort(true);
+    QCOMPARE(link.queue()->queuedCount(executor.data()), 0);
+    QCOMPARE(link.queue()->sentCount(), inFlight);
+    QVERIFY(!link.queue()->isBlocked());
+    executor.reset();
+
+    for (const Line &line : written)
+        link.peer.reply(line, "ok");
+    QTRY_COMPARE(link.queue()->sentCount(), 0);
+    QVERIFY(run.finish());
+    QCOMPARE(run.succeeded.count(), 0);
+    QByteArray stops = link.peer.realtimeBytes();
+    QCOMPARE(stops.replace('?', QByteArray()), QByteArray());
+    QVERIFY(link.writtenLines().isEmpty());
+}
+
+void TestProgramExecutor::closingTheLinkEndsTheAbort()
+{
+    ControllerLink link;
+    link.state = "Run";
+    QVERIFY(link.open());
+    link.peer.setAutoOk(false);
+    Program executor = makeExecutor({ "G1X1", "G1X2" });
+    auto *aborter = new ExecutorAborter({ QStringLiteral("G0 Z10") });
+    aborter->setIdleTimeout(600000);
+    executor->setAborter(aborter);
+    Run run(executor);
+    executor->start(link.context());
+    QTRY_COMPARE(link.peer.lines().size(), 2);
+
+    executor->abort(false);
+    executor.reset();
+    QTRY_VERIFY(link.peer.realtimeBytes().contains('!'));
+    link.peer.dropConnection();
+    QVERIFY(run.finish());
+
+    // Only the closed link holds the queue, and the next link finds it free.
+    QVERIFY(QTest::qWaitFor([&] { return link.peer.isConnected(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return link.controller.connection->isOpen(); }, 10000));
+    QVERIFY(!link.queue()->isBlocked());
+}
+
+QTEST_MAIN(TestProgramExecutor)
+#include "tst_programexecutor.moc"
