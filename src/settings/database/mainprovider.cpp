@@ -1,0 +1,19 @@
+#include "settings/database/mainprovider.h"
+
+namespace {
+
+MainProvider *current = nullptr;
+
+} // namespace
+
+MainProvider::MainProvider() { current = this; }
+
+MainProvider::~MainProvider()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+MainProvider *mainProvider() { return current; }
+
+SettingsBase *applicationDatabase() { return current ? current->database() : nullptr; }

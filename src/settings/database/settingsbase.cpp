@@ -1,0 +1,191 @@
+#include "settings/database/settingsbase.h"
+
+#include "resources/defaultmacros.h"
+#include "settings/database/applicationdir.h"
+#include "settings/database/embedfile.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
+
+#include <memory>
+
+namespace {
+
+const QLatin1String sqliteDriver("QSQLITE");
+const QLatin1String sequenceTable("sqlite_sequence");
+
+QString resolvedPath(const QString &path)
+{
+    const QString cleaned = QDir::cleanPath(path);
+    if (QDir::isRelativePath(cleaned))
+        return applicationDir() + QLatin1Char('/') + cleaned;
+    return cleaned;
+}
+
+// Through a save file, so that a write failing half-way leaves no broken file
+// behind that later starts would take for a database.
+void writeTemplate(const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray bytes = config().toByteArray();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return;
+    }
+    file.commit();
+}
+
+} // namespace
+
+SettingsBase::SettingsBase(const QString &connectionName, QObject *parent)
+    : QObject(parent)
+    , m_connectionName(connectionName)
+{ }
+
+SettingsBase::~SettingsBase()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+SettingsBase *SettingsBase::open(const QString &path, const QString &connectionName, bool keepData)
+{
+    const QString fullPath = resolvedPath(path);
+    if (!QFile::exists(fullPath))
+        writeTemplate(fullPath);
+
+    std::unique_ptr<SettingsBase> base(new SettingsBase(connectionName));
+    bool opened = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(sqliteDriver, connectionName);
+        db.setDatabaseName(fullPath);
+        base->createTables();
+        base->addMissingColumns();
+        opened = db.open() && !db.lastError().isValid();
+        if (opened) {
+            if (!keepData)
+                base->clearAllTables(db);
+            db.close();
+        }
+    }
+    // The handle above is gone, so the destructor can free the name cleanly.
+    if (!opened)
+        return nullptr;
+    return base.release();
+}
+
+QSqlQuery *SettingsBase::executeQuery(
+    const QString &sql, const Values &values, QSqlDatabase *connection)
+{
+    // Opened here rather than by fetching it open: every statement reopens the
+    // connection anyway, and Qt would warn about a failure a second time.
+    QSqlDatabase db = connection ? *connection : QSqlDatabase::database(m_connectionName, false);
+    auto *query = new QSqlQuery(db);
+    if (!db.open()) {
+        m_lastError = db.lastError();
+        return query;
+    }
+    // Running a statement that did not prepare would only report "No query"
+    // and hide the real error.
+    if (query->prepare(sql)) {
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            query->bindValue(it.key(), it.value(), QSql::In);
+        query->exec();
+    }
+
+    m_lastError = query->lastError();
+    if (m_lastError.isValid()) {
+        qCritical() << "SettingsBase::executeQuery: " << m_lastError.text();
+        qCritical() << "Query text:" << query->lastQuery();
+        qCritical() << "SQLite error:" << m_lastError.databaseText();
+        qCritical() << "Error code:" << m_lastError.nativeErrorCode();
+    }
+    return query;
+}
+
+QSqlQuery *SettingsBase::executeSelect(const QString &sql, const Values &values)
+{
+    return executeQuery(sql, values);
+}
+
+int SettingsBase::executeInsert(const QString &sql, const Values &values)
+{
+    const std::unique_ptr<QSqlQuery> query(executeQuery(sql, values));
+    return query->lastInsertId().toInt();
+}
+
+bool SettingsBase::executeCommand(const QString &sql, const Values &values)
+{
+    const std::unique_ptr<QSqlQuery> query(executeQuery(sql, values));
+    return query->isActive();
+}
+
+void SettingsBase::clearAllTables(QSqlDatabase &connection)
+{
+    QStringList tables;
+    {
+        const std::unique_ptr<QSqlQuery> query(
+            executeQuery(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"),
+                Values(), &connection));
+        while (query->next())
+            tables << query->value(0).toString();
+    }
+    QSqlDriver *driver = connection.driver();
+    for (const QString &table : qAsConst(tables)) {
+        if (table == sequenceTable)
+            continue;
+        // The names come from the file itself, so they are quoted as names.
+        executeCommand(QStringLiteral("DELETE FROM %1")
+                           .arg(driver->escapeIdentifier(table, QSqlDriver::TableName)));
+        executeCommand(QStringLiteral("UPDATE sqlite_sequence SET seq = 0 WHERE name = :name"),
+            { { QStringLiteral(":name"), table } });
+    }
+}
+
+void SettingsBase::insertDefaultSecurity()
+{
+    executeCommand(QStringLiteral("INSERT INTO security(mprop_change_password) VALUES ('');"));
+}
+
+void SettingsBase::insertDefaultProbeMacros()
+{
+    runDefaultScript(QStringLiteral(":/scripts/probe_macros.txt"), "Probe macro file not found");
+}
+
+void SettingsBase::insertDefaultToolChangeMacros()
+{
+    runDefaultScript(
+        QStringLiteral(":/scripts/tool_chnage_macros.txt"), "Tool change macro file not found");
+}
+
+void SettingsBase::runDefaultScript(const QString &resource, const char *missingMessage)
+{
+    resources::initDefaultMacros();
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCritical("%s", missingMessage);
+        return;
+    }
+    QByteArray bytes = file.readAll();
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    const QStringList statements
+        = QString::fromUtf8(bytes).split(QStringLiteral("__macro_splitter__"));
+    for (const QString &statement : statements) {
+        const QString sql = statement.trimmed();
+        if (!sql.isEmpty())
+            executeCommand(sql);
+    }
+}

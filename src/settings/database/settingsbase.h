@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QMap>
+#include <QObject>
+#include <QSqlError>
+#include <QString>
+#include <QVariant>
+
+class QSqlDatabase;
+class QSqlQuery;
+
+// The one gateway to the machine database, an SQLite file under a named Qt
+// SQL connection. Opening creates the file from the built-in template when it
+// is missing, adds the tables and columns that the file lacks and fills new
+// tables with their default rows.
+//
+// Every statement reopens the connection first, so a result must be read to
+// its end before the next statement runs. A failed statement is logged and
+// never thrown: a select then yields no rows and an insert gives 0.
+class SettingsBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Values = QMap<QString, QVariant>;
+
+    ~SettingsBase() override;
+
+    // A relative path lands under applicationDir(). An existing file, even an
+    // empty one, is never replaced. With keepData false every table is emptied
+    // and its id counter reset. Null when the database cannot be opened; the
+    // connection name is then free again. The caller owns the result.
+    static SettingsBase *open(const QString &path, const QString &connectionName, bool keepData);
+
+    // Runs sql with each value bound by its placeholder (":name") on the given
+    // connection, or on this object's when it is null. The caller deletes the
+    // query, executed or not.
+    QSqlQuery *executeQuery(
+        const QString &sql, const Values &values, QSqlDatabase *connection = nullptr);
+    QSqlQuery *executeSelect(const QString &sql, const Values &values = Values());
+    // The new row's id; 0 when nothing was inserted.
+    int executeInsert(const QString &sql, const Values &values = Values());
+    // True when the statement ran without error.
+    bool executeCommand(const QString &sql, const Values &values = Values());
+
+    // The error of the last statement, empty when it succeeded.
+    QSqlError lastError() const { return m_lastError; }
+
+    const QString &connectionName() const { return m_connectionName; }
+
+    bool columnExists(const QString &table, const QString &column);
+
+private:
+    explicit SettingsBase(const QString &connectionName, QObject *parent = nullptr);
+
+    void createTables();
+    // True only when the table was missing and its CREATE statement succeeded.
+    bool createTableIfMissing(const QString &table, const QString &definition,
+        QSqlDatabase &connection, const QStringList &existing);
+    void addMissingColumns();
+    void addColumn(const QString &table, const QString &column, const QString &type);
+    void clearAllTables(QSqlDatabase &connection);
+
+    void insertDefaultSecurity();
+    void insertDefaultProbeMacros();
+    void insertDefaultToolChangeMacros();
+    void runDefaultScript(const QString &resource, const char *missingMessage);
+
+    QString m_connectionName;
+    QSqlError m_lastError;
+};
