@@ -1,8 +1,8 @@
 // Opening the machine database, which every start of the station does: an
 // up-to-date file only has its tables listed and its nine upgrade columns
 // checked, each statement reopening the file. The goal is under 20 ms.
-#include "settings/database/applicationdir.h"
 #include "settings/database/settingsbase.h"
+#include "util/applicationdirectory.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -20,14 +20,14 @@ const QString connectionName = QStringLiteral("main");
 void openUpToDate(benchmark::State &state)
 {
     QTemporaryDir dir;
-    setApplicationDir(dir.path());
+    setApplicationDirectory(dir.path());
     delete SettingsBase::open(fileName, connectionName, true);
     for (auto _ : state) {
         std::unique_ptr<SettingsBase> db(SettingsBase::open(fileName, connectionName, true));
         if (!db)
             state.SkipWithError("the database did not open");
     }
-    setApplicationDir(QString());
+    setApplicationDirectory(QString());
 }
 BENCHMARK(openUpToDate)->Unit(benchmark::kMillisecond);
 
@@ -35,7 +35,7 @@ BENCHMARK(openUpToDate)->Unit(benchmark::kMillisecond);
 void firstStart(benchmark::State &state)
 {
     QTemporaryDir dir;
-    setApplicationDir(dir.path());
+    setApplicationDirectory(dir.path());
     for (auto _ : state) {
         std::unique_ptr<SettingsBase> db(SettingsBase::open(fileName, connectionName, true));
         state.PauseTiming();
@@ -43,7 +43,7 @@ void firstStart(benchmark::State &state)
         QFile::remove(dir.filePath(fileName));
         state.ResumeTiming();
     }
-    setApplicationDir(QString());
+    setApplicationDirectory(QString());
 }
 BENCHMARK(firstStart)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,5 @@
 #include "testdatabase.h"
 
-#include "settings/database/applicationdir.h"
-
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -29,13 +27,10 @@ template <typename Work> void withConnection(const QString &file, Work work)
 
 } // namespace
 
-TestDatabase::TestDatabase() { setApplicationDir(m_dir.path()); }
+TestDatabase::TestDatabase() = default;
 
-TestDatabase::~TestDatabase()
-{
-    m_base.reset();
-    setApplicationDir(QString());
-}
+// The database goes before the folder it lives in.
+TestDatabase::~TestDatabase() { m_base.reset(); }
 
 QString TestDatabase::path(const QString &name) const { return m_dir.filePath(name); }
 

@@ -2,8 +2,8 @@
 
 #include "settings/database/mainprovider.h"
 #include "settings/database/settingsbase.h"
+#include "support/tempapplicationdirectory.h"
 
-#include <QTemporaryDir>
 #include <QVariantList>
 
 #include <memory>
@@ -34,6 +34,6 @@ public:
     QStringList columnNames(const QString &table) const;
 
 private:
-    QTemporaryDir m_dir;
+    support::TemporaryApplicationDirectory m_dir;
     std::unique_ptr<SettingsBase> m_base;
 };

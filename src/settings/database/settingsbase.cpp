@@ -1,8 +1,8 @@
 #include "settings/database/settingsbase.h"
 
 #include "resources/defaultmacros.h"
-#include "settings/database/applicationdir.h"
 #include "settings/database/embedfile.h"
+#include "util/applicationdirectory.h"
 
 #include <QDebug>
 #include <QDir>
@@ -23,7 +23,7 @@ QString resolvedPath(const QString &path)
 {
     const QString cleaned = QDir::cleanPath(path);
     if (QDir::isRelativePath(cleaned))
-        return applicationDir() + QLatin1Char('/') + cleaned;
+        return applicationDirectory() + QLatin1Char('/') + cleaned;
     return cleaned;
 }
 

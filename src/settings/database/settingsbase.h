@@ -26,7 +26,7 @@ public:
 
     ~SettingsBase() override;
 
-    // A relative path lands under applicationDir(). An existing file, even an
+    // A relative path lands under applicationDirectory(). An existing file, even an
     // empty one, is never replaced. With keepData false every table is emptied
     // and its id counter reset. Null when the database cannot be opened; the
     // connection name is then free again. The caller owns the result.
