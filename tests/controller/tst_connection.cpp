@@ -166,6 +166,7 @@ private Q_SLOTS:
     void replacingAnOpenTransportSaysNothing();
 
     void tcpStreamsThroughSlowPeer();
+    void tcpPortAbove32767();
     void tcpPeerDropGivesClosedAndReconnect();
     void tcpRefusedRetriesEverySecond();
     void repliesFindTheirCommands();
@@ -399,12 +400,30 @@ void TestConnection::tcpStreamsThroughSlowPeer()
     peer.setReadLimit(16 * 1024, 2);
     const QByteArray bytes = mixedLines(1 << 20);
     QVERIFY(streamThrough(connection, peer, bytes));
-    QVERIFY2(peer.chunks().size() > 10, "the peer should have read in many parts");
+    QVERIFY2(peer.readCount() > 10, "the peer should have read in many parts");
 
     QSignalSpy received(&connection, &Connection::onLine);
     peer.sendLine("ok");
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("ok"));
+}
+
+void TestConnection::tcpPortAbove32767()
+{
+    // Above the signed 16-bit range, and above the system's ephemeral ports.
+    support::FakeController peer;
+    const quint16 port = peer.listenTcp(61000, 65535);
+    QVERIFY(port > 32767);
+    Connection connection;
+    useTcp(connection, port);
+    QTRY_VERIFY(connection.isOpen());
+    QCOMPARE(connection.name(), QStringLiteral("127.0.0.1_%1").arg(port));
+
+    QSignalSpy received(&connection, &Connection::onLine);
+    connection.write(QByteArray("$I\r"));
+    QTRY_COMPARE(peer.lines().size(), 1);
+    peer.sendLine("ok");
+    QTRY_COMPARE(received.count(), 1);
 }
 
 void TestConnection::tcpPeerDropGivesClosedAndReconnect()
