@@ -1,5 +1,6 @@
 #include "sendqueue.h"
 
+#include "commandcategory.h"
 #include "controller/status/cncstatus.h"
 
 #include <QDebug>
@@ -12,6 +13,12 @@ namespace {
 
 // What the controller itself answers to a line longer than its buffer.
 const QString lineOverflowReply = QStringLiteral("error:11");
+
+const error::Error &lineOverflowError()
+{
+    static const error::Error error = error::CommandCategory::fromResponse(lineOverflowReply);
+    return error;
+}
 
 } // namespace
 
@@ -64,7 +71,7 @@ bool SendQueue::enqueue(const TCommand &command)
     if (m_waiting.isEmpty() && canSend(command))
         return send(command);
     if (wireSize(command) > m_limit) {
-        fail(command, lineOverflowReply);
+        fail(command, lineOverflowReply, lineOverflowError());
         return false;
     }
     m_waiting.append(command);
@@ -92,11 +99,11 @@ bool SendQueue::send(const TCommand &command)
     m_sent.append(command);
 
     int number = -1;
-    QString error;
-    const QByteArray bytes = frame(command, &number, &error);
+    error::Error refusal;
+    const QByteArray bytes = frame(command, &number, &refusal);
     if (bytes.isEmpty()) {
         m_sent.removeOne(command);
-        fail(command, QStringLiteral("error: ") + error);
+        fail(command, QStringLiteral("error: ") + refusal.message(), refusal);
         return false;
     }
     if (number >= 0)
@@ -117,19 +124,19 @@ void SendQueue::sendWaiting()
         } else if (wireSize(next) > m_limit) {
             // It would never fit and would hold back everything behind it.
             m_waiting.removeFirst();
-            fail(next, lineOverflowReply);
+            fail(next, lineOverflowReply, lineOverflowError());
         } else {
             break;
         }
     }
 }
 
-void SendQueue::fail(const TCommand &command, const QString &reply)
+void SendQueue::fail(const TCommand &command, const QString &reply, const error::Error &error)
 {
     qWarning() << "[queue]"
                << "Command not sent:" << command->text() << reply;
     // Answered on a later turn, as a reply from the controller would be.
-    post([command, reply] { command->addFinalResponse(reply); });
+    post([command, reply, error] { command->addFinalError(reply, error); });
 }
 
 void SendQueue::onResponseTimeout(const TCommand &command) { m_sent.removeOne(command); }

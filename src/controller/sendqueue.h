@@ -59,7 +59,7 @@ private:
     bool send(const command::TCommand &command);
     void sendWaiting();
     void onResponseTimeout(const command::TCommand &command);
-    void fail(const command::TCommand &command, const QString &reason);
+    void fail(const command::TCommand &command, const QString &reply, const error::Error &error);
 
     CommandProgress *m_progress;
     CncStatus *m_status;

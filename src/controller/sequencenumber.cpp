@@ -1,5 +1,7 @@
 #include "sequencenumber.h"
 
+#include "sendqueuecategory.h"
+
 namespace controller {
 
 namespace {
@@ -41,7 +43,7 @@ int SequenceNumber::nextNumber()
     return m_lastNumber;
 }
 
-QByteArray SequenceNumber::frame(const command::TCommand &command, int *number, QString *error)
+QByteArray SequenceNumber::frame(const command::TCommand &command, int *number, error::Error *error)
 {
     *number = -1;
     QByteArray bytes = command->data();
@@ -53,15 +55,13 @@ QByteArray SequenceNumber::frame(const command::TCommand &command, int *number, 
     // the frame, as a line of its own.
     if (bytes.contains('\r') || bytes.contains('\n')) {
         if (error)
-            *error = tr("The command \"%1\" holds a line break and cannot be sent as one line.")
-                         .arg(command->text().simplified());
+            *error = error::SendQueueCategory::make(error::SendQueueCategory::LineBreakInCommand);
         return {};
     }
     const int taken = nextNumber();
     if (taken < 0) {
         if (error)
-            *error
-                = tr("All %1 sequence numbers are held by unfinished commands.").arg(numberCount);
+            *error = error::SendQueueCategory::make(error::SendQueueCategory::NoFreeSequenceNumber);
         return {};
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/command.h"
+#include "util/error.h"
 
 #include <QHash>
 #include <QObject>
@@ -29,10 +30,10 @@ public:
     int nextNumber();
 
     // The bytes to send; number receives the command's number, or -1 when the
-    // command goes out unframed. Returns empty bytes and fills error when the
-    // command cannot be framed: every number is taken, or its line holds a
-    // line break of its own.
-    QByteArray frame(const command::TCommand &command, int *number, QString *error = nullptr);
+    // command goes out unframed. Returns empty bytes and fills error (of
+    // error::SendQueueCategory) when the command cannot be framed: every
+    // number is taken, or its line holds a line break of its own.
+    QByteArray frame(const command::TCommand &command, int *number, error::Error *error = nullptr);
 
     // The number framed at the very end of a reply, or -1.
     static int parseNumber(const QString &reply);

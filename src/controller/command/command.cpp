@@ -119,6 +119,12 @@ void Command::addFinalResponse(const QString &line)
     Q_EMIT receivedResponse(sharedFromThis());
 }
 
+void Command::addFinalError(const QString &reply, const error::Error &error)
+{
+    m_finalError = error;
+    addFinalResponse(reply);
+}
+
 void Command::onFinalResponse() { stopResponseTimer(); }
 
 void Command::release()
@@ -145,7 +151,9 @@ void Command::stopResponseTimer() { m_responseTimer.reset(); }
 
 error::Error makeCommandError(const TCommand &command)
 {
-    error::Error error = error::CommandCategory::fromResponse(command->responseText());
+    error::Error error = command->finalError().isSet()
+        ? command->finalError()
+        : error::CommandCategory::fromResponse(command->responseText());
     if (error.isSet())
         error.setExtra(commandKey, QVariant::fromValue(command.toWeakRef()));
     return error;
