@@ -46,7 +46,7 @@ int SendQueue::sentBytes() const
 int SendQueue::queuedCount(command::CommandContext *context) const
 {
     if (!context)
-        return m_waiting.size();
+        return int(m_waiting.size());
     return int(std::count_if(m_waiting.cbegin(), m_waiting.cend(),
         [context](const TCommand &command) { return command->context().data() == context; }));
 }
@@ -68,13 +68,13 @@ bool SendQueue::enqueue(const TCommand &command)
 {
     if (!isAllowedInMode(command))
         return false;
-    if (m_waiting.isEmpty() && canSend(command))
+    if (m_waiting.empty() && canSend(command))
         return send(command);
     if (wireSize(command) > m_limit) {
         fail(command, lineOverflowReply, lineOverflowError());
         return false;
     }
-    m_waiting.append(command);
+    m_waiting.push_back(command);
     return true;
 }
 
@@ -92,20 +92,17 @@ bool SendQueue::canSend(const TCommand &command) const
 
 bool SendQueue::send(const TCommand &command)
 {
-    connect(
-        command.data(), &command::Command::done, this, [this] { post([this] { sendWaiting(); }); });
-    connect(
-        command.data(), &command::Command::responseTimeout, this, &SendQueue::onResponseTimeout);
-    m_sent.append(command);
-
     int number = -1;
     error::Error refusal;
     const QByteArray bytes = frame(command, &number, &refusal);
     if (bytes.isEmpty()) {
-        m_sent.removeOne(command);
         fail(command, QStringLiteral("error: ") + refusal.message(), refusal);
         return false;
     }
+    connect(command.data(), &command::Command::done, this, &SendQueue::onCommandDone);
+    connect(
+        command.data(), &command::Command::responseTimeout, this, &SendQueue::onResponseTimeout);
+    m_sent.append(command);
     if (number >= 0)
         m_progress->addSentCommand(command, number);
     Q_EMIT actualSend(bytes);
@@ -114,16 +111,29 @@ bool SendQueue::send(const TCommand &command)
     return true;
 }
 
+void SendQueue::onCommandDone()
+{
+    // One refill a turn does for any number of finished commands, and none
+    // is needed while nothing waits: a push sends at once what fits.
+    if (m_refillPending || m_waiting.empty())
+        return;
+    m_refillPending = true;
+    postBatched(this, [this] {
+        m_refillPending = false;
+        sendWaiting();
+    });
+}
+
 void SendQueue::sendWaiting()
 {
-    while (!m_waiting.isEmpty()) {
-        const TCommand next = m_waiting.first();
+    while (!m_waiting.empty()) {
+        const TCommand next = m_waiting.front();
         if (canSend(next)) {
-            m_waiting.removeFirst();
+            m_waiting.pop_front();
             send(next);
         } else if (wireSize(next) > m_limit) {
             // It would never fit and would hold back everything behind it.
-            m_waiting.removeFirst();
+            m_waiting.pop_front();
             fail(next, lineOverflowReply, lineOverflowError());
         } else {
             break;

@@ -11,6 +11,10 @@ namespace controller::connection {
 
 namespace {
 
+// Room a hand-over buffer keeps between bursts, so that emptying it does not
+// free it.
+constexpr int writeBufferReserve = 1024;
+
 bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // A received line as text: up to its first zero byte, trimmed of ASCII white
@@ -34,6 +38,7 @@ ConnectionImpl::ConnectionImpl(Connection *owner)
     , Postable(this)
     , m_owner(owner)
 {
+    m_writeBuffer.reserve(writeBufferReserve);
     setDevice(new QBuffer());
 }
 
@@ -54,7 +59,9 @@ void ConnectionImpl::close()
 void ConnectionImpl::write(const char *data, int size)
 {
     m_writeBuffer.append(data, size);
-    flush();
+    // While a hand-over is out, its written report hands over the rest.
+    if (m_handedOver == 0)
+        flush();
 }
 
 void ConnectionImpl::setDevice(QIODevice *device)
@@ -125,14 +132,29 @@ void ConnectionImpl::flush()
     if (m_flushPending)
         return;
     m_flushPending = true;
-    post([this] { flushStep(); });
+    // Lines written by batched steps, as the send queue's refill is, leave
+    // together right after them; other writes on the next turn.
+    postAfterBatch(this, [this] { flushStep(); });
 }
 
 void ConnectionImpl::flushStep()
 {
     m_flushPending = false;
+    handOver();
+}
+
+qint64 ConnectionImpl::sendDirectly(const char *, qint64) { return 0; }
+
+void ConnectionImpl::handOver()
+{
     if (m_handedOver > 0 || m_writeBuffer.isEmpty())
         return;
+    const qint64 sent = sendDirectly(m_writeBuffer.constData(), m_writeBuffer.size());
+    if (sent > 0) {
+        m_writeBuffer.remove(0, int(sent));
+        if (m_writeBuffer.isEmpty())
+            return;
+    }
     const qint64 written = m_device->write(m_writeBuffer);
     // A device that refuses (not open) signals its own error; the bytes stay
     // and go out with the next hand-over.
@@ -146,8 +168,9 @@ void ConnectionImpl::onBytesWritten(qint64 count)
     const qint64 removed = qMin<qint64>(count, m_writeBuffer.size());
     m_writeBuffer.remove(0, int(removed));
     m_handedOver = qMax<qint64>(0, m_handedOver - removed);
-    if (m_handedOver == 0)
-        flush();
+    // The device is free again: what was written meanwhile follows at once,
+    // in order, without waiting for a turn of its own.
+    handOver();
 }
 
 void ConnectionImpl::onReadyRead()
@@ -172,7 +195,7 @@ void ConnectionImpl::splitLines()
         return;
     if (nextLineReady()) {
         m_splitPending = true;
-        post([this] { splitLines(); });
+        postBatched(this, [this] { splitLines(); });
     }
     // Last: a receiver may close the connection or replace this object.
     Q_EMIT m_owner->onLine(line);

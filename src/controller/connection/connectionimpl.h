@@ -50,6 +50,10 @@ Q_SIGNALS:
 
 protected:
     virtual void doOpen() { }
+    // Puts what it can of the bytes on the wire at once, past the device's own
+    // buffering, and returns how many it took; 0 leaves them all to the device.
+    // Called only while the device holds nothing unsent, so order is kept.
+    virtual qint64 sendDirectly(const char *data, qint64 size);
 
     QIODevice *device() const { return m_device; }
     Connection *owner() const { return m_owner; }
@@ -63,6 +67,7 @@ private:
     void closeStep();
     void flush();
     void flushStep();
+    void handOver();
     void onReadyRead();
     void onBytesWritten(qint64 count);
     void splitLines();

@@ -4,6 +4,8 @@
 
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace controller::connection {
 
 namespace {
@@ -34,6 +36,20 @@ TCPConnection::TCPConnection(Connection *owner)
 void TCPConnection::doOpen()
 {
     m_socket->connectToHost(m_host, m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+qint64 TCPConnection::sendDirectly(const char *data, qint64 size)
+{
+    // Streamed lines are small and the kernel nearly always takes them whole.
+    // Given to the socket, each would cost a turn of the event loop and two
+    // wake-ups for switching its write notifier on and off; sent here, one
+    // system call. Whatever the kernel does not take, and any error, is left
+    // to the socket, which reports errors as usual.
+    if (m_socket->state() != QAbstractSocket::ConnectedState || m_socket->bytesToWrite() > 0)
+        return 0;
+    const ssize_t sent = ::send(
+        int(m_socket->socketDescriptor()), data, size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return sent > 0 ? qint64(sent) : 0;
 }
 
 } // namespace controller::connection
