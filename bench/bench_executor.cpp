@@ -6,49 +6,17 @@
 #include "controller/controller.h"
 #include "controller/executors/controllerexecutioncontext.h"
 #include "controller/executors/stringexecutor.h"
-#include "support/fakecontroller.h"
+#include "peerthread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
 #include <optional>
 
 namespace {
-
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
-}
-
-// The fake controller, living in a thread of its own.
-struct PeerThread
-{
-    QThread thread;
-    support::FakeController *peer = new support::FakeController;
-    quint16 port = 0;
-
-    PeerThread()
-    {
-        peer->moveToThread(&thread);
-        thread.start();
-        QMetaObject::invokeMethod(
-            peer, [this] { port = peer->listenTcp(); }, Qt::BlockingQueuedConnection);
-    }
-    ~PeerThread()
-    {
-        QMetaObject::invokeMethod(
-            peer, [this] { delete peer; }, Qt::BlockingQueuedConnection);
-        thread.quit();
-        thread.wait();
-    }
-};
 
 void streamProgram(benchmark::State &state)
 {

@@ -1,5 +1,6 @@
 #include "sendqueue.h"
 
+#include "commandcategory.h"
 #include "controller/status/cncstatus.h"
 
 #include <QDebug>
@@ -12,6 +13,12 @@ namespace {
 
 // What the controller itself answers to a line longer than its buffer.
 const QString lineOverflowReply = QStringLiteral("error:11");
+
+const error::Error &lineOverflowError()
+{
+    static const error::Error error = error::CommandCategory::fromResponse(lineOverflowReply);
+    return error;
+}
 
 } // namespace
 
@@ -39,7 +46,7 @@ int SendQueue::sentBytes() const
 int SendQueue::queuedCount(command::CommandContext *context) const
 {
     if (!context)
-        return m_waiting.size();
+        return int(m_waiting.size());
     return int(std::count_if(m_waiting.cbegin(), m_waiting.cend(),
         [context](const TCommand &command) { return command->context().data() == context; }));
 }
@@ -61,13 +68,13 @@ bool SendQueue::enqueue(const TCommand &command)
 {
     if (!isAllowedInMode(command))
         return false;
-    if (m_waiting.isEmpty() && canSend(command))
+    if (m_waiting.empty() && canSend(command))
         return send(command);
     if (wireSize(command) > m_limit) {
-        fail(command, lineOverflowReply);
+        fail(command, lineOverflowReply, lineOverflowError());
         return false;
     }
-    m_waiting.append(command);
+    m_waiting.push_back(command);
     return true;
 }
 
@@ -85,20 +92,17 @@ bool SendQueue::canSend(const TCommand &command) const
 
 bool SendQueue::send(const TCommand &command)
 {
-    connect(
-        command.data(), &command::Command::done, this, [this] { post([this] { sendWaiting(); }); });
+    int number = -1;
+    error::Error refusal;
+    const QByteArray bytes = frame(command, &number, &refusal);
+    if (bytes.isEmpty()) {
+        fail(command, QStringLiteral("error: ") + refusal.message(), refusal);
+        return false;
+    }
+    connect(command.data(), &command::Command::done, this, &SendQueue::onCommandDone);
     connect(
         command.data(), &command::Command::responseTimeout, this, &SendQueue::onResponseTimeout);
     m_sent.append(command);
-
-    int number = -1;
-    QString error;
-    const QByteArray bytes = frame(command, &number, &error);
-    if (bytes.isEmpty()) {
-        m_sent.removeOne(command);
-        fail(command, QStringLiteral("error: ") + error);
-        return false;
-    }
     if (number >= 0)
         m_progress->addSentCommand(command, number);
     Q_EMIT actualSend(bytes);
@@ -107,29 +111,42 @@ bool SendQueue::send(const TCommand &command)
     return true;
 }
 
+void SendQueue::onCommandDone()
+{
+    // One refill a turn does for any number of finished commands, and none
+    // is needed while nothing waits: a push sends at once what fits.
+    if (m_refillPending || m_waiting.empty())
+        return;
+    m_refillPending = true;
+    postBatched(this, [this] {
+        m_refillPending = false;
+        sendWaiting();
+    });
+}
+
 void SendQueue::sendWaiting()
 {
-    while (!m_waiting.isEmpty()) {
-        const TCommand next = m_waiting.first();
+    while (!m_waiting.empty()) {
+        const TCommand next = m_waiting.front();
         if (canSend(next)) {
-            m_waiting.removeFirst();
+            m_waiting.pop_front();
             send(next);
         } else if (wireSize(next) > m_limit) {
             // It would never fit and would hold back everything behind it.
-            m_waiting.removeFirst();
-            fail(next, lineOverflowReply);
+            m_waiting.pop_front();
+            fail(next, lineOverflowReply, lineOverflowError());
         } else {
             break;
         }
     }
 }
 
-void SendQueue::fail(const TCommand &command, const QString &reply)
+void SendQueue::fail(const TCommand &command, const QString &reply, const error::Error &error)
 {
     qWarning() << "[queue]"
                << "Command not sent:" << command->text() << reply;
     // Answered on a later turn, as a reply from the controller would be.
-    post([command, reply] { command->addFinalResponse(reply); });
+    post([command, reply, error] { command->addFinalError(reply, error); });
 }
 
 void SendQueue::onResponseTimeout(const TCommand &command) { m_sent.removeOne(command); }

@@ -6,9 +6,10 @@
 #include "sequencenumber.h"
 #include "util/postable.h"
 
-#include <QList>
 #include <QSet>
+#include <QVector>
 
+#include <deque>
 #include <functional>
 
 namespace controller {
@@ -44,7 +45,7 @@ public:
     std::function<void()> scopedUnblock(int id);
     bool isBlocked() const { return !m_blockers.isEmpty(); }
 
-    const QList<command::TCommand> &sentCommands() const { return m_sent; }
+    const QVector<command::TCommand> &sentCommands() const { return m_sent; }
     int limit() const { return m_limit; }
 
     void updateBufferSize();
@@ -57,14 +58,17 @@ private:
     bool isAllowedInMode(const command::TCommand &command) const;
     bool canSend(const command::TCommand &command) const;
     bool send(const command::TCommand &command);
+    void onCommandDone();
     void sendWaiting();
     void onResponseTimeout(const command::TCommand &command);
-    void fail(const command::TCommand &command, const QString &reason);
+    void fail(const command::TCommand &command, const QString &reply, const error::Error &error);
 
     CommandProgress *m_progress;
     CncStatus *m_status;
-    QList<command::TCommand> m_sent;
-    QList<command::TCommand> m_waiting;
+    QVector<command::TCommand> m_sent;
+    std::deque<command::TCommand> m_waiting;
+    // A sendWaiting is posted and has not run yet.
+    bool m_refillPending = false;
     const QStringList m_finalPrefixes { QStringLiteral("ok"), QStringLiteral("error:") };
     QSet<int> m_blockers;
     int m_limit = defaultLimit;

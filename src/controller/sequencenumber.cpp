@@ -1,5 +1,9 @@
 #include "sequencenumber.h"
 
+#include "sendqueuecategory.h"
+
+#include <cstring>
+
 namespace controller {
 
 namespace {
@@ -33,53 +37,51 @@ int SequenceNumber::wireSize(const command::TCommand &command)
 
 int SequenceNumber::nextNumber()
 {
-    if (m_inUse.size() >= numberCount)
-        return -1;
-    do {
+    for (int tried = 0; tried < numberCount; ++tried) {
         m_lastNumber = m_lastNumber + 1 < numberCount ? m_lastNumber + 1 : 0;
-    } while (m_inUse.contains(m_lastNumber));
-    return m_lastNumber;
+        if (!isTaken(m_lastNumber))
+            return m_lastNumber;
+    }
+    return -1;
 }
 
-QByteArray SequenceNumber::frame(const command::TCommand &command, int *number, QString *error)
+QByteArray SequenceNumber::frame(const command::TCommand &command, int *number, error::Error *error)
 {
     *number = -1;
-    QByteArray bytes = command->data();
+    const QByteArray &data = command->data();
     if (!needsFrame(command))
-        return bytes;
-    bytes.chop(1);
+        return data;
+    const int lineSize = data.size() - 1;
 
     // A CR or LF inside the line would end it early and leave the rest, and
     // the frame, as a line of its own.
-    if (bytes.contains('\r') || bytes.contains('\n')) {
+    if (memchr(data.constData(), '\r', size_t(lineSize))
+        || memchr(data.constData(), '\n', size_t(lineSize))) {
         if (error)
-            *error = tr("The command \"%1\" holds a line break and cannot be sent as one line.")
-                         .arg(command->text().simplified());
+            *error = error::SendQueueCategory::make(error::SendQueueCategory::LineBreakInCommand);
         return {};
     }
     const int taken = nextNumber();
     if (taken < 0) {
         if (error)
-            *error
-                = tr("All %1 sequence numbers are held by unfinished commands.").arg(numberCount);
+            *error = error::SendQueueCategory::make(error::SendQueueCategory::NoFreeSequenceNumber);
         return {};
     }
 
     *number = taken;
-    m_inUse.insert(taken, command.toWeakRef());
-    connect(command.data(), &command::Command::done, this, [this, taken] {
-        // A command is done when its last strong reference went, so its own
-        // entry reads null here; a live entry belongs to a newer command.
-        const auto found = m_inUse.constFind(taken);
-        if (found != m_inUse.cend() && found->isNull())
-            m_inUse.erase(found);
-    });
+    m_holders[size_t(taken)] = command.toWeakRef();
 
-    bytes.append(frameByte);
-    bytes.append(QByteArray::number(taken).rightJustified(3, '0'));
-    bytes.append(frameByte);
-    bytes.append('\r');
-    return bytes;
+    m_framed.resize(lineSize + frameSize + 1);
+    char *out = m_framed.data();
+    memcpy(out, data.constData(), size_t(lineSize));
+    out += lineSize;
+    *out++ = frameByte;
+    *out++ = char('0' + taken / 100);
+    *out++ = char('0' + taken / 10 % 10);
+    *out++ = char('0' + taken % 10);
+    *out++ = frameByte;
+    *out = '\r';
+    return m_framed;
 }
 
 int SequenceNumber::parseNumber(const QString &reply)
@@ -99,11 +101,10 @@ int SequenceNumber::parseNumber(const QString &reply)
 command::TCommand SequenceNumber::takeCommand(QString &reply)
 {
     const int number = parseNumber(reply);
-    const auto found = m_inUse.constFind(number);
-    if (number < 0 || found == m_inUse.cend())
+    if (number < 0 || number >= numberCount || !isTaken(number))
         return {};
     reply.chop(frameSize);
-    return found->toStrongRef();
+    return m_holders[size_t(number)].toStrongRef();
 }
 
 } // namespace controller

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "command/command.h"
+#include "util/error.h"
 
-#include <QHash>
 #include <QObject>
 #include <QWeakPointer>
+
+#include <array>
 
 namespace controller {
 
 // Numbers text commands on the wire so that replies find their command while
 // several are in flight. A command's bytes go out as the line, 0xC0, three
 // digits, 0xC0 and "\r"; the controller ends each reply line for it with the
-// same frame. A number stays taken until its command is done.
+// same frame. A number stays taken until its command is done, which is the
+// moment the last strong reference to it goes.
 class SequenceNumber : public QObject
 {
     Q_OBJECT
@@ -29,10 +32,10 @@ public:
     int nextNumber();
 
     // The bytes to send; number receives the command's number, or -1 when the
-    // command goes out unframed. Returns empty bytes and fills error when the
-    // command cannot be framed: every number is taken, or its line holds a
-    // line break of its own.
-    QByteArray frame(const command::TCommand &command, int *number, QString *error = nullptr);
+    // command goes out unframed. Returns empty bytes and fills error (of
+    // error::SendQueueCategory) when the command cannot be framed: every
+    // number is taken, or its line holds a line break of its own.
+    QByteArray frame(const command::TCommand &command, int *number, error::Error *error = nullptr);
 
     // The number framed at the very end of a reply, or -1.
     static int parseNumber(const QString &reply);
@@ -42,8 +45,15 @@ public:
     command::TCommand takeCommand(QString &reply);
 
 private:
+    bool isTaken(int number) const { return !m_holders[size_t(number)].isNull(); }
+
     int m_lastNumber = 0;
-    QHash<int, QWeakPointer<command::Command>> m_inUse;
+    // The command each number was last given to. A weak reference turns null
+    // when the command's last holder lets go, just before it says done, so a
+    // null entry is a free number and nothing has to watch for done.
+    std::array<QWeakPointer<command::Command>, numberCount> m_holders;
+    // Reused for every frame while nobody holds the previous one.
+    QByteArray m_framed;
 };
 
 } // namespace controller

@@ -1,9 +1,14 @@
 #include "postable.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -13,7 +18,135 @@ Qt::TimerType timerTypeFor(int delayMs)
     return delayMs >= 2000 ? Qt::CoarseTimer : Qt::PreciseTimer;
 }
 
+// The calls of postBatched waiting for the next turn of the application's
+// thread. Every post is a system call to wake the event loop; a burst of
+// small steps shares one.
+class CallBatch
+{
+public:
+    void add(QObject *target, PostedCall call)
+    {
+        m_pending.push_back({ target, std::move(call) });
+        if (m_posted)
+            return;
+        m_posted = true;
+        postToThread(QCoreApplication::instance(), Runner { this });
+    }
+
+    void addAfterRunning(QObject *target, PostedCall call)
+    {
+        if (m_closing)
+            m_closing->push_back({ target, std::move(call) });
+        else
+            add(target, std::move(call));
+    }
+
+private:
+    struct Entry
+    {
+        QPointer<QObject> target;
+        PostedCall call;
+    };
+
+    // The posted call. Dropped unrun, as when the application goes first, it
+    // lets go of what waits, so that a later batch posts again.
+    struct Runner
+    {
+        CallBatch *batch;
+        Runner(CallBatch *batch)
+            : batch(batch)
+        { }
+        Runner(Runner &&other) noexcept
+            : batch(std::exchange(other.batch, nullptr))
+        { }
+        ~Runner()
+        {
+            if (batch)
+                batch->drop();
+        }
+        void operator()() { std::exchange(batch, nullptr)->run(); }
+    };
+
+    void run()
+    {
+        // Calls posted from here on wait for the next turn; the lists are
+        // handed round, so that none allocates once they have grown.
+        m_posted = false;
+        std::vector<Entry> running;
+        running.swap(m_spare);
+        running.swap(m_pending);
+        std::vector<Entry> closing;
+        closing.swap(m_closingSpare);
+        std::vector<Entry> *const outer = std::exchange(m_closing, &closing);
+        for (Entry &entry : running)
+            runEntry(entry);
+        // Moved out before it runs: a call may add to the list.
+        for (size_t i = 0; i < closing.size(); ++i) {
+            Entry entry = std::move(closing[i]);
+            runEntry(entry);
+        }
+        m_closing = outer;
+        running.clear();
+        if (m_spare.capacity() < running.capacity())
+            m_spare.swap(running);
+        closing.clear();
+        if (m_closingSpare.capacity() < closing.capacity())
+            m_closingSpare.swap(closing);
+    }
+
+    static void runEntry(Entry &entry)
+    {
+        if (entry.target)
+            entry.call();
+    }
+
+    void drop()
+    {
+        m_posted = false;
+        m_pending.clear();
+    }
+
+    std::vector<Entry> m_pending;
+    std::vector<Entry> m_spare;
+    std::vector<Entry> m_closingSpare;
+    // The after-calls of the batch that runs; null while none does.
+    std::vector<Entry> *m_closing = nullptr;
+    bool m_posted = false;
+};
+
+// The batch of the application's thread, or null when the call is for, or
+// from, another thread.
+CallBatch *batchFor(QObject *target)
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    QThread *current = QThread::currentThread();
+    if (!application || application->thread() != current || target->thread() != current)
+        return nullptr;
+    static CallBatch batch;
+    return &batch;
+}
+
 } // namespace
+
+void postBatched(QObject *target, PostedCall call)
+{
+    if (!target)
+        return;
+    if (CallBatch *batch = batchFor(target))
+        batch->add(target, std::move(call));
+    else
+        postToThread(target, std::move(call));
+}
+
+void postAfterBatch(QObject *target, PostedCall call)
+{
+    if (!target)
+        return;
+    if (CallBatch *batch = batchFor(target))
+        batch->addAfterRunning(target, std::move(call));
+    else
+        postToThread(target, std::move(call));
+}
 
 void postToThread(QObject *target, PostedCall call)
 {

@@ -12,6 +12,18 @@ using PostedCall = UniqueFunction<void()>;
 // target is destroyed first. A null target drops the call. Any thread may post.
 void postToThread(QObject *target, PostedCall call);
 
+// Like postToThread, for hot paths that defer small steps many times a
+// second: in the application's thread, the calls posted this way during one
+// turn of the event loop share a single posted event and run one after the
+// other, in the order posted, on the next turn. A call whose target is
+// destroyed first does not run. Any other call goes through postToThread.
+void postBatched(QObject *target, PostedCall call);
+
+// Like postBatched, except when called while such a batch runs: the call then
+// runs right after the batch's own calls, on the same turn. For a step that
+// gathers what those calls produce, such as sending out the lines they wrote.
+void postAfterBatch(QObject *target, PostedCall call);
+
 // Runs the call in the target's thread after the delay, through a single-shot
 // timer whose context is the target: coarse from 2000 ms up, precise below.
 // The call is dropped when the target is destroyed first.

@@ -6,6 +6,7 @@
 #include "controller/sequencenumber.h"
 #include "support/eventloop.h"
 #include "support/fakecontroller.h"
+#include "support/messagelog.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -166,6 +167,7 @@ private Q_SLOTS:
     void replacingAnOpenTransportSaysNothing();
 
     void tcpStreamsThroughSlowPeer();
+    void tcpPortAbove32767();
     void tcpPeerDropGivesClosedAndReconnect();
     void tcpRefusedRetriesEverySecond();
     void repliesFindTheirCommands();
@@ -244,30 +246,68 @@ void TestConnection::splitsLines_data()
 {
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("warnings");
     using Chunks = QList<QByteArray>;
-    QTest::newRow("two in one chunk") << Chunks { "ok\r\nok\r\n" } << QStringList { "ok", "ok" };
-    QTest::newRow("split across chunks") << Chunks { "o", "k\r", "\n" } << QStringList { "ok" };
-    QTest::newRow("unfinished stays") << Chunks { "ok\r\nerr" } << QStringList { "ok" };
+    QTest::newRow("two in one chunk")
+        << Chunks { "ok\r\nok\r\n" } << QStringList { "ok", "ok" } << 0;
+    QTest::newRow("split across chunks")
+        << Chunks { "o", "k\r", "\n" } << QStringList { "ok" } << 0;
+    QTest::newRow("unfinished stays") << Chunks { "ok\r\nerr" } << QStringList { "ok" } << 0;
     QTest::newRow("blank lines dropped")
-        << Chunks { "\r\n   \r\n ok \r\n" } << QStringList { "ok" };
+        << Chunks { "\r\n   \r\n ok \r\n" } << QStringList { "ok" } << 0;
     QTest::newRow("zero byte ends the text")
-        << Chunks { QByteArray("a\0b\r\n", 5) } << QStringList { "a" };
-    QTest::newRow("lone CR and LF stay") << Chunks { "a\rb\nc\r\n" } << QStringList { "a\rb\nc" };
+        << Chunks { QByteArray("a\0b\r\n", 5) } << QStringList { "a" } << 0;
+    QTest::newRow("lone CR and LF stay")
+        << Chunks { "a\rb\nc\r\n" } << QStringList { "a\rb\nc" } << 0;
     QTest::newRow("frame byte decodes as replacement")
         << Chunks { "ok\xC0"
                     "001\xC0\r\n" }
-        << QStringList { QStringLiteral("ok\uFFFD001\uFFFD") };
+        << QStringList { QStringLiteral("ok\uFFFD001\uFFFD") } << 0;
     QTest::newRow("utf-8") << Chunks { "caf\xC3\xA9\r\n" }
-                           << QStringList { QStringLiteral("caf\u00E9") };
+                           << QStringList { QStringLiteral("caf\u00E9") } << 0;
+
+    // Lines up to the limit always arrive; a longer one is dropped up to its
+    // "\r\n", with one warning however many reads it spans.
+    const int limit = ConnectionImpl::maxLineLength;
+    const QByteArray longest(limit, 'a');
+    const QByteArray tooLong(limit + 1, 'x');
+    const QByteArray flood(4 * ConnectionImpl::readChunkSize, 'x');
+    QTest::newRow("longest line kept")
+        << Chunks { longest + "\r\nok\r\n" } << QStringList { longest, "ok" } << 0;
+    QTest::newRow("longest line kept, its CR and LF apart")
+        << Chunks { longest.left(100), longest.mid(100) + "\r", "\nok\r\n" }
+        << QStringList { longest, "ok" } << 0;
+    QTest::newRow("one byte too long, whole")
+        << Chunks { tooLong + "\r\nok\r\n" } << QStringList { "ok" } << 1;
+    QTest::newRow("one byte too long, in parts")
+        << Chunks { tooLong.left(limit), tooLong.mid(limit) + "\r", "\nok\r\n" }
+        << QStringList { "ok" } << 1;
+    QTest::newRow("flood without line end")
+        << Chunks { flood, flood, "tail\r\nok\r\n" } << QStringList { "ok" } << 1;
+    QTest::newRow("flood whose CR and LF come apart")
+        << Chunks { flood + "\r", "\nok\r\n" } << QStringList { "ok" } << 1;
+    QTest::newRow("CR without LF does not end the flood")
+        << Chunks { flood + "\r", "ok\r\nnext\r\n" } << QStringList { "next" } << 1;
+    QTest::newRow("lines around a flood")
+        << Chunks { "a\r\n" + flood, flood + "\r\nb\r\n" } << QStringList { "a", "b" } << 1;
+    QTest::newRow("two floods warn twice")
+        << Chunks { flood + "\r\n" + flood + "\r\nok\r\n" } << QStringList { "ok" } << 2;
+    QStringList manyLines;
+    for (int i = 0; i < 5000; ++i)
+        manyLines.append(QString::number(i));
+    QTest::newRow("many lines in one chunk")
+        << Chunks { manyLines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n" } << manyLines << 0;
 }
 
 void TestConnection::splitsLines()
 {
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QStringList, lines);
+    QFETCH(int, warnings);
     ScriptedLink link;
     QVERIFY(link.openNow());
     QSignalSpy received(&link.connection, &Connection::onLine);
+    support::MessageLog log;
     for (const QByteArray &chunk : chunks)
         link.current()->device->feed(chunk);
     support::runTurns(lines.size() + 2);
@@ -275,6 +315,13 @@ void TestConnection::splitsLines()
     for (const QList<QVariant> &arguments : received)
         got.append(arguments.at(0).toString());
     QCOMPARE(got, lines);
+    QCOMPARE(log.warnings().size(), warnings);
+    for (const QString &warning : log.warnings())
+        QVERIFY2(warning.startsWith(QLatin1String("[ctrl] ")), qPrintable(warning));
+    // Whatever came in, the buffer holds at most a line and one read.
+    QVERIFY2(link.current()->readBufferCapacity()
+            <= ConnectionImpl::maxLineLength + ConnectionImpl::readChunkSize + 64,
+        qPrintable(QString::number(link.current()->readBufferCapacity())));
 }
 
 void TestConnection::oneLinePerTurn()
@@ -399,12 +446,30 @@ void TestConnection::tcpStreamsThroughSlowPeer()
     peer.setReadLimit(16 * 1024, 2);
     const QByteArray bytes = mixedLines(1 << 20);
     QVERIFY(streamThrough(connection, peer, bytes));
-    QVERIFY2(peer.chunks().size() > 10, "the peer should have read in many parts");
+    QVERIFY2(peer.readCount() > 10, "the peer should have read in many parts");
 
     QSignalSpy received(&connection, &Connection::onLine);
     peer.sendLine("ok");
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("ok"));
+}
+
+void TestConnection::tcpPortAbove32767()
+{
+    // Above the signed 16-bit range, and above the system's ephemeral ports.
+    support::FakeController peer;
+    const quint16 port = peer.listenTcp(61000, 65535);
+    QVERIFY(port > 32767);
+    Connection connection;
+    useTcp(connection, port);
+    QTRY_VERIFY(connection.isOpen());
+    QCOMPARE(connection.name(), QStringLiteral("127.0.0.1_%1").arg(port));
+
+    QSignalSpy received(&connection, &Connection::onLine);
+    connection.write(QByteArray("$I\r"));
+    QTRY_COMPARE(peer.lines().size(), 1);
+    peer.sendLine("ok");
+    QTRY_COMPARE(received.count(), 1);
 }
 
 void TestConnection::tcpPeerDropGivesClosedAndReconnect()

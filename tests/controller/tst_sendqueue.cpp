@@ -4,10 +4,12 @@
 #include "controller/connection/connection.h"
 #include "controller/connection/tcpconnection.h"
 #include "controller/sendqueue.h"
+#include "controller/sendqueuecategory.h"
 #include "controller/status/cncstatus.h"
 #include "support/eventloop.h"
 #include "support/fakecontroller.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -85,6 +87,8 @@ private Q_SLOTS:
     void limitFollowsTheStatus_data();
     void limitFollowsTheStatus();
     void tooLongLineFailsInsteadOfStalling();
+    void refusedCommandsCarryAnError_data();
+    void refusedCommandsCarryAnError();
     void mobileAppModeLetsOnlyItsCommandsPass();
     void unknownModeEmptiesTheQueue();
 
@@ -184,6 +188,61 @@ void TestSendQueue::tooLongLineFailsInsteadOfStalling()
     QCOMPARE(link.peer.lines().size(), 1);
     QCOMPARE(link.peer.lines().at(0).text, QByteArray("G0X0"));
     QVERIFY(!tooLong->isSent());
+}
+
+void TestSendQueue::refusedCommandsCarryAnError_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("allNumbersHeld");
+    QTest::addColumn<quint64>("category");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("line break inside")
+        << "G0\nG1" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::LineBreakInCommand) << "line break";
+    QTest::newRow("every sequence number held")
+        << "G0" << true << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::NoFreeSequenceNumber) << "sequence numbers";
+    QTest::newRow("longer than the buffer")
+        << QStringLiteral("G1X1 (%1)").arg(QString(200, QLatin1Char('a'))) << false
+        << error::CommandCategory::TypeId << 11 << "Max characters per line";
+}
+
+void TestSendQueue::refusedCommandsCarryAnError()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, allNumbersHeld);
+    CncStatus status;
+    SendQueue queue(&status);
+    // Answered, but still held by their sender: their numbers stay taken.
+    QList<TCommand> held;
+    if (allNumbersHeld) {
+        for (int i = 1; i <= SequenceNumber::numberCount; ++i) {
+            held.append(Command::create(QStringLiteral("G0")));
+            QVERIFY(queue.push(held.last()));
+            QVERIFY(queue.handleResponseLine(framed(QStringLiteral("ok"), i % 256)));
+        }
+    }
+    QSignalSpy sent(&queue, &SendQueue::actualSend);
+
+    const TCommand refused = Command::create(text);
+    QSignalSpy answered(refused.data(), &Command::receivedResponse);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    QVERIFY(!queue.push(refused));
+    QVERIFY(answered.wait(1000));
+    QCOMPARE(sent.count(), 0);
+    QCOMPARE(queue.sentCount(), 0);
+    QVERIFY(!refused->isSent());
+
+    QVERIFY(refused->isError());
+    QVERIFY(refused->responseText().startsWith(QLatin1String("error:")));
+    const error::Error error = command::makeCommandError(refused);
+    QVERIFY(error.isSet());
+    QTEST(error.categoryId(), "category");
+    QTEST(error.code(), "code");
+    QFETCH(QString, named);
+    QVERIFY2(error.message().contains(named), qPrintable(error.message()));
+    QCOMPARE(command::commandFromError(error), refused);
 }
 
 void TestSendQueue::mobileAppModeLetsOnlyItsCommandsPass()

@@ -1,3 +1,4 @@
+#include "controller/sendqueuecategory.h"
 #include "controller/sequencenumber.h"
 #include "support/eventloop.h"
 
@@ -99,10 +100,11 @@ void TestSequenceNumber::allNumbersHeldFailsTheFrame()
         held.append(line());
         numbers.frame(held.last(), &number);
     }
-    QString error;
+    error::Error error;
     QCOMPARE(numbers.frame(line(), &number, &error), QByteArray());
     QCOMPARE(number, -1);
-    QVERIFY(!error.isEmpty());
+    QCOMPARE(error.categoryId(), error::SendQueueCategory::TypeId);
+    QCOMPARE(error.code(), int(error::SendQueueCategory::NoFreeSequenceNumber));
 
     held.removeAt(7); // frees number 8
     QVERIFY(!numbers.frame(line(), &number, &error).isEmpty());
@@ -113,11 +115,12 @@ void TestSequenceNumber::lineBreakInsideFailsTheFrame()
 {
     SequenceNumber numbers;
     int number = 0;
-    QString error;
     for (const char *text : { "g0\rg1", "g0\ng1" }) {
+        error::Error error;
         QCOMPARE(numbers.frame(line(QString::fromLatin1(text)), &number, &error), QByteArray());
         QCOMPARE(number, -1);
-        QVERIFY(error.contains(QLatin1String("line break")));
+        QCOMPARE(error.code(), int(error::SendQueueCategory::LineBreakInCommand));
+        QVERIFY(error.message().contains(QLatin1String("line break")));
     }
     QCOMPARE(numbers.nextNumber(), 1); // no number was used up
 }

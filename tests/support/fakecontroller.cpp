@@ -32,7 +32,10 @@ bool isRealtime(char byte)
 // sender too instead of vanishing into kernel buffers.
 constexpr int socketBufferSize = 4096;
 
-int listeningSocket(quint16 *port)
+// The most a single read takes; reused from read to read.
+constexpr int readChunkSize = 64 * 1024;
+
+int listeningSocket(quint16 lowest, quint16 highest, quint16 *port)
 {
     for (int attempt = 0; attempt < 200; ++attempt) {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -44,7 +47,8 @@ int listeningSocket(quint16 *port)
         sockaddr_in address {};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const auto candidate = quint16(QRandomGenerator::global()->bounded(20000, 32768));
+        const auto candidate
+            = quint16(QRandomGenerator::global()->bounded(int(lowest), int(highest) + 1));
         address.sin_port = htons(candidate);
         if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
             && ::listen(fd, 4) == 0) {
@@ -63,7 +67,8 @@ FakeController::FakeController(QObject *parent)
     , m_readTimer(new QTimer(this))
 {
     qRegisterMetaType<Line>();
-    m_clock.start();
+    // Reserved, so that emptying it between lines keeps the allocation.
+    m_partialLine.reserve(256);
     connect(m_readTimer, &QTimer::timeout, this, &FakeController::readAvailable);
 }
 
@@ -74,10 +79,12 @@ QByteArray FakeController::frame(int number)
     return frameByte + QByteArray::number(number).rightJustified(3, '0') + frameByte;
 }
 
-quint16 FakeController::listenTcp()
+quint16 FakeController::listenTcp(quint16 lowest, quint16 highest)
 {
+    if (lowest == 0 || lowest > highest)
+        return 0;
     quint16 port = 0;
-    const int fd = listeningSocket(&port);
+    const int fd = listeningSocket(lowest, highest, &port);
     if (fd < 0)
         return 0;
     m_server = new QTcpServer(this);
@@ -159,30 +166,34 @@ void FakeController::setReadLimit(int bytes, int intervalMs)
 
 void FakeController::readAvailable()
 {
-    const int limit = m_readLimit > 0 ? m_readLimit : 1 << 20;
-    QByteArray bytes;
-    if (m_client) {
-        bytes = m_client->read(limit);
-    } else if (m_ptyMaster >= 0) {
-        bytes.resize(limit);
-        const ssize_t count = ::read(m_ptyMaster, bytes.data(), size_t(limit));
-        bytes.resize(count > 0 ? int(count) : 0);
-    }
-    if (!bytes.isEmpty())
-        consume(bytes);
+    const int limit = m_readLimit > 0 ? qMin(m_readLimit, readChunkSize) : readChunkSize;
+    if (m_readBuffer.size() < limit)
+        m_readBuffer.resize(limit);
+    qint64 count = 0;
+    if (m_client)
+        count = m_client->read(m_readBuffer.data(), limit);
+    else if (m_ptyMaster >= 0)
+        count = ::read(m_ptyMaster, m_readBuffer.data(), size_t(limit));
+    if (count > 0)
+        consume(m_readBuffer.constData(), int(count));
 }
 
-void FakeController::consume(const QByteArray &bytes)
+void FakeController::consume(const char *bytes, int size)
 {
-    m_chunks.append({ m_clock.elapsed(), bytes });
-    for (const char byte : bytes) {
+    ++m_readCount;
+    if (m_recording)
+        m_received.append(bytes, size);
+    for (int i = 0; i < size; ++i) {
+        const char byte = bytes[i];
         if (isRealtime(byte)) {
-            m_realtime.append(byte);
+            if (m_recording)
+                m_realtime.append(byte);
             Q_EMIT realtimeReceived(byte);
         } else if (byte == '\r' || byte == '\n') {
             if (!m_partialLine.isEmpty())
                 handleLine(m_partialLine);
-            m_partialLine.clear();
+            // Keeps its allocation for the next line.
+            m_partialLine.resize(0);
         } else {
             m_partialLine.append(byte);
         }
@@ -202,7 +213,8 @@ void FakeController::handleLine(const QByteArray &raw)
             line.number = number;
         }
     }
-    m_lines.append(line);
+    if (m_recording)
+        m_lines.append(line);
     Q_EMIT lineReceived(line);
     if (m_responder)
         m_responder(line);
@@ -210,17 +222,10 @@ void FakeController::handleLine(const QByteArray &raw)
         reply(line, "ok");
 }
 
-QByteArray FakeController::received() const
-{
-    QByteArray all;
-    for (const Chunk &chunk : m_chunks)
-        all += chunk.bytes;
-    return all;
-}
-
 void FakeController::clearReceived()
 {
-    m_chunks.clear();
+    m_received.clear();
+    m_readCount = 0;
     m_lines.clear();
     m_realtime.clear();
 }
@@ -254,7 +259,10 @@ void FakeController::writeNow(const QByteArray &bytes)
 void FakeController::writePtyPending()
 {
     while (!m_ptyOut.isEmpty()) {
-        const ssize_t count = ::write(m_ptyMaster, m_ptyOut.constData(), size_t(m_ptyOut.size()));
+        // data(), not constData(): at -O1 (the ThreadSanitizer build) GCC sees
+        // the shared empty array behind constData() and fails the build with
+        // a warning about reading zero bytes.
+        const ssize_t count = ::write(m_ptyMaster, m_ptyOut.data(), size_t(m_ptyOut.size()));
         if (count <= 0)
             break;
         m_ptyOut.remove(0, int(count));

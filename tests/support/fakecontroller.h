@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QVector>
@@ -18,18 +17,13 @@ namespace support {
 
 // A scripted controller at the far end of a real link: a TCP server on
 // 127.0.0.1 or the master side of a pseudo-terminal that QSerialPort opens by
-// path. It records every byte it receives, cuts the stream into lines as the
-// controller does (real-time bytes are taken out of the stream wherever they
-// appear) and answers as scripted.
+// path. It records what it receives (unless told not to), cuts the stream into
+// lines as the controller does (real-time bytes are taken out of the stream
+// wherever they appear) and answers as scripted.
 class FakeController : public QObject
 {
     Q_OBJECT
 public:
-    struct Chunk
-    {
-        qint64 atMs;
-        QByteArray bytes;
-    };
     struct Line
     {
         QByteArray text; // without frame and "\r"
@@ -40,19 +34,25 @@ public:
     explicit FakeController(QObject *parent = nullptr);
     ~FakeController() override;
 
-    // Listens on an ephemeral port below 32768; returns the port (0 on failure).
-    quint16 listenTcp();
+    // Listens on a free port picked at random from [lowest, highest] (one port
+    // when both are equal); returns the port, 0 on failure. The default range
+    // stays clear of the system's ephemeral ports.
+    quint16 listenTcp(quint16 lowest = 20000, quint16 highest = 32767);
     // Creates a pseudo-terminal pair; returns the path of the side to open.
     QString openPty();
 
     bool isConnected() const;
     int connectionCount() const { return m_connectionCount; }
 
-    const QVector<Chunk> &chunks() const { return m_chunks; }
-    QByteArray received() const;
+    // Every byte received, in order, and the number of reads it came in.
+    const QByteArray &received() const { return m_received; }
+    int readCount() const { return m_readCount; }
     const QVector<Line> &lines() const { return m_lines; }
     const QByteArray &realtimeBytes() const { return m_realtime; }
     void clearReceived();
+    // Off: received bytes, lines and real-time bytes are not kept (a long
+    // benchmark stream would pile them up); answers and signals go on.
+    void setRecording(bool on) { m_recording = on; }
 
     // Answers "ok" to every line (with the line's frame when it had one).
     void setAutoOk(bool on) { m_autoOk = on; }
@@ -82,14 +82,16 @@ Q_SIGNALS:
 private:
     void onNewConnection();
     void readAvailable();
-    void consume(const QByteArray &bytes);
+    void consume(const char *bytes, int size);
     void handleLine(const QByteArray &raw);
     void writeNow(const QByteArray &bytes);
     void writePtyPending();
     void closePty();
 
-    QElapsedTimer m_clock;
-    QVector<Chunk> m_chunks;
+    QByteArray m_readBuffer;
+    QByteArray m_received;
+    int m_readCount = 0;
+    bool m_recording = true;
     QVector<Line> m_lines;
     QByteArray m_realtime;
     QByteArray m_partialLine;

@@ -19,13 +19,21 @@ const int metaTypes = [] {
     return qRegisterMetaType<QWeakPointer<Command>>();
 }();
 
-// "À" upper-cases to the byte that frames sequence numbers on the wire; in a
-// line it would cut the frame short, so it goes out as its plain letter.
+// The line as Latin-1 with its "\r", made in one go: this runs for every
+// streamed line. Characters outside Latin-1 become '?'. "À" upper-cases to
+// the byte that frames sequence numbers on the wire; in a line it would cut
+// the frame short, so it goes out as its plain letter.
 QByteArray lineBytes(const QString &upperText)
 {
-    QByteArray bytes = upperText.toLatin1();
-    bytes.replace('\xC0', 'A');
-    bytes.append('\r');
+    const int size = upperText.size();
+    QByteArray bytes(size + 1, Qt::Uninitialized);
+    char *out = bytes.data();
+    const QChar *in = upperText.constData();
+    for (int i = 0; i < size; ++i) {
+        const ushort c = in[i].unicode();
+        out[i] = c == 0xC0 ? 'A' : c > 0xFF ? '?' : char(c);
+    }
+    out[size] = '\r';
     return bytes;
 }
 
@@ -47,8 +55,13 @@ Command::Command(const QByteArray &data, const QString &text, const CommandConte
 }
 
 Command::Command(const QString &text, const CommandContext::Ptr &context)
-    : Command(lineBytes(text.toUpper()), text.toUpper(), context)
-{ }
+    : m_text(text.toUpper())
+    , m_context(context)
+    , m_data(lineBytes(m_text))
+{
+    if (m_context)
+        m_context->addCommand(this);
+}
 
 Command::Command(char byte, const QString &text, const CommandContext::Ptr &context)
     : Command(QByteArray(1, byte), text, context)
@@ -119,6 +132,12 @@ void Command::addFinalResponse(const QString &line)
     Q_EMIT receivedResponse(sharedFromThis());
 }
 
+void Command::addFinalError(const QString &reply, const error::Error &error)
+{
+    m_finalError = error;
+    addFinalResponse(reply);
+}
+
 void Command::onFinalResponse() { stopResponseTimer(); }
 
 void Command::release()
@@ -145,7 +164,9 @@ void Command::stopResponseTimer() { m_responseTimer.reset(); }
 
 error::Error makeCommandError(const TCommand &command)
 {
-    error::Error error = error::CommandCategory::fromResponse(command->responseText());
+    error::Error error = command->finalError().isSet()
+        ? command->finalError()
+        : error::CommandCategory::fromResponse(command->responseText());
     if (error.isSet())
         error.setExtra(commandKey, QVariant::fromValue(command.toWeakRef()));
     return error;

@@ -52,6 +52,11 @@ public:
     int responseTimeoutMs() const { return m_responseTimeout; }
     void addResponse(const QString &line);
     void addFinalResponse(const QString &line);
+    // Ends a command that the station itself could not send: reply becomes
+    // its final reply and error what makeCommandError gives for it.
+    void addFinalError(const QString &reply, const error::Error &error);
+    // The error given through addFinalError, else the empty error.
+    const error::Error &finalError() const { return m_finalError; }
 
     void release() override;
 
@@ -73,14 +78,16 @@ private:
     CommandContext::Ptr m_context;
     QByteArray m_data;
     QStringList m_responses;
+    error::Error m_finalError;
     bool m_sent = false;
     QElapsedTimer m_elapsed;
     int m_responseTimeout = 0;
     std::unique_ptr<QTimer> m_responseTimer;
 };
 
-// The controller error in the command's replies, with the command attached
-// under "command"; the empty error when no reply carries a code.
+// The controller error in the command's replies, or the error it ended with
+// when it could not be sent, with the command attached under "command"; the
+// empty error when there is none.
 error::Error makeCommandError(const TCommand &command);
 // The command attached to an error, or null when there is none or it is gone.
 TCommand commandFromError(const error::Error &error);

@@ -3,16 +3,42 @@
 #include "connection.h"
 
 #include <QBuffer>
+#include <QDebug>
+
+#include <cstring>
 
 namespace controller::connection {
 
-const QByteArray ConnectionImpl::lineSeparator = QByteArrayLiteral("\r\n");
+namespace {
+
+// Room a hand-over buffer keeps between bursts, so that emptying it does not
+// free it.
+constexpr int writeBufferReserve = 1024;
+
+bool isAsciiSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// A received line as text: up to its first zero byte, trimmed of ASCII white
+// space, read as UTF-8 (so a frame byte 0xC0 reads as U+FFFD).
+QString lineText(const char *begin, int length)
+{
+    if (const void *zero = memchr(begin, '\0', size_t(length)))
+        length = int(static_cast<const char *>(zero) - begin);
+    const char *end = begin + length;
+    while (begin < end && isAsciiSpace(*begin))
+        ++begin;
+    while (end > begin && isAsciiSpace(end[-1]))
+        --end;
+    return QString::fromUtf8(begin, int(end - begin));
+}
+
+} // namespace
 
 ConnectionImpl::ConnectionImpl(Connection *owner)
     : QObject(owner)
     , Postable(this)
     , m_owner(owner)
 {
+    m_writeBuffer.reserve(writeBufferReserve);
     setDevice(new QBuffer());
 }
 
@@ -33,7 +59,9 @@ void ConnectionImpl::close()
 void ConnectionImpl::write(const char *data, int size)
 {
     m_writeBuffer.append(data, size);
-    flush();
+    // While a hand-over is out, its written report hands over the rest.
+    if (m_handedOver == 0)
+        flush();
 }
 
 void ConnectionImpl::setDevice(QIODevice *device)
@@ -104,14 +132,29 @@ void ConnectionImpl::flush()
     if (m_flushPending)
         return;
     m_flushPending = true;
-    post([this] { flushStep(); });
+    // Lines written by batched steps, as the send queue's refill is, leave
+    // together right after them; other writes on the next turn.
+    postAfterBatch(this, [this] { flushStep(); });
 }
 
 void ConnectionImpl::flushStep()
 {
     m_flushPending = false;
+    handOver();
+}
+
+qint64 ConnectionImpl::sendDirectly(const char *, qint64) { return 0; }
+
+void ConnectionImpl::handOver()
+{
     if (m_handedOver > 0 || m_writeBuffer.isEmpty())
         return;
+    const qint64 sent = sendDirectly(m_writeBuffer.constData(), m_writeBuffer.size());
+    if (sent > 0) {
+        m_writeBuffer.remove(0, int(sent));
+        if (m_writeBuffer.isEmpty())
+            return;
+    }
     const qint64 written = m_device->write(m_writeBuffer);
     // A device that refuses (not open) signals its own error; the bytes stay
     // and go out with the next hand-over.
@@ -125,52 +168,128 @@ void ConnectionImpl::onBytesWritten(qint64 count)
     const qint64 removed = qMin<qint64>(count, m_writeBuffer.size());
     m_writeBuffer.remove(0, int(removed));
     m_handedOver = qMax<qint64>(0, m_handedOver - removed);
-    if (m_handedOver == 0)
-        flush();
+    // The device is free again: what was written meanwhile follows at once,
+    // in order, without waiting for a turn of its own.
+    handOver();
 }
 
 void ConnectionImpl::onReadyRead()
 {
-    // Straight into the buffer: readAll would allocate a chunk per report.
-    const qint64 available = m_device->bytesAvailable();
-    if (available > 0) {
-        const int start = m_readBuffer.size();
-        m_readBuffer.resize(start + int(available));
-        const qint64 count = m_device->read(m_readBuffer.data() + start, available);
-        m_readBuffer.resize(start + int(qMax<qint64>(0, count)));
-    } else {
-        m_readBuffer.append(m_device->readAll());
-    }
-    if (!m_splitPending)
+    if (!m_splitPending) {
         splitLines();
+        return;
+    }
+    // Lines are waiting for their turns. Take in what the buffer has room for
+    // now, so that it is not lost should the device close before its turn.
+    while (readChunk())
+        findLineEnd();
 }
 
 void ConnectionImpl::splitLines()
 {
     m_splitPending = false;
-    const int end = m_readBuffer.indexOf(lineSeparator, m_readOffset);
-    if (end < 0) {
-        m_readBuffer.remove(0, m_readOffset);
-        m_readOffset = 0;
+    QString line;
+    while (line.isEmpty() && nextLineReady())
+        line = takeLine();
+    if (line.isEmpty())
         return;
-    }
-
-    const char *start = m_readBuffer.constData() + m_readOffset;
-    const int length = int(qstrnlen(start, uint(end - m_readOffset)));
-    const QString line = QString::fromUtf8(QByteArray::fromRawData(start, length).trimmed());
-    m_readOffset = end + lineSeparator.size();
-    if (m_readOffset > m_readBuffer.size() / 2) {
-        m_readBuffer.remove(0, m_readOffset);
-        m_readOffset = 0;
-    }
-
-    if (m_readBuffer.indexOf(lineSeparator, m_readOffset) >= 0) {
+    if (nextLineReady()) {
         m_splitPending = true;
-        post([this] { splitLines(); });
+        postBatched(this, [this] { splitLines(); });
     }
     // Last: a receiver may close the connection or replace this object.
-    if (!line.isEmpty())
-        Q_EMIT m_owner->onLine(line);
+    Q_EMIT m_owner->onLine(line);
+}
+
+bool ConnectionImpl::nextLineReady()
+{
+    while (!findLineEnd()) {
+        if (!readChunk())
+            return false;
+    }
+    return true;
+}
+
+QString ConnectionImpl::takeLine()
+{
+    const char *begin = m_readBuffer.constData() + m_lineStart;
+    const int length = m_lineEnd - m_lineStart;
+    const bool tooLong = length > maxLineLength;
+    if (tooLong && !m_droppingLine)
+        warnLineTooLong();
+    const bool dropped = tooLong || m_droppingLine;
+    m_droppingLine = false;
+    m_lineStart = m_lineEnd + 2;
+    m_lineEnd = -1;
+    return dropped ? QString() : lineText(begin, length);
+}
+
+bool ConnectionImpl::findLineEnd()
+{
+    if (m_lineEnd >= 0)
+        return true;
+    // A line ends only at "\r\n"; bytes searched before are not searched
+    // again, and the "\r" before a "\n" may have come with an earlier read.
+    const char *data = m_readBuffer.constData();
+    const int size = m_readBuffer.size();
+    while (m_scanned < size) {
+        const void *found = memchr(data + m_scanned, '\n', size_t(size - m_scanned));
+        if (!found)
+            break;
+        const int at = int(static_cast<const char *>(found) - data);
+        m_scanned = at + 1;
+        if (at > m_lineStart && data[at - 1] == '\r') {
+            m_lineEnd = at - 1;
+            return true;
+        }
+    }
+    m_scanned = size;
+    // Room for the longest line and the "\r" of its end.
+    if (m_droppingLine || size - m_lineStart > maxLineLength + 1)
+        dropUnfinishedLine();
+    return false;
+}
+
+void ConnectionImpl::dropUnfinishedLine()
+{
+    if (!m_droppingLine) {
+        m_droppingLine = true;
+        warnLineTooLong();
+    }
+    // A final "\r" stays: with the next "\n" it ends the dropped line.
+    const int size = m_readBuffer.size();
+    const bool keepCr = size > m_lineStart && m_readBuffer.at(size - 1) == '\r';
+    m_lineStart = size - (keepCr ? 1 : 0);
+}
+
+bool ConnectionImpl::readChunk()
+{
+    // More than a line's worth unread means whole lines wait for their turns;
+    // the rest stays in the device until they have gone.
+    if (m_readBuffer.size() - m_lineStart > maxLineLength + 1 || !m_device->isReadable())
+        return false;
+    constexpr int capacity = maxLineLength + 1 + readChunkSize;
+    if (m_readBuffer.capacity() < capacity)
+        m_readBuffer.reserve(capacity);
+    if (m_lineStart > 0) {
+        m_readBuffer.remove(0, m_lineStart);
+        m_scanned -= m_lineStart;
+        if (m_lineEnd >= 0)
+            m_lineEnd -= m_lineStart;
+        m_lineStart = 0;
+    }
+    const int start = m_readBuffer.size();
+    m_readBuffer.resize(start + readChunkSize);
+    const qint64 count = m_device->read(m_readBuffer.data() + start, readChunkSize);
+    m_readBuffer.resize(start + int(qMax<qint64>(0, count)));
+    return count > 0;
+}
+
+void ConnectionImpl::warnLineTooLong() const
+{
+    qWarning().noquote().nospace()
+        << "[ctrl] " << name() << ": dropped a received line longer than " << maxLineLength
+        << " bytes";
 }
 
 } // namespace controller::connection

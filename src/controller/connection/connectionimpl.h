@@ -22,6 +22,13 @@ public:
     enum class State { Closing = 0, Closed = 1, Opening = 2, Open = 3 };
     Q_ENUM(State)
 
+    // Longest received line kept, without its "\r\n": far above any real
+    // reply (a "$$" or status line is a few hundred bytes). A longer line is
+    // dropped up to its "\r\n", so noise on the link cannot fill the memory.
+    static constexpr int maxLineLength = 4096;
+    // The most taken from the device at once.
+    static constexpr int readChunkSize = 16 * 1024;
+
     explicit ConnectionImpl(Connection *owner);
     ~ConnectionImpl() override;
 
@@ -34,12 +41,19 @@ public:
     State state() const { return m_state; }
     bool isOpen() const { return m_state == State::Open; }
     QString lastError() const { return m_lastError; }
+    // What the read buffer holds allocated. It never shrinks, so this is its
+    // peak as well; it stays about maxLineLength plus one read chunk.
+    int readBufferCapacity() const { return m_readBuffer.capacity(); }
 
 Q_SIGNALS:
     void onError(const QString &text);
 
 protected:
     virtual void doOpen() { }
+    // Puts what it can of the bytes on the wire at once, past the device's own
+    // buffering, and returns how many it took; 0 leaves them all to the device.
+    // Called only while the device holds nothing unsent, so order is kept.
+    virtual qint64 sendDirectly(const char *data, qint64 size);
 
     QIODevice *device() const { return m_device; }
     Connection *owner() const { return m_owner; }
@@ -53,18 +67,30 @@ private:
     void closeStep();
     void flush();
     void flushStep();
+    void handOver();
     void onReadyRead();
     void onBytesWritten(qint64 count);
     void splitLines();
+    bool nextLineReady();
+    QString takeLine();
+    bool readChunk();
+    bool findLineEnd();
+    void dropUnfinishedLine();
+    void warnLineTooLong() const;
     void releaseDevice();
 
     Connection *m_owner;
     State m_state = State::Closed;
     QString m_lastError;
+    // Received bytes: those before m_lineStart are done with; those from
+    // m_lineStart to m_scanned hold no line end; m_lineEnd is where the
+    // "\r\n" of the line at m_lineStart stands once found, else -1.
     QByteArray m_readBuffer;
-    // Bytes before this offset were already cut into lines; compacted lazily
-    // so that a long burst is not moved once per line.
-    int m_readOffset = 0;
+    int m_lineStart = 0;
+    int m_scanned = 0;
+    int m_lineEnd = -1;
+    // The line at m_lineStart grew too long and is dropped up to its end.
+    bool m_droppingLine = false;
     bool m_splitPending = false;
     QByteArray m_writeBuffer;
     // Leading bytes of the write buffer that the device holds and has not yet
@@ -73,7 +99,6 @@ private:
     bool m_flushPending = false;
     bool m_wasOpen = false;
     QIODevice *m_device = nullptr;
-    static const QByteArray lineSeparator;
 };
 
 } // namespace controller::connection

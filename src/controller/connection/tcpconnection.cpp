@@ -4,7 +4,15 @@
 
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace controller::connection {
+
+namespace {
+
+constexpr qint64 socketReadBufferSize = 4 * ConnectionImpl::readChunkSize;
+
+} // namespace
 
 TCPConnection::TCPConnection(Connection *owner)
     : ConnectionImpl(owner)
@@ -15,6 +23,9 @@ TCPConnection::TCPConnection(Connection *owner)
         m_port = settings->value<1>();
     }
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    // While received lines wait for their turns the socket stops reading, and
+    // TCP holds the sender back, instead of piling up a flood in memory.
+    m_socket->setReadBufferSize(socketReadBufferSize);
     m_name = m_host + QLatin1Char('_') + QString::number(m_port);
     setDevice(m_socket);
     connect(m_socket, &QTcpSocket::connected, this, [this] { deviceOpened(); });
@@ -25,6 +36,20 @@ TCPConnection::TCPConnection(Connection *owner)
 void TCPConnection::doOpen()
 {
     m_socket->connectToHost(m_host, m_port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+qint64 TCPConnection::sendDirectly(const char *data, qint64 size)
+{
+    // Streamed lines are small and the kernel nearly always takes them whole.
+    // Given to the socket, each would cost a turn of the event loop and two
+    // wake-ups for switching its write notifier on and off; sent here, one
+    // system call. Whatever the kernel does not take, and any error, is left
+    // to the socket, which reports errors as usual.
+    if (m_socket->state() != QAbstractSocket::ConnectedState || m_socket->bytesToWrite() > 0)
+        return 0;
+    const ssize_t sent = ::send(
+        int(m_socket->socketDescriptor()), data, size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return sent > 0 ? qint64(sent) : 0;
 }
 
 } // namespace controller::connection

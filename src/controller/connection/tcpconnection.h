@@ -17,6 +17,7 @@ public:
 
 protected:
     void doOpen() override;
+    qint64 sendDirectly(const char *data, qint64 size) override;
 
 private:
     QTcpSocket *m_socket;

@@ -1,0 +1,27 @@
+#include "sendqueuecategory.h"
+
+#include "sequencenumber.h"
+
+namespace error {
+
+const SendQueueCategory *SendQueueCategory::instance()
+{
+    static const SendQueueCategory category;
+    return &category;
+}
+
+Error SendQueueCategory::make(Code code) { return Error(code, instance()); }
+
+QString SendQueueCategory::message(const Error &error) const
+{
+    switch (error.code()) {
+    case LineBreakInCommand:
+        return tr("The command holds a line break and cannot be sent as one line.");
+    case NoFreeSequenceNumber:
+        return tr("All %1 sequence numbers are held by unfinished commands.")
+            .arg(controller::SequenceNumber::numberCount);
+    }
+    return tr("The command could not be sent (code %1).").arg(error.code());
+}
+
+} // namespace error

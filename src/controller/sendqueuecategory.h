@@ -1,0 +1,28 @@
+#pragma once
+
+#include "util/error.h"
+
+namespace error {
+
+// Why the send queue could not send a command it had taken. Such a command
+// never reaches the controller; it ends with this error as its final reply.
+class SendQueueCategory : public QObject, public CategoryBase<SendQueueCategory>
+{
+    Q_OBJECT
+public:
+    CNC_TYPE_ID(SendQueueCategory, 0xBA5BA15DC039CA73ull)
+
+    enum Code {
+        // A CR or LF inside the command would end its line early on the wire.
+        LineBreakInCommand = 1,
+        // Every sequence number is held by a command that is not done yet.
+        NoFreeSequenceNumber = 2,
+    };
+
+    static const SendQueueCategory *instance();
+    static Error make(Code code);
+
+    QString message(const Error &error) const override;
+};
+
+} // namespace error
