@@ -148,7 +148,7 @@ void Controller::ControllerImpl::pollStatus()
     if (!isOpen())
         return;
     // A reset waiting for its banner takes every line; a report would be lost.
-    const QList<TCommand> &sent = m_queue->sentCommands();
+    const auto &sent = m_queue->sentCommands();
     if (!sent.isEmpty() && qobject_cast<command::ResetCommand *>(sent.first().data()))
         return;
     if (m_unansweredPolls >= maxUnansweredPolls)

@@ -418,6 +418,18 @@ void TestProgramExecutor::abortStopsTheMachine()
 
     link.peer.setAutoOk(true);
     link.peer.clearReceived();
+    // When the peer took the feed hold and the stop byte.
+    QElapsedTimer clock;
+    clock.start();
+    qint64 holdAt = -1;
+    qint64 stopAt = -1;
+    QObject::connect(
+        &link.peer, &support::FakeController::realtimeReceived, &link.peer, [&](char byte) {
+            if (byte == '!' && holdAt < 0)
+                holdAt = clock.elapsed();
+            if (byte == '\x19' && stopAt < 0)
+                stopAt = clock.elapsed();
+        });
     executor->abort(false);
     executor.reset();
     const auto stopsSeen = [&] {
@@ -439,14 +451,6 @@ void TestProgramExecutor::abortStopsTheMachine()
     QCOMPARE(link.writtenLines(), toBytes(afterStop));
     QVERIFY(!link.queue()->isBlocked());
     if (stopBytes.startsWith('!')) {
-        qint64 holdAt = -1;
-        qint64 stopAt = -1;
-        for (const support::FakeController::Chunk &chunk : link.peer.chunks()) {
-            if (holdAt < 0 && chunk.bytes.contains('!'))
-                holdAt = chunk.atMs;
-            if (stopAt < 0 && chunk.bytes.contains('\x19'))
-                stopAt = chunk.atMs;
-        }
         QVERIFY2(stopAt - holdAt >= qint64(stopDelay) - 20,
             qPrintable(QStringLiteral("%1 ms").arg(stopAt - holdAt)));
     }
