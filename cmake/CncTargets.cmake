@@ -48,7 +48,7 @@ function(cnc_add_test name)
     # Qt leaves a few hundred bytes unreleased at exit, hence no leak checks.
     set(env "ASAN_OPTIONS=detect_leaks=0:abort_on_error=1"
             "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-            "TSAN_OPTIONS=halt_on_error=1")
+            "TSAN_OPTIONS=halt_on_error=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
     if(NOT ARG_GL)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
