@@ -9,6 +9,25 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
+#include <exception>
+
+namespace {
+
+// A child loads and unloads inside its parent's signal, possibly posted from
+// another thread: whatever its own load does not catch must stop here.
+template <class F> void guarded(const AProgramData *data, F step) noexcept
+{
+    try {
+        step();
+    } catch (const std::exception &error) {
+        qWarning() << "[aprog_data]" << data << error.what();
+    } catch (...) {
+        qWarning() << "[aprog_data]" << data << "unknown failure";
+    }
+}
+
+} // namespace
+
 AProgramData::AProgramData(QObject *parent)
     : QObject(parent)
     , m_connectionContext(std::make_unique<QObject>())
@@ -19,8 +38,10 @@ AProgramData::AProgramData(AProgramData *parentData)
     , m_parentData(parentData)
     , m_connectionContext(std::make_unique<QObject>())
 {
-    connect(parentData, &AProgramData::dataLoad, m_connectionContext.get(), [this] { load(); });
-    connect(parentData, &AProgramData::dataUnload, m_connectionContext.get(), [this] { unload(); });
+    connect(parentData, &AProgramData::dataLoad, m_connectionContext.get(),
+        [this] { guarded(this, [this] { load(); }); });
+    connect(parentData, &AProgramData::dataUnload, m_connectionContext.get(),
+        [this] { guarded(this, [this] { unload(); }); });
     qDebug() << "[aprog_data]"
              << "AProgramData::AProgramData" << this;
 }
