@@ -13,7 +13,7 @@ cmake --build "$build/test"
 ctest --test-dir "$build/test" --output-on-failure -j "$(nproc)"
 
 # The suites of multi-threaded code once more under ThreadSanitizer.
-threaded_suites=(tst_threadtask)
+threaded_suites=(tst_threadtask tst_aprogramdata)
 cmake -S . -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=thread \
     -DCNC_BUILD_BENCHMARKS=OFF
 cmake --build "$build/tsan" --target "${threaded_suites[@]}"

@@ -9,6 +9,8 @@ class TestGcodeText : public QObject
 private Q_SLOTS:
     void stripsComments_data();
     void stripsComments();
+    void blanksComments_data();
+    void blanksComments();
 };
 
 void TestGcodeText::stripsComments_data()
@@ -49,6 +51,28 @@ void TestGcodeText::stripsComments()
     QCOMPARE(stripGcodeComments(changed), stripped);
     // The line itself is changed, not only the result.
     QCOMPARE(changed, stripped);
+}
+
+void TestGcodeText::blanksComments_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("no comment") << "G1 X1 F300"
+                                << "G1 X1 F300";
+    QTest::newRow("both kinds") << "(FINISH) G1 X1 ; F5"
+                                << "         G1 X1     ";
+    QTest::newRow("stray closing parenthesis") << "(a) G1 X5)"
+                                               << "          ";
+    QTest::newRow("unclosed parenthesis") << "G0 (X1"
+                                          << "G0 (X1";
+}
+
+// What is found in the code keeps its place in the line.
+void TestGcodeText::blanksComments()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, code);
+    QCOMPARE(blankGcodeComments(line), code);
 }
 
 QTEST_APPLESS_MAIN(TestGcodeText)

@@ -1,0 +1,74 @@
+#include "gcodeprogramdata.h"
+
+#include "gcodetext.h"
+#include "programline.h"
+
+#include "dxf/fileconverter.h"
+
+#include <QFileDevice>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+GCodeProgramData::GCodeProgramData(QObject *parent, ProgramWithData *program)
+    : ProgramData(parent, program)
+{ }
+
+void GCodeProgramData::setDxfSettingsProvider(DxfSettingsProvider provider)
+{
+    m_dxfSettingsProvider = std::move(provider);
+}
+
+QString GCodeProgramData::readContent(QIODevice *device)
+{
+    const auto *file = qobject_cast<QFileDevice *>(device);
+    const QString fileName = file ? file->fileName() : QString();
+    if (!dxf::FileConverter::isDxf(fileName))
+        return ProgramData::readContent(device);
+
+    const std::unique_ptr<dxf::ConversionSettings> settings
+        = m_dxfSettingsProvider ? m_dxfSettingsProvider() : nullptr;
+    if (!settings)
+        throw tr("Can't convert %1: no DXF conversion settings").arg(fileName);
+    dxf::FileConverter converter(device);
+    return converter.convert(
+        settings.get(), tr("Converted from ") + QFileInfo(fileName).fileName());
+}
+
+void GCodeProgramData::overrideFeeds(double xyFeed, double aFeed)
+{
+    const bool overrideXy = !qFuzzyCompare(xyFeed, -1.0);
+    const bool overrideA = !qFuzzyCompare(aFeed, -1.0);
+    if (!overrideXy && !overrideA)
+        return;
+    // Digits are required and the point is a point: "(FINISH)" or a bare "F"
+    // holds no feed word.
+    static const QRegularExpression feedWord(QStringLiteral("F\\s*(?:\\d+(?:\\.\\d*)?|\\.\\d+)"));
+    static const QRegularExpression lineNumber(QStringLiteral("N\\s*\\d*"));
+    const QString xyWord = QStringLiteral("F%1").arg(xyFeed, 0, 'g', -1);
+    const QString aWord = QStringLiteral("F%1").arg(aFeed, 0, 'g', -1);
+
+    for (int i = 0; i < lineCount(); ++i) {
+        const ProgramLine *line = lineAt(i);
+        if (!line->view().contains(QLatin1Char('F')))
+            continue;
+        QString text = line->toString();
+        const QString code = blankGcodeComments(text);
+        const auto feed = feedWord.match(code);
+        if (!feed.hasMatch())
+            continue;
+        const bool movesXy = code.contains(QLatin1Char('X')) || code.contains(QLatin1Char('Y'));
+        const auto feedAlone = [&] {
+            QString rest = code;
+            return rest.remove(lineNumber).simplified() == feed.captured().simplified();
+        };
+        if (overrideXy && (movesXy || feedAlone())) {
+            text.replace(feed.capturedStart(), feed.capturedLength(), xyWord);
+            text = text.simplified();
+        } else if (overrideA && !movesXy && code.contains(QLatin1Char('A'))) {
+            text.replace(feed.capturedStart(), feed.capturedLength(), aWord);
+        } else {
+            continue;
+        }
+        setLine(i, text);
+    }
+}

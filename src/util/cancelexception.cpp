@@ -1,0 +1,3 @@
+#include "cancelexception.h"
+
+const char *CancelException::what() const noexcept { return "Operation was cancelled"; }

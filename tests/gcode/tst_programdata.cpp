@@ -1,0 +1,409 @@
+#include "gcode/gcodeprogramdata.h"
+#include "gcode/programdata.h"
+#include "gcode/programline.h"
+#include "gcode/tableprogramdata.h"
+
+#include <QMetaMethod>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+// Every signal that the watched object declares above QObject, by name, in
+// emission order.
+class AllSignals : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit AllSignals(QObject *watched)
+    {
+        const QMetaObject *meta = watched->metaObject();
+        const QMetaMethod slot = metaObject()->method(metaObject()->indexOfSlot("record()"));
+        for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+            if (meta->method(i).methodType() == QMetaMethod::Signal)
+                connect(watched, meta->method(i), this, slot);
+        }
+    }
+
+    QStringList take() { return std::exchange(names, {}); }
+
+    QStringList names;
+
+private Q_SLOTS:
+    void record()
+    {
+        names << QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name());
+    }
+};
+
+QStringList linesOf(const ProgramData &data)
+{
+    QStringList lines;
+    for (int i = 0; i < data.lineCount(); ++i)
+        lines << data.lineAt(i)->toString();
+    return lines;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Writes beyond the given size fail while it lives, as on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_previous {};
+    void (*m_previousHandler)(int);
+};
+
+} // namespace
+
+class TestProgramData : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void splitsOnLineFeeds_data();
+    void splitsOnLineFeeds();
+    void loadsAFile();
+    void missingFileFailsTheLoad();
+    void reloadRestoresALoadedText();
+    void loadingLoadedDataDoesNothing();
+    void savesWithCrLfAfterEveryLine();
+    void failedSaveKeepsTheOldFile_data();
+    void failedSaveKeepsTheOldFile();
+    void editsAnnounceAndMarkUnsaved();
+    void editsWhileLoadingAreSilent();
+    void blockerKeepsTheSavedFlag();
+    void clearEmptiesTheProgram();
+    void swapDataExchangesContents();
+    void overrideFeeds_data();
+    void overrideFeeds();
+    void dxfIsNeverReadAsText_data();
+    void dxfIsNeverReadAsText();
+};
+
+void TestProgramData::splitsOnLineFeeds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("CR LF") << "G0 X1\r\nG1 Y2" << QStringList { "G0 X1", "G1 Y2" };
+    QTest::newRow("empty line") << "a\n\nb" << QStringList { "a", "", "b" };
+    QTest::newRow("lone CR") << "a\rb" << QStringList { "a\rb" };
+    QTest::newRow("trailing LF") << "x\n" << QStringList { "x" };
+    QTest::newRow("trailing CR LF") << "a\r\nb\r\n" << QStringList { "a", "b" };
+    QTest::newRow("only CR LF") << "\r\n" << QStringList { "" };
+    QTest::newRow("CR before CR LF") << "a\r\r\n" << QStringList { "a\r" };
+    QTest::newRow("empty") << "" << QStringList {};
+}
+
+void TestProgramData::splitsOnLineFeeds()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    ProgramData data;
+    QCOMPARE(data.loadText(text), std::nullopt);
+    QCOMPARE(linesOf(data), lines);
+    QCOMPARE(data.hasLoadedLines(), !lines.isEmpty());
+    // Views into the one text, not copies.
+    if (!lines.isEmpty())
+        QCOMPARE(data.lineAt(0)->text, QStringView(text).data());
+}
+
+void TestProgramData::loadsAFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("part.nc");
+    writeFile(path, "\xEF\xBB\xBFG21\r\nG0 X1\r\n");
+    ProgramData data;
+    QSignalSpy fileName(&data, &ProgramData::fileNameChanged);
+    QCOMPARE(data.loadFile(path), std::nullopt);
+    QCOMPARE(linesOf(data), (QStringList { "G21", "G0 X1" }));
+    QCOMPARE(data.fileName(), path);
+    QCOMPARE(fileName.count(), 1);
+    QVERIFY(data.isContentSaved());
+}
+
+void TestProgramData::missingFileFailsTheLoad()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("missing.nc");
+    ProgramData data;
+    QSignalSpy loadEnd(&data, &AProgramData::loadEnd);
+    const auto error = data.loadFile(path);
+    QVERIFY(error);
+    QVERIFY2(
+        error->startsWith(QStringLiteral("Can't open file: %1\n").arg(path)), qPrintable(*error));
+    QVERIFY(error->size() > QStringLiteral("Can't open file: %1\n").arg(path).size());
+    QVERIFY(data.isUnloaded());
+    QCOMPARE(data.lineCount(), 0);
+    QCOMPARE(loadEnd.count(), 1);
+    QCOMPARE(loadEnd.at(0).at(0).toBool(), false);
+}
+
+void TestProgramData::reloadRestoresALoadedText()
+{
+    ProgramData data;
+    data.loadText(QStringLiteral("G0 X1\nG1 Y2"));
+    data.reload(true);
+    QCOMPARE(linesOf(data), (QStringList { "G0 X1", "G1 Y2" }));
+    data.unload();
+    QCOMPARE(data.load(), std::nullopt);
+    QCOMPARE(linesOf(data), (QStringList { "G0 X1", "G1 Y2" }));
+}
+
+void TestProgramData::loadingLoadedDataDoesNothing()
+{
+    ProgramData data;
+    data.loadText(QStringLiteral("a"));
+    QCOMPARE(data.loadText(QStringLiteral("b\nc")), std::nullopt);
+    QCOMPARE(linesOf(data), QStringList { "a" });
+}
+
+void TestProgramData::savesWithCrLfAfterEveryLine()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.nc");
+    writeFile(path, "an older and longer program\r\n");
+    ProgramData data;
+    data.loadText(QStringLiteral("a\nB\r\nc"));
+    data.setLine(1, QStringLiteral("b"));
+    QSignalSpy saved(&data, &ProgramData::contentSavedChanged);
+    QVERIFY(data.save(path));
+    QCOMPARE(readFile(path), QByteArray("a\r\nb\r\nc\r\n"));
+    QCOMPARE(data.fileName(), path);
+    QVERIFY(data.isContentSaved());
+    QCOMPARE(saved.count(), 1);
+}
+
+void TestProgramData::failedSaveKeepsTheOldFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("diskFull");
+    QTest::newRow("no name") << "" << false;
+    QTest::newRow("missing folder") << "missing/out.nc" << false;
+    QTest::newRow("disk full") << "out.nc" << true;
+}
+
+void TestProgramData::failedSaveKeepsTheOldFile()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, diskFull);
+    QTemporaryDir dir;
+    const QString path = name.isEmpty() ? QString() : dir.filePath(name);
+    const QByteArray old = "G0 X0\r\n";
+    if (diskFull)
+        writeFile(path, old);
+    ProgramData data;
+    data.loadText(QString(QStringLiteral("G1 X100 Y100\n")).repeated(1000));
+    data.setLine(0, QStringLiteral("G0 Z5"));
+
+    bool saved = true;
+    {
+        FileSizeLimit limit(diskFull ? 100 : RLIM_INFINITY);
+        saved = data.save(path);
+    }
+    QVERIFY(!saved);
+    QVERIFY(!data.isContentSaved());
+    QCOMPARE(data.fileName(), QString());
+    if (diskFull)
+        QCOMPARE(readFile(path), old);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), diskFull ? 1 : 0);
+}
+
+void TestProgramData::editsAnnounceAndMarkUnsaved()
+{
+    ProgramData data;
+    data.loadText(QStringLiteral("a\nb\nc"));
+    AllSignals signals(&data);
+    QSignalSpy inserted(&data, &AProgramDataLines::insertStart);
+
+    data.insertLines(1, 1);
+    QCOMPARE(signals.take(), (QStringList { "insertStart", "contentSavedChanged", "insertEnd" }));
+    QCOMPARE(inserted.at(0), (QVariantList { 1, 1 }));
+    QCOMPARE(linesOf(data), (QStringList { "a", "", "b", "c" }));
+
+    data.setLine(0, QStringLiteral("a"));
+    QVERIFY(signals.take().isEmpty());
+    data.setLine(1, QStringLiteral("G0 X5"));
+    QCOMPARE(signals.take(), QStringList { "lineChanged" });
+    QCOMPARE(data.lineAt(1)->toString(), QStringLiteral("G0 X5"));
+
+    // Out of range: nothing happens.
+    data.insertLines(9, 1);
+    data.removeLines(3, 2);
+    data.setLine(-1, QStringLiteral("x"));
+    QVERIFY(signals.take().isEmpty());
+
+    data.removeLines(0, 4);
+    QCOMPARE(signals.take(), (QStringList { "removeStart", "removeEnd", "hasLoadedLinesChanged" }));
+    QVERIFY(!data.hasLoadedLines());
+}
+
+void TestProgramData::editsWhileLoadingAreSilent()
+{
+    ProgramData data;
+    data.setPostLoadHook([&data] {
+        data.insertLines(0, 1);
+        data.setLine(0, QStringLiteral("G21"));
+        data.removeLines(1, 1);
+    });
+    AllSignals signals(&data);
+    data.loadText(QStringLiteral("a\nb"));
+    QCOMPARE(linesOf(data), (QStringList { "G21", "b" }));
+    QVERIFY(!signals.names.contains("insertStart"));
+    QVERIFY(!signals.names.contains("removeStart"));
+    QVERIFY(!signals.names.contains("lineChanged"));
+}
+
+void TestProgramData::blockerKeepsTheSavedFlag()
+{
+    ProgramData data;
+    data.loadText(QStringLiteral("a"));
+    {
+        const DeferredCall blocker = data.contentSavedChangeBlocker();
+        data.setLine(0, QStringLiteral("b"));
+        QVERIFY(data.isContentSaved());
+    }
+    data.setLine(0, QStringLiteral("c"));
+    QVERIFY(!data.isContentSaved());
+}
+
+void TestProgramData::clearEmptiesTheProgram()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.nc");
+    writeFile(path, "a\nb\n");
+    ProgramData data;
+    data.loadFile(path);
+    data.setLine(0, QStringLiteral("x"));
+    AllSignals signals(&data);
+    data.clear();
+    QCOMPARE(signals.take(),
+        (QStringList { "resetStart", "fileNameChanged", "contentSavedChanged", "resetEnd",
+            "hasLoadedLinesChanged" }));
+    QCOMPARE(data.lineCount(), 0);
+    QCOMPARE(data.fileName(), QString());
+    QVERIFY(data.isLoaded());
+}
+
+void TestProgramData::swapDataExchangesContents()
+{
+    ProgramData data;
+    auto *table = data.findOrCreateChild<TableProgramData>();
+    data.loadText(QStringLiteral("a\nb"));
+    ProgramData other;
+    other.loadText(QStringLiteral("x\ny\nz"));
+    QSignalSpy otherReset(&other, &AProgramDataLines::resetStart);
+
+    data.swapData(&other);
+    QCOMPARE(linesOf(data), (QStringList { "x", "y", "z" }));
+    QCOMPARE(linesOf(other), (QStringList { "a", "b" }));
+    QCOMPARE(table->lineCount(), 3);
+    QCOMPARE(otherReset.count(), 0);
+    // Each keeps working on what it now holds.
+    data.setLine(0, QStringLiteral("G0"));
+    QCOMPARE(linesOf(other), (QStringList { "a", "b" }));
+}
+
+void TestProgramData::overrideFeeds_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<double>("xyFeed");
+    QTest::addColumn<double>("aFeed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("XY move") << "G1 X10 Y5 F300" << 2000.0 << 5760.0 << "G1 X10 Y5 F2000";
+    QTest::newRow("A move") << "G1 A90 F300" << 2000.0 << 5760.0 << "G1 A90 F5760";
+    QTest::newRow("feed alone") << "F300" << 2000.0 << 5760.0 << "F2000";
+    QTest::newRow("numbered feed") << "N10 F300" << 2000.0 << 5760.0 << "N10 F2000";
+    QTest::newRow("Z move") << "G1 Z-1 F300" << 2000.0 << 5760.0 << "G1 Z-1 F300";
+    QTest::newRow("lower-case f") << "G1 X10 f300" << 2000.0 << 5760.0 << "G1 X10 f300";
+    QTest::newRow("fraction") << "G1 X1 F300.5" << 12.5 << -1.0 << "G1 X1 F12.5";
+    QTest::newRow("spaces simplified") << "G1  X1   F 300 " << 2000.0 << -1.0 << "G1 X1 F2000";
+    QTest::newRow("XY not overridden") << "G1 X10 Y5 F300" << -1.0 << 5760.0 << "G1 X10 Y5 F300";
+    QTest::newRow("A not overridden") << "G1 A90 F300" << 2000.0 << -1.0 << "G1 A90 F300";
+    QTest::newRow("F in a comment")
+        << "(FINISH) G1 X10 F300" << 2000.0 << 5760.0 << "(FINISH) G1 X10 F2000";
+    QTest::newRow("F without digits") << "G1 X10 F" << 2000.0 << 5760.0 << "G1 X10 F";
+    QTest::newRow("same word in a comment")
+        << "G1 X1 F300 (F300)" << 2000.0 << 5760.0 << "G1 X1 F2000 (F300)";
+    QTest::newRow("X only in a comment")
+        << "G1 A90 F300 ; to X0" << 2000.0 << 5760.0 << "G1 A90 F5760 ; to X0";
+    QTest::newRow("point is literal") << "G1 X1 F3-5" << 2000.0 << 5760.0 << "G1 X1 F2000-5";
+}
+
+void TestProgramData::overrideFeeds()
+{
+    QFETCH(QString, line);
+    QFETCH(double, xyFeed);
+    QFETCH(double, aFeed);
+    QFETCH(QString, result);
+    GCodeProgramData data;
+    data.loadText(QStringLiteral("G21\n") + line);
+    data.overrideFeeds(xyFeed, aFeed);
+    QCOMPARE(linesOf(data), (QStringList { "G21", result }));
+}
+
+void TestProgramData::dxfIsNeverReadAsText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("withSettings");
+    QTest::addColumn<bool>("drawing");
+    QTest::newRow("dxf") << "part.dxf" << true << true;
+    QTest::newRow("DXF") << "PART.DXF" << true << true;
+    QTest::newRow("Dxf without settings") << "Part.Dxf" << false << true;
+    QTest::newRow("nc") << "part.nc" << true << false;
+}
+
+// No converter is built in yet: a drawing must fail with a reason, never be
+// loaded as G-code text that could be streamed to the machine.
+void TestProgramData::dxfIsNeverReadAsText()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, withSettings);
+    QFETCH(bool, drawing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    writeFile(path, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+    GCodeProgramData data;
+    if (withSettings)
+        data.setDxfSettingsProvider([] { return std::make_unique<dxf::ConversionSettings>(); });
+    const auto error = data.loadFile(path);
+    QCOMPARE(bool(error), drawing);
+    QCOMPARE(data.lineCount(), drawing ? 0 : 8);
+    QCOMPARE(data.isLoaded(), !drawing);
+    if (drawing)
+        QVERIFY2(error->contains("DXF"), qPrintable(*error));
+}
+
+QTEST_MAIN(TestProgramData)
+#include "tst_programdata.moc"
