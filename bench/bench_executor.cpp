@@ -6,6 +6,7 @@
 #include "controller/controller.h"
 #include "controller/executors/controllerexecutioncontext.h"
 #include "controller/executors/stringexecutor.h"
+#include "controller/sendqueue.h"
 #include "support/fakecontroller.h"
 
 #include <QCoreApplication>
@@ -39,7 +40,12 @@ struct PeerThread
         peer->moveToThread(&thread);
         thread.start();
         QMetaObject::invokeMethod(
-            peer, [this] { port = peer->listenTcp(); }, Qt::BlockingQueuedConnection);
+            peer,
+            [this] {
+                port = peer->listenTcp();
+                peer->setResetBanner("Grbl 1.1h ['$' for help]");
+            },
+            Qt::BlockingQueuedConnection);
     }
     ~PeerThread()
     {
@@ -56,7 +62,10 @@ void streamProgram(benchmark::State &state)
     PeerThread peer;
     controller::Controller controller;
     controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.port);
-    while (!controller.connection->isOpen())
+    // Streams once the reset is through. The peer sends no status, so the
+    // identification never starts and leaves the wire to the program.
+    const auto *queue = dynamic_cast<const controller::SendQueue *>(controller.sendQueue.object());
+    while (!controller.connection->isOpen() || queue->isBlocked())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 
     for (auto _ : state) {

@@ -79,6 +79,7 @@ void TestController::pollsOnlyWhileOpen()
 void TestController::pollPausesAfterTenUnansweredPolls()
 {
     support::FakeController peer;
+    peer.setResetBanner(support::BoardScript().banner);
     Controller controller;
     controller.setStatusPollInterval(2);
     controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
@@ -95,6 +96,7 @@ void TestController::noPollWhileResetWaits()
 {
     ControllerLink link;
     QVERIFY(link.open());
+    link.peer.setResetBanner({});
     MainResponseHandler chain;
     auto reset = SharedPtrDelayedDelete::makeShared<command::ResetCommand>(
         &chain, command::CommandContext::Ptr());
@@ -111,9 +113,11 @@ void TestController::noPollWhileResetWaits()
 void TestController::validStatusOnlyAfterAReport()
 {
     support::FakeController peer;
+    peer.setResetBanner(support::BoardScript().banner);
     Controller controller;
+    QSignalSpy reseted(&controller, &Controller::reseted);
     controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
-    QTRY_VERIFY(controller.connection->isOpen());
+    QVERIFY(reseted.wait(5000));
     QVERIFY(controller.isOnlineWithoutMpg());
     QVERIFY(!controller.isOnlineWithValidStatus());
     peer.sendLine("<Idle|MPos:0.000,0.000,0.000>");

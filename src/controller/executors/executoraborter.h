@@ -56,4 +56,5 @@ private:
     QTimer m_idleTimeout;
     QMetaObject::Connection m_statusConnection;
     QMetaObject::Connection m_closedConnection;
+    QMetaObject::Connection m_resetConnection;
 };
