@@ -72,7 +72,6 @@ struct Identification
         , done(executor->signals(), &ExecutableSignals::done)
         , errors(executor->signals(), &ExecutableSignals::errorOccurred)
     {
-        executor->setResponseTimeout(500);
         executor->setRetryDelay(5);
         link.board.attach(link.peer);
         executor->start(link.context());

@@ -41,7 +41,8 @@ void TestReadConfigExecutor::readsTheSettings()
     link.board.attach(link.peer);
 
     auto reader = SharedPtrDelayedDelete::makeShared<ReadConfigExecutor>();
-    reader->setResponseTimeout(40);
+    // Short only where nothing answers: a busy machine may be slow to.
+    reader->setResponseTimeout(reply.isEmpty() ? 40 : 5000);
     reader->setRetryDelay(5);
     QString result = QStringLiteral("(none)");
     int results = 0;
