@@ -599,7 +599,17 @@ bool Controller::isOnlineWithValidStatus() const
     return isOnlineWithoutMpg() && m_impl->status->isValid();
 }
 
-void Controller::reset() { m_impl->onConnectionOpened(); }
+void Controller::reset()
+{
+    // Without a link the open sequence would lift the connection block and
+    // let commands into a queue that nothing drains.
+    if (!m_impl->isOpen()) {
+        qDebug() << "[ctrl]"
+                 << "Reset ignored: the connection is closed";
+        return;
+    }
+    m_impl->onConnectionOpened();
+}
 
 void Controller::fetchConfig(
     const std::function<void(config::Config *)> &callback, QObject *context)

@@ -63,7 +63,8 @@ public:
     bool isOnlineWithoutMpg() const;
     bool isOnlineWithValidStatus() const;
 
-    // Runs the open sequence again without touching the poll.
+    // Runs the open sequence again without touching the poll; nothing while
+    // the connection is closed.
     void reset();
     // Reads the configuration again; the callback gets the configuration read
     // (only during the call) or null, and is dropped when context goes first.

@@ -60,6 +60,12 @@ void TestController::registryReachesTheParts()
     QCOMPARE(controller.send(QStringLiteral("G0X1"))->isSent(), false);
     QVERIFY(dynamic_cast<SendQueue *>(controller.sendQueue.object())->isBlocked());
     QVERIFY(!controller.isOnlineWithoutMpg());
+    // A reset needs a link; without one the queue stays held.
+    QSignalSpy reseting(&controller, &Controller::reseting);
+    controller.reset();
+    QCOMPARE(reseting.count(), 0);
+    QVERIFY(dynamic_cast<SendQueue *>(controller.sendQueue.object())->isBlocked());
+    QCOMPARE(controller.send(QStringLiteral("G0X1"))->isSent(), false);
 }
 
 void TestController::pollsOnlyWhileOpen()
