@@ -230,13 +230,20 @@ void TestConnectionLife::abortStandsDownWhenTheLinkEnds()
     link.board.attach(link.peer);
     link.peer.clearReceived();
     link.state = "Idle";
-    if (end == QLatin1String("drop"))
+    QSignalSpy sessionGone(link.controller.session(), &QObject::destroyed);
+    if (end == QLatin1String("drop")) {
+        QSignalSpy closed(link.controller.connection.object(), &connection::Connection::closed);
         link.peer.dropConnection();
-    else if (end == QLatin1String("reset"))
+        QVERIFY(closed.wait(5000));
+        QVERIFY(link.queue()->isBlocked());
+        QVERIFY(!link.controller.session());
+    } else if (end == QLatin1String("reset")) {
         link.controller.reset();
-    else
+    } else {
         link.peer.sendLine(link.board.banner);
+    }
 
+    QVERIFY(sessionGone.count() == 1 || sessionGone.wait(5000));
     QVERIFY(link.sessions.wait(20000));
     QVERIFY(done.count() == 1 || done.wait(20000));
     QVERIFY(destroyed.count() == 1 || destroyed.wait(20000));
