@@ -6,7 +6,7 @@
 #include "controller/controller.h"
 #include "controller/executors/controllerexecutioncontext.h"
 #include "controller/executors/stringexecutor.h"
-#include "peerthread.h"
+#include "controller/sendqueue.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,9 +22,13 @@ void streamProgram(benchmark::State &state)
 {
     const int lineCount = int(state.range(0));
     PeerThread peer;
+    peer.setResetBanner("Grbl 1.1h ['$' for help]");
     controller::Controller controller;
     controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.port);
-    while (!controller.connection->isOpen())
+    // Streams once the reset is through. The peer sends no status, so the
+    // identification never starts and leaves the wire to the program.
+    const auto *queue = dynamic_cast<const controller::SendQueue *>(controller.sendQueue.object());
+    while (!controller.connection->isOpen() || queue->isBlocked())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
 
     for (auto _ : state) {

@@ -41,6 +41,13 @@ struct PeerThread
         thread.wait();
     }
 
+    // What the peer answers to the reset byte, set in its thread.
+    void setResetBanner(const QByteArray &banner)
+    {
+        QMetaObject::invokeMethod(
+            peer, [this, banner] { peer->setResetBanner(banner); }, Qt::BlockingQueuedConnection);
+    }
+
     // Whether the peer has taken the station's connection, asked in its thread.
     bool hasClient()
     {

@@ -7,21 +7,30 @@
 #include "command/resetcommand.h"
 #include "commandcategory.h"
 #include "config/config.h"
+#include "config/configkeys.h"
 #include "connection/connection.h"
 #include "connection/serialconnection.h"
 #include "connection/tcpconnection.h"
 #include "controllersession.h"
 #include "coordinatesystem.h"
 #include "executors/controllerexecutioncontext.h"
+#include "executors/controllerinfoexecutor.h"
+#include "executors/executorlifecyclehelper.h"
 #include "executors/programexecutor.h"
+#include "executors/readconfigexecutor.h"
 #include "mainresponsehandler.h"
 #include "sendqueue.h"
 #include "status/cncstatus.h"
+#include "util/lastpostable.h"
 #include "util/postable.h"
 #include "workposition.h"
 
 #include <QDebug>
+#include <QPointer>
 #include <QTimer>
+
+#include <exception>
+#include <utility>
 
 namespace controller {
 
@@ -29,6 +38,9 @@ using command::Command;
 using command::TCommand;
 
 namespace {
+
+// Of several banners waiting in one turn, one reset runs.
+constexpr quint64 hardwareResetKey = 0x3e8b51c07d2a94f6ull;
 
 // Unsolicited texts of the controller; no command waits for them.
 const QLatin1String floatingTexts[] = {
@@ -63,9 +75,30 @@ public:
 
     bool handleResponseLine(const QString &line) override;
 
+    using FetchCallback = std::function<void(config::Config *)>;
+    struct FetchRequest
+    {
+        FetchCallback callback;
+        QPointer<QObject> context;
+    };
+
     void onConnectionOpened();
     void onConnectionClosed();
-    void registerExecutionContext(ProgramExecutor *executor);
+    void onHardwareReset();
+    void onResetDone(bool spontaneous);
+    void registerContextCreator(ProgramExecutor *executor);
+    void listExecutor(ProgramExecutor *executor);
+    void onCncInfoProgramDone();
+    void createSession();
+    void fetchConfig(const FetchCallback &callback, QObject *context);
+    ReadConfigExecutor *startConfigReading();
+    void onConfigFetched(config::Config *fetched);
+    void onConfigReaderDestroyed();
+    void onConfigChanged(const config::Config::SPtr &difference);
+    void readConfigAgain();
+    bool canBeAsked() const;
+    bool isResetWaiting() const;
+    void watchOpenTransport();
     void pollStatus();
     bool isOpen() const { return m_connection->isOpen(); }
 
@@ -86,6 +119,13 @@ public:
     int m_unansweredPolls = 0;
     QTimer m_pollTimer;
     bool m_readingConfig = false;
+    QList<FetchRequest> m_pendingFetches;
+    ReadTimings m_readTimings;
+    // Set by a reset and cleared by the next command on the wire: a banner
+    // meanwhile repeats the reset just handled, with nothing to tear down.
+    bool m_freshReset = false;
+    // The transport that opened last, until it closes; compared only.
+    const QObject *m_openTransport = nullptr;
 };
 
 Controller::ControllerImpl::ControllerImpl(Controller *owner)
@@ -114,10 +154,12 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     QObject::connect(m_queue, &SendQueue::actualSend, q,
         [this](const QByteArray &bytes) { m_connection->write(bytes); });
     QObject::connect(m_connection, &connection::Connection::closed, q, [this] {
+        m_openTransport = nullptr;
         onConnectionClosed();
         m_pollTimer.stop();
     });
     QObject::connect(m_connection, &connection::Connection::opened, q, [this] {
+        watchOpenTransport();
         onConnectionOpened();
         m_pollTimer.start();
     });
@@ -132,6 +174,10 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
         m_backgroundTasks.events(), &AttrEvents::changed, q, &Controller::backgroundTasksChanged);
     QObject::connect(parserState.object(), &CncParserState::coordSystemChanged, q,
         [this] { coordinateSystem->select(parserState->coordSystem(), true); });
+    QObject::connect(config.object(), &config::Config::changed, q,
+        [this](const config::Config::SPtr &difference) { onConfigChanged(difference); });
+    QObject::connect(
+        m_queue->events(), &QueueEvents::commandSent, q, [this] { m_freshReset = false; });
 
     m_queue->setBlocked(true, false, SendQueue::ConnectionBlock);
     m_chain.addHandler(this, false);
@@ -141,15 +187,37 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     QObject::connect(&m_pollTimer, &QTimer::timeout, q, [this] { pollStatus(); });
 }
 
-Controller::ControllerImpl::~ControllerImpl() { m_pollTimer.stop(); }
+Controller::ControllerImpl::~ControllerImpl()
+{
+    m_pollTimer.stop();
+    // An executor waiting to start or to retry holds itself; only its abort
+    // lets it go.
+    const QList<ProgramExecutor *> executors = std::exchange(m_executors, {});
+    for (ProgramExecutor *executor : executors) {
+        QObject::disconnect(executor, nullptr, q, nullptr);
+        QObject::disconnect(executor->signals(), nullptr, q, nullptr);
+        executor->abort(true);
+    }
+}
+
+bool Controller::ControllerImpl::isResetWaiting() const
+{
+    const auto &sent = m_queue->sentCommands();
+    return !sent.isEmpty() && qobject_cast<command::ResetCommand *>(sent.first().data());
+}
+
+bool Controller::ControllerImpl::canBeAsked() const
+{
+    return isOpen() && !isResetWaiting() && m_unansweredPolls < maxUnansweredPolls
+        && m_info->isValid();
+}
 
 void Controller::ControllerImpl::pollStatus()
 {
     if (!isOpen())
         return;
     // A reset waiting for its banner takes every line; a report would be lost.
-    const auto &sent = m_queue->sentCommands();
-    if (!sent.isEmpty() && qobject_cast<command::ResetCommand *>(sent.first().data()))
+    if (isResetWaiting())
         return;
     if (m_unansweredPolls >= maxUnansweredPolls)
         return;
@@ -157,14 +225,46 @@ void Controller::ControllerImpl::pollStatus()
     ++m_unansweredPolls;
 }
 
+void Controller::ControllerImpl::watchOpenTransport()
+{
+    const QObject *transport = m_connection->implementation();
+    m_openTransport = transport;
+    // New settings replace an open transport without a closed signal; the
+    // link is down all the same.
+    QObject::connect(transport, &QObject::destroyed, q, [this, transport] {
+        if (m_openTransport != transport)
+            return;
+        m_openTransport = nullptr;
+        // Posted: the connection is still in the middle of the replacement.
+        post([this] {
+            if (m_openTransport)
+                return;
+            qDebug() << "[ctrl]"
+                     << "Connection replaced while open";
+            onConnectionClosed();
+            m_pollTimer.stop();
+        });
+    });
+}
+
 void Controller::ControllerImpl::onConnectionOpened()
 {
     onConnectionClosed();
     m_queue->setBlocked(false, false, SendQueue::ConnectionBlock);
+    m_unansweredPolls = 0;
+    Q_EMIT q->reseting(false);
+
+    const QSharedPointer<command::ResetCommand> reset
+        = SharedPtrDelayedDelete::makeShared<command::ResetCommand>(
+            &m_chain, command::CommandContext::Ptr());
+    QObject::connect(reset.data(), &Command::receivedResponse, q, [this] { onResetDone(false); });
+    QObject::connect(reset.data(), &Command::done, q,
+        [this] { m_queue->setBlocked(false, false, SendQueue::ResetBlock); });
     // Nothing of an earlier connection may hold the queue, an abort that the
     // close cut short included.
     m_queue->setBlocked(false, true, SendQueue::ResetBlock);
-    m_unansweredPolls = 0;
+    m_queue->push(reset);
+    m_queue->setBlocked(true, false, SendQueue::ResetBlock);
 }
 
 void Controller::ControllerImpl::onConnectionClosed()
@@ -186,20 +286,201 @@ void Controller::ControllerImpl::onConnectionClosed()
     for (ProgramExecutor *executor : executors) {
         QObject::disconnect(executor, nullptr, q, nullptr);
         QObject::disconnect(executor->signals(), nullptr, q, nullptr);
-        executor->abort(false);
+        // Forced: an ordinary abort would stop the machine after the link is
+        // gone, or on the controller that has just been reset.
+        executor->abort(true);
+    }
+
+    if (m_readingConfig) {
+        m_readingConfig = false;
+        const QList<FetchRequest> requests = std::exchange(m_pendingFetches, {});
+        for (const FetchRequest &request : requests) {
+            if (request.context && request.callback)
+                request.callback(nullptr);
+        }
+        Q_EMIT q->readingConfigChanged(false);
     }
 }
 
-void Controller::ControllerImpl::registerExecutionContext(ProgramExecutor *executor)
+void Controller::ControllerImpl::onHardwareReset()
+{
+    onConnectionClosed();
+    m_queue->setBlocked(false, false, SendQueue::ConnectionBlock);
+    m_unansweredPolls = 0;
+    Q_EMIT q->reseting(true);
+    onResetDone(true);
+}
+
+void Controller::ControllerImpl::onResetDone(bool spontaneous)
+{
+    qDebug() << "[ctrl]"
+             << "onResetDone";
+    m_freshReset = true;
+    // Drops the queue's hold on the reset command, whose release lifts the
+    // reset block.
+    m_queue->remove(true, nullptr);
+
+    const QSharedPointer<CncInfoExecutor> executor
+        = SharedPtrDelayedDelete::makeShared<CncInfoExecutor>();
+    executor->setResponseTimeout(m_readTimings.infoResponseTimeoutMs);
+    executor->setRetryDelay(m_readTimings.retryDelayMs);
+    registerContextCreator(executor.data());
+    QObject::connect(executor.data(), &CncInfoExecutor::badFwVersion, q, &Controller::badFwVersion);
+    QObject::connect(
+        executor->signals(), &ExecutableSignals::done, q, [this] { onCncInfoProgramDone(); });
+    executor->lifecycleHelper()->startWhenInactive(q);
+    listExecutor(executor.data());
+    Q_EMIT q->reseted(spontaneous);
+}
+
+// Registering an executor takes two steps, which the reset and the read
+// place apart: its runs get a context of this controller, and it is listed
+// so that the close sequence can abort it.
+void Controller::ControllerImpl::registerContextCreator(ProgramExecutor *executor)
 {
     Controller *controller = q;
     executor->contextFactory().registerCreator<ExecutionContext>(
         [controller]() -> ExecutionContext * {
             return new ControllerExecutionContext(controller);
         });
+}
+
+void Controller::ControllerImpl::listExecutor(ProgramExecutor *executor)
+{
     m_executors.append(executor);
     QObject::connect(
         executor, &QObject::destroyed, q, [this, executor] { m_executors.removeOne(executor); });
+}
+
+void Controller::ControllerImpl::onCncInfoProgramDone()
+{
+    if (!m_info->isValid())
+        return;
+    qDebug() << "[ctrl]"
+             << "onCncInfoProgramDone success. Need to read config.";
+    fetchConfig([this](config::Config *) { createSession(); }, q);
+}
+
+void Controller::ControllerImpl::createSession()
+{
+    ControllerSession *session = nullptr;
+    try {
+        session = static_cast<ControllerSession *>(m_sessionFactory.create<ControllerSession>(q));
+    } catch (const std::exception &e) {
+        // Reached from a signal: nothing may escape.
+        qCritical() << "[ctrl]"
+                    << "No session created:" << e.what();
+        return;
+    }
+    delete m_session;
+    m_session = session;
+    Q_EMIT q->newSession(m_session);
+}
+
+void Controller::ControllerImpl::fetchConfig(const FetchCallback &callback, QObject *context)
+{
+    const QPointer<QObject> receiver(context);
+    if (!canBeAsked()) {
+        if (receiver && callback)
+            callback(nullptr);
+        return;
+    }
+    if (m_readingConfig) {
+        if (receiver && callback)
+            m_pendingFetches.append({ callback, receiver });
+        return;
+    }
+    ReadConfigExecutor *reader = startConfigReading();
+    if (reader && receiver && callback)
+        QObject::connect(reader, &ReadConfigExecutor::done, receiver.data(), callback);
+}
+
+ReadConfigExecutor *Controller::ControllerImpl::startConfigReading()
+{
+    const QSharedPointer<ReadConfigExecutor> reader
+        = SharedPtrDelayedDelete::makeShared<ReadConfigExecutor>();
+    reader->setResponseTimeout(m_readTimings.configResponseTimeoutMs);
+    reader->setRetryDelay(m_readTimings.retryDelayMs);
+    registerContextCreator(reader.data());
+    QObject::connect(reader.data(), &ReadConfigExecutor::done, q,
+        [this](config::Config *config) { onConfigFetched(config); });
+    try {
+        reader->start();
+    } catch (const std::exception &e) {
+        qCritical() << "[ctrl]"
+                    << "Configuration read not started:" << e.what();
+    }
+    listExecutor(reader.data());
+    if (!m_readingConfig) {
+        m_readingConfig = true;
+        Q_EMIT q->readingConfigChanged(true);
+    }
+    QObject::connect(reader.data(), &QObject::destroyed, q, [this] { onConfigReaderDestroyed(); });
+    return reader.data();
+}
+
+void Controller::ControllerImpl::onConfigFetched(config::Config *fetched)
+{
+    if (!fetched)
+        return;
+    qDebug() << "[ctrl]"
+             << "Configuration is fetched!";
+    config->merge(*fetched, true);
+}
+
+void Controller::ControllerImpl::onConfigReaderDestroyed()
+{
+    if (!m_pendingFetches.isEmpty() && canBeAsked()) {
+        ReadConfigExecutor *reader = startConfigReading();
+        const QList<FetchRequest> requests = std::exchange(m_pendingFetches, {});
+        for (const FetchRequest &request : requests) {
+            if (request.context && request.callback)
+                QObject::connect(
+                    reader, &ReadConfigExecutor::done, request.context.data(), request.callback);
+        }
+        return;
+    }
+    if (!m_readingConfig)
+        return;
+    m_readingConfig = false;
+    const QList<FetchRequest> requests = std::exchange(m_pendingFetches, {});
+    for (const FetchRequest &request : requests) {
+        if (request.context && request.callback)
+            request.callback(nullptr);
+    }
+    Q_EMIT q->readingConfigChanged(false);
+}
+
+void Controller::ControllerImpl::onConfigChanged(const config::Config::SPtr &difference)
+{
+    if (!difference)
+        return;
+    if (!difference->isFromController()) {
+        if (m_readingConfig)
+            qWarning() << "[ctrl]"
+                       << "Config changed while reading";
+        const QStringList lines = difference->toStringList();
+        for (const QString &line : lines) {
+            const TCommand command = q->send(line);
+            // A refused value would otherwise stay in the station's image.
+            QObject::connect(
+                command.data(), &Command::receivedResponse, q, [this](const TCommand &answered) {
+                    if (answered->isError())
+                        readConfigAgain();
+                });
+        }
+    }
+    if (difference->contains(config::ConfigKeys::TOOL_MODE))
+        m_queue->remove(true, m_contextB.data());
+}
+
+void Controller::ControllerImpl::readConfigAgain()
+{
+    qDebug() << "[ctrl]"
+             << "Configuration value refused, reading the configuration again";
+    // A request, not a bare read: a read already running may have been sent
+    // before the refused value and must not stand for the new one.
+    fetchConfig([](config::Config *) {}, q);
 }
 
 bool Controller::ControllerImpl::handleResponseLine(const QString &line)
@@ -209,6 +490,10 @@ bool Controller::ControllerImpl::handleResponseLine(const QString &line)
     if (mayBeBanner(line)) {
         qDebug() << "[ctrl]"
                  << "hardware reset";
+        if (!m_freshReset) {
+            m_freshReset = true;
+            LastPostable::get(hardwareResetKey, q)->post([this] { onHardwareReset(); });
+        }
         return false;
     }
     if (line.startsWith(QLatin1Char('<'))) {
@@ -251,7 +536,10 @@ Controller::Controller(QObject *parent)
     : QObject(parent)
     , command::CommandSender(this)
     , m_impl(new ControllerImpl(this))
-{ }
+{
+    // Sessions travel in queued connections and spies too.
+    qRegisterMetaType<ControllerSession *>();
+}
 
 Controller::~Controller() { m_impl.reset(); }
 
@@ -311,7 +599,25 @@ bool Controller::isOnlineWithValidStatus() const
     return isOnlineWithoutMpg() && m_impl->status->isValid();
 }
 
-void Controller::reset() { m_impl->onConnectionOpened(); }
+void Controller::reset()
+{
+    // Without a link the open sequence would lift the connection block and
+    // let commands into a queue that nothing drains.
+    if (!m_impl->isOpen()) {
+        qDebug() << "[ctrl]"
+                 << "Reset ignored: the connection is closed";
+        return;
+    }
+    m_impl->onConnectionOpened();
+}
+
+void Controller::fetchConfig(
+    const std::function<void(config::Config *)> &callback, QObject *context)
+{
+    m_impl->fetchConfig(callback, context);
+}
+
+void Controller::setReadTimings(const ReadTimings &timings) { m_impl->m_readTimings = timings; }
 
 void Controller::setSerialConnection(const QString &portName, int baudRate)
 {

@@ -8,11 +8,25 @@
 
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
 namespace controller {
 
 class ControllerSession;
+
+namespace config {
+class Config;
+}
+
+// How long the reads after a reset wait for a reply and before the next
+// attempt; shorter only in tests.
+struct ReadTimings
+{
+    int infoResponseTimeoutMs = 1000;
+    int configResponseTimeoutMs = 2000;
+    int retryDelayMs = 1000;
+};
 
 // The one object through which the station reaches the motion controller: it
 // picks the transport, sends commands into the current send queue, offers the
@@ -49,8 +63,13 @@ public:
     bool isOnlineWithoutMpg() const;
     bool isOnlineWithValidStatus() const;
 
-    // Runs the open sequence again without touching the poll.
+    // Runs the open sequence again without touching the poll; nothing while
+    // the connection is closed.
     void reset();
+    // Reads the configuration again; the callback gets the configuration read
+    // (only during the call) or null, and is dropped when context goes first.
+    void fetchConfig(const std::function<void(config::Config *)> &callback, QObject *context);
+    void setReadTimings(const ReadTimings &timings);
     void setSerialConnection(const QString &portName, int baudRate);
     void setTcpConnection(const QString &host, quint16 port);
 

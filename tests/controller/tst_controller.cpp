@@ -60,6 +60,12 @@ void TestController::registryReachesTheParts()
     QCOMPARE(controller.send(QStringLiteral("G0X1"))->isSent(), false);
     QVERIFY(dynamic_cast<SendQueue *>(controller.sendQueue.object())->isBlocked());
     QVERIFY(!controller.isOnlineWithoutMpg());
+    // A reset needs a link; without one the queue stays held.
+    QSignalSpy reseting(&controller, &Controller::reseting);
+    controller.reset();
+    QCOMPARE(reseting.count(), 0);
+    QVERIFY(dynamic_cast<SendQueue *>(controller.sendQueue.object())->isBlocked());
+    QCOMPARE(controller.send(QStringLiteral("G0X1"))->isSent(), false);
 }
 
 void TestController::pollsOnlyWhileOpen()
@@ -79,6 +85,7 @@ void TestController::pollsOnlyWhileOpen()
 void TestController::pollPausesAfterTenUnansweredPolls()
 {
     support::FakeController peer;
+    peer.setResetBanner(support::BoardScript().banner);
     Controller controller;
     controller.setStatusPollInterval(2);
     controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
@@ -95,6 +102,7 @@ void TestController::noPollWhileResetWaits()
 {
     ControllerLink link;
     QVERIFY(link.open());
+    link.peer.setResetBanner({});
     MainResponseHandler chain;
     auto reset = SharedPtrDelayedDelete::makeShared<command::ResetCommand>(
         &chain, command::CommandContext::Ptr());
@@ -111,9 +119,11 @@ void TestController::noPollWhileResetWaits()
 void TestController::validStatusOnlyAfterAReport()
 {
     support::FakeController peer;
+    peer.setResetBanner(support::BoardScript().banner);
     Controller controller;
+    QSignalSpy reseted(&controller, &Controller::reseted);
     controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
-    QTRY_VERIFY(controller.connection->isOpen());
+    QVERIFY(reseted.wait(5000));
     QVERIFY(controller.isOnlineWithoutMpg());
     QVERIFY(!controller.isOnlineWithValidStatus());
     peer.sendLine("<Idle|MPos:0.000,0.000,0.000>");

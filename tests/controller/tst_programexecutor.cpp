@@ -539,10 +539,11 @@ void TestProgramExecutor::closingTheLinkEndsTheAbort()
     link.peer.dropConnection();
     QVERIFY(run.finish());
 
-    // Only the closed link holds the queue, and the next link finds it free.
+    // Only the closed link holds the queue, and the next link finds it free
+    // once its reset is through.
     QVERIFY(QTest::qWaitFor([&] { return link.peer.isConnected(); }, 10000));
     QVERIFY(QTest::qWaitFor([&] { return link.controller.connection->isOpen(); }, 10000));
-    QVERIFY(!link.queue()->isBlocked());
+    QTRY_VERIFY(!link.queue()->isBlocked());
 }
 
 QTEST_MAIN(TestProgramExecutor)

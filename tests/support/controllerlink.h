@@ -6,24 +6,32 @@
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/devicestatus.h"
+#include "support/boardscript.h"
 #include "support/fakecontroller.h"
 
+#include <QSignalSpy>
 #include <QTest>
+
+#include <utility>
 
 namespace support {
 
 // A controller connected to the fake controller over loopback TCP. The fake
-// answers every status poll with a report of the state the test sets, and
-// every line with "ok" unless the test scripts otherwise.
+// answers every status poll with a report of the state the test sets, the
+// reset and the identification as the board script says, and once the
+// session is open every line with "ok" unless the test scripts otherwise.
 struct ControllerLink
 {
     FakeController peer;
+    BoardScript board;
     controller::Controller controller;
+    QSignalSpy sessions { &controller, &controller::Controller::newSession };
     QByteArray state = "Idle";
     QByteArray extraFields;
 
     ControllerLink()
     {
+        board.attach(peer);
         controller.setStatusPollInterval(10);
         QObject::connect(&peer, &FakeController::realtimeReceived, &peer, [this](char byte) {
             if (byte == '?')
@@ -38,14 +46,27 @@ struct ControllerLink
         return dynamic_cast<controller::SendQueue *>(controller.sendQueue.object());
     }
 
-    // Open, with a first report of the state handled.
+    // Open with a session, a first report of the state handled and what
+    // the reset and identification wrote forgotten.
     bool open()
     {
-        return QTest::qWaitFor(
-            [this] {
-                return controller.connection->isOpen() && peer.isConnected() && shows(state);
-            },
-            5000);
+        // The identification waits for an inactive machine.
+        const QByteArray wanted = std::exchange(state, QByteArray("Idle"));
+        // A real event loop: the identification is a long exchange.
+        const bool identified = controller.session() || sessions.wait(10000);
+        state = wanted;
+        if (!identified)
+            return false;
+        peer.setResponder(nullptr);
+        if (!QTest::qWaitFor(
+                [this] {
+                    return controller.connection->isOpen() && shows(state)
+                        && !controller.isReadingConfig();
+                },
+                5000))
+            return false;
+        peer.clearReceived();
+        return true;
     }
     // Reports the state from the next poll on and waits until the status shows it.
     bool report(const QByteArray &newState)

@@ -189,6 +189,8 @@ void FakeController::consume(const char *bytes, int size)
             if (m_recording)
                 m_realtime.append(byte);
             Q_EMIT realtimeReceived(byte);
+            if (byte == '\x18' && !m_resetBanner.isEmpty())
+                sendLine(m_resetBanner);
         } else if (byte == '\r' || byte == '\n') {
             if (!m_partialLine.isEmpty())
                 handleLine(m_partialLine);

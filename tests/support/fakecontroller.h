@@ -62,6 +62,8 @@ public:
     void setReplyDelay(int ms) { m_replyDelayMs = ms; }
     // Reads at most bytes every intervalMs; 0 bytes reads as fast as possible.
     void setReadLimit(int bytes, int intervalMs = 10);
+    // The line sent back for every reset byte (0x18); empty sends nothing.
+    void setResetBanner(const QByteArray &banner) { m_resetBanner = banner; }
 
     // text, the line's frame and "\r\n".
     void reply(const Line &line, const QByteArray &text);
@@ -98,6 +100,7 @@ private:
     bool m_autoOk = true;
     Responder m_responder;
     int m_replyDelayMs = 0;
+    QByteArray m_resetBanner;
     int m_readLimit = 0;
     QTimer *m_readTimer;
     int m_connectionCount = 0;

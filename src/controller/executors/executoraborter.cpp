@@ -40,6 +40,7 @@ ExecutorAborter::~ExecutorAborter()
 {
     QObject::disconnect(m_statusConnection);
     QObject::disconnect(m_closedConnection);
+    QObject::disconnect(m_resetConnection);
     holdQueue(false);
     m_heldExecutor.reset();
 }
@@ -93,6 +94,13 @@ void ExecutorAborter::abort(const controller::command::CommandContext::Ptr &exec
               if (procedure == m_procedure)
                   finish();
           });
+    // A reset stops the machine by itself; a stop byte or restore line after
+    // it would reach a controller that starts afresh.
+    QObject::disconnect(m_resetConnection);
+    m_resetConnection = connect(target, &controller::Controller::reseting, this, [this, procedure] {
+        if (procedure == m_procedure)
+            finish();
+    });
 
     if (status->isCheck()) {
         m_checkMode = true;
@@ -188,6 +196,7 @@ void ExecutorAborter::finish()
     ++m_procedure;
     QObject::disconnect(m_statusConnection);
     QObject::disconnect(m_closedConnection);
+    QObject::disconnect(m_resetConnection);
     m_idleTimeout.stop();
     holdQueue(false);
     // May release the executor's last reference, and so this object, later.

@@ -20,6 +20,9 @@ class SendQueue;
 // queue is held for everyone else. The aborted executor is kept alive until
 // the procedure ends, so its run ends only then.
 //
+// The procedure ends at once when the link closes or the controller resets:
+// the controller has stopped by itself then, and starts afresh.
+//
 // A machine that ends in ALARM gets no restore commands (it would refuse
 // them) and the queue is released, so the operator can unlock it; a machine
 // that reports neither Idle nor Alarm in time releases the queue as well.
@@ -56,4 +59,5 @@ private:
     QTimer m_idleTimeout;
     QMetaObject::Connection m_statusConnection;
     QMetaObject::Connection m_closedConnection;
+    QMetaObject::Connection m_resetConnection;
 };

@@ -1,0 +1,364 @@
+#include "controller/cncinfo.h"
+#include "controller/config/config.h"
+#include "controller/config/configkeys.h"
+#include "controller/controllersession.h"
+#include "controller/coordinatesystem.h"
+#include "controller/executors/executoraborter.h"
+#include "controller/executors/stringexecutor.h"
+#include "support/boardscript.h"
+#include "support/controllerlink.h"
+#include "support/eventloop.h"
+#include "support/messagelog.h"
+#include "support/signalrecorder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using namespace controller;
+using support::ControllerLink;
+using Line = support::FakeController::Line;
+
+namespace {
+
+// A controller that talks to the board script over TCP or a pseudo-terminal,
+// with the board answering each query a little later so that a query sent
+// before the previous one is answered shows.
+struct Station
+{
+    support::FakeController peer;
+    support::BoardScript board;
+    Controller controller;
+    QByteArray state = "Idle";
+    bool overlapped = false;
+    bool waiting = false;
+
+    explicit Station(bool serial, const ReadTimings &timings = {})
+    {
+        controller.setStatusPollInterval(10);
+        controller.setReadTimings(timings);
+        peer.setResetBanner(board.banner);
+        QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
+            if (b == '?')
+                peer.sendLine("<" + state + "|MPos:0.000,0.000,0.000>");
+        });
+        peer.setResponder([this](const Line &line) {
+            overlapped = overlapped || waiting;
+            waiting = true;
+            QTimer::singleShot(5, &peer, [this, line] {
+                waiting = false;
+                if (!board.answer(peer, line))
+                    peer.reply(line, "ok");
+            });
+        });
+        if (serial)
+            controller.setSerialConnection(peer.openPty(), 115200);
+        else
+            controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
+    }
+
+    QList<QByteArray> writtenLines() const
+    {
+        QList<QByteArray> texts;
+        for (const Line &line : peer.lines())
+            texts.append(line.text);
+        return texts;
+    }
+};
+
+QList<QByteArray> startOfLife() { return { "$458", "$459", "$I", "$$" }; }
+
+} // namespace
+
+class TestConnectionLife : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void connectResetsIdentifiesAndOpensASession_data();
+    void connectResetsIdentifiesAndOpensASession();
+    void silentBoardGetsSixteenAttempts();
+    void oldFirmwareStopsIdentification();
+    void unansweredSettingsReadStillOpensASession();
+    void spontaneousBannerIsHandledOnce();
+    void abortStandsDownWhenTheLinkEnds_data();
+    void abortStandsDownWhenTheLinkEnds();
+    void replacedSettingsEndTheSession();
+    void localChangesAreWrittenBack();
+    void refusedChangeIsReadAgain();
+    void fetchWhileReadingGetsAReadOfItsOwn();
+};
+
+void TestConnectionLife::connectResetsIdentifiesAndOpensASession_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::newRow("tcp") << false;
+    QTest::newRow("pseudo-terminal") << true;
+}
+
+void TestConnectionLife::connectResetsIdentifiesAndOpensASession()
+{
+    QFETCH(bool, serial);
+    Station station(serial);
+    station.board.answers.insert("$$", { "$0=10", "$110=1234.000", "ok" });
+    support::SignalRecorder signalNames(&station.controller);
+    QSignalSpy sessions(&station.controller, &Controller::newSession);
+    QSignalSpy configChanges(station.controller.config.object(), &config::Config::changed);
+    QByteArray beforeBanner;
+    QObject::connect(
+        &station.controller, &Controller::reseted, [&] { beforeBanner = station.peer.received(); });
+
+    QVERIFY(sessions.wait(20000));
+    QTRY_VERIFY(!station.controller.isReadingConfig());
+    // The reset byte alone goes out until the banner: no poll, no query.
+    QCOMPARE(beforeBanner, QByteArray("\x18"));
+    QCOMPARE(station.writtenLines(), startOfLife());
+    QVERIFY(!station.overlapped);
+    QCOMPARE(signalNames.names(),
+        QStringList({ "reseting", "reseted", "readingConfigChanged", "newSession",
+            "readingConfigChanged" }));
+
+    const CncInfo *info = station.controller.info.object();
+    QVERIFY(info->isValid());
+    QCOMPARE(info->serialNumber(), 123456u);
+    QCOMPARE(info->modelId(), CncInfo::DeviceId::RDX_B2);
+    QCOMPARE(info->uniqueId(), QStringLiteral("RDX-B2_0042"));
+    QCOMPARE(station.controller.config->text(110), QStringLiteral("1234.000"));
+    QCOMPARE(configChanges.count(), 1);
+    QVERIFY(configChanges.at(0).at(0).value<config::Config::SPtr>()->isFromController());
+    QCOMPARE(sessions.at(0).at(0).value<ControllerSession *>(), station.controller.session());
+    // Taken from the controller, so nothing was written back.
+    QCOMPARE(station.writtenLines(), startOfLife());
+}
+
+void TestConnectionLife::silentBoardGetsSixteenAttempts()
+{
+    support::MessageLog log;
+    Station station(false, { 40, 2000, 5 });
+    station.board.silence("$458");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.messages().join(QLatin1Char('\n')).contains(QLatin1String("\"RETRY_EXCEED\"")), 20000);
+    QCOMPARE(station.writtenLines(), QVector<QByteArray>(16, "$458").toList());
+    QVERIFY(!station.controller.info->isValid());
+    QVERIFY(!station.controller.session());
+    QVERIFY(!station.controller.isReadingConfig());
+}
+
+void TestConnectionLife::oldFirmwareStopsIdentification()
+{
+    support::MessageLog log;
+    Station station(false);
+    station.board.setFirmware("4.4.39");
+    QSignalSpy badFirmware(&station.controller, &Controller::badFwVersion);
+    QVERIFY(badFirmware.wait(20000));
+    QCOMPARE(badFirmware.at(0), QList<QVariant>({ 4, 4, 39 }));
+    QTRY_VERIFY(
+        log.messages().join(QLatin1Char('\n')).contains(QLatin1String("\"BAD_FW_VERSION\"")));
+    // Whatever identification leads to happens within a few turns.
+    support::runTurns(20);
+    QCOMPARE(station.writtenLines(), QList<QByteArray>({ "$458", "$459", "$I" }));
+    // The board name comes after the firmware line and is never read.
+    QCOMPARE(station.controller.info->boardName(), QStringLiteral("Not set"));
+    QVERIFY(!station.controller.info->isValid());
+    QVERIFY(!station.controller.session());
+}
+
+void TestConnectionLife::unansweredSettingsReadStillOpensASession()
+{
+    Station station(false, { 1000, 40, 5 });
+    station.board.silence("$$");
+    QSignalSpy sessions(&station.controller, &Controller::newSession);
+    QVERIFY(sessions.wait(20000));
+    QCOMPARE(station.writtenLines(),
+        QList<QByteArray>({ "$458", "$459", "$I", "$$", "$$", "$$", "$$" }));
+    QTRY_VERIFY(!station.controller.isReadingConfig());
+}
+
+void TestConnectionLife::spontaneousBannerIsHandledOnce()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    link.board.attach(link.peer);
+    QSignalSpy reseting(&link.controller, &Controller::reseting);
+    // A moving machine holds the identification back, so nothing is sent
+    // between the banners.
+    link.state = "Run";
+    link.peer.sendRaw(link.board.banner + "\r\n" + link.board.banner + "\r\n");
+    QVERIFY(reseting.wait(5000));
+    link.peer.sendLine(link.board.banner);
+    link.state = "Idle";
+    QVERIFY(link.sessions.wait(20000));
+    QCOMPARE(reseting.count(), 1);
+    QCOMPARE(reseting.at(0).at(0).toBool(), true);
+    QCOMPARE(link.peer.realtimeBytes().count('\x18'), 0);
+    QCOMPARE(link.writtenLines(), startOfLife());
+}
+
+void TestConnectionLife::abortStandsDownWhenTheLinkEnds_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::newRow("peer drops the socket") << "drop";
+    QTest::newRow("station resets") << "reset";
+    QTest::newRow("controller resets by itself") << "banner";
+}
+
+// An ordinary abort waits the stop delay before its stop byte and restore
+// lines; a link that ends meanwhile must leave the next one alone.
+void TestConnectionLife::abortStandsDownWhenTheLinkEnds()
+{
+    QFETCH(QString, end);
+    ControllerLink link;
+    link.state = "Run";
+    QVERIFY(link.open());
+    link.peer.setAutoOk(false);
+    link.controller.coordinateSystem->setCurrentName(QStringLiteral("G55"));
+
+    QStringList program;
+    for (int i = 0; i < 100; ++i)
+        program.append(QStringLiteral("G1X%1").arg(i));
+    auto executor = SharedPtrDelayedDelete::makeShared<StringExecutor>();
+    executor->feedFromList(program);
+    executor->setAborter(new ExecutorAborter({ QStringLiteral("G0 Z10") }));
+    QSignalSpy done(executor->signals(), &ExecutableSignals::done);
+    QSignalSpy destroyed(executor.data(), &QObject::destroyed);
+    executor->start(link.context());
+    QTRY_VERIFY(link.peer.lines().size() > 3);
+    executor->abort(false);
+    executor.reset();
+    QTRY_VERIFY(link.peer.realtimeBytes().contains('!'));
+
+    link.board.attach(link.peer);
+    link.peer.clearReceived();
+    link.state = "Idle";
+    QSignalSpy sessionGone(link.controller.session(), &QObject::destroyed);
+    if (end == QLatin1String("drop")) {
+        QSignalSpy closed(link.controller.connection.object(), &connection::Connection::closed);
+        link.peer.dropConnection();
+        QVERIFY(closed.wait(5000));
+        QVERIFY(link.queue()->isBlocked());
+        QVERIFY(!link.controller.session());
+    } else if (end == QLatin1String("reset")) {
+        link.controller.reset();
+    } else {
+        link.peer.sendLine(link.board.banner);
+    }
+
+    QVERIFY(sessionGone.count() == 1 || sessionGone.wait(5000));
+    QVERIFY(link.sessions.wait(20000));
+    QVERIFY(done.count() == 1 || done.wait(20000));
+    QVERIFY(destroyed.count() == 1 || destroyed.wait(20000));
+    QVERIFY(!link.peer.realtimeBytes().contains('\x19'));
+    QCOMPARE(link.writtenLines(), startOfLife());
+    QVERIFY(!link.queue()->isBlocked());
+}
+
+void TestConnectionLife::replacedSettingsEndTheSession()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    QVERIFY(link.controller.isOnlineWithValidStatus());
+    support::FakeController other;
+    link.board.attach(other);
+    QObject::connect(&other, &support::FakeController::realtimeReceived, &other, [&](char b) {
+        if (b == '?')
+            other.sendLine("<Idle|MPos:0.000,0.000,0.000>");
+    });
+    QSignalSpy reseting(&link.controller, &Controller::reseting);
+    QSignalSpy sessionGone(link.controller.session(), &QObject::destroyed);
+
+    link.controller.setTcpConnection(QStringLiteral("127.0.0.1"), other.listenTcp());
+    // Down before the new link opens.
+    QVERIFY(sessionGone.wait(5000));
+    QCOMPARE(reseting.count(), 0);
+    QVERIFY(link.queue()->isBlocked());
+    QVERIFY(!link.controller.status->isValid());
+    QVERIFY(!link.controller.info->isValid());
+
+    QVERIFY(link.sessions.wait(20000));
+    QCOMPARE(reseting.count(), 1);
+}
+
+void TestConnectionLife::localChangesAreWrittenBack()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    // A "$G" that the board leaves unanswered for now.
+    link.peer.setResponder([&link](const Line &line) {
+        if (line.text != "$G" && !link.board.answer(link.peer, line))
+            link.peer.reply(line, "ok");
+    });
+    const command::TCommand parserRead = link.controller.readParserState();
+    QTRY_VERIFY(parserRead->isSent());
+
+    link.controller.config->setToolMode(Tool::Laser);
+    QTRY_COMPARE(link.writtenLines(), QList<QByteArray>({ "$G", "$32=1" }));
+    // Key 32 changes what "$G" reports: the pending read is dropped.
+    QVERIFY(!link.queue()->sentCommands().contains(parserRead));
+
+    // The board's own value arrives by a read and goes nowhere.
+    link.board.answers.insert("$$", { "$32=2", "ok" });
+    QSignalSpy fetched(&link.controller, &Controller::readingConfigChanged);
+    link.controller.fetchConfig({}, nullptr);
+    QTRY_COMPARE(fetched.count(), 2);
+    QCOMPARE(link.controller.config->toolMode(), Tool::Lathe);
+    QCOMPARE(link.writtenLines(), QList<QByteArray>({ "$G", "$32=1", "$$" }));
+}
+
+void TestConnectionLife::refusedChangeIsReadAgain()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    link.board.answers.insert("$$", { "$32=0", "ok" });
+    link.peer.setResponder([&link](const Line &line) {
+        if (line.text.startsWith("$32="))
+            link.peer.reply(line, "error:3");
+        else if (!link.board.answer(link.peer, line))
+            link.peer.reply(line, "ok");
+    });
+    QSignalSpy reading(&link.controller, &Controller::readingConfigChanged);
+
+    link.controller.config->setToolMode(Tool::Laser);
+    QVERIFY(reading.wait(5000));
+    QTRY_COMPARE(reading.count(), 2);
+    QCOMPARE(link.writtenLines(), QList<QByteArray>({ "$32=1", "$$" }));
+    QCOMPARE(link.controller.config->toolMode(), Tool::Milling);
+}
+
+void TestConnectionLife::fetchWhileReadingGetsAReadOfItsOwn()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    // Each read finds another value.
+    int reads = 0;
+    link.peer.setResponder([&](const Line &line) {
+        if (line.text == "$$")
+            link.peer.reply(line, "$1=" + QByteArray::number(++reads * 11));
+        link.peer.reply(line, "ok");
+    });
+    int firstResult = -1;
+    int secondResult = -1;
+    QObject receiver;
+    link.controller.fetchConfig(
+        [&](config::Config *config) { firstResult = config ? config->value<int>(1) : 0; },
+        &receiver);
+    QVERIFY(link.controller.isReadingConfig());
+    link.controller.fetchConfig(
+        [&](config::Config *config) { secondResult = config ? config->value<int>(1) : 0; },
+        &receiver);
+    QTRY_VERIFY(secondResult >= 0);
+    QCOMPARE(firstResult, 11);
+    QCOMPARE(secondResult, 22);
+    QCOMPARE(link.writtenLines(), QList<QByteArray>({ "$$", "$$" }));
+    QTRY_VERIFY(!link.controller.isReadingConfig());
+
+    // Until identified, a fetch is answered at once with nothing.
+    link.peer.setResetBanner({});
+    link.controller.reset();
+    bool answered = false;
+    link.controller.fetchConfig(
+        [&](config::Config *config) { answered = config == nullptr; }, &receiver);
+    QVERIFY(answered);
+}
+
+QTEST_MAIN(TestConnectionLife)
+#include "tst_connectionlife.moc"
