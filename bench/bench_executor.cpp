@@ -7,6 +7,7 @@
 #include "controller/executors/controllerexecutioncontext.h"
 #include "controller/executors/stringexecutor.h"
 #include "controller/sendqueue.h"
+#include "peerthread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
