@@ -50,6 +50,7 @@ class TestPrograms : public QObject
 private Q_SLOTS:
     void executionState();
     void linesAreHandedOutAsStored();
+    void sharedStateMovesTheOwnersIndexes();
     void restartResetsOnlyAFinishedRun_data();
     void restartResetsOnlyAFinishedRun();
     void startDropsTheLastRunsExecutors();
@@ -107,6 +108,18 @@ void TestPrograms::linesAreHandedOutAsStored()
     QVERIFY(!program.nextCommand());
     QVERIFY(!program.nextCommand());
     QCOMPARE(program.nextCommandIndex(), 3);
+}
+
+void TestPrograms::sharedStateMovesTheOwnersIndexes()
+{
+    GCodeProgram task;
+    GCodeProgram inner;
+    inner.setData(giveText(&task, numberedLines(3).join('\n')));
+    inner.shareExecutionState(&task);
+    task.setStartIndex(1);
+    QCOMPARE(inner.nextCommand().value_or(QString()), QStringLiteral("G1X1"));
+    QCOMPARE(task.nextCommandIndex(), 2);
+    QCOMPARE(inner.executionStateEvents(), task.executionStateEvents());
 }
 
 void TestPrograms::restartResetsOnlyAFinishedRun_data()
