@@ -9,6 +9,7 @@
 
 #include <QDebug>
 #include <QPointer>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <atomic>
@@ -53,7 +54,7 @@ public:
     void cutAtError(int line);
     void onReplaced(const QSharedPointer<ProgramExecutor> &nested);
     void onFinished();
-    void markDone(const QVector<int> &lines);
+    void markDone(const int *first, const int *last);
 
     const int id;
     StringExecutor *const executor;
@@ -123,18 +124,20 @@ void ExecutionIndexesControl::Impl::sweepDone(int runLine)
     if (position <= 0)
         return;
     // Taken out before anyone hears of them: a listener may end the run.
-    const QVector<int> done = m_doneCmdCandidates.mid(0, position);
+    // Mostly one line, so the copy stays on the stack.
+    const QVarLengthArray<int, 16> done(
+        m_doneCmdCandidates.cbegin(), m_doneCmdCandidates.cbegin() + position);
     m_doneCmdCandidates.remove(0, position);
-    markDone(done);
+    markDone(done.cbegin(), done.cend());
 }
 
-void ExecutionIndexesControl::Impl::markDone(const QVector<int> &lines)
+void ExecutionIndexesControl::Impl::markDone(const int *first, const int *last)
 {
-    for (const int line : lines) {
+    for (; first != last; ++first) {
         ProgramExecutionState *s = state();
         if (!s)
             return;
-        s->setDoneCommandIndex(line);
+        s->setDoneCommandIndex(*first);
     }
 }
 
@@ -180,7 +183,7 @@ void ExecutionIndexesControl::Impl::onFinished()
     if (executor->isAborted())
         return;
     const QVector<int> rest = std::exchange(m_doneCmdCandidates, {});
-    markDone(rest);
+    markDone(rest.cbegin(), rest.cend());
 }
 
 ExecutionIndexesControl::ExecutionIndexesControl(
