@@ -1,0 +1,5 @@
+#include "probeprogram.h"
+
+ProbeProgram::ProbeProgram(QObject *parent)
+    : ProgramWithData(parent)
+{ }
