@@ -91,10 +91,9 @@ void SubprogramsProcessor::subprogramCall(const SubprogramCall &call)
     if (!entry)
         return;
     if (m_calls.count() >= MaxCallDepth) {
-        m_error = QStringLiteral("Subprogram calls nested deeper than %1 levels at line %2")
-                      .arg(MaxCallDepth)
-                      .arg(m_cursor->nextLine + 1);
-        qWarning().noquote() << "[prog]" << m_error;
+        stop(QStringLiteral("Subprogram calls nested deeper than %1 levels at line %2")
+                 .arg(MaxCallDepth)
+                 .arg(m_cursor->nextLine + 1));
         return;
     }
     m_calls.append(
@@ -130,6 +129,12 @@ void SubprogramsProcessor::subprogramReturn()
     }
 }
 
+void SubprogramsProcessor::stop(const QString &error)
+{
+    m_error = error;
+    qWarning().noquote() << "[prog]" << m_error;
+}
+
 void SubprogramsProcessor::leaveAllCalls()
 {
     m_calls.clear();
@@ -154,6 +159,7 @@ void GcodeProgramParser::setSource(ProgramDataReader *reader)
 {
     m_reader = reader;
     m_cursor = ProgramLineCursor();
+    m_steps = 0;
     m_cursor.lineCount = reader ? reader->lineCount() : 0;
     m_processor->setSource(reader);
 }
@@ -164,6 +170,11 @@ bool GcodeProgramParser::parseNextLine()
         return false;
     if (m_reader->isCancelled())
         return false;
+    if (++m_steps > m_cursor.lineCount + m_maxRepeatedLines) {
+        m_processor->stop(
+            QStringLiteral("Subprogram repeats read more than %1 lines").arg(m_steps - 1));
+        return false;
+    }
     // Never read outside the program.
     if (m_cursor.nextLine >= m_cursor.lineCount || m_cursor.nextLine < 0) {
         m_processor->leaveAllCalls();

@@ -56,8 +56,10 @@ public:
     int callDepth() const { return m_calls.count(); }
     // Leaves every active call; the walk goes on after the outermost one.
     void leaveAllCalls();
-    // Set when the walk must stop: the calls nest too deep.
+    // Set when the walk must stop: the calls nest too deep, or repeat for
+    // too long.
     const QString &error() const { return m_error; }
+    void stop(const QString &error);
 
 private:
     bool scanForM17(SubprogramEntry *entry);
@@ -78,10 +80,15 @@ private:
 class GcodeProgramParser
 {
 public:
+    // Repeated bodies may read this many lines more than the program has; a
+    // few bytes of repeat counts must not keep the walk busy for hours.
+    static constexpr qint64 DefaultMaxRepeatedLines = 50000000;
+
     GcodeProgramParser();
     ~GcodeProgramParser();
 
     void setSource(ProgramDataReader *reader);
+    void setMaxRepeatedLines(qint64 count) { m_maxRepeatedLines = count; }
     // One line of the walk; false when it is over, cancelled or stopped by an
     // error.
     bool parseNextLine();
@@ -98,4 +105,6 @@ private:
     ProgramLineCursor m_cursor;
     std::unique_ptr<SubprogramsProcessor> m_processor;
     ProgramDataReader *m_reader = nullptr;
+    qint64 m_steps = 0;
+    qint64 m_maxRepeatedLines = DefaultMaxRepeatedLines;
 };

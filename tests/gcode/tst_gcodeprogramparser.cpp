@@ -58,6 +58,7 @@ private Q_SLOTS:
     void reportsProgressInProgramOrder();
     void stopsWhenCancelled();
     void selfCallEndsWithAnError();
+    void longRepeatsEndWithAnError();
     void bodyWithoutM17EndsAtTheLastLine();
     void subprogramsAreHandedOver();
 };
@@ -130,6 +131,23 @@ void TestGcodeProgramParser::selfCallEndsWithAnError()
         = walk(QStringLiteral("M98 P1\nM30\nO1\nM98 P2\nM17\nO2\nM98 P1\nM17\nG1 X1"));
     QVERIFY(mutual.steps < 1000);
     QVERIFY(!mutual.error.isEmpty());
+}
+
+void TestGcodeProgramParser::longRepeatsEndWithAnError()
+{
+    ProgramData data;
+    QVERIFY(!data.loadText(QStringLiteral("M98 P1 L2000000000\nM30\nO1\nG1 X1\nM17")));
+    ProgramDataReader reader(&data, nullptr);
+    GcodeProgramParser parser;
+    parser.setSource(&reader);
+    parser.setMaxRepeatedLines(1000);
+    support::MessageLog log;
+    int steps = 0;
+    while (parser.parseNextLine())
+        ++steps;
+    QCOMPARE(steps, 1005);
+    QVERIFY(parser.error().contains(QLatin1String("repeats read more than 1005 lines")));
+    QCOMPARE(log.warnings().size(), 1);
 }
 
 void TestGcodeProgramParser::bodyWithoutM17EndsAtTheLastLine()
