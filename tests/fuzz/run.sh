@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the G-code fuzz target with clang 14 in a build folder of its own
 # (the GCC builds are left alone) and runs it for a short while.
-# FUZZ_SECONDS (default 45) bounds the run, FUZZ_JOBS (default 1) sets the
-# workers and BUILD_JOBS the parallel compilers.
+# FUZZ_SECONDS (default 45) bounds the run; BUILD_JOBS sets the parallel
+# compilers.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -19,4 +19,4 @@ corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 ASAN_OPTIONS=detect_leaks=0 "$build/tests/fuzz/fuzz_gcode" "$corpus" tests/fuzz/corpus \
     -max_total_time="$seconds" -max_len=2048 -timeout=30 -rss_limit_mb=2048 \
-    -jobs="${FUZZ_JOBS:-1}" -workers="${FUZZ_JOBS:-1}" -print_final_stats=1
+    -print_final_stats=1
