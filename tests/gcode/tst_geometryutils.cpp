@@ -6,6 +6,7 @@
 
 #include "support/messagelog.h"
 #include "support/vectorstring.h"
+#include "util/matrix4x4.h"
 #include "util/threadtask.h"
 
 #include <QtTest>
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void boundsGrowPastNaN();
     void boundsContain_data();
     void boundsContain();
+    void boundsMoveAndTransform();
     void segmentSpansABox();
     void fileNames_data();
     void fileNames();
@@ -102,6 +104,22 @@ void TestGeometryUtils::boundsContain()
     QFETCH(bool, skipFlatAxes);
     QFETCH(bool, contained);
     QCOMPARE(outer.contains(inner, skipFlatAxes), contained);
+}
+
+void TestGeometryUtils::boundsMoveAndTransform()
+{
+    const Bounds box = Bounds::fromPoints(Vector3D(0, 0, 0), Vector3D(2, 1, 1));
+    QCOMPARE(box.translated(Vector3D(1, 1, 1)),
+        Bounds::fromPoints(Vector3D(1, 1, 1), Vector3D(3, 2, 2)));
+    // A quarter turn about Z and a shift along X; the fourth row is ignored.
+    Matrix4x4 matrix;
+    matrix(0, 0) = 0;
+    matrix(0, 1) = -1;
+    matrix(1, 0) = 1;
+    matrix(1, 1) = 0;
+    matrix(0, 3) = 10;
+    matrix(3, 0) = 5;
+    QCOMPARE(box.transformed(matrix), Bounds::fromPoints(Vector3D(9, 0, 0), Vector3D(10, 2, 1)));
 }
 
 void TestGeometryUtils::segmentSpansABox()
