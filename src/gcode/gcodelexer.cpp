@@ -53,6 +53,21 @@ inline CharClass classOf(QChar c)
     return Other;
 }
 
+// What a character does to the word being split, by whether the word has
+// reached its number and by the character's class: bit 0 appends it, bit 1
+// finishes the word first, the bits above give the next state.
+enum SplitState { OutsideNumber = 0, InNumber = 1 };
+enum SplitAction : quint8 { AppendChar = 1, FinishWord = 2 };
+constexpr quint8 Next(int state) { return quint8(state << 2); }
+constexpr quint8 splitActions[2][Semicolon + 1] = {
+    // Other, Digit, Letter, Minus, Dot, Open, Close, Semicolon
+    { Next(OutsideNumber), AppendChar | Next(InNumber), AppendChar | Next(OutsideNumber),
+        AppendChar | Next(InNumber), AppendChar | Next(InNumber), 0, Next(OutsideNumber), 0 },
+    { FinishWord | Next(OutsideNumber), AppendChar | Next(InNumber),
+        FinishWord | AppendChar | Next(OutsideNumber), FinishWord | Next(OutsideNumber),
+        AppendChar | Next(InNumber), 0, FinishWord | Next(OutsideNumber), 0 },
+};
+
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
 // ASCII digits with at most one leading '-' and any dots: the common case,
@@ -146,37 +161,31 @@ void GcodeWords::split(QStringView text)
         }
     };
     int depth = 0;
-    bool inNumber = false;
+    int state = OutsideNumber;
     const QChar *c = text.data();
     const QChar *const end = c + text.size();
     for (; c != end; ++c) {
         const CharClass kind = classOf(*c);
-        if (kind == Open) {
-            ++depth;
-            continue;
-        }
-        if (kind == Semicolon)
-            break;
-        if (depth > 0) {
-            if (kind == Close)
-                --depth;
-            continue;
-        }
-        if (!inNumber) {
-            if (kind == Digit || kind == Minus || kind == Dot) {
-                *out++ = *c;
-                inNumber = true;
-            } else if (kind == Letter) {
-                *out++ = *c;
+        if (kind >= Open) {
+            if (kind == Open) {
+                ++depth;
+                continue;
             }
-        } else if (kind == Digit || kind == Dot) {
-            *out++ = *c;
-        } else {
-            finishWord();
-            if (kind == Letter)
-                *out++ = *c;
-            inNumber = false;
+            if (kind == Semicolon)
+                break;
+            if (depth > 0) {
+                --depth;
+                continue;
+            }
         }
+        if (depth > 0)
+            continue;
+        const quint8 action = splitActions[state][kind];
+        if (action & FinishWord)
+            finishWord();
+        if (action & AppendChar)
+            *out++ = *c;
+        state = action >> 2;
     }
     finishWord();
     const int used = int(out - base);
