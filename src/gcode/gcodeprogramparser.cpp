@@ -4,6 +4,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 SubprogramsProcessor::SubprogramsProcessor(ProgramLineCursor *cursor)
     : m_cursor(cursor)
 { }
@@ -41,6 +43,10 @@ void SubprogramsProcessor::subprogramLabel(int number)
 
 bool SubprogramsProcessor::scanForM17(SubprogramEntry *entry)
 {
+    // No M17 follows a line from which an earlier scan found none: a program
+    // of many labels without M17 is scanned once, not once per label.
+    if (m_noM17From >= 0 && entry->firstLine >= m_noM17From)
+        return false;
     for (int line = entry->firstLine; line < m_cursor->lineCount; ++line) {
         if (m_reader->isCancelled())
             return false;
@@ -53,6 +59,7 @@ bool SubprogramsProcessor::scanForM17(SubprogramEntry *entry)
             }
         }
     }
+    m_noM17From = m_noM17From < 0 ? entry->firstLine : std::min(m_noM17From, entry->firstLine);
     return false;
 }
 

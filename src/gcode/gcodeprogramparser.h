@@ -72,6 +72,8 @@ private:
     GcodeWords m_words;
     // Every label from this line to the end is in the table.
     int m_labelsKnownFrom = -1;
+    // No M17 stands from this line to the end.
+    int m_noM17From = -1;
     QString m_error;
 };
 

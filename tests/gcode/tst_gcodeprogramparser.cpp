@@ -79,6 +79,8 @@ void TestGcodeProgramParser::walksInExecutionOrder_data()
     QTest::newRow("nested call returns after the inner call")
         << "M98 P1\nM30\nO1\nM98 P2\nG91 G1 X1\nM17\nO2\nG91 G1 X10\nM17"
         << Lines { 0, 3, 7, 8, 4, 5, 1, 2, 6 } << 11.0f;
+    QTest::newRow("labels without M17 are not stepped over")
+        << "O1\nG1 X1\nO2\nG1 X2" << Lines { 0, 1, 2, 3 } << 2.0f;
     QTest::newRow("stray M17 changes nothing") << "M17\nG1 X1" << Lines { 0, 1 } << 1.0f;
     QTest::newRow("G65 calls too")
         << "G65 P3\nM30\nO3\nG1 X6\nM17" << Lines { 0, 3, 4, 1, 2 } << 6.0f;
