@@ -144,7 +144,6 @@ void GcodeWords::clear()
     for (PoolChunk *chunk = m_firstChunk; chunk; chunk = chunk->next)
         chunk->free = chunk->capacity;
     m_fillChunk = m_firstChunk;
-    m_storedChars = 0;
 }
 
 void GcodeWords::split(QStringView text)
@@ -191,7 +190,6 @@ void GcodeWords::split(QStringView text)
     const int used = int(out - base);
     if (m_fillChunk)
         m_fillChunk->free -= used;
-    m_storedChars += used;
 }
 
 QChar *GcodeWords::reserveRoom(int length)

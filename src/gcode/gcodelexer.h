@@ -40,7 +40,6 @@ private:
     sequential_storage<QStringView> m_words { 64 };
     PoolChunk *m_firstChunk = nullptr;
     PoolChunk *m_fillChunk = nullptr;
-    qint64 m_storedChars = 0;
 };
 
 enum GcodeParamKind { ParamF = 0, ParamS = 1, ParamT = 2, ParamD = 3, ParamH = 4 };
