@@ -160,7 +160,7 @@ void RotaryLineParser::processLine(const MotionRecord &previous, const MotionRec
 {
     const double turn = nanToZero(previous.position()[3]) - nanToZero(current.position()[3]);
     const double count = std::trunc(std::fabs(turn) / 5);
-    const int n = count >= 1 ? int(std::min<double>(count, LatheLineParser::MaxParts)) : 1;
+    const int n = count >= 1 ? int(std::min<double>(count, MaxPiecesPerMove)) : 1;
     const Vector3D from = previous.xyz();
     const Vector3D delta = v3::scaled(v3::sub(current.xyz(), from), 1.0f / float(n));
     const float degrees = float(turn / n);
@@ -242,7 +242,7 @@ void LatheLineParser::addPieces(const MotionRecord &previous, const MotionRecord
     const float wanted = std::trunc(parts / m_factor);
     if (!(wanted >= 1))
         return;
-    const int count = wanted >= MaxParts ? MaxParts : int(wanted);
+    const int count = wanted >= MaxPiecesPerMove ? MaxPiecesPerMove : int(wanted);
     const Vector3D delta = v3::sub(to, from);
     Vector3D start = from;
     for (int i = 1; i <= count; ++i) {

@@ -9,6 +9,9 @@
 // The line parsers of the three views. Each walks the program and turns every
 // move pair into LineSegments; T is the view, called without virtual dispatch.
 
+// No straight move is cut into more pieces than this, whatever its numbers.
+constexpr int MaxPiecesPerMove = 1 << 20;
+
 template <class T> class BaseLineParser
 {
 protected:
@@ -77,9 +80,6 @@ private:
 class LatheLineParser : public LineParser<LatheLineParser>
 {
 public:
-    // No move is cut into more parts than this.
-    static constexpr int MaxParts = 1 << 20;
-
     void prepare(const GcodeViewParse &options, int lineCount);
     void processLine(const MotionRecord &previous, const MotionRecord &current);
     void processArc(const MotionRecord &previous, const MotionRecord &current);

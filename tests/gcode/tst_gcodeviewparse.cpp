@@ -120,7 +120,7 @@ void TestGcodeViewParse::arcs()
     const int moves = program.count(QLatin1Char('\n'));
     QCOMPARE(lines.count() - moves, pieces);
     if (pieces > 0)
-        QVERIFY2(::passesThrough(lines, passesThrough), qPrintable(toString(passesThrough)));
+        QVERIFY2(::passesThrough(lines, passesThrough), passesThrough.toString().c_str());
     for (int i = 1 + moves; i < lines.count(); ++i)
         QCOMPARE(lines.at(i)->start(), lines.at(i - 1)->end());
 }
@@ -185,7 +185,7 @@ void TestGcodeViewParse::rotaryViewTurnsInFiveDegreeSteps()
     QCOMPARE(lines.count(), pieces);
     const Vector3D &last = lines.at(pieces - 1)->end();
     QVERIFY2(std::hypot(last[0] - end[0], last[1] - end[1], last[2] - end[2]) < 1e-4f,
-        qPrintable(toString(last)));
+        last.toString().c_str());
 }
 
 void TestGcodeViewParse::latheViewTurnsThePart_data()
