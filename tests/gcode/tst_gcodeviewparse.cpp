@@ -76,6 +76,8 @@ private Q_SLOTS:
     void walkedProgramEndsWhereItsCallsLeaveIt();
     void boundsAndAxisUsage();
     void cancelledParseStopsEarly();
+    void hostileNumbersStayBounded_data();
+    void hostileNumbersStayBounded();
 };
 
 void TestGcodeViewParse::arcs_data()
@@ -271,6 +273,53 @@ void TestGcodeViewParse::cancelledParseStopsEarly()
     const auto model = parse(QStringLiteral("G1 X1\nG1 X2"), {}, &task);
     QVERIFY(model);
     QCOMPARE(linesOf(model).count(), 0);
+}
+
+void TestGcodeViewParse::hostileNumbersStayBounded_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("latheAxis");
+    // Words have no exponents: big numbers are written out.
+    const QString big = QLatin1Char('1') + QString(30, QLatin1Char('0'));
+    const QString tiny = QStringLiteral("0.") + QString(30, QLatin1Char('0')) + QLatin1Char('1');
+    const QString beyondFloat = QLatin1Char('1') + QString(40, QLatin1Char('0'));
+    const QStringList programs {
+        QStringLiteral("G1 X%1 Y-%1 A%1 F%2 S%1").arg(big, tiny),
+        QStringLiteral("G2 X%1 Y0 R%2\nG3 X0 Y%1 I%1").arg(big, tiny),
+        QStringLiteral("G1 X%1 A-%1\nG2 X1 Y1 R%1").arg(beyondFloat),
+        QStringLiteral("G20 G1 X%1 F%1 S1").arg(beyondFloat),
+        QStringLiteral("S1000 G1 X%1 Z%1 F0.001").arg(big),
+        QStringLiteral("G1 X1 A1000000000"),
+    };
+    for (int mode : { 0, 1, 2 }) {
+        for (int i = 0; i < programs.size(); ++i) {
+            // Each cap costs a million pieces: arcs are cut the same way in
+            // every view, and one turn past the cap shows the rotary one.
+            if ((i == 1 && mode != GcodeViewParse::Plain)
+                || ((i == 0 || i == 2) && mode == GcodeViewParse::Rotary))
+                continue;
+            QTest::addRow("view %d, program %d", mode, i) << programs[i] << mode << -1;
+            if (mode == GcodeViewParse::Lathe)
+                QTest::addRow("lathe axis, program %d", i) << programs[i] << mode << 3;
+        }
+    }
+}
+
+void TestGcodeViewParse::hostileNumbersStayBounded()
+{
+    QFETCH(QString, program);
+    QFETCH(int, mode);
+    QFETCH(int, latheAxis);
+    Options options;
+    options.mode = mode;
+    options.latheAxis = latheAxis;
+    support::MessageLog log;
+    const auto model = parse(program, options);
+    QVERIFY(model);
+    const int moves = program.count(QLatin1Char('\n')) + 1;
+    QVERIFY(linesOf(model).count() <= moves * (1 << 20));
+    (void)model->geometry()->imageSize();
 }
 
 QTEST_GUILESS_MAIN(TestGcodeViewParse)
