@@ -16,6 +16,8 @@ packages=(
     libusb-1.0-0-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth
     # benchmarks
     libbenchmark-dev
+    # libFuzzer (the G-code fuzz target)
+    clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -12,6 +12,9 @@ cmake -S . -B "$build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=add
 cmake --build "$build/test"
 ctest --test-dir "$build/test" --output-on-failure -j "$(nproc)"
 
+# Any bytes as a G-code program: a short libFuzzer run (clang build of its own).
+tests/fuzz/run.sh
+
 # The suites of multi-threaded code once more under ThreadSanitizer.
 threaded_suites=(tst_threadtask tst_aprogramdata)
 cmake -S . -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=thread \

@@ -18,6 +18,12 @@ const QRegularExpression &commentToLineEnd()
     return comment;
 }
 
+const QRegularExpression &toolWord()
+{
+    static const QRegularExpression tool(QStringLiteral("T(\\d+)(?!\\d)"));
+    return tool;
+}
+
 void blankMatches(QString &line, const QRegularExpression &pattern)
 {
     auto matches = pattern.globalMatch(line);
@@ -48,4 +54,12 @@ QString blankGcodeComments(const QString &line)
     if (code.contains(QLatin1Char(';')))
         blankMatches(code, commentToLineEnd());
     return code;
+}
+
+std::optional<int> extractToolNumber(const QString &line)
+{
+    const auto match = toolWord().match(line);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.capturedRef(1).toInt();
 }

@@ -11,6 +11,8 @@ private Q_SLOTS:
     void stripsComments();
     void blanksComments_data();
     void blanksComments();
+    void extractsToolNumber_data();
+    void extractsToolNumber();
 };
 
 void TestGcodeText::stripsComments_data()
@@ -73,6 +75,25 @@ void TestGcodeText::blanksComments()
     QFETCH(QString, line);
     QFETCH(QString, code);
     QCOMPARE(blankGcodeComments(line), code);
+}
+
+void TestGcodeText::extractsToolNumber_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("tool"); // -1: none
+    QTest::newRow("tool change") << "M6 T12" << 12;
+    QTest::newRow("no T word") << "M6" << -1;
+    QTest::newRow("lower case") << "M6 t3" << -1;
+    QTest::newRow("first T wins") << "T1 M6 T2" << 1;
+    QTest::newRow("letter without number") << "TX" << -1;
+}
+
+void TestGcodeText::extractsToolNumber()
+{
+    QFETCH(QString, line);
+    QFETCH(int, tool);
+    const std::optional<int> found = extractToolNumber(line);
+    QCOMPARE(found.value_or(-1), tool);
 }
 
 QTEST_APPLESS_MAIN(TestGcodeText)

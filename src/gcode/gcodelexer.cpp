@@ -1,0 +1,418 @@
+#include "gcodelexer.h"
+
+#include <QString>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+struct GcodeWords::PoolChunk
+{
+    QChar *chars;
+    int capacity;
+    int free;
+    PoolChunk *next;
+};
+
+namespace {
+
+constexpr int MinPoolChunk = 512;
+
+enum CharClass : quint8 { Other, Digit, Letter, Minus, Dot, Open, Close, Semicolon };
+
+struct CharTable
+{
+    quint8 classes[128] = {};
+    constexpr CharTable()
+    {
+        for (int c = '0'; c <= '9'; ++c)
+            classes[c] = Digit;
+        for (int c = 'A'; c <= 'Z'; ++c)
+            classes[c] = Letter;
+        for (int c = 'a'; c <= 'z'; ++c)
+            classes[c] = Letter;
+        classes[int('-')] = Minus;
+        classes[int('.')] = Dot;
+        classes[int('(')] = Open;
+        classes[int(')')] = Close;
+        classes[int(';')] = Semicolon;
+    }
+};
+
+constexpr CharTable charTable;
+
+inline CharClass classOf(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 128)
+        return CharClass(charTable.classes[u]);
+    if (c.isDigit())
+        return Digit;
+    if (c.isLetter())
+        return Letter;
+    return Other;
+}
+
+// What a character does to the word being split, by whether the word has
+// reached its number and by the character's class: bit 0 appends it, bit 1
+// finishes the word first, the bits above give the next state.
+enum SplitState { OutsideNumber = 0, InNumber = 1 };
+enum SplitAction : quint8 { AppendChar = 1, FinishWord = 2 };
+constexpr quint8 Next(int state) { return quint8(state << 2); }
+constexpr quint8 splitActions[2][Semicolon + 1] = {
+    // Other, Digit, Letter, Minus, Dot, Open, Close, Semicolon
+    { Next(OutsideNumber), AppendChar | Next(InNumber), AppendChar | Next(OutsideNumber),
+        AppendChar | Next(InNumber), AppendChar | Next(InNumber), 0, Next(OutsideNumber), 0 },
+    { FinishWord | Next(OutsideNumber), AppendChar | Next(InNumber),
+        FinishWord | AppendChar | Next(OutsideNumber), FinishWord | Next(OutsideNumber),
+        AppendChar | Next(InNumber), 0, FinishWord | Next(OutsideNumber), 0 },
+};
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+
+// ASCII digits with at most one leading '-' and any dots: the common case,
+// read without building a QString.
+bool toAscii(QStringView text, char *out, int size)
+{
+    if (text.size() >= size)
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (!((u >= '0' && u <= '9') || u == '.' || u == '-'))
+            return false;
+        out[i] = char(u);
+    }
+    return true;
+}
+
+// Exact for at most 15 digits: the digits and the power of ten are exact
+// doubles, and one division rounds correctly. False sends the text to the
+// general conversion.
+bool fastDecimal(QStringView text, double *value)
+{
+    static constexpr double powers[]
+        = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15 };
+    const QChar *p = text.data();
+    const QChar *const end = p + text.size();
+    const bool negative = p != end && *p == QLatin1Char('-');
+    if (negative)
+        ++p;
+    const QChar *const first = p;
+    quint64 digits = 0;
+    const auto isDigit = [](QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; };
+    while (p != end && isDigit(*p))
+        digits = digits * 10 + (p++->unicode() - '0');
+    const qsizetype whole = p - first;
+    qsizetype decimals = 0;
+    if (p != end && *p == QLatin1Char('.')) {
+        const QChar *const fraction = ++p;
+        while (p != end && isDigit(*p))
+            digits = digits * 10 + (p++->unicode() - '0');
+        decimals = p - fraction;
+    }
+    if (p != end || whole + decimals == 0 || whole + decimals > 15)
+        return false;
+    const double magnitude = double(digits) / powers[decimals];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
+} // namespace
+
+GcodeWords::GcodeWords() = default;
+
+GcodeWords::~GcodeWords()
+{
+    PoolChunk *chunk = m_firstChunk;
+    while (chunk) {
+        PoolChunk *next = chunk->next;
+        delete[] chunk->chars;
+        delete chunk;
+        chunk = next;
+    }
+}
+
+void GcodeWords::setLine(QStringView text)
+{
+    clear();
+    split(text);
+}
+
+void GcodeWords::clear()
+{
+    m_words.clear();
+    for (PoolChunk *chunk = m_firstChunk; chunk; chunk = chunk->next)
+        chunk->free = chunk->capacity;
+    m_fillChunk = m_firstChunk;
+}
+
+void GcodeWords::split(QStringView text)
+{
+    // The words of a text are never longer than the text, so they are written
+    // straight into one pool chunk with room for all of it.
+    QChar *const base = reserveRoom(int(text.size()));
+    QChar *out = base;
+    QChar *word = base;
+    const auto finishWord = [&] {
+        if (out != word) {
+            addWord(word, int(out - word));
+            word = out;
+        }
+    };
+    int depth = 0;
+    int state = OutsideNumber;
+    const QChar *c = text.data();
+    const QChar *const end = c + text.size();
+    for (; c != end; ++c) {
+        const CharClass kind = classOf(*c);
+        if (kind >= Open) {
+            if (kind == Open) {
+                ++depth;
+                continue;
+            }
+            if (kind == Semicolon)
+                break;
+            if (depth > 0) {
+                --depth;
+                continue;
+            }
+        }
+        if (depth > 0)
+            continue;
+        const quint8 action = splitActions[state][kind];
+        if (action & FinishWord)
+            finishWord();
+        if (action & AppendChar)
+            *out++ = *c;
+        state = action >> 2;
+    }
+    finishWord();
+    const int used = int(out - base);
+    if (m_fillChunk)
+        m_fillChunk->free -= used;
+}
+
+QChar *GcodeWords::reserveRoom(int length)
+{
+    while (m_fillChunk && m_fillChunk->free < length)
+        m_fillChunk = m_fillChunk->next;
+    if (!m_fillChunk) {
+        const int capacity = std::max(MinPoolChunk, length);
+        PoolChunk *chunk
+            = new PoolChunk { new QChar[size_t(capacity)], capacity, capacity, nullptr };
+        if (!m_firstChunk) {
+            m_firstChunk = chunk;
+        } else {
+            PoolChunk *last = m_firstChunk;
+            while (last->next)
+                last = last->next;
+            last->next = chunk;
+        }
+        m_fillChunk = chunk;
+    }
+    return m_fillChunk->chars + (m_fillChunk->capacity - m_fillChunk->free);
+}
+
+void GcodeWords::addWord(QChar *word, int length)
+{
+    const char16_t first = word[0].unicode();
+    if (first >= 'a' && first <= 'z')
+        word[0] = QChar(char16_t(first - ('a' - 'A')));
+    else if (first >= 128)
+        word[0] = word[0].toUpper();
+    m_words.append(QStringView(word, length));
+}
+
+quint16 GcodeWords::codeOf(QStringView word)
+{
+    // Unsigned, so that long digit runs wrap instead of overflowing; only the
+    // low byte of the integer part survives the shift anyway.
+    quint32 value = 0;
+    qsizetype i = 1;
+    for (; i < word.size() && word[i] != QLatin1Char('.'); ++i)
+        value = value * 10 + (quint32(word[i].unicode()) - quint32('0'));
+    quint32 decimal = 0;
+    if (i + 1 < word.size())
+        decimal = (quint32(word[i + 1].unicode()) - quint32('0')) & 0xFF;
+    return quint16((value << 8) | decimal);
+}
+
+double GcodeLexer::wordValue(QStringView word)
+{
+    const QStringView text = word.mid(1);
+    if (text.isEmpty())
+        return 0;
+    double fast;
+    if (fastDecimal(text, &fast))
+        return fast;
+    char ascii[64];
+    if (toAscii(text, ascii, int(sizeof ascii))) {
+        double value = 0;
+        const char *end = ascii + text.size();
+        const auto result = std::from_chars(ascii, end, value);
+        if (result.ec == std::errc() && result.ptr == end)
+            return value;
+        if (result.ec == std::errc::result_out_of_range)
+            return text.toString().toDouble();
+        return 0;
+    }
+    return text.toString().toDouble();
+}
+
+int GcodeLexer::wordInt(QStringView word)
+{
+    const QStringView text = word.mid(1);
+    char ascii[64];
+    if (toAscii(text, ascii, int(sizeof ascii))) {
+        int value = 0;
+        const char *end = ascii + text.size();
+        const auto result = std::from_chars(ascii, end, value);
+        return result.ec == std::errc() && result.ptr == end ? value : 0;
+    }
+    return text.toString().toInt();
+}
+
+void GcodeLexer::resetLine()
+{
+    m_params.clear();
+    m_gCodes.clear();
+    m_mCodes.clear();
+    m_oNumbers.clear();
+    m_plWords[0] = 0.0;
+    m_plWords[1] = 1.0;
+    for (float &value : m_axisWords)
+        value = NaN;
+    for (float &value : m_arcWords)
+        value = NaN;
+    m_coordinatesSeen = false;
+    m_wordState = 0;
+}
+
+bool GcodeLexer::lex(QStringView text)
+{
+    setLine(text);
+    if (isEmpty())
+        return false;
+    resetLine();
+    for (const QStringView &word : words()) {
+        const char16_t letter = word[0].unicode();
+        int axis = -1;
+        int arc = -1;
+        switch (letter) {
+        case 'X':
+            axis = X;
+            break;
+        case 'Y':
+            axis = Y;
+            break;
+        case 'Z':
+            axis = Z;
+            break;
+        case 'A':
+            axis = A;
+            break;
+        case 'B':
+            axis = B;
+            break;
+        case 'C':
+            axis = C;
+            break;
+        case 'I':
+            arc = I;
+            break;
+        case 'J':
+            arc = J;
+            break;
+        case 'K':
+            arc = K;
+            break;
+        case 'R':
+            arc = R;
+            break;
+        case 'F':
+            addParam(ParamF, word);
+            break;
+        case 'S':
+            addParam(ParamS, word);
+            break;
+        case 'T':
+            addParam(ParamT, word);
+            break;
+        case 'D':
+            addParam(ParamD, word);
+            break;
+        case 'H':
+            addParam(ParamH, word);
+            break;
+        case 'P':
+            m_plWords[0] = wordValue(word);
+            break;
+        case 'L':
+            m_plWords[1] = wordValue(word);
+            break;
+        case 'G': {
+            const quint16 code = codeOf(word);
+            m_gCodes.append(code);
+            classifyGCode(code);
+            break;
+        }
+        case 'M':
+            m_mCodes.append(codeOf(word));
+            break;
+        case 'O':
+            m_oNumbers.append(wordInt(word));
+            break;
+        default:
+            break;
+        }
+        if (axis < 0 && arc < 0)
+            continue;
+        // Bare coordinates take the motion of the lines before.
+        if (!m_coordinatesSeen && m_wordState == 0)
+            m_gCodes.append(m_motionCode);
+        m_coordinatesSeen = true;
+        const float value = float(wordValue(word));
+        if (axis >= 0) {
+            m_axisWords[axis] = value;
+            m_axisUsage[axis] = 1;
+        } else {
+            m_arcWords[arc] = value;
+        }
+    }
+    return true;
+}
+
+void GcodeLexer::classifyGCode(quint16 code)
+{
+    switch (code) {
+    case 0x0000: // G0
+    case 0x0100: // G1
+    case 0x0200: // G2
+    case 0x0300: // G3
+    case 0x0500: // G5
+    case 0x2100: // G33
+    case 0x2600: // G38
+    case 0x4900: // G73
+    case 0x4C00: // G76
+    case 0x5100: // G81
+    case 0x5200: // G82
+    case 0x5300: // G83
+    case 0x5500: // G85
+    case 0x5600: // G86
+    case 0x5900: // G89
+        m_wordState = 2;
+        m_motionCode = code;
+        break;
+    case 0x0A00: // G10
+    case 0x1C00: // G28
+    case 0x1E00: // G30
+    case 0x5C00: // G92
+        m_wordState = 1;
+        break;
+    case 0x2B01: // G43.1
+        m_wordState = 3;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "sequentialstorage.h"
+
+#include <QStringView>
+
+#include <cstdint>
+
+// The words of G-code text: a letter followed by its number text. The word
+// texts live in pooled chunks that are reused for every line, so splitting a
+// long program allocates nothing after its first lines.
+class GcodeWords
+{
+public:
+    GcodeWords();
+    ~GcodeWords();
+    GcodeWords(const GcodeWords &) = delete;
+    GcodeWords &operator=(const GcodeWords &) = delete;
+
+    void setLine(QStringView text);
+    void clear();
+    // Appends the words of the text.
+    void split(QStringView text);
+
+    // Valid until the next clear.
+    const sequential_storage<QStringView> &words() const { return m_words; }
+    bool isEmpty() const { return m_words.isEmpty(); }
+
+    // The 16-bit form of a G or M word: the integer part shifted left by 8,
+    // the first decimal digit in the low byte (G38.2 is 0x2602).
+    static quint16 codeOf(QStringView word);
+
+private:
+    struct PoolChunk;
+
+    // Room for this many characters in one pool chunk.
+    QChar *reserveRoom(int length);
+    void addWord(QChar *word, int length);
+
+    sequential_storage<QStringView> m_words { 64 };
+    PoolChunk *m_firstChunk = nullptr;
+    PoolChunk *m_fillChunk = nullptr;
+};
+
+enum GcodeParamKind { ParamF = 0, ParamS = 1, ParamT = 2, ParamD = 3, ParamH = 4 };
+
+class GcodeParam
+{
+public:
+    GcodeParam(int kind, double value)
+        : m_kind(kind)
+        , m_value(value)
+    { }
+
+    int kind() const { return m_kind; }
+    double value() const { return m_value; }
+    void setValue(double value) { m_value = value; }
+
+private:
+    int m_kind;
+    double m_value;
+};
+
+// Sorts the words of one line by letter into per-line tables, and keeps the
+// current motion code and the axes the program has used from line to line.
+class GcodeLexer : public GcodeWords
+{
+public:
+    enum Axis { X, Y, Z, A, B, C };
+    enum ArcWord { I, J, K, R };
+
+    // False when the line holds no word; the tables then still hold the
+    // previous line.
+    bool lex(QStringView text);
+
+    const sequential_storage<GcodeParam> &params() const { return m_params; }
+    const sequential_storage<quint16> &gCodes() const { return m_gCodes; }
+    const sequential_storage<quint16> &mCodes() const { return m_mCodes; }
+    const sequential_storage<int> &oNumbers() const { return m_oNumbers; }
+    const float *axisWords() const { return m_axisWords; }
+    const float *arcWords() const { return m_arcWords; }
+    // P then L.
+    const double *plWords() const { return m_plWords; }
+    const quint8 *axisUsage() const { return m_axisUsage; }
+    quint16 motionCode() const { return m_motionCode; }
+
+    // The value of a word's text after its letter: a number as Qt reads it,
+    // 0 when it is none.
+    static double wordValue(QStringView word);
+    static int wordInt(QStringView word);
+
+private:
+    void resetLine();
+    void addParam(int kind, QStringView word)
+    {
+        m_params.append(GcodeParam(kind, wordValue(word)));
+    }
+    void classifyGCode(quint16 code);
+
+    sequential_storage<GcodeParam> m_params { 64 };
+    sequential_storage<quint16> m_gCodes { 512 };
+    sequential_storage<quint16> m_mCodes { 512 };
+    sequential_storage<int> m_oNumbers { 256 };
+    double m_plWords[2] = { 0.0, 1.0 };
+    float m_axisWords[6] = {};
+    float m_arcWords[4] = {};
+    bool m_coordinatesSeen = false;
+    int m_wordState = 0;
+
+    quint16 m_motionCode = 0;
+    quint8 m_axisUsage[6] = {};
+};

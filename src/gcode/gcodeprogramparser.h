@@ -1,0 +1,112 @@
+#pragma once
+
+#include "gcodelexer.h"
+#include "gcodeparser.h"
+#include "sequentialstorage.h"
+
+#include <QString>
+
+class ProgramDataReader;
+
+struct SubprogramEntry
+{
+    int number;
+    int firstLine; // the line of its O word
+    int endLine; // the line of its M17, -1 until known
+};
+
+struct CallFrame
+{
+    int kind;
+    int number;
+    int remaining;
+    int returnLine;
+};
+
+// Where the walk of a program stands; the subprogram processor moves it.
+struct ProgramLineCursor
+{
+    int lineCount = 0;
+    int reachedLine = 0; // one past the last line reached in program order
+    int nextLine = 0;
+    bool inSubprogram = false;
+    int skipCount = 0;
+};
+
+// Keeps the known subprograms and the active calls, and moves the walk when
+// the parser meets an O word, an M17 or a call.
+class SubprogramsProcessor : public GcodeParser::SubprogramsDelegate
+{
+public:
+    // Deeper nesting means a subprogram that calls itself.
+    static constexpr int MaxCallDepth = 64;
+
+    explicit SubprogramsProcessor(ProgramLineCursor *cursor);
+
+    void setSource(ProgramDataReader *reader) { m_reader = reader; }
+
+    void subprogramLabel(int number) override;
+    void subprogramReturn() override;
+    void subprogramCall(const SubprogramCall &call) override;
+
+    SubprogramEntry *findSubprogram(int number);
+    SubprogramEntry *addSubprogram(int number, int firstLine);
+    sequential_storage<SubprogramEntry> takeSubprograms();
+
+    int callDepth() const { return m_calls.count(); }
+    // Leaves every active call; the walk goes on after the outermost one.
+    void leaveAllCalls();
+    // Set when the walk must stop: the calls nest too deep, or repeat for
+    // too long.
+    const QString &error() const { return m_error; }
+    void stop(const QString &error);
+
+private:
+    bool scanForM17(SubprogramEntry *entry);
+    SubprogramEntry *scanForLabel(int number);
+
+    ProgramLineCursor *m_cursor;
+    ProgramDataReader *m_reader = nullptr;
+    sequential_storage<SubprogramEntry> m_subprograms { 85 };
+    sequential_storage<CallFrame> m_calls { 64 };
+    GcodeWords m_words;
+    // Every label from this line to the end is in the table.
+    int m_labelsKnownFrom = -1;
+    // No M17 stands from this line to the end.
+    int m_noM17From = -1;
+    QString m_error;
+};
+
+// A walk of a program in execution order: definitions are stepped over where
+// they stand, bodies are read again at every call.
+class GcodeProgramParser
+{
+public:
+    // Repeated bodies may read this many lines more than the program has; a
+    // few bytes of repeat counts must not keep the walk busy for hours.
+    static constexpr qint64 DefaultMaxRepeatedLines = 50000000;
+
+    GcodeProgramParser();
+    ~GcodeProgramParser();
+
+    void setSource(ProgramDataReader *reader);
+    void setMaxRepeatedLines(qint64 count) { m_maxRepeatedLines = count; }
+    // One line of the walk; false when it is over, cancelled or stopped by an
+    // error.
+    bool parseNextLine();
+
+    GcodeParser &parser() { return m_parser; }
+    SubprogramsProcessor &subprograms() { return *m_processor; }
+    const ProgramLineCursor &cursor() const { return m_cursor; }
+    int reachedLine() const { return m_cursor.reachedLine; }
+    // Why the walk stopped early, empty when it did not.
+    const QString &error() const { return m_processor->error(); }
+
+private:
+    GcodeParser m_parser;
+    ProgramLineCursor m_cursor;
+    std::unique_ptr<SubprogramsProcessor> m_processor;
+    ProgramDataReader *m_reader = nullptr;
+    qint64 m_steps = 0;
+    qint64 m_maxRepeatedLines = DefaultMaxRepeatedLines;
+};

@@ -1,0 +1,110 @@
+#include "geometrylines.h"
+
+#include "util/textformat.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+QString sizeText(qint64 bytes)
+{
+    return formatSize(int(std::min<qint64>(bytes, std::numeric_limits<int>::max())));
+}
+
+} // namespace
+
+qint64 snapGrowBytes(qint64 bytes)
+{
+    qint64 choice = 16 * MiB;
+    if (std::llabs(bytes - 32 * MiB) < std::llabs(bytes - choice))
+        choice = 32 * MiB;
+    if (std::llabs(bytes - 64 * MiB) < std::llabs(bytes - choice))
+        choice = 64 * MiB;
+    return choice;
+}
+
+bool LineSegment::containsPoint(const Vector3D &point) const
+{
+    const auto distance = [](const Vector3D &a, const Vector3D &b) {
+        const float x = a[0] - b[0], y = a[1] - b[1], z = a[2] - b[2];
+        return std::sqrt(x * x + y * y + z * z);
+    };
+    return distance(point, m_start) + distance(point, m_end) - distance(m_end, m_start) < 0.01f;
+}
+
+template <class T>
+BaseGeometryLines<T>::BaseGeometryLines()
+    : m_index(defaultIndexStep)
+    , m_events(std::make_unique<GeometryEvents>())
+{ }
+
+template <class T> void BaseGeometryLines<T>::setGrowSizes(int programLineCount)
+{
+    const qint64 n = programLineCount / 6;
+    const qint64 indexBytes = snapGrowBytes(n * qint64(sizeof(T *)));
+    const qint64 storageBytes = snapGrowBytes(n * qint64(sizeof(T)));
+    m_index.setGrowStep(int(indexBytes / qint64(sizeof(T *))));
+    m_records.setChunkCapacity(int(storageBytes / qint64(sizeof(T))));
+    qDebug().noquote() << "[bm_lines]"
+                       << "Lines index grow size" << sizeText(indexBytes);
+    qDebug().noquote() << "[bm_lines]"
+                       << "Lines storage grow size" << sizeText(storageBytes);
+}
+
+template <class T> qint64 BaseGeometryLines<T>::memUsage() const
+{
+    qint64 bytes = 8 * qint64(m_index.capacity()) + 176;
+    for (auto chunk = m_records.firstChunk(); chunk; chunk = chunk->next)
+        bytes += qint64(chunk->capacity) * qint64(sizeof(T)) + 40;
+    return bytes;
+}
+
+template <class T> void BaseGeometryLines<T>::dump() const
+{
+    qDebug().noquote() << "[bm_lines]"
+                       << "BaseGeometryLines" << static_cast<const void *>(this) << ":";
+    qDebug().noquote() << "[bm_lines]"
+                       << "lines count" << count();
+    qDebug().noquote() << "[bm_lines]"
+                       << "memUsage" << sizeText(memUsage());
+}
+
+template <class T> void BaseGeometryLines<T>::reset()
+{
+    m_index.clear();
+    m_records.reset();
+}
+
+template <class T> void BaseGeometryLines<T>::clear()
+{
+    sequential_storage<T *> index(defaultIndexStep);
+    chunk_storage<T> records;
+    m_index.swap(index);
+    m_records.swap(records);
+    Q_EMIT m_events->cleared();
+}
+
+template <class T> void BaseGeometryLines<T>::swap(BaseGeometryLines &other) noexcept
+{
+    m_index.swap(other.m_index);
+    m_records.swap(other.m_records);
+}
+
+template class BaseGeometryLines<LineSegment>;
+template class BaseGeometryLines<LineFlags>;
+
+void GeometryLineFlags::build(int programLineCount, int count)
+{
+    setGrowSizes(programLineCount);
+    if (count <= 0)
+        return;
+    m_index.reserve(count);
+    for (int i = 0; i < count; ++i)
+        append(LineFlags());
+}

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "chunkstorage.h"
+#include "sequentialstorage.h"
+
+#include "util/vector.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <memory>
+
+// The nearest of 16, 32 and 64 MiB to a wanted growth in bytes; a tie goes
+// to the smaller.
+qint64 snapGrowBytes(qint64 bytes);
+
+// The modal state that travels with every parsed move and every tool-path
+// piece: 12 bytes, copied bytewise.
+class GeometryLineState
+{
+public:
+    enum Motion { Linear = 0, Rapid = 1, ArcCw = 2, ArcCcw = 3 };
+
+    float feed() const { return m_feed; }
+    void setFeed(float feed) { m_feed = feed; }
+    float spindleSpeed() const { return m_spindleSpeed; }
+    void setSpindleSpeed(float speed) { m_spindleSpeed = speed; }
+
+    int isMetric() const { return bit(0); }
+    void setMetric(bool on) { setBit(0, on); }
+    int isAbsolute() const { return bit(1); }
+    void setAbsolute(bool on) { setBit(1, on); }
+    int isZOnly() const { return bit(2); }
+    void setZOnly(bool on) { setBit(2, on); }
+    int isMist() const { return bit(3); }
+    void setMist(bool on) { setBit(3, on); }
+    int isFlood() const { return bit(4); }
+    void setFlood(bool on) { setBit(4, on); }
+    int isArcCenterAbsolute() const { return bit(5); }
+    void setArcCenterAbsolute(bool on) { setBit(5, on); }
+    int hasSpindleSpeed() const { return bit(6); }
+    void setHasSpindleSpeed(bool on) { setBit(6, on); }
+    int hasOffsetNumber() const { return bit(7); }
+    void setOffsetNumber(quint16 number)
+    {
+        setBit(7, true);
+        m_offsetNumber = number;
+    }
+    quint16 offsetNumber() const { return m_offsetNumber; }
+
+    int motion() const { return field(8); }
+    void setMotion(int motion) { setField(8, motion); }
+    bool isRapid() const { return motion() == Rapid; }
+    bool isArc() const { return motion() >= ArcCw; }
+    bool isArcCw() const { return motion() == ArcCw; }
+    int plane() const { return field(10); }
+    void setPlane(int plane) { setField(10, plane); }
+    int compensation() const { return field(12); }
+    void setCompensation(int compensation) { setField(12, compensation); }
+    int spindleDirection() const { return field(14); }
+    void setSpindleDirection(int direction) { setField(14, direction); }
+
+    quint16 flags() const { return m_flags; }
+    void setFlags(quint16 flags) { m_flags = flags; }
+
+    // Feed and speed 0, metric and absolute, no offset number.
+    void setDefaults()
+    {
+        m_feed = 0;
+        m_spindleSpeed = 0;
+        m_flags = 3;
+        m_offsetNumber = 0;
+    }
+
+private:
+    int bit(int n) const { return (m_flags >> n) & 1; }
+    void setBit(int n, bool on)
+    {
+        m_flags = quint16(on ? (m_flags | (1u << n)) : (m_flags & ~(1u << n)));
+    }
+    int field(int shift) const { return (m_flags >> shift) & 3; }
+    void setField(int shift, int value)
+    {
+        m_flags = quint16((m_flags & ~(3u << shift)) | ((unsigned(value) & 3u) << shift));
+    }
+
+    float m_feed;
+    float m_spindleSpeed;
+    quint16 m_flags;
+    quint16 m_offsetNumber;
+};
+
+static_assert(sizeof(GeometryLineState) == 12);
+
+// One straight piece of the tool path, in millimetres; the rotary values are
+// those of the whole move the piece belongs to.
+class LineSegment
+{
+public:
+    LineSegment(const Vector3D &start, const Vector3D &end)
+        : m_start(start)
+        , m_end(end)
+        , m_startRotary(0, 0, 0)
+        , m_endRotary(0, 0, 0)
+    {
+        m_state.setDefaults();
+    }
+
+    const Vector3D &start() const { return m_start; }
+    void setStart(const Vector3D &point) { m_start = point; }
+    const Vector3D &end() const { return m_end; }
+    void setEnd(const Vector3D &point) { m_end = point; }
+    const Vector3D &startRotary() const { return m_startRotary; }
+    void setStartRotary(const Vector3D &rotary) { m_startRotary = rotary; }
+    const Vector3D &endRotary() const { return m_endRotary; }
+    void setEndRotary(const Vector3D &rotary) { m_endRotary = rotary; }
+    GeometryLineState &state() { return m_state; }
+    const GeometryLineState &state() const { return m_state; }
+
+    // Within 0.01 mm of the piece (sum of the distances to both ends less its
+    // length).
+    bool containsPoint(const Vector3D &point) const;
+
+private:
+    Vector3D m_start;
+    Vector3D m_end;
+    Vector3D m_startRotary;
+    Vector3D m_endRotary;
+    GeometryLineState m_state;
+};
+
+static_assert(sizeof(LineSegment) == 60);
+
+// The display record of one piece.
+struct LineFlags
+{
+    qint32 m_vertexIndex = -1; // first vertex in the drawer's buffer, -1 while none
+    quint8 m_bits = 0;
+
+    int vertexIndex() const { return m_vertexIndex; }
+    bool isDrawn() const { return m_bits & 1; }
+    bool isExecuted() const { return m_bits & 2; }
+};
+
+class GeometryEvents : public QObject
+{
+    Q_OBJECT
+
+Q_SIGNALS:
+    void cleared();
+};
+
+// Records in insertion order that keep their address for the life of the
+// container: they come from big chunks, and an index of pointers gives the
+// order.
+template <class T> class BaseGeometryLines
+{
+public:
+    static constexpr int defaultIndexStep = 2097152;
+
+    BaseGeometryLines();
+    ~BaseGeometryLines() = default;
+    BaseGeometryLines(const BaseGeometryLines &) = delete;
+    BaseGeometryLines &operator=(const BaseGeometryLines &) = delete;
+
+    // Raises both growth steps for a big program before it is parsed.
+    void setGrowSizes(int programLineCount);
+
+    T *append(const T &record)
+    {
+        T *placed = new (m_records.take()) T(record);
+        m_index.append(placed);
+        return placed;
+    }
+
+    int count() const { return m_index.count(); }
+    T *at(int i) const { return m_index[i]; }
+    const sequential_storage<T *> &index() const { return m_index; }
+    GeometryEvents *events() const { return m_events.get(); }
+
+    qint64 memUsage() const;
+    void dump() const;
+
+    // Empties the container and keeps its chunks for refilling.
+    void reset();
+    // Gives every chunk back and announces it.
+    void clear();
+    void swap(BaseGeometryLines &other) noexcept;
+
+    int indexGrowStep() const { return m_index.growStep(); }
+    int chunkCapacity() const { return m_records.chunkCapacity(); }
+    int chunkCount() const { return m_records.chunkCount(); }
+
+protected:
+    sequential_storage<T *> m_index;
+    std::unique_ptr<GeometryEvents> m_events;
+    chunk_storage<T> m_records;
+};
+
+class GeometryLines : public BaseGeometryLines<LineSegment>
+{
+};
+
+class GeometryLineFlags : public BaseGeometryLines<LineFlags>
+{
+public:
+    // One new record {-1, 0} per piece.
+    void build(int programLineCount, int count);
+
+    void setVertexIndex(int i, int vertexIndex) { at(i)->m_vertexIndex = vertexIndex; }
+    void setExecuted(int i, bool on) { setBit(i, 2, on); }
+    void setDrawn(int i, bool on) { setBit(i, 1, on); }
+
+private:
+    void setBit(int i, quint8 bit, bool on)
+    {
+        LineFlags *flags = at(i);
+        flags->m_bits = quint8(on ? (flags->m_bits | bit) : (flags->m_bits & ~bit));
+    }
+};
+
+extern template class BaseGeometryLines<LineSegment>;
+extern template class BaseGeometryLines<LineFlags>;

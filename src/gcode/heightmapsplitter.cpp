@@ -1,0 +1,72 @@
+#include "heightmapsplitter.h"
+
+#include "vector3dmath.h"
+
+#include <QDebug>
+
+#include <cmath>
+#include <limits>
+
+HeightMapSplitter::HeightMapSplitter(float maxStepX, float maxStepY)
+    : m_maxStepX(maxStepX)
+    , m_maxStepY(maxStepY)
+{ }
+
+void HeightMapSplitter::splitRange(
+    const sequential_storage<LineSegment *> &index, int first, int last)
+{
+    m_pieces.reset();
+    m_last = nullptr;
+    for (int i = first; i <= last; ++i)
+        addSegment(*index[i]);
+}
+
+void HeightMapSplitter::addSegment(const LineSegment &piece)
+{
+    copyOf(piece);
+    if (!piece.state().isZOnly())
+        subXY(piece);
+}
+
+void HeightMapSplitter::subXY(const LineSegment &piece)
+{
+    const Vector3D d = v3::sub(piece.end(), piece.start());
+    const float len = v3::length(d);
+    if (std::isnan(len))
+        return;
+    double step;
+    if (double(m_maxStepX / m_maxStepY) > std::fabs(double(d[0])) / std::fabs(double(d[1])))
+        step = m_maxStepY / (d[1] / len);
+    else
+        step = m_maxStepX / (d[0] / len);
+    step = std::fabs(step);
+    if (std::isnan(step)) {
+        qDebug().noquote() << "[subXY]"
+                           << "ERROR length:" << piece.start() << piece.end() << step;
+        return;
+    }
+    // A zero or infinite spacing would ask for endless pieces.
+    if (!(step > 0) || std::isinf(step))
+        return;
+    const double pieces = double(len) / step;
+    if (!(pieces < double(std::numeric_limits<int>::max())))
+        return;
+    const int n = int(pieces);
+    if (n < 1)
+        return;
+    const Vector3D unit = v3::dot(d, d) > 0 ? v3::scaled(d, 1.0f / len) : d;
+    const Vector3D stepVector = v3::scaled(unit, float(step));
+    for (int k = 1; k <= n; ++k) {
+        m_last->setEnd(v3::add(m_last->start(), stepVector));
+        if (k == n)
+            break;
+        const Vector3D start = m_last->end();
+        copyOf(piece)->setStart(start);
+    }
+    if (m_last->end() == piece.end())
+        return;
+    const Vector3D start = m_last->end();
+    LineSegment *rest = copyOf(piece);
+    rest->setStart(start);
+    rest->setEnd(piece.end());
+}

@@ -1,0 +1,5 @@
+G21 G90
+G0 X1 Y2 Z3
+G1 X10 F100 (cut)
+G2 X20 Y0 R5 ; arc
+G3 X0 Y0 I-10 J0

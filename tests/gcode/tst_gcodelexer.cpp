@@ -1,0 +1,238 @@
+#include "gcode/gcodelexer.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using Codes = QVector<int>;
+
+namespace {
+
+QString wordsOf(const GcodeWords &words)
+{
+    QStringList texts;
+    for (const QStringView &word : words.words())
+        texts << word.toString();
+    return texts.join(QLatin1Char('|'));
+}
+
+template <class T> Codes toCodes(const sequential_storage<T> &table)
+{
+    Codes codes;
+    for (const T code : table)
+        codes << int(code);
+    return codes;
+}
+
+} // namespace
+
+class TestGcodeLexer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void splitsWords_data();
+    void splitsWords();
+    void wordsStayValidUntilCleared();
+    void linesWithoutWords_data();
+    void linesWithoutWords();
+    void codeForm_data();
+    void codeForm();
+    void motionCodeInsertion_data();
+    void motionCodeInsertion();
+    void sortsWordsByLetter();
+    void wordValues_data();
+    void wordValues();
+    void perLineWordsReset();
+};
+
+void TestGcodeLexer::splitsWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("plain") << "G01 X10.5 Y-3"
+                           << "G01|X10.5|Y-3";
+    QTest::newRow("lower case, no blanks") << "g1x5"
+                                           << "G1|X5";
+    QTest::newRow("blank inside a word") << "X 10"
+                                         << "X10";
+    QTest::newRow("plus is skipped") << "X+5"
+                                     << "X5";
+    QTest::newRow("bare number") << "X1 0"
+                                 << "X1|0";
+    QTest::newRow("letters join") << "GX5"
+                                  << "GX5";
+    QTest::newRow("comment inside a word") << "X1(n)2"
+                                           << "X12";
+    QTest::newRow("semicolon ends the line") << "N10 G0 ; end"
+                                             << "N10|G0";
+    QTest::newRow("semicolon inside parentheses") << "G1 (a;b) X1"
+                                                  << "G1";
+    // The minus that ends a number is dropped.
+    QTest::newRow("minus ends a number") << "X1-2"
+                                         << "X1|2";
+    QTest::newRow("nested comment") << "(a(b)c) G1"
+                                    << "G1";
+    QTest::newRow("closing parenthesis at depth 0") << "G1) X2"
+                                                    << "G1|X2";
+    QTest::newRow("non-ASCII letter") << QString::fromUtf8("ä1 X2") << QString::fromUtf8("Ä1|X2");
+}
+
+void TestGcodeLexer::splitsWords()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, words);
+    GcodeWords splitter;
+    splitter.setLine(text);
+    QCOMPARE(wordsOf(splitter), words);
+}
+
+void TestGcodeLexer::wordsStayValidUntilCleared()
+{
+    GcodeWords splitter;
+    const QString longWord = QLatin1Char('X') + QString(700, QLatin1Char('1'));
+    splitter.setLine(QStringLiteral("G1 X1"));
+    splitter.split(longWord);
+    for (int i = 0; i < 200; ++i)
+        splitter.split(QStringLiteral("Y2 Z3"));
+    QCOMPARE(splitter.words().count(), 403);
+    QCOMPARE(splitter.words()[0].toString(), QStringLiteral("G1"));
+    QCOMPARE(splitter.words()[2].toString(), longWord);
+    splitter.setLine(QStringLiteral("M3"));
+    QCOMPARE(wordsOf(splitter), QStringLiteral("M3"));
+}
+
+void TestGcodeLexer::linesWithoutWords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blanks") << "   \t ";
+    QTest::newRow("comment") << "(only a comment)";
+    QTest::newRow("semicolon") << "; G1 X1";
+    QTest::newRow("symbols") << "%";
+}
+
+void TestGcodeLexer::linesWithoutWords()
+{
+    QFETCH(QString, text);
+    GcodeLexer lexer;
+    QVERIFY(!lexer.lex(text));
+}
+
+void TestGcodeLexer::codeForm_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<int>("code");
+    QTest::newRow("G0") << "G0" << 0x0000;
+    QTest::newRow("G01") << "G01" << 0x0100;
+    QTest::newRow("G01.5") << "G01.5" << 0x0105;
+    QTest::newRow("G38.2") << "G38.2" << 0x2602;
+    QTest::newRow("G43.1") << "G43.1" << 0x2B01;
+    QTest::newRow("G90.1") << "G90.1" << 0x5A01;
+    QTest::newRow("M17") << "M17" << 0x1100;
+    QTest::newRow("M98") << "M98" << 0x6200;
+    QTest::newRow("G255") << "G255" << 0xFF00;
+    QTest::newRow("G256 wraps") << "G256" << 0x0000;
+    QTest::newRow("bare letter") << "G" << 0;
+    QTest::newRow("long digit run")
+        << "G99999999999999" << int(quint16((99999999999999ULL << 8) & 0xFFFF));
+}
+
+void TestGcodeLexer::codeForm()
+{
+    QFETCH(QString, word);
+    QFETCH(int, code);
+    QCOMPARE(int(GcodeWords::codeOf(word)), code);
+}
+
+void TestGcodeLexer::motionCodeInsertion_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<Codes>("gCodes");
+    QTest::newRow("bare coordinates after G2")
+        << QStringList { "G2 X1 Y1 R1", "X2" } << Codes { 0x0200 };
+    QTest::newRow("first line bare") << QStringList { "X1" } << Codes { 0x0000 };
+    QTest::newRow("explicit motion") << QStringList { "G1 G90 X1" } << Codes { 0x0100, 0x5A00 };
+    QTest::newRow("modal code then coordinates")
+        << QStringList { "G1", "G90 X1" } << Codes { 0x5A00, 0x0100 };
+    QTest::newRow("coordinates before the motion")
+        << QStringList { "G2 X1 R1", "X10 G1" } << Codes { 0x0200, 0x0100 };
+    QTest::newRow("G92 arguments") << QStringList { "G1", "G92 X0" } << Codes { 0x5C00 };
+    QTest::newRow("G43.1") << QStringList { "G1", "G43.1 Z2" } << Codes { 0x2B01 };
+    QTest::newRow("G38.2 is not a motion code here")
+        << QStringList { "G1", "G38.2 Z-5" } << Codes { 0x2602, 0x0100 };
+    QTest::newRow("arc word alone") << QStringList { "G3", "I5" } << Codes { 0x0300 };
+}
+
+void TestGcodeLexer::motionCodeInsertion()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(Codes, gCodes);
+    GcodeLexer lexer;
+    for (const QString &line : lines)
+        QVERIFY(lexer.lex(line));
+    QCOMPARE(toCodes(lexer.gCodes()), gCodes);
+}
+
+void TestGcodeLexer::sortsWordsByLetter()
+{
+    GcodeLexer lexer;
+    QVERIFY(
+        lexer.lex(QStringLiteral("N5 O12 M3 M8 F100 S2000 T4 D3 H1 X1 Y2 Z3 A4 I5 R6 P7 L8 Q9")));
+    QCOMPARE(toCodes(lexer.mCodes()), (Codes { 0x0300, 0x0800 }));
+    QCOMPARE(toCodes(lexer.oNumbers()), Codes { 12 });
+    QCOMPARE(lexer.params().count(), 5);
+    for (int kind = ParamF; kind <= ParamH; ++kind)
+        QCOMPARE(lexer.params()[kind].kind(), kind);
+    QCOMPARE(lexer.params()[ParamS].value(), 2000.0);
+    QCOMPARE(lexer.axisWords()[GcodeLexer::A], 4.0f);
+    QVERIFY(std::isnan(lexer.axisWords()[GcodeLexer::B]));
+    QCOMPARE(lexer.arcWords()[GcodeLexer::I], 5.0f);
+    QCOMPARE(lexer.arcWords()[GcodeLexer::R], 6.0f);
+    QVERIFY(std::isnan(lexer.arcWords()[GcodeLexer::J]));
+    QCOMPARE(lexer.plWords()[0], 7.0);
+    QCOMPARE(lexer.plWords()[1], 8.0);
+
+    QVERIFY(lexer.lex(QStringLiteral("G0 X")));
+    QCOMPARE(lexer.axisWords()[GcodeLexer::X], 0.0f);
+    // Usage stays once an axis was named.
+    QVERIFY(lexer.lex(QStringLiteral("M5")));
+    const quint8 usage[6] = { 1, 1, 1, 1, 0, 0 };
+    QVERIFY(std::equal(usage, usage + 6, lexer.axisUsage()));
+}
+
+void TestGcodeLexer::wordValues_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<double>("value");
+    QTest::newRow("integer") << "X12" << 12.0;
+    QTest::newRow("negative decimal") << "X-3.25" << -3.25;
+    QTest::newRow("leading dot") << "X.5" << 0.5;
+    QTest::newRow("trailing dot") << "X5." << 5.0;
+    QTest::newRow("minus alone") << "X-" << 0.0;
+    QTest::newRow("two dots") << "X1.2.3" << 0.0;
+    QTest::newRow("letters") << "XAB5" << 0.0;
+    QTest::newRow("many digits") << "X1.23456789012345678" << 1.23456789012345678;
+    QTest::newRow("tenth") << "F0.1" << 0.1;
+}
+
+void TestGcodeLexer::wordValues()
+{
+    QFETCH(QString, word);
+    QFETCH(double, value);
+    QCOMPARE(GcodeLexer::wordValue(word), value);
+}
+
+void TestGcodeLexer::perLineWordsReset()
+{
+    GcodeLexer lexer;
+    QVERIFY(lexer.lex(QStringLiteral("M98 P100 L3 X1")));
+    QVERIFY(lexer.lex(QStringLiteral("G1 Y1")));
+    QCOMPARE(lexer.plWords()[0], 0.0);
+    QCOMPARE(lexer.plWords()[1], 1.0);
+    QVERIFY(std::isnan(lexer.axisWords()[GcodeLexer::X]));
+    QCOMPARE(lexer.mCodes().count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestGcodeLexer)
+#include "tst_gcodelexer.moc"

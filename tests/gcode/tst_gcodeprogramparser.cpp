@@ -1,0 +1,184 @@
+#include "gcode/gcodeprogramparser.h"
+#include "gcode/programdata.h"
+#include "gcode/programdatareader.h"
+
+#include "support/messagelog.h"
+#include "util/threadtask.h"
+
+#include <QtTest>
+
+using Lines = QVector<int>;
+
+namespace {
+
+struct Walk
+{
+    Lines parsed; // lines read, in walk order
+    float lastX = 0; // where the last move ended
+    int steps = 0;
+    bool overran = false; // the next line lay beyond the program
+    QString error;
+};
+
+// Walks the program; at most maxSteps steps, so a walk that does not end
+// shows as a wrong step count instead of a hang.
+Walk walk(const QString &program, int maxSteps = 10000, AsyncTask *task = nullptr)
+{
+    ProgramData data;
+    if (data.loadText(program))
+        return {};
+    ProgramDataReader reader(&data, task);
+    GcodeProgramParser parser;
+    parser.setSource(&reader);
+    Walk result;
+    for (;;) {
+        const bool willParse = parser.cursor().skipCount == 0;
+        const int line = parser.cursor().nextLine;
+        if (!parser.parseNextLine() || ++result.steps > maxSteps)
+            break;
+        if (willParse)
+            result.parsed << line;
+        result.overran = result.overran || parser.cursor().nextLine > data.lineCount();
+        while (parser.parser().moves().next())
+            result.lastX = parser.parser().moves().current().position()[0];
+    }
+    result.error = parser.error();
+    return result;
+}
+
+} // namespace
+
+class TestGcodeProgramParser : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void walksInExecutionOrder_data();
+    void walksInExecutionOrder();
+    void reportsProgressInProgramOrder();
+    void stopsWhenCancelled();
+    void selfCallEndsWithAnError();
+    void longRepeatsEndWithAnError();
+    void bodyWithoutM17EndsAtTheLastLine();
+    void subprogramsAreHandedOver();
+};
+
+void TestGcodeProgramParser::walksInExecutionOrder_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<Lines>("parsed");
+    QTest::addColumn<float>("lastX");
+    QTest::newRow("no subprograms") << "G1 X1\nG1 X2\nG1 X3" << Lines { 0, 1, 2 } << 3.0f;
+    QTest::newRow("call before the definition, twice")
+        << "M98 P100 L2\nM30\nO100\nG91 G1 X1\nM17" << Lines { 0, 3, 4, 3, 4, 1, 2 } << 2.0f;
+    QTest::newRow("definition before the call")
+        << "O7\nG91 G1 X1\nM17\nM98 P7 L3\nM30" << Lines { 0, 3, 1, 2, 1, 2, 1, 2, 4 } << 3.0f;
+    QTest::newRow("repeat count 0 does nothing")
+        << "M98 P1 L0\nM30\nO1\nG1 X5\nM17" << Lines { 0, 1, 2 } << 0.0f;
+    QTest::newRow("unknown subprogram is ignored") << "M98 P9\nG1 X4" << Lines { 0, 1 } << 4.0f;
+    QTest::newRow("nested call returns after the inner call")
+        << "M98 P1\nM30\nO1\nM98 P2\nG91 G1 X1\nM17\nO2\nG91 G1 X10\nM17"
+        << Lines { 0, 3, 7, 8, 4, 5, 1, 2, 6 } << 11.0f;
+    QTest::newRow("labels without M17 are not stepped over")
+        << "O1\nG1 X1\nO2\nG1 X2" << Lines { 0, 1, 2, 3 } << 2.0f;
+    QTest::newRow("stray M17 changes nothing") << "M17\nG1 X1" << Lines { 0, 1 } << 1.0f;
+    QTest::newRow("G65 calls too")
+        << "G65 P3\nM30\nO3\nG1 X6\nM17" << Lines { 0, 3, 4, 1, 2 } << 6.0f;
+}
+
+void TestGcodeProgramParser::walksInExecutionOrder()
+{
+    QFETCH(QString, program);
+    QFETCH(Lines, parsed);
+    QFETCH(float, lastX);
+    const Walk result = walk(program);
+    QCOMPARE(result.parsed, parsed);
+    QCOMPARE(result.lastX, lastX);
+    QVERIFY(!result.overran);
+    QVERIFY(result.error.isEmpty());
+}
+
+void TestGcodeProgramParser::reportsProgressInProgramOrder()
+{
+    ProgramData data;
+    QVERIFY(!data.loadText(QStringLiteral("M98 P1 L3\nM30\nO1\nG1 X1\nM17")));
+    ThreadTask task(100);
+    ProgramDataReader reader(&data, &task);
+    GcodeProgramParser parser;
+    parser.setSource(&reader);
+    Lines reached;
+    while (parser.parseNextLine())
+        reached << parser.reachedLine();
+    // The body's lines count toward the call line.
+    QCOMPARE(reached, (Lines { 1, 1, 1, 1, 1, 1, 1, 2, 3, 4, 5 }));
+    QCOMPARE(task.progress(), 5);
+}
+
+void TestGcodeProgramParser::stopsWhenCancelled()
+{
+    ThreadTask task(100);
+    task.cancel();
+    QCOMPARE(walk(QStringLiteral("G1 X1\nG1 X2"), 10, &task).steps, 0);
+}
+
+void TestGcodeProgramParser::selfCallEndsWithAnError()
+{
+    support::MessageLog log;
+    const Walk direct = walk(QStringLiteral("M98 P1\nM30\nO1\nG91 G1 X1\nM98 P1\nM17"));
+    QVERIFY(direct.steps < 1000);
+    QVERIFY(direct.error.contains(QLatin1String("nested deeper than 64 levels")));
+    QCOMPARE(log.warnings().size(), 1);
+
+    const Walk mutual
+        = walk(QStringLiteral("M98 P1\nM30\nO1\nM98 P2\nM17\nO2\nM98 P1\nM17\nG1 X1"));
+    QVERIFY(mutual.steps < 1000);
+    QVERIFY(!mutual.error.isEmpty());
+}
+
+void TestGcodeProgramParser::longRepeatsEndWithAnError()
+{
+    ProgramData data;
+    QVERIFY(!data.loadText(QStringLiteral("M98 P1 L2000000000\nM30\nO1\nG1 X1\nM17")));
+    ProgramDataReader reader(&data, nullptr);
+    GcodeProgramParser parser;
+    parser.setSource(&reader);
+    parser.setMaxRepeatedLines(1000);
+    support::MessageLog log;
+    int steps = 0;
+    while (parser.parseNextLine())
+        ++steps;
+    QCOMPARE(steps, 1005);
+    QVERIFY(parser.error().contains(QLatin1String("repeats read more than 1005 lines")));
+    QCOMPARE(log.warnings().size(), 1);
+}
+
+void TestGcodeProgramParser::bodyWithoutM17EndsAtTheLastLine()
+{
+    // The call leaves at the end of the program; the walk goes on after it.
+    const Walk result = walk(QStringLiteral("M98 P1\nG0 X5\nO1\nG1 X1"));
+    QCOMPARE(result.parsed, (Lines { 0, 3, 1, 2, 3 }));
+    QVERIFY(!result.overran);
+    QVERIFY(result.error.isEmpty());
+}
+
+void TestGcodeProgramParser::subprogramsAreHandedOver()
+{
+    ProgramData data;
+    QVERIFY(!data.loadText(QStringLiteral("M98 P5\nM30\nO4\nM17\nO5\nG1 X1\nM17")));
+    ProgramDataReader reader(&data, nullptr);
+    GcodeProgramParser parser;
+    parser.setSource(&reader);
+    while (parser.parseNextLine()) { }
+    const SubprogramEntry *entry = parser.subprograms().findSubprogram(5);
+    QVERIFY(entry);
+    QCOMPARE(entry->firstLine, 4);
+    QCOMPARE(entry->endLine, 6);
+    const sequential_storage<SubprogramEntry> table = parser.subprograms().takeSubprograms();
+    QCOMPARE(table.count(), 2);
+    QCOMPARE(table[0].number, 4); // found on the way by the forward scan
+    QCOMPARE(table[0].endLine, 3);
+    QVERIFY(!parser.subprograms().findSubprogram(5));
+}
+
+QTEST_GUILESS_MAIN(TestGcodeProgramParser)
+#include "tst_gcodeprogramparser.moc"

@@ -1,0 +1,326 @@
+#include "gcode/gcodemodel.h"
+#include "gcode/gcodeviewparse.h"
+#include "gcode/programdata.h"
+#include "gcode/programdatareader.h"
+
+#include "support/messagelog.h"
+#include "support/vectorstring.h"
+#include "util/threadtask.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+
+using Ints = QVector<int>;
+
+namespace {
+
+struct Options
+{
+    int mode = GcodeViewParse::Plain;
+    double arcStep = 0;
+    bool degrees = false;
+    int latheAxis = -1;
+};
+
+std::unique_ptr<GCodeModel> parse(
+    const QString &program, const Options &options = {}, AsyncTask *task = nullptr)
+{
+    ProgramData data;
+    if (data.loadText(program))
+        return nullptr;
+    ProgramDataReader reader(&data, task);
+    GcodeViewParse view;
+    view.setMode(options.mode);
+    view.setAxisSigns(1, 1, 1);
+    view.setArcSegment(options.arcStep, options.degrees);
+    view.setRotaryAxisVector(1, 0, 0);
+    view.setLatheAxis(options.latheAxis);
+    return std::unique_ptr<GCodeModel>(view.parse(&reader));
+}
+
+const GeometryLines &linesOf(const std::unique_ptr<GCodeModel> &model)
+{
+    return model->geometry()->lines();
+}
+
+// Whether the path runs through the point (within the tolerance of
+// LineSegment::containsPoint).
+bool passesThrough(const GeometryLines &lines, const Vector3D &point)
+{
+    for (const LineSegment *piece : lines.index()) {
+        if (piece->containsPoint(point))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+class TestGcodeViewParse : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void arcs_data();
+    void arcs();
+    void arcTooSmallForItsEndsIsRefused();
+    void helixDescendsEvenly();
+    void arcPiecesCarryTheArcState();
+    void rotaryViewTurnsInFiveDegreeSteps_data();
+    void rotaryViewTurnsInFiveDegreeSteps();
+    void latheViewTurnsThePart_data();
+    void latheViewTurnsThePart();
+    void everyLineGetsAnIndexEntry();
+    void walkedProgramEndsWhereItsCallsLeaveIt();
+    void boundsAndAxisUsage();
+    void cancelledParseStopsEarly();
+    void hostileNumbersStayBounded_data();
+    void hostileNumbersStayBounded();
+};
+
+void TestGcodeViewParse::arcs_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<double>("step");
+    QTest::addColumn<bool>("degrees");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<Vector3D>("passesThrough");
+    const Vector3D origin(0, 0, 0);
+    QTest::newRow("clockwise half circle by radius")
+        << "G2 X10 Y0 R5" << 0.0 << false << 158 << Vector3D(5, 5, 0);
+    QTest::newRow("counter-clockwise half circle by radius")
+        << "G3 X10 Y0 R5" << 0.0 << false << 158 << Vector3D(5, -5, 0);
+    QTest::newRow("radius a little short, within tolerance")
+        << "G2 X10 Y0 R4.9995" << 0.0 << false << 158 << Vector3D(5, 4.9995f, 0);
+    QTest::newRow("negative radius takes the longer way")
+        << "G0 X5 Y-5\nG2 X10 Y0 R-5" << 0.0 << false << 236 << Vector3D(0, 0, 0);
+    QTest::newRow("full circle") << "G2 X0 Y0 I5 J0" << 0.0 << false << 315 << Vector3D(10, 0, 0);
+    QTest::newRow("quarter of radius 10")
+        << "G0 X10\nG3 X0 Y10 I-10" << 0.1 << false << 158 << Vector3D(7.0710678f, 7.0710678f, 0);
+    QTest::newRow("quarter in 10 degree steps")
+        << "G0 X10\nG3 X0 Y10 I-10" << 10.0 << true << 9 << Vector3D(0, 10, 0);
+    QTest::newRow("absolute centre")
+        << "G0 X10\nG90.1 G3 X0 Y10 I0 J0" << 1.0 << false << 16 << Vector3D(0, 10, 0);
+    QTest::newRow("radius 0") << "G2 X0 Y0 I0 J0" << 0.0 << false << 0 << origin;
+    QTest::newRow("ZX plane") << "G18 G2 X10 Z0 R5" << 0.0 << false << 158 << Vector3D(5, 0, -5);
+}
+
+void TestGcodeViewParse::arcs()
+{
+    QFETCH(QString, program);
+    QFETCH(double, step);
+    QFETCH(bool, degrees);
+    QFETCH(int, pieces);
+    QFETCH(Vector3D, passesThrough);
+    Options options;
+    options.arcStep = step;
+    options.degrees = degrees;
+    const auto model = parse(program, options);
+    const GeometryLines &lines = linesOf(model);
+    const int moves = program.count(QLatin1Char('\n'));
+    QCOMPARE(lines.count() - moves, pieces);
+    if (pieces > 0)
+        QVERIFY2(::passesThrough(lines, passesThrough), passesThrough.toString().c_str());
+    for (int i = 1 + moves; i < lines.count(); ++i)
+        QCOMPARE(lines.at(i)->start(), lines.at(i - 1)->end());
+}
+
+void TestGcodeViewParse::arcTooSmallForItsEndsIsRefused()
+{
+    support::MessageLog log;
+    const auto model = parse(QStringLiteral("G2 X10 Y0 R4\nG1 X20"));
+    QCOMPARE(log.warnings(),
+        QStringList { "Error computing arc radius: distance between points is too large for "
+                      "radius 4" });
+    // No arc, but the parse goes on.
+    QCOMPARE(linesOf(model).count(), 1);
+    QCOMPARE(linesOf(model).at(0)->start(), Vector3D(10, 0, 0));
+}
+
+void TestGcodeViewParse::helixDescendsEvenly()
+{
+    const auto model = parse(QStringLiteral("G2 X0 Y0 Z-1 I5"));
+    const GeometryLines &lines = linesOf(model);
+    QCOMPARE(lines.count(), 315);
+    for (int i = 0; i < lines.count(); ++i)
+        QVERIFY(qAbs(lines.at(i)->end()[2] + float(i + 1) / 315) < 1e-5f);
+}
+
+void TestGcodeViewParse::arcPiecesCarryTheArcState()
+{
+    const auto model = parse(QStringLiteral("G1 X0 A5 F300\nG90.1 G3 X-10 Y0 I-5 J0 A7"));
+    const GeometryLines &lines = linesOf(model);
+    QVERIFY(lines.count() > 2);
+    const LineSegment *piece = lines.at(2);
+    QCOMPARE(piece->state().motion(), int(GeometryLineState::ArcCcw));
+    QVERIFY(piece->state().isArcCenterAbsolute());
+    QCOMPARE(piece->state().feed(), 300.0f);
+    QCOMPARE(piece->startRotary()[0], 5.0f);
+    QCOMPARE(piece->endRotary()[0], 7.0f);
+    QCOMPARE(lines.at(0)->state().motion(), int(GeometryLineState::Linear));
+}
+
+void TestGcodeViewParse::rotaryViewTurnsInFiveDegreeSteps_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<Vector3D>("end");
+    QTest::newRow("A90 in place") << "G1 A90" << 18 << Vector3D(0, 0, 0);
+    QTest::newRow("A3 is one piece") << "G1 A3" << 1 << Vector3D(0, 0, 0);
+    // A point off the axis turns by minus its A travel.
+    QTest::newRow("A90 off the axis") << "G0 Y10\nG1 A90" << 19 << Vector3D(0, 0, -10);
+    QTest::newRow("no turn") << "G1 X5" << 1 << Vector3D(5, 0, 0);
+}
+
+void TestGcodeViewParse::rotaryViewTurnsInFiveDegreeSteps()
+{
+    QFETCH(QString, program);
+    QFETCH(int, pieces);
+    QFETCH(Vector3D, end);
+    Options options;
+    options.mode = GcodeViewParse::Rotary;
+    const auto model = parse(program, options);
+    QVERIFY(qobject_cast<RotaryGeometry *>(model->geometry()));
+    const GeometryLines &lines = linesOf(model);
+    QCOMPARE(lines.count(), pieces);
+    const Vector3D &last = lines.at(pieces - 1)->end();
+    QVERIFY2(std::hypot(last[0] - end[0], last[1] - end[1], last[2] - end[2]) < 1e-4f,
+        last.toString().c_str());
+}
+
+void TestGcodeViewParse::latheViewTurnsThePart_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("latheAxis");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<float>("firstTurn");
+    QTest::addColumn<float>("factor");
+    QTest::newRow("turns from feed and speed")
+        << "M3 S1000\nG1 X10 F100" << -1 << 720 << 10.0f << 5.0f;
+    QTest::newRow("rapid does not turn") << "G0 X10" << -1 << 1 << 0.0f << 0.0f;
+    // No turn at all, or no measure of it: one piece that does not turn.
+    QTest::newRow("spindle speed 0") << "S0\nG1 X10 F100" << -1 << 1 << 0.0f << 0.0f;
+    QTest::newRow("feed 0") << "S1000\nG1 X10" << -1 << 1 << 0.0f << 0.0f;
+    QTest::newRow("turns from the lathe axis") << "G1 X10 A720 F100" << 3 << 72 << 10.0f << 1.0f;
+    QTest::newRow("lathe axis unchanged") << "G1 X10 F100" << 3 << 1 << 0.0f << 0.0f;
+}
+
+void TestGcodeViewParse::latheViewTurnsThePart()
+{
+    QFETCH(QString, program);
+    QFETCH(int, latheAxis);
+    QFETCH(int, pieces);
+    QFETCH(float, firstTurn);
+    QFETCH(float, factor);
+    Options options;
+    options.mode = GcodeViewParse::Lathe;
+    options.latheAxis = latheAxis;
+    const auto model = parse(program, options);
+    auto *lathe = qobject_cast<LatheGeometry *>(model->geometry());
+    QVERIFY(lathe);
+    QCOMPARE(lathe->lines().count(), pieces);
+    QCOMPARE(lathe->turnAngles().count(), pieces);
+    QCOMPARE(lathe->angleRange(0).second, firstTurn);
+    QCOMPARE(lathe->pieceFactors()[0], factor);
+    for (int i = 0; i < pieces; ++i) {
+        QVERIFY(lathe->turnAngles()[i] >= 0 && lathe->turnAngles()[i] < 360);
+        QVERIFY(std::isfinite(lathe->lines().at(i)->end()[0]));
+    }
+}
+
+void TestGcodeViewParse::everyLineGetsAnIndexEntry()
+{
+    const auto model
+        = parse(QStringLiteral("(start)\nG1 X1\nM98 P1\nM30\nO1\nG1 X2\nG1 X3\nM17\nG1 X9"));
+    QCOMPARE(model->lineIndex().count(), 9);
+    Ints entries;
+    for (const qint32 entry : model->lineIndex())
+        entries << entry;
+    QCOMPARE(entries, (Ints { -1, 0, 2, 2, 2, 2, 2, 2, 3 }));
+    const GCodeModel::Range call = model->lineGeometryRange(2);
+    QVERIFY(call.found);
+    QCOMPARE(call.first, 1);
+    QCOMPARE(call.last, 2);
+    QVERIFY(model->findSubprogram(1).first);
+    QCOMPARE(model->findSubprogram(1).second.endLine, 7);
+}
+
+void TestGcodeViewParse::walkedProgramEndsWhereItsCallsLeaveIt()
+{
+    const auto model = parse(QStringLiteral("M98 P100 L2\nM30\nO100\nG91 G1 X1\nM17"));
+    const GeometryLines &lines = linesOf(model);
+    QCOMPARE(lines.count(), 2);
+    QCOMPARE(lines.at(1)->end(), Vector3D(2, 0, 0));
+}
+
+void TestGcodeViewParse::boundsAndAxisUsage()
+{
+    const auto model = parse(QStringLiteral("G20\nG0 X1 Y-1\nG1 Z-0.5 B5"));
+    const GeometryInfo &info = model->geometry()->info();
+    QCOMPARE(info.bounds().lower(), Vector3D(25.4f, -25.4f, -12.7f));
+    QCOMPARE(info.bounds().upper(), Vector3D(25.4f, -25.4f, 0));
+    QVERIFY(info.isAxisUsed(0) && info.isAxisUsed(1) && info.isAxisUsed(2));
+    QVERIFY(!info.isAxisUsed(3));
+    QVERIFY(info.isAxisUsed(4));
+}
+
+void TestGcodeViewParse::cancelledParseStopsEarly()
+{
+    ThreadTask task(10);
+    task.cancel();
+    const auto model = parse(QStringLiteral("G1 X1\nG1 X2"), {}, &task);
+    QVERIFY(model);
+    QCOMPARE(linesOf(model).count(), 0);
+}
+
+void TestGcodeViewParse::hostileNumbersStayBounded_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("latheAxis");
+    // Words have no exponents: big numbers are written out.
+    const QString big = QLatin1Char('1') + QString(30, QLatin1Char('0'));
+    const QString tiny = QStringLiteral("0.") + QString(30, QLatin1Char('0')) + QLatin1Char('1');
+    const QString beyondFloat = QLatin1Char('1') + QString(40, QLatin1Char('0'));
+    const QStringList programs {
+        QStringLiteral("G1 X%1 Y-%1 A%1 F%2 S%1").arg(big, tiny),
+        QStringLiteral("G2 X%1 Y0 R%2\nG3 X0 Y%1 I%1").arg(big, tiny),
+        QStringLiteral("G1 X%1 A-%1\nG2 X1 Y1 R%1").arg(beyondFloat),
+        QStringLiteral("G20 G1 X%1 F%1 S1").arg(beyondFloat),
+        QStringLiteral("S1000 G1 X%1 Z%1 F0.001").arg(big),
+        QStringLiteral("G1 X1 A1000000000"),
+    };
+    for (int mode : { 0, 1, 2 }) {
+        for (int i = 0; i < programs.size(); ++i) {
+            // Each cap costs a million pieces: arcs are cut the same way in
+            // every view, and one turn past the cap shows the rotary one.
+            if ((i == 1 && mode != GcodeViewParse::Plain)
+                || ((i == 0 || i == 2) && mode == GcodeViewParse::Rotary))
+                continue;
+            QTest::addRow("view %d, program %d", mode, i) << programs[i] << mode << -1;
+            if (mode == GcodeViewParse::Lathe)
+                QTest::addRow("lathe axis, program %d", i) << programs[i] << mode << 3;
+        }
+    }
+}
+
+void TestGcodeViewParse::hostileNumbersStayBounded()
+{
+    QFETCH(QString, program);
+    QFETCH(int, mode);
+    QFETCH(int, latheAxis);
+    Options options;
+    options.mode = mode;
+    options.latheAxis = latheAxis;
+    support::MessageLog log;
+    const auto model = parse(program, options);
+    QVERIFY(model);
+    const int moves = program.count(QLatin1Char('\n')) + 1;
+    QVERIFY(linesOf(model).count() <= moves * (1 << 20));
+    (void)model->geometry()->imageSize();
+}
+
+QTEST_GUILESS_MAIN(TestGcodeViewParse)
+#include "tst_gcodeviewparse.moc"

@@ -1,0 +1,186 @@
+#include "gcode/geometrylines.h"
+
+#include "support/messagelog.h"
+#include "support/vectorstring.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+class TestGeometryLines : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sequentialStorageGrowsByTheLargerOfShortfallAndStep();
+    void chunkStorageNeverMovesRecords();
+    void growSizesSnapToTheNearestStep_data();
+    void growSizesSnapToTheNearestStep();
+    void memUsageCountsIndexAndChunks();
+    void clearAnnouncesAndFreesEverything();
+    void resetRefillsTheSameMemory();
+    void stateBitsHaveTheirPlaces();
+    void containsPointWithinTolerance_data();
+    void containsPointWithinTolerance();
+    void flagsAreBuiltAndSet();
+};
+
+void TestGeometryLines::sequentialStorageGrowsByTheLargerOfShortfallAndStep()
+{
+    sequential_storage<int> items(4);
+    items.append(1);
+    QCOMPARE(items.capacity(), 4);
+    for (int i = 2; i <= 5; ++i)
+        items.append(i);
+    QCOMPARE(items.capacity(), 8);
+    items.insert(0, 0);
+    QCOMPARE(items.count(), 6);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(items[i], i);
+    items.appendCopies(11, -1);
+    QCOMPARE(items.capacity(), 17); // shortfall 9 beats the step
+    items.clear();
+    QCOMPARE(items.count(), 0);
+    QCOMPARE(items.capacity(), 17);
+    QCOMPARE(sequential_storage<int>::defaultGrowStep, 4194304);
+}
+
+void TestGeometryLines::chunkStorageNeverMovesRecords()
+{
+    GeometryLines lines;
+    lines.setGrowSizes(0);
+    const int perChunk = lines.chunkCapacity();
+    QCOMPARE(perChunk, 279620);
+    LineSegment *first = lines.append(LineSegment(Vector3D(1, 2, 3), Vector3D(4, 5, 6)));
+    for (int i = 1; i < perChunk + 10; ++i)
+        lines.append(LineSegment(Vector3D(float(i), 0, 0), Vector3D(0, 0, 0)));
+    QCOMPARE(lines.chunkCount(), 2);
+    QCOMPARE(lines.count(), perChunk + 10);
+    QCOMPARE(lines.at(0), first);
+    QCOMPARE(first->start(), Vector3D(1, 2, 3));
+    QCOMPARE(lines.at(perChunk + 9)->start()[0], float(perChunk + 9));
+}
+
+void TestGeometryLines::growSizesSnapToTheNearestStep_data()
+{
+    QTest::addColumn<int>("programLines");
+    QTest::addColumn<int>("indexStep");
+    QTest::addColumn<int>("chunkCapacity");
+    QTest::newRow("small program keeps the defaults") << 5 << 2097152 << 279620;
+    QTest::newRow("12 million lines") << 12000000 << 2097152 << 67108864 / 60;
+    QTest::newRow("index exactly between 16 and 32 MiB") << 18874368 << 2097152 << 67108864 / 60;
+    QTest::newRow("30 million lines") << 30000000 << 4194304 << 67108864 / 60;
+    QTest::newRow("largest int") << 2147483647 << 8388608 << 67108864 / 60;
+}
+
+void TestGeometryLines::growSizesSnapToTheNearestStep()
+{
+    QFETCH(int, programLines);
+    QFETCH(int, indexStep);
+    QFETCH(int, chunkCapacity);
+    support::MessageLog log;
+    GeometryLines lines;
+    lines.setGrowSizes(programLines);
+    QCOMPARE(lines.indexGrowStep(), indexStep);
+    QCOMPARE(lines.chunkCapacity(), chunkCapacity);
+    QCOMPARE(log.messages().size(), 2);
+    QVERIFY(log.messages().at(0).contains(QLatin1String("[bm_lines] Lines index grow size")));
+}
+
+void TestGeometryLines::memUsageCountsIndexAndChunks()
+{
+    GeometryLines lines;
+    QCOMPARE(lines.memUsage(), qint64(176));
+    lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(1, 0, 0)));
+    QCOMPARE(lines.memUsage(), 8 * qint64(2097152) + 279620 * 60 + 40 + 176);
+}
+
+void TestGeometryLines::clearAnnouncesAndFreesEverything()
+{
+    GeometryLines lines;
+    QSignalSpy cleared(lines.events(), &GeometryEvents::cleared);
+    lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(1, 0, 0)));
+    lines.clear();
+    QCOMPARE(cleared.count(), 1);
+    QCOMPARE(lines.count(), 0);
+    QCOMPARE(lines.memUsage(), qint64(176));
+    // Still usable afterwards.
+    lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(2, 0, 0)));
+    QCOMPARE(lines.count(), 1);
+}
+
+void TestGeometryLines::resetRefillsTheSameMemory()
+{
+    GeometryLines lines;
+    LineSegment *first = lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(1, 0, 0)));
+    lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(1, 0, 0)));
+    lines.reset();
+    QCOMPARE(lines.count(), 0);
+    QCOMPARE(lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(3, 0, 0))), first);
+    QCOMPARE(lines.chunkCount(), 1);
+}
+
+void TestGeometryLines::stateBitsHaveTheirPlaces()
+{
+    GeometryLineState state;
+    state.setDefaults();
+    QCOMPARE(state.flags(), quint16(3));
+    state.setMotion(GeometryLineState::ArcCcw);
+    state.setPlane(2);
+    state.setCompensation(3);
+    state.setSpindleDirection(2);
+    state.setOffsetNumber(7);
+    state.setMetric(false);
+    QCOMPARE(state.flags(), quint16(0x0002 | 0x0080 | 0x0300 | 0x0800 | 0x3000 | 0x8000));
+    QVERIFY(state.isArc());
+    QVERIFY(!state.isArcCw());
+    QCOMPARE(state.offsetNumber(), quint16(7));
+    state.setMotion(GeometryLineState::Rapid);
+    QVERIFY(state.isRapid());
+    QCOMPARE(state.plane(), 2);
+}
+
+void TestGeometryLines::containsPointWithinTolerance_data()
+{
+    QTest::addColumn<Vector3D>("start");
+    QTest::addColumn<Vector3D>("end");
+    QTest::addColumn<Vector3D>("point");
+    QTest::addColumn<bool>("contained");
+    const Vector3D origin(0, 0, 0);
+    QTest::newRow("on the piece") << origin << Vector3D(10, 0, 0) << Vector3D(5, 0, 0) << true;
+    QTest::newRow("beyond its end")
+        << origin << Vector3D(10, 0, 0) << Vector3D(10.1f, 0, 0) << false;
+    QTest::newRow("zero length, 0.004 away") << origin << origin << Vector3D(0.004f, 0, 0) << true;
+    QTest::newRow("zero length, 0.006 away") << origin << origin << Vector3D(0.006f, 0, 0) << false;
+}
+
+void TestGeometryLines::containsPointWithinTolerance()
+{
+    QFETCH(Vector3D, start);
+    QFETCH(Vector3D, end);
+    QFETCH(Vector3D, point);
+    QFETCH(bool, contained);
+    QCOMPARE(LineSegment(start, end).containsPoint(point), contained);
+}
+
+void TestGeometryLines::flagsAreBuiltAndSet()
+{
+    GeometryLineFlags flags;
+    flags.build(0, 3);
+    QCOMPARE(flags.count(), 3);
+    QCOMPARE(flags.at(2)->vertexIndex(), -1);
+    flags.setExecuted(1, true);
+    flags.setDrawn(1, true);
+    flags.setVertexIndex(1, 42);
+    QVERIFY(flags.at(1)->isExecuted() && flags.at(1)->isDrawn());
+    flags.setDrawn(1, false);
+    QVERIFY(flags.at(1)->isExecuted() && !flags.at(1)->isDrawn());
+    QCOMPARE(flags.at(1)->vertexIndex(), 42);
+    QVERIFY(!flags.at(0)->isExecuted());
+
+    GeometryLineFlags none;
+    none.build(0, 0);
+    QCOMPARE(none.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestGeometryLines)
+#include "tst_geometrylines.moc"
