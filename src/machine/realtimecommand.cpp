@@ -2,6 +2,8 @@
 
 #include "controller/connection/connection.h"
 
+#include <QPointer>
+
 TRSender::TRSender(QObject *parent)
     : QObject(parent)
 { }
@@ -136,13 +138,17 @@ RTOverride::RTOverride(QObject *parent)
 
 namespace {
 
-// Every sender below root hands its bytes to the connection, directly.
+// Every sender below root hands its bytes to the connection, directly. A
+// script object kept past the controller's teardown sends nothing.
 void wireSenders(QObject *root, controller::connection::Connection *connection)
 {
+    const QPointer<controller::connection::Connection> target(connection);
     const QList<TRSender *> senders = root->findChildren<TRSender *>();
     for (TRSender *sender : senders) {
-        QObject::connect(sender, &TRSender::sendImpl, root,
-            [connection](uchar c) { connection->writeByte(static_cast<char>(c)); });
+        QObject::connect(sender, &TRSender::sendImpl, root, [target](uchar c) {
+            if (target)
+                target->writeByte(static_cast<char>(c));
+        });
     }
 }
 

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void realTimeBytes_data();
     void realTimeBytes();
     void holdOvertakesWaitingLines();
+    void commandsOutlivingTheConnectionSendNothing();
     void stateReadsTheLastReport_data();
     void stateReadsTheLastReport();
 
@@ -136,6 +137,18 @@ void TestScriptObjects::holdOvertakesWaitingLines()
     QTRY_VERIFY(link.peer.realtimeBytes().contains('!'));
     QVERIFY2(link.peer.lines().size() < lineCount, "the hold waited for the lines");
     QVERIFY(link.queue()->queuedCount(nullptr) > 0);
+}
+
+void TestScriptObjects::commandsOutlivingTheConnectionSendNothing()
+{
+    auto *connection = new controller::connection::Connection;
+    RealTimeCommand commands(connection);
+    BoardRealTimeCommand boardCommands(connection);
+    delete connection;
+
+    commands.hold();
+    commands.ov()->feed()->reset();
+    boardCommands.output()->out1_toggle();
 }
 
 void TestScriptObjects::stateReadsTheLastReport_data()
