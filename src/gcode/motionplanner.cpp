@@ -78,8 +78,9 @@ void MotionPlanner::setJunctionDeviation(float value)
 
 void MotionPlanner::setBlockCount(int count)
 {
-    // A window holds at least the block being timed.
-    m_blockCount = count == 0 ? DefaultBlockCount : std::max(count, 1);
+    // A window holds at least the block being timed, and a corrupt setting
+    // must not ask for gigabytes.
+    m_blockCount = count == 0 ? DefaultBlockCount : std::clamp(count, 1, MaxBlockCount);
     m_window.setCapacity(m_blockCount);
 }
 

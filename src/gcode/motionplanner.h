@@ -16,6 +16,8 @@ public:
     static constexpr float DefaultAcceleration = 1440000; // mm/min², 400 mm/s²
     static constexpr float DefaultJunctionDeviation = 0.01f; // mm
     static constexpr int DefaultBlockCount = 15;
+    // Far beyond any controller's buffer; the window costs time per block.
+    static constexpr int MaxBlockCount = 4096;
 
     MotionPlanner();
     // The configuration of the other planner, with nothing planned yet.
@@ -27,7 +29,7 @@ public:
     void setMaxRates(const float *values);
     void setAccelerations(const float *values); // mm/min²
     void setJunctionDeviation(float value);
-    // The depth of the window; 0 takes the default.
+    // The depth of the window, 1 to MaxBlockCount; 0 takes the default.
     void setBlockCount(int count);
     void setSpindleDelayOn(bool on) { m_spindleDelayOn = on; }
     void setSpindleDelay(float seconds) { m_spindleDelay = seconds; }
