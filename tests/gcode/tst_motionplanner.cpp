@@ -91,6 +91,9 @@ void TestMotionPlanner::timesPrograms_data()
         << "S0 G1 X100 F1000" << 0 << 2.0f << "0.1007" << qint64(6000);
     QTest::newRow("spindle start on a rapid of no length")
         << "G0 X0 S1000\nG1 X100 F1000" << 0 << 2.0f << "0.1339" << qint64(8000);
+    QTest::newRow("less than half a step") << "G1 X0.0024 F1000" << 0 << 0.0f << "0" << qint64(0);
+    QTest::newRow("half a step rounds up")
+        << "G1 X0.0025 F1000" << 0 << 0.0f << "0.0001179" << qint64(0);
     QTest::newRow("dwell only") << "G4 P10" << 0 << 0.0f << "0.1667" << qint64(10000);
     QTest::newRow("called twice, relative")
         << "M98 P100 L2\nM30\nO100\nG91 G1 X50 F1000\nM17" << 0 << 0.0f << "0.1007" << qint64(6000);
