@@ -12,9 +12,10 @@
 #include "gcode/programdata.h"
 #include "gcode/programdatareader.h"
 
+#include "millingprogram.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -22,39 +23,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-constexpr int GeneratedLines = 1000000;
-
-// Written in small pieces, so the input costs the peak nothing.
-bool writeProgram(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray block = "G21 G90 G17\r\nM3 S12000\r\nG0 Z5\r\nG1 Z-1.25 F1200\r\n";
-    double x = 0;
-    double y = 0;
-    for (int i = 4; i < GeneratedLines; ++i) {
-        if (i % 10 == 0) {
-            // Counter-clockwise quarter about a centre 0.5 mm to the left.
-            block += "G3 X" + QByteArray::number(x - 0.5, 'f', 4) + " Y"
-                + QByteArray::number(y + 0.5, 'f', 4) + " I-0.5 J0\r\n";
-            x -= 0.5;
-            y += 0.5;
-        } else {
-            x = 100.0 + (i % 9000) * 0.0137;
-            y = -50.0 + (i % 7000) * 0.0113;
-            block += "G1 X" + QByteArray::number(x, 'f', 4) + " Y" + QByteArray::number(y, 'f', 4)
-                + " Z-1.250\r\n";
-        }
-        if (block.size() > 65536) {
-            file.write(block);
-            block.clear();
-        }
-    }
-    file.write(block);
-    return file.error() == QFileDevice::NoError;
-}
 
 long peakKb()
 {
@@ -82,7 +50,7 @@ int main(int argc, char *argv[])
         path = QString::fromLocal8Bit(argv[1]);
     } else {
         path = dir.filePath(QStringLiteral("program.nc"));
-        if (!dir.isValid() || !writeProgram(path)) {
+        if (!dir.isValid() || !writeMillingProgram(path)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;
         }

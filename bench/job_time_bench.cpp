@@ -1,0 +1,113 @@
+// The job-time estimate of a program on one thread: the walk, arcs cut into
+// pieces, and the motion planner with its default settings. Prints
+// "lines=<n> blocks=<n> minutes=<m> ms=<t> peak_kb=<k>": the blocks planned,
+// the estimate, the time it took (the program already loaded) and the
+// process's peak memory from the loaded program on; stderr shows the memory
+// of the loaded program and what the estimate adds to it. Without an
+// argument it writes the 1,000,000-line milling program of
+// gcode_geometry_bench first.
+//
+// Goal on the reference machine for that program: well under a second (aim
+// 700 ms), and under 40 MB on top of the loaded program.
+#include "gcode/motionplanner.h"
+#include "gcode/plannerparser.h"
+#include "gcode/programdata.h"
+#include "gcode/programdatareader.h"
+
+#include "millingprogram.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+long peakKb()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A field of /proc/self/status in kB, -1 when missing.
+long statusKb(const char *field)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray name = QByteArray(field) + ':';
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(name))
+            return line.mid(name.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Lets VmHWM measure from here on, so loading the program does not hide
+// what the estimate adds.
+void resetPeak()
+{
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+void dropDebugMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type != QtDebugMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(dropDebugMessages);
+
+    QTemporaryDir dir;
+    QString path;
+    if (argc > 1) {
+        path = QString::fromLocal8Bit(argv[1]);
+    } else {
+        path = dir.filePath(QStringLiteral("program.nc"));
+        if (!dir.isValid() || !writeMillingProgram(path)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
+    }
+
+    ProgramData data;
+    const auto error = data.loadFile(path);
+    if (error) {
+        std::fprintf(stderr, "%s\n", qPrintable(*error));
+        return 1;
+    }
+    resetPeak();
+    const long loadedKb = statusKb("VmRSS");
+
+    QElapsedTimer timer;
+    timer.start();
+    ProgramDataReader reader(&data, nullptr);
+    PlannerParser parser;
+    parser.setSource(&reader);
+    MotionPlanner planner;
+    qint64 blocks = 0;
+    while (const PlannerChunk *chunk = parser.nextChunk()) {
+        blocks += chunk->blocks->allocated();
+        planner.addChunk(*chunk);
+    }
+    const double minutes = planner.finish();
+    const qint64 ms = timer.elapsed();
+
+    const long peak = peakKb();
+    std::fprintf(stderr, "loaded_kb=%ld added_kb=%ld duration_ms=%lld\n", loadedKb, peak - loadedKb,
+        jobDurationMs(minutes));
+    std::printf("lines=%d blocks=%lld minutes=%.4f ms=%lld peak_kb=%ld\n", data.lineCount(), blocks,
+        minutes, ms, peak);
+    return 0;
+}

@@ -1,0 +1,44 @@
+#include "heightmaplinemodifier.h"
+
+#include "heightmapinterpolator.h"
+
+#include <algorithm>
+
+HeightMapLineModifier::HeightMapLineModifier(
+    const QRectF &area, float maxStepX, float maxStepY, const DoubleTable *grid)
+    : m_splitter(maxStepX, maxStepY)
+    , m_interpolator(std::make_unique<HeightMapInterpolator>(area, grid))
+{ }
+
+HeightMapLineModifier::~HeightMapLineModifier() = default;
+
+Vector3D HeightMapLineModifier::raised(const Vector3D &point) const
+{
+    return Vector3D(
+        point[0], point[1], float(double(point[2]) + m_interpolator->heightAt(point[0], point[1])));
+}
+
+void HeightMapLineModifier::modifyRange(
+    const sequential_storage<LineSegment *> &index, int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, index.count() - 1);
+    // The split reuses the memory of the last piece: keep a copy.
+    const bool joined = m_splitter.last() && first == m_lastLineIndex + 1;
+    if (joined)
+        m_previousPiece = *m_splitter.last();
+
+    m_splitter.splitRange(index, first, last);
+
+    const LineSegment *previous = joined ? &m_previousPiece : nullptr;
+    const auto &pieces = m_splitter.pieces();
+    for (auto chunk = pieces.firstChunk(); chunk; chunk = chunk->next) {
+        for (int i = 0; i < chunk->used(); ++i) {
+            LineSegment &piece = chunk->records[i];
+            piece.setStart(previous ? previous->end() : raised(piece.start()));
+            piece.setEnd(raised(piece.end()));
+            previous = &piece;
+        }
+    }
+    m_lastLineIndex = last;
+}

@@ -1,0 +1,205 @@
+#include "gcode/motionplanner.h"
+#include "gcode/plannerparser.h"
+#include "gcode/programdata.h"
+#include "gcode/programdatareader.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+struct Estimate
+{
+    double minutes = 0;
+    int blocks = 0;
+};
+
+// Walks the program through a parser into the planner, as the estimate does.
+Estimate estimate(const QString &program, MotionPlanner &planner)
+{
+    ProgramData data;
+    if (data.loadText(program))
+        return {};
+    ProgramDataReader reader(&data, nullptr);
+    PlannerParser parser;
+    parser.arcInterpolator().setSegmentValue(0.1);
+    parser.setSource(&reader);
+    Estimate result;
+    while (const PlannerChunk *chunk = parser.nextChunk()) {
+        result.blocks += int(chunk->blocks->allocated());
+        planner.addChunk(*chunk);
+    }
+    result.minutes = planner.finish();
+    return result;
+}
+
+double minutesOf(const QString &program)
+{
+    MotionPlanner planner;
+    return estimate(program, planner).minutes;
+}
+
+QString steps(int count)
+{
+    QString program = QStringLiteral("G1 X1 F1000\n");
+    for (int x = 2; x <= count; ++x)
+        program += QStringLiteral("G1 X%1\n").arg(x);
+    return program;
+}
+
+QString fourDigits(double value) { return QString::number(value, 'g', 4); }
+
+} // namespace
+
+class TestMotionPlanner : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void timesPrograms_data();
+    void timesPrograms();
+    void zeroSettingsTakeTheDefaults();
+    void copyKeepsTheSettingsAndStartsEmpty();
+    void arcPiecesShareTheRotaryTravel_data();
+    void arcPiecesShareTheRotaryTravel();
+    void manyDwellsAddUpWithoutDrift();
+};
+
+void TestMotionPlanner::timesPrograms_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("blockCount");
+    QTest::addColumn<float>("spindleDelay");
+    QTest::addColumn<QString>("minutes");
+    QTest::addColumn<qint64>("ms");
+
+    QTest::newRow("one move") << "G1 X100 F1000" << 0 << 0.0f << "0.1007" << qint64(6000);
+    QTest::newRow("straight on") << "G1 X50 F1000\nG1 X100" << 0 << 0.0f << "0.1007"
+                                 << qint64(6000);
+    QTest::newRow("turning back") << "G1 X50 F1000\nG1 X0" << 0 << 0.0f << "0.1014" << qint64(6000);
+    QTest::newRow("right angle") << "G1 X50 F1000\nG1 Y50" << 0 << 0.0f << "0.1011" << qint64(6000);
+    QTest::newRow("hundred steps") << steps(100) << 0 << 0.0f << "0.1007" << qint64(6000);
+    QTest::newRow("hundred steps, window of one")
+        << steps(100) << 1 << 0.0f << "0.1694" << qint64(10000);
+    QTest::newRow("feed 0 runs at the least speed")
+        << "G1 X1 F0" << 0 << 0.0f << "1" << qint64(60000);
+    QTest::newRow("spindle start pays the delay")
+        << "S1000 G1 X100 F1000" << 0 << 2.0f << "0.134" << qint64(8000);
+    QTest::newRow("spindle S0 first pays nothing")
+        << "S0 G1 X100 F1000" << 0 << 2.0f << "0.1007" << qint64(6000);
+    QTest::newRow("spindle start on a rapid of no length")
+        << "G0 X0 S1000\nG1 X100 F1000" << 0 << 2.0f << "0.1339" << qint64(8000);
+    QTest::newRow("less than half a step") << "G1 X0.0024 F1000" << 0 << 0.0f << "0" << qint64(0);
+    QTest::newRow("half a step rounds up")
+        << "G1 X0.0025 F1000" << 0 << 0.0f << "0.0001179" << qint64(0);
+    QTest::newRow("dwell only") << "G4 P10" << 0 << 0.0f << "0.1667" << qint64(10000);
+    QTest::newRow("called twice, relative")
+        << "M98 P100 L2\nM30\nO100\nG91 G1 X50 F1000\nM17" << 0 << 0.0f << "0.1007" << qint64(6000);
+}
+
+void TestMotionPlanner::timesPrograms()
+{
+    QFETCH(QString, program);
+    QFETCH(int, blockCount);
+    QFETCH(float, spindleDelay);
+    QFETCH(QString, minutes);
+    QFETCH(qint64, ms);
+
+    MotionPlanner planner;
+    planner.setBlockCount(blockCount);
+    planner.setSpindleDelay(spindleDelay);
+    const double total = estimate(program, planner).minutes;
+    QCOMPARE(fourDigits(total), minutes);
+    QCOMPARE(jobDurationMs(total), ms);
+}
+
+void TestMotionPlanner::zeroSettingsTakeTheDefaults()
+{
+    const QString program = QStringLiteral("G0 X3 Y4\nG1 X10 Z-1 F800\nG1 Y20 A30\nG0 X0");
+    const float zeros[6] = {};
+    MotionPlanner planner;
+    planner.setStepsPerUnit(zeros);
+    planner.setMaxRates(zeros);
+    planner.setAccelerations(zeros);
+    planner.setJunctionDeviation(0);
+    planner.setBlockCount(0);
+    QCOMPARE(estimate(program, planner).minutes, minutesOf(program));
+
+    const float slow[6] = { 100, 100, 100, 100, 100, 100 };
+    MotionPlanner limited;
+    limited.setMaxRates(slow);
+    QVERIFY2(
+        estimate(program, limited).minutes > minutesOf(program) * 5, "a set rate limits the moves");
+}
+
+void TestMotionPlanner::copyKeepsTheSettingsAndStartsEmpty()
+{
+    MotionPlanner planner;
+    planner.setBlockCount(1);
+    planner.setFeedOverride(2);
+    estimate(QStringLiteral("G1 X500 F1000"), planner);
+
+    MotionPlanner copy(planner);
+    QCOMPARE(copy.totalMinutes(), 0.0);
+    // Twice the programmed feed, and a stop after every block.
+    QCOMPARE(fourDigits(estimate(steps(100).replace("F1000", "F500"), copy).minutes),
+        QStringLiteral("0.1694"));
+}
+
+void TestMotionPlanner::arcPiecesShareTheRotaryTravel_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<float>("from");
+    QTest::addColumn<float>("to");
+
+    QTest::newRow("A from nothing") << "G2 X10 Y0 R5 A90" << 0.0f << 90.0f;
+    QTest::newRow("A from 10") << "G0 A10\nG2 X10 Y0 R5 A100" << 10.0f << 100.0f;
+    QTest::newRow("no rotary words") << "G2 X10 Y0 R5" << 0.0f << 0.0f;
+}
+
+void TestMotionPlanner::arcPiecesShareTheRotaryTravel()
+{
+    QFETCH(QString, program);
+    QFETCH(float, from);
+    QFETCH(float, to);
+
+    ProgramData data;
+    QVERIFY(!data.loadText(program));
+    ProgramDataReader reader(&data, nullptr);
+    PlannerParser parser;
+    parser.arcInterpolator().setSegmentValue(0.1);
+    parser.setSource(&reader);
+    const PlannerChunk *chunk = nullptr;
+    for (int line = 0; line < data.lineCount(); ++line)
+        chunk = parser.nextChunk();
+    QVERIFY(chunk);
+
+    // Half a circle of radius 5 at 0.1 mm a piece.
+    const auto *blocks = chunk->blocks->firstChunk();
+    QCOMPARE(blocks->used(), 158);
+    const float share = (to - from) / 158;
+    for (int i = 0; i < blocks->used(); ++i) {
+        const PlannerBlock &block = blocks->records[i];
+        QCOMPARE(block.start[3], i == 0 ? from : blocks->records[i - 1].target[3]);
+        QVERIFY2(std::fabs(block.target[3] - block.start[3] - share) < 1e-4f,
+            qPrintable(
+                QStringLiteral("piece %1 turns %2").arg(i).arg(block.target[3] - block.start[3])));
+    }
+    QCOMPARE(blocks->records[157].target[3], to);
+}
+
+void TestMotionPlanner::manyDwellsAddUpWithoutDrift()
+{
+    MotionPlanner planner;
+    PlannerChunk dwell;
+    dwell.dwell = 0.01;
+    for (int i = 0; i < 1000000; ++i)
+        planner.addChunk(dwell);
+    const qint64 ms = jobDurationMs(planner.finish());
+    QVERIFY2(std::abs(ms - 10000000) <= 1000, qPrintable(QString::number(ms)));
+}
+
+QTEST_GUILESS_MAIN(TestMotionPlanner)
+#include "tst_motionplanner.moc"
