@@ -1,0 +1,7 @@
+#include "gamepadmanager.h"
+
+GamepadManager::GamepadManager(QObject *parent)
+    : QObject(parent)
+{ }
+
+GamepadManager::~GamepadManager() = default;

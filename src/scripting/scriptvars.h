@@ -1,0 +1,32 @@
+#pragma once
+
+#include "gcode/programs/parserstate.h"
+
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+// The variables that scripts share ($.savevar, $.readvar), held as dynamic
+// properties of an inner object, and the parser state scripts read.
+class ScriptVars : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ScriptVars(QObject *parent = nullptr);
+    ~ScriptVars() override;
+
+    ParserState *parserState() { return &m_parserState; }
+
+    // An invalid value removes the variable; varChanged follows every call
+    // with a name, changed or not. An empty name does nothing.
+    void setVar(const QString &name, const QVariant &value);
+    // Invalid when there is no such variable.
+    QVariant var(const QString &name) const;
+
+Q_SIGNALS:
+    void varChanged(const QString &name, const QVariant &value);
+
+private:
+    QObject m_vars;
+    ParserState m_parserState;
+};

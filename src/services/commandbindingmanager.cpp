@@ -1,0 +1,9 @@
+#include "commandbindingmanager.h"
+
+CommandBindingManager::CommandBindingManager(QObject *parent)
+    : QObject(parent)
+{ }
+
+CommandBindingManager::~CommandBindingManager() = default;
+
+void CommandBindingManager::loadBindings() { }

@@ -1,0 +1,7 @@
+#include "executivenodemanager.h"
+
+ExecutiveNodeManager::ExecutiveNodeManager(QObject *parent)
+    : QObject(parent)
+{ }
+
+ExecutiveNodeManager::~ExecutiveNodeManager() = default;

@@ -1,0 +1,7 @@
+#include "workprofilemanager.h"
+
+WorkProfileManager::WorkProfileManager(QObject *parent)
+    : QObject(parent)
+{ }
+
+WorkProfileManager::~WorkProfileManager() = default;

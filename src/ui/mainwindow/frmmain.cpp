@@ -1,0 +1,34 @@
+#include "frmmain.h"
+
+#include "logger/logger.h"
+#include "scripting/scriptvars.h"
+#include "settings/mainsettings.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+frmMain::frmMain(MainSettings *settings, QWidget *parent)
+    : QMainWindow(parent)
+    , m_settings(settings)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QCoreApplication::applicationName());
+    // The log window will start the log thread; until it exists, the window does.
+    logger::Logger::instance(qApp)->start();
+    initScriptVars();
+    // A quit that does not close the window (a termination signal) still
+    // keeps what the operator changed.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &frmMain::saveSettings);
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    saveSettings();
+    QMainWindow::closeEvent(event);
+}
+
+void frmMain::initScriptVars() { m_scriptVars = new ScriptVars(this); }
+
+void frmMain::saveSettings() { m_settings->save(); }

@@ -1,0 +1,7 @@
+#include "securitymanager.h"
+
+SecurityManager::SecurityManager(QObject *parent)
+    : QObject(parent)
+{ }
+
+SecurityManager::~SecurityManager() = default;
