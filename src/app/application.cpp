@@ -1,0 +1,267 @@
+#include "application.h"
+
+#include "controller/axes.h"
+#include "controller/controller.h"
+#include "controller/controllersession.h"
+#include "crash_report/crashreport.h"
+#include "input/hotkey/actions.h"
+#include "input/remote_control/remotecontrol.h"
+#include "logger/logger.h"
+#include "machine/cncsession.h"
+#include "machine/machine.h"
+#include "machine/machinedescriptor.h"
+#include "machine/octantview.h"
+#include "managers.h"
+#include "settings/database/backgroundtaskssettings.h"
+#include "settings/database/settingsbase.h"
+#include "settings/mainsettings.h"
+#include "swiper.h"
+#include "touchmousefilter.h"
+#include "ui/mainwindow/frmmain.h"
+#include "util/applicationdirectory.h"
+#include "virtualkeyboard.h"
+#include "visualiser/glformat.h"
+#include "widgetsinterface.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QMessageBox>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QVector3D>
+
+namespace {
+
+const QString databaseFile = QStringLiteral("config.db");
+const QString databaseConnection = QStringLiteral("main");
+
+Application *theApplication = nullptr;
+
+// Tells the operator why the program cannot start: on the console always,
+// and in a message box where there is a screen to show it on.
+void reportStartFailure(const QString &message)
+{
+    qCritical().noquote() << message;
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+        QMessageBox::critical(nullptr, QCoreApplication::applicationName(), message);
+}
+
+} // namespace
+
+Application::Application(int &argc, char **argv)
+    : QApplication(argc, argv)
+    , AApplication(this)
+    , MainProvider()
+{
+    theApplication = this;
+    m_touchFilter = new TouchMouseFilter;
+    new crash_report::CrashReport(this);
+    m_mainSettings = MainSettings::create();
+
+    m_database = SettingsBase::open(databaseFile, databaseConnection, true);
+    if (!m_database) {
+        // Every store reaches the database through this object: nothing may
+        // run on without it.
+        reportStartFailure(tr("Can't open the machine database: %1")
+                               .arg(QDir::toNativeSeparators(
+                                   applicationDirectory() + QLatin1Char('/') + databaseFile)));
+        return;
+    }
+
+    bindLogger();
+    qDebug() << QStringLiteral(
+        "------------------------------------------------------------------- ")
+             << static_cast<QObject *>(this);
+    qDebug() << "Platform name:" << QGuiApplication::platformName();
+    setDefaultGLFormat(m_mainSettings->vsync.value());
+    chooseStyle();
+    TouchContextMenu::install(this);
+}
+
+Application::~Application()
+{
+    delete m_remoteControl;
+    m_remoteControl = nullptr;
+    delete m_mainWindow;
+    m_mainWindow = nullptr;
+    delete m_managers;
+    m_managers = nullptr;
+    delete m_mainSettings;
+    m_mainSettings = nullptr;
+    delete m_database;
+    m_database = nullptr;
+    m_touchFilter->tearDown();
+    delete m_touchFilter;
+    m_touchFilter = nullptr;
+    if (theApplication == this)
+        theApplication = nullptr;
+}
+
+Application *Application::instance() { return theApplication; }
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    if (m_touchFilter && m_touchFilter->filterBefore(receiver, event))
+        return true;
+    QPointer<QObject> guarded(receiver);
+    const bool result = QApplication::notify(receiver, event);
+    if (m_touchFilter)
+        m_touchFilter->filterAfter(guarded.data(), event);
+    return result;
+}
+
+void Application::bindLogger()
+{
+    logger::Logger *log = logger::Logger::instance(this);
+    MainSettings *settings = m_mainSettings;
+    connect(settings->syslogEnable.events(), &AttrEvents::changed, log,
+        [log, settings] { log->setAccumulatorEnabled(settings->syslogEnable.value()); });
+    connect(settings->syslogSeverity.events(), &AttrEvents::changed, log,
+        [log, settings] { log->setMinimumLevel(settings->syslogSeverity.value()); });
+    connect(settings->syslogMaxSize.events(), &AttrEvents::changed, log,
+        [log, settings] { log->setFileLimit(settings->syslogMaxSize.value()); });
+    log->setAccumulatorEnabled(settings->syslogEnable.value());
+    log->setMinimumLevel(settings->syslogSeverity.value());
+    log->setFileLimit(settings->syslogMaxSize.value());
+}
+
+void Application::chooseStyle()
+{
+    const QStringList args = arguments();
+    for (const QString &arg : args) {
+        if (arg.toUpper() == QLatin1String("-STYLE"))
+            return;
+    }
+    const QStringList keys = QStyleFactory::keys();
+    for (const QString &key : keys) {
+        qDebug() << "style" << key;
+        if (key.contains(QLatin1String("GTK+"))) {
+            setStyle(QStyleFactory::create(key));
+            return;
+        }
+    }
+}
+
+void Application::init()
+{
+    AApplication::init();
+    Swiper::install(this);
+    new software_keyboard::VirtualKeyboard(this);
+    bindMachineKind();
+    initController();
+    bindOctant();
+    m_remoteControl = new remote_control::RemoteControl(this);
+    m_managers = new Managers(this);
+    m_hotkeyActions = new hotkey::Actions(this);
+    m_mainWindow = new frmMain(m_mainSettings);
+    setUserInterface(new WidgetsInterface(m_mainWindow));
+}
+
+void Application::show()
+{
+    AApplication::show();
+    m_mainWindow->show();
+}
+
+void Application::bindMachineKind()
+{
+    machine::MachineDescriptor *descriptor = machineDescriptor();
+    MainSettings *settings = m_mainSettings;
+    connect(settings->machineType.events(), &AttrEvents::changed, descriptor,
+        [descriptor, settings] { descriptor->setMachineType(settings->machineType.value()); });
+    connect(settings->latheSpindleType.events(), &AttrEvents::changed, descriptor,
+        [descriptor, settings] {
+            descriptor->latheMachine()->setSpindleType(settings->latheSpindleType.value());
+        });
+    connect(settings->latheRotaryAxis.events(), &AttrEvents::changed, descriptor,
+        [descriptor, settings] {
+            descriptor->latheMachine()->setRotaryAxis(settings->latheRotaryAxis.value());
+        });
+    connect(settings->latheTailstockAxis.events(), &AttrEvents::changed, descriptor,
+        [descriptor, settings] {
+            descriptor->latheMachine()->setTailstockAxis(settings->latheTailstockAxis.value());
+        });
+    descriptor->setMachineType(settings->machineType.value());
+    descriptor->latheMachine()->setSpindleType(settings->latheSpindleType.value());
+    descriptor->latheMachine()->setRotaryAxis(settings->latheRotaryAxis.value());
+    descriptor->latheMachine()->setTailstockAxis(settings->latheTailstockAxis.value());
+}
+
+void Application::initController()
+{
+    controller::Controller *cnc = controller();
+    MainSettings *settings = m_mainSettings;
+
+    cnc->setBackgroundTasks(BackgroundTasksSettings().load());
+
+    cnc->sessionFactory().registerCreator<controller::ControllerSession, controller::Controller *>(
+        [](controller::Controller *const &owner) -> controller::ControllerSession * {
+            return new CncSession(owner);
+        });
+
+    const auto reconnect = [this] { applyConnection(); };
+    connect(settings->port.events(), &AttrEvents::changed, cnc, reconnect);
+    connect(settings->baud.events(), &AttrEvents::changed, cnc, reconnect);
+    connect(settings->tcpIP.events(), &AttrEvents::changed, cnc, reconnect);
+    connect(settings->tcpPort.events(), &AttrEvents::changed, cnc, reconnect);
+    connect(settings->connProtocol.events(), &AttrEvents::changed, cnc, reconnect);
+    applyConnection();
+
+    connect(settings->queryStateTime.events(), &AttrEvents::changed, cnc,
+        [cnc, settings] { cnc->setStatusPollInterval(settings->queryStateTime.value()); });
+    cnc->setStatusPollInterval(settings->queryStateTime.value());
+
+    const auto axes = [this] { applyAxes(); };
+    connect(settings->machineType.events(), &AttrEvents::changed, cnc, axes);
+    connect(settings->aAxisType.events(), &AttrEvents::changed, cnc, axes);
+    connect(settings->gantryShowAxis.events(), &AttrEvents::changed, cnc, axes);
+    connect(settings->latheShowAxis.events(), &AttrEvents::changed, cnc, axes);
+    applyAxes();
+}
+
+void Application::applyConnection()
+{
+    controller::Controller *cnc = controller();
+    const MainSettings *settings = m_mainSettings;
+    if (settings->connProtocol.value() != MainSettings::Serial) {
+        // The wire takes an unsigned 16-bit port: ports above 32767 are common.
+        cnc->setTcpConnection(settings->tcpIP.value(), quint16(settings->tcpPort.value()));
+    } else {
+        cnc->setSerialConnection(settings->port.value(), settings->baud.value());
+    }
+}
+
+void Application::applyAxes()
+{
+    controller::Axes *axes = controller()->axes.object();
+    const int mask = m_mainSettings->showAxis();
+    for (int i = 0; i < 6; ++i)
+        axes->at(i)->setEnabled((mask & (1 << i)) != 0);
+    const QVector3D &direction = m_mainSettings->rotaryAxisDirection();
+    axes->a()->setRotationVector(direction.x(), direction.y(), direction.z());
+    axes->a()->setLinkedAxis(axes->z());
+}
+
+void Application::bindOctant()
+{
+    connect(
+        machineDescriptor(), &machine::MachineDescriptor::changed, this, &Application::applyOctant);
+    connect(m_mainSettings->latheCutterOppositeSide.events(), &AttrEvents::changed, this,
+        &Application::applyOctant);
+    applyOctant();
+}
+
+void Application::applyOctant()
+{
+    switch (machineDescriptor()->machineType()) {
+    case machine::Gantry:
+        octantView()->setOctant(0);
+        break;
+    case machine::Lathe:
+        octantView()->setOctant(m_mainSettings->latheCutterOppositeSide.value() ? 1 : 2);
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "machine/aapplication.h"
+#include "settings/database/mainprovider.h"
+
+#include <QApplication>
+
+#include <memory>
+
+class frmMain;
+class Managers;
+class MainSettings;
+class TouchMouseFilter;
+
+namespace hotkey {
+class Actions;
+}
+
+namespace remote_control {
+class RemoteControl;
+}
+
+// The one application object: it prepares the settings, the database and the
+// logger when constructed, builds the controller, the managers and the main
+// window on the first turn of the event loop, and takes them down in reverse.
+class Application : public QApplication, public AApplication, public MainProvider
+{
+    Q_OBJECT
+public:
+    Application(int &argc, char **argv);
+    ~Application() override;
+
+    // Null when there is none.
+    static Application *instance();
+
+    // False when the construction failed (the database did not open): the
+    // program must end without running the event loop, with a non-zero code.
+    bool isStarted() const { return m_database != nullptr; }
+
+    bool notify(QObject *receiver, QEvent *event) override;
+    SettingsBase *database() const override { return m_database; }
+
+    Managers *managers() const { return m_managers; }
+    MainSettings *mainSettings() const { return m_mainSettings; }
+    remote_control::RemoteControl *remoteControl() const { return m_remoteControl; }
+    hotkey::Actions *hotkeyActions() const { return m_hotkeyActions; }
+    frmMain *mainWindow() const { return m_mainWindow; }
+
+    void init() override;
+    void show() override;
+
+    void initController();
+
+private:
+    void bindLogger();
+    void chooseStyle();
+    void bindMachineKind();
+    void bindOctant();
+    void applyConnection();
+    void applyAxes();
+    void applyOctant();
+
+    frmMain *m_mainWindow = nullptr;
+    Managers *m_managers = nullptr;
+    remote_control::RemoteControl *m_remoteControl = nullptr;
+    MainSettings *m_mainSettings = nullptr;
+    SettingsBase *m_database = nullptr;
+    hotkey::Actions *m_hotkeyActions = nullptr;
+    TouchMouseFilter *m_touchFilter = nullptr;
+};

@@ -1,0 +1,79 @@
+#include "managers.h"
+
+#include "advancedmode.h"
+#include "application.h"
+#include "controller/controller.h"
+#include "input/gamepadmanager.h"
+#include "scripting/macromanager.h"
+#include "services/commandbindingmanager.h"
+#include "services/executivenode/executivenodemanager.h"
+#include "services/workprofilemanager.h"
+#include "settings/mainsettings.h"
+#include "settings/windowgeometrymanager.h"
+#include "thememanager.h"
+#include "ui/settings/securitymanager.h"
+
+namespace {
+
+Application *app() { return Application::instance(); }
+
+} // namespace
+
+Managers::Managers(QObject *parent)
+    : QObject(parent)
+{
+    m_theme = new ThemeManager(this);
+    m_macros = new MacroManager(this);
+    m_commandBindings = new CommandBindingManager(this);
+    m_windowGeometry = new WindowGeometryManager(*mainSettings(), this);
+    m_executiveNodes = new ExecutiveNodeManager(this);
+    m_advancedMode = new AdvancedMode(this);
+    m_workProfiles = new WorkProfileManager(this);
+    m_security = new SecurityManager(this);
+    m_gamepads = new GamepadManager(this);
+}
+
+Managers::~Managers() = default;
+
+void Managers::loadBindings()
+{
+    m_macros->loadMacros();
+    m_commandBindings->loadBindings();
+    Q_EMIT buindingsLoaded();
+}
+
+Managers *Managers::instance() { return app()->managers(); }
+
+MainSettings *Managers::mainSettings() { return app()->mainSettings(); }
+AUserInterface *Managers::userInterface() { return app()->userInterface(); }
+ThemeManager *Managers::themeManager() { return instance()->m_theme; }
+MacroManager *Managers::macroManager() { return instance()->m_macros; }
+CommandBindingManager *Managers::commandBindingManager() { return instance()->m_commandBindings; }
+WindowGeometryManager *Managers::windowGeometryManager() { return instance()->m_windowGeometry; }
+ExecutiveNodeManager *Managers::executiveNodeManager() { return instance()->m_executiveNodes; }
+AdvancedMode *Managers::advancedMode() { return instance()->m_advancedMode; }
+WorkProfileManager *Managers::workProfileManager() { return instance()->m_workProfiles; }
+SecurityManager *Managers::securityManager() { return instance()->m_security; }
+GamepadManager *Managers::gamepadManager() { return instance()->m_gamepads; }
+remote_control::RemoteControl *Managers::remoteControl() { return app()->remoteControl(); }
+hotkey::Actions *Managers::hotkeyActions() { return app()->hotkeyActions(); }
+controller::Controller *Managers::controller()
+{
+    return app() ? app()->AApplication::controller() : nullptr;
+}
+controller::CncDataProxyProvider *Managers::cncDataProvider() { return controller(); }
+controller::CncInfo *Managers::cncInfo() { return controller()->info.object(); }
+controller::config::Config *Managers::config() { return controller()->config.object(); }
+controller::CncStatus *Managers::cncStatus() { return controller()->status.object(); }
+controller::ISendQueue *Managers::sendQueue() { return controller()->sendQueue.object(); }
+controller::connection::Connection *Managers::connection()
+{
+    return controller()->connection.object();
+}
+controller::CncGrblParams *Managers::cncGrblParams() { return controller()->grblParams.object(); }
+controller::CoordinateSystem *Managers::coordinateSystem()
+{
+    return controller()->coordinateSystem.object();
+}
+controller::Axes *Managers::axes() { return controller()->axes.object(); }
+controller::WorkPosition *Managers::workPosition() { return controller()->workPosition.object(); }

@@ -1,0 +1,5 @@
+#include "swiper.h"
+
+void Swiper::install(QApplication *) { }
+
+void TouchContextMenu::install(QApplication *) { }

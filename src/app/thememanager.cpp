@@ -1,0 +1,7 @@
+#include "thememanager.h"
+
+ThemeManager::ThemeManager(QObject *parent)
+    : QObject(parent)
+{ }
+
+ThemeManager::~ThemeManager() = default;
