@@ -1,0 +1,199 @@
+#include "app/advancedmode.h"
+#include "app/application.h"
+#include "app/managers.h"
+#include "controller/axes.h"
+#include "controller/cncinfo.h"
+#include "controller/connection/connection.h"
+#include "controller/controller.h"
+#include "machine/machinedescriptor.h"
+#include "machine/octantview.h"
+#include "settings/mainsettings.h"
+#include "support/boardscript.h"
+#include "support/fakecontroller.h"
+#include "support/tempapplicationdirectory.h"
+#include "support/tempdatalocation.h"
+#include "ui/mainwindow/frmmain.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+MainSettings *settings() { return Managers::mainSettings(); }
+
+// A board on loopback at a port above 32767, answering every status poll.
+struct Board
+{
+    support::FakeController peer;
+    support::BoardScript script;
+
+    explicit Board(const QByteArray &model = "4")
+    {
+        script.answers.insert("$459", { "$459=" + model, "ok" });
+        script.attach(peer);
+        QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
+            if (b == '?')
+                peer.sendLine("<Idle|MPos:0.000,0.000,0.000>");
+        });
+    }
+
+    // Points the station at this board over TCP.
+    quint16 connect()
+    {
+        const quint16 port = peer.listenTcp(32768, 60999);
+        settings()->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+        settings()->tcpPort.setValue(port);
+        settings()->connProtocol.setValue(MainSettings::TCP);
+        return port;
+    }
+};
+
+bool waitForSession()
+{
+    controller::Controller *cnc = Managers::controller();
+    QSignalSpy sessions(cnc, &controller::Controller::newSession);
+    return cnc->session() || sessions.wait(15000);
+}
+
+// Back to a serial port that does not exist: nothing is connected.
+void disconnectAll()
+{
+    settings()->port.setValue(QStringLiteral("/nonexistent/tty"));
+    settings()->connProtocol.setValue(MainSettings::Serial);
+}
+
+} // namespace
+
+class tst_Application : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The posted initialisation and the posted show.
+        QTRY_VERIFY(Application::instance()->mainWindow());
+        QTRY_VERIFY(Application::instance()->mainWindow()->isVisible());
+        QVERIFY(!Application::instance()->isInitializing());
+    }
+    void cleanup()
+    {
+        disconnectAll();
+        settings()->advancedMode.setValue(false);
+        settings()->machineType.setValue(machine::Gantry);
+        settings()->latheCutterOppositeSide.setValue(false);
+        settings()->queryStateTime.setValue(40);
+    }
+
+    void connectsOverTcpAbove32767AndPollsAtTheSetInterval()
+    {
+        Board board;
+        QVERIFY(board.connect() > 32767);
+        QVERIFY(waitForSession());
+
+        settings()->queryStateTime.setValue(200);
+        board.peer.clearReceived();
+        QSignalSpy polls(&board.peer, &support::FakeController::realtimeReceived);
+        QElapsedTimer clock;
+        clock.start();
+        QList<qint64> times;
+        while (times.size() < 5 && polls.wait(2000)) {
+            for (int i = 0; i < polls.size(); ++i)
+                times.append(clock.elapsed());
+            polls.clear();
+        }
+        QCOMPARE(times.size(), 5);
+        for (int i = 1; i < times.size(); ++i) {
+            const qint64 gap = times.at(i) - times.at(i - 1);
+            QVERIFY2(gap >= 150, qPrintable(QStringLiteral("poll gap %1 ms").arg(gap)));
+        }
+        QCOMPARE(board.peer.connectionCount(), 1);
+    }
+
+    void machineKind_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("oppositeSide");
+        QTest::addColumn<int>("octant");
+        QTest::addColumn<QList<bool>>("enabled");
+
+        QTest::newRow("gantry") << 0 << false << 0
+                                << QList<bool> { true, true, true, false, false, false };
+        QTest::newRow("lathe") << 1 << false << 2
+                               << QList<bool> { true, false, true, false, false, false };
+        QTest::newRow("lathe, cutter opposite")
+            << 1 << true << 1 << QList<bool> { true, false, true, false, false, false };
+    }
+    void machineKind()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, oppositeSide);
+        QFETCH(int, octant);
+        QFETCH(QList<bool>, enabled);
+
+        settings()->latheCutterOppositeSide.setValue(oppositeSide);
+        settings()->machineType.setValue(machine::MachineType(type));
+
+        QCOMPARE(Application::instance()->octantView()->octant(), octant);
+        QCOMPARE(Application::instance()->machineDescriptor()->machineType(), type);
+        QList<bool> axes;
+        for (int i = 0; i < 6; ++i)
+            axes.append(Managers::axes()->at(i)->isEnabled());
+        QCOMPARE(axes, enabled);
+    }
+
+    void advancedMode_data()
+    {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QList<bool>>("changes");
+
+        QTest::newRow("model 10") << QByteArray("10") << QList<bool> { true, false };
+        QTest::newRow("model 11") << QByteArray("11") << QList<bool> { true, false };
+        QTest::newRow("model 7") << QByteArray("7") << QList<bool>();
+    }
+    void advancedMode()
+    {
+        QFETCH(QByteArray, model);
+        QFETCH(QList<bool>, changes);
+
+        AdvancedMode *mode = AdvancedMode::instance();
+        QSignalSpy spy(mode, &AdvancedMode::enabledChanged);
+        settings()->advancedMode.setValue(true);
+        QVERIFY(!mode->isEnabled());
+        QCOMPARE(spy.count(), 0);
+
+        controller::CncInfo *info = Managers::cncInfo();
+        {
+            Board board(model);
+            board.connect();
+            QTRY_COMPARE_WITH_TIMEOUT(int(info->modelId()), model.toInt(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(info->isValid(), 15000);
+            QCOMPARE(mode->isEnabled(), !changes.isEmpty());
+            board.peer.dropConnection();
+            QTRY_VERIFY_WITH_TIMEOUT(!info->isValid(), 15000);
+        }
+
+        QList<bool> seen;
+        for (const QList<QVariant> &args : spy)
+            seen.append(args.at(0).toBool());
+        QCOMPARE(seen, changes);
+        QVERIFY(!mode->isEnabled());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    support::TemporaryApplicationDirectory folder;
+    support::TemporaryDataLocation data;
+    auto application = std::make_unique<Application>(argc, argv);
+    if (!application->isStarted())
+        return 1;
+    tst_Application test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_application.moc"
