@@ -155,7 +155,8 @@ void TestProbeProgram::regeneratedOnEveryGroupedChange()
     settings.zTop.setValue(2);
     settings.zBottom.setValue(-3);
     QVERIFY(loads.wait(10000));
-    QVERIFY(!loads.wait(50)); // both changes in one text
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(loads.count(), 1); // both changes in one text
     QCOMPARE(unloads.count(), 1);
     const QStringList lines = programLines(program);
     QCOMPARE(lines.size(), 22);
