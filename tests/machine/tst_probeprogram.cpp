@@ -18,7 +18,14 @@ using Line = support::FakeController::Line;
 
 namespace {
 
-const QStringList pointSuffix { "G38.2Z-1.000", "G0Z1.000" };
+// The prologue, then each move with its probe and rise.
+QStringList withPoints(QStringList lines, const QStringList &moves)
+{
+    for (const QString &move : moves)
+        lines << move << "G38.2Z-1.000"
+              << "G0Z1.000";
+    return lines;
+}
 
 // Sets the probe settings of the 3 by 2 grid over (0, 0, 100, 50) unless
 // told otherwise, and waits for the text they give.
@@ -75,6 +82,50 @@ QString heightsText(const QList<double> &heights)
     return texts.join(' ');
 }
 
+// The probe program as the station runs it: the active program of a holder
+// in probe mode, against the fake controller, which answers each probe with
+// the next Z of probedZ, or with an error to the probe numbered failingProbe
+// (counted from 0).
+struct Station
+{
+    ControllerLink link;
+    ActiveProgramHolder holder { new HeightMapProbeProgram };
+    HeightMapProbeProgram *program = qobject_cast<HeightMapProbeProgram *>(holder.probeProgram());
+    QList<double> probedZ;
+    int failingProbe = -1;
+    int probes = 0;
+
+    bool open()
+    {
+        if (!link.open() || !program || !generate(*program))
+            return false;
+        holder.setProbeMode(true);
+        link.peer.setResponder([this](const Line &line) { answer(line); });
+        return holder.activeProgram() == program;
+    }
+    void answer(const Line &line)
+    {
+        if (!line.text.contains("G38.2")) {
+            link.peer.reply(line, "ok");
+            return;
+        }
+        const int probe = probes++;
+        if (probe == failingProbe) {
+            link.peer.reply(line, "error:5");
+            return;
+        }
+        const QByteArray z = QByteArray::number(probedZ.value(probe), 'f', 3);
+        link.peer.reply(line, "[PRB:1.000,2.000," + z + ":1]");
+        link.peer.reply(line, "ok");
+    }
+    bool run()
+    {
+        QSignalSpy done(program->signals(), &ExecutableSignals::done);
+        holder.activeProgram()->start(link.context());
+        return done.wait(30000);
+    }
+};
+
 } // namespace
 
 class TestProbeProgram : public QObject
@@ -89,6 +140,7 @@ private Q_SLOTS:
     void nothingStoredOutsideTheGrid();
     void runAsTheActiveProgram_data();
     void runAsTheActiveProgram();
+    void eachRunTakesItsOwnReference();
 };
 
 void TestProbeProgram::generatedText_data()
@@ -103,23 +155,21 @@ void TestProbeProgram::generatedText_data()
     const QStringList prologue { "G21G90F100G0Z1.000", "G0X0.000Y0.000", "G38.2Z-1.000",
         "G0Z1.000" };
     const QRectF border(0, 0, 100, 50);
-    QTest::newRow("work coordinates, serpentine") << border << 3.0 << 2.0 << 0 << 4
-                                                  << prologue + QStringList { "G0X0.000Y0.000" }
-            + pointSuffix + QStringList { "G0X50.000Y0.000" } + pointSuffix
-            + QStringList { "G0X100.000Y0.000" } + pointSuffix + QStringList { "G0X100.000Y50.000" }
-            + pointSuffix + QStringList { "G0X50.000Y50.000" } + pointSuffix
-            + QStringList { "G0X0.000Y50.000" } + pointSuffix;
-    QTest::newRow("machine coordinates")
-        << border << 2.0 << 1.0 << 1 << 5
-        << QStringList { "G21G90F100G0Z1.000", "G53G0X0.000Y0.000", "G38.2Z-1.000", "G0Z1.000",
-               "G54", "G53G0X0.000Y0.000" }
-            + pointSuffix + QStringList { "G53G0X100.000Y0.000" } + pointSuffix;
-    QTest::newRow("one point, 3 decimals") << QRectF(-0.5, 2.25, 10,
-        10) << 1.0 << 1.0 << 0 << 4 << prologue + QStringList { "G0X-0.500Y2.250" } + pointSuffix;
+    QTest::newRow("work coordinates, serpentine")
+        << border << 3.0 << 2.0 << 0 << 4
+        << withPoints(prologue,
+               { "G0X0.000Y0.000", "G0X50.000Y0.000", "G0X100.000Y0.000", "G0X100.000Y50.000",
+                   "G0X50.000Y50.000", "G0X0.000Y50.000" });
+    QTest::newRow("machine coordinates") << border << 2.0 << 1.0 << 1 << 5
+                                         << withPoints({ "G21G90F100G0Z1.000", "G53G0X0.000Y0.000",
+                                                           "G38.2Z-1.000", "G0Z1.000", "G54" },
+                                                { "G53G0X0.000Y0.000", "G53G0X100.000Y0.000" });
+    QTest::newRow("one point, 3 decimals") << QRectF(-0.5, 2.25, 10, 10) << 1.0 << 1.0 << 0 << 4
+                                           << withPoints(prologue, { "G0X-0.500Y2.250" });
     // The grid has whole rows only, so the text has no row the grid lacks.
-    QTest::newRow("fractional row count") << border << 1.0 << 2.5 << 0 << 4
-                                          << prologue + QStringList { "G0X0.000Y0.000" }
-            + pointSuffix + QStringList { "G0X0.000Y33.333" } + pointSuffix;
+    QTest::newRow("fractional row count")
+        << border << 1.0 << 2.5 << 0 << 4
+        << withPoints(prologue, { "G0X0.000Y0.000", "G0X0.000Y33.333" });
     // A million points 300 digits wide each would exhaust memory.
     QTest::newRow("absurd coordinates")
         << QRectF(0, 0, 1e300, 1e300) << 1000.0 << 1000.0 << 0 << 4 << QStringList();
@@ -232,30 +282,11 @@ void TestProbeProgram::runAsTheActiveProgram()
     QFETCH(QList<double>, heights);
     QFETCH(QList<QByteArray>, moves);
 
-    ControllerLink link;
-    QVERIFY(link.open());
-    int probes = 0;
-    link.peer.setResponder([&](const Line &line) {
-        if (!line.text.contains("G38.2")) {
-            link.peer.reply(line, "ok");
-            return;
-        }
-        const int probe = probes++;
-        if (probe == failingProbe) {
-            link.peer.reply(line, "error:5");
-            return;
-        }
-        const QByteArray z = QByteArray::number(probedZ.value(probe), 'f', 3);
-        link.peer.reply(line, "[PRB:1.000,2.000," + z + ":1]");
-        link.peer.reply(line, "ok");
-    });
-
-    ActiveProgramHolder holder(new HeightMapProbeProgram);
-    auto *program = qobject_cast<HeightMapProbeProgram *>(holder.probeProgram());
-    QVERIFY(program);
-    QVERIFY(generate(*program));
-    holder.setProbeMode(true);
-    QCOMPARE(holder.activeProgram(), program);
+    Station station;
+    station.probedZ = probedZ;
+    station.failingProbe = failingProbe;
+    QVERIFY(station.open());
+    HeightMapProbeProgram *program = station.program;
     HeightMapData &map = program->heightMapData();
     for (const QPoint &cell : excluded) {
         map.skippedPoints().set(cell.y(), cell.x(), true);
@@ -263,14 +294,11 @@ void TestProbeProgram::runAsTheActiveProgram()
     }
     if (startPoint >= 0)
         program->setStartIndex(program->lineOfPoint(startPoint));
-
-    QSignalSpy done(program->signals(), &ExecutableSignals::done);
-    holder.activeProgram()->start(link.context());
-    QVERIFY(done.wait(30000));
+    QVERIFY(station.run());
 
     const QList<double> stored = gridValues(map);
     QVERIFY2(sameHeights(stored, heights), qPrintable(heightsText(stored)));
-    QList<QByteArray> written = link.writtenLines();
+    const QList<QByteArray> written = station.link.writtenLines();
     QList<QByteArray> movesWritten;
     for (const QByteArray &line : written) {
         if (line.contains('X'))
@@ -283,6 +311,27 @@ void TestProbeProgram::runAsTheActiveProgram()
     QCOMPARE(written.size(), linesExpected);
     if (failingProbe >= 0)
         QVERIFY(written.last().startsWith("G38.2"));
+}
+
+void TestProbeProgram::eachRunTakesItsOwnReference()
+{
+    Station station;
+    // The first run's reference is -1.5, the second's -1; a Z transform set
+    // between the runs applies to the second.
+    station.probedZ
+        = { -1.5, -1.5, -1.5, -1.5, -1.5, -1.5, -1.5, -1, -1.5, -1.5, -1.5, -1.5, -1.5, -1.5 };
+    QVERIFY(station.open());
+    QVERIFY(station.run());
+    QList<double> stored = gridValues(station.program->heightMapData());
+    QVERIFY2(
+        sameHeights(stored, QVector<double>(6, 0.0).toList()), qPrintable(heightsText(stored)));
+
+    station.program->setZTransform([](double z) { return 2 * z; });
+    QVERIFY(station.run());
+    stored = gridValues(station.program->heightMapData());
+    QVERIFY2(
+        sameHeights(stored, QVector<double>(6, -1.0).toList()), qPrintable(heightsText(stored)));
+    QCOMPARE(station.link.writtenLines().size(), 44);
 }
 
 QTEST_MAIN(TestProbeProgram)
