@@ -80,9 +80,10 @@ void TestToolTableSettings::writesReportFailureWithoutTheTable()
     stored.setId(4);
     QCOMPARE(store.save(stored), false);
     QVERIFY(!log.messages().isEmpty());
-    QVERIFY(!m_db->rows(QStringLiteral("SELECT name FROM sqlite_master WHERE name = "
-                                       "'tool_table'"))
-                 .size());
+    QCOMPARE(m_db->value(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = "
+                                        "'tool_table'"))
+                 .toInt(),
+        0);
 }
 
 QTEST_GUILESS_MAIN(TestToolTableSettings)
