@@ -1,9 +1,12 @@
 // Every change of a height map (each probed point, each typed height, each
 // settings change) is followed on the GUI thread by a check whether the map
-// still matches its file. The map is the largest the editor allows, 1000 by
-// 1000 points, every one measured. Each figure prints its goal beside the
-// time as the counter goal_us.
+// still matches its file; every change of its probe settings writes and loads
+// its probing program there too. The map is the largest the editor allows,
+// 1000 by 1000 points, every one measured. Each figure prints its goal beside
+// the time as the counter goal_us.
+#include "gcode/programdata.h"
 #include "machine/heightmapdata.h"
+#include "machine/heightmapprobeprogram.h"
 #include "machine/heightmapsettings.h"
 #include "util/doubletable.h"
 
@@ -80,6 +83,28 @@ void fileText(benchmark::State &state)
         benchmark::DoNotOptimize(map->toText());
 }
 BENCHMARK(fileText)->Unit(benchmark::kMillisecond);
+
+// The probing program of the largest grid, 3,000,004 lines, written and
+// loaded as program data; the GUI waits for it.
+void generateProbeProgram(benchmark::State &state)
+{
+    setGoal(state, 400000);
+    HeightMapProbeProgram program;
+    ProbeSettings &settings = program.heightMapData().probeSettings();
+    settings.feed.setValue(100);
+    settings.border.setValue(QRectF(-150.25, -100.5, 300.5, 201));
+    settings.gridX.setValue(points);
+    settings.gridY.setValue(points);
+    settings.zTop.setValue(2);
+    settings.zBottom.setValue(-1.5);
+    QCoreApplication::sendPostedEvents();
+    for (auto _ : state)
+        program.generate();
+    const auto *lines = qobject_cast<const ProgramData *>(program.data());
+    if (!lines || lines->lineCount() != 3 * points * points + 4)
+        state.SkipWithError("the program should have 3,000,004 lines");
+}
+BENCHMARK(generateProbeProgram)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

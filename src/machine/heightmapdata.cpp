@@ -18,18 +18,15 @@ namespace {
 
 constexpr quint64 contentSavedCheckKey = 0x5E0A2C7D41B96F13ull;
 
-// Whole counts only; NaN, negative and oversized counts cannot lay out a grid.
-int gridCount(double value)
+int gridRows(const ProbeSettings &settings)
 {
-    if (!(value > 0))
-        return 0;
-    if (value >= HeightMapData::maximumGridPoints)
-        return HeightMapData::maximumGridPoints;
-    return static_cast<int>(value);
+    return HeightMapData::gridCount(settings.gridY.value());
 }
 
-int gridRows(const ProbeSettings &settings) { return gridCount(settings.gridY.value()); }
-int gridColumns(const ProbeSettings &settings) { return gridCount(settings.gridX.value()); }
+int gridColumns(const ProbeSettings &settings)
+{
+    return HeightMapData::gridCount(settings.gridX.value());
+}
 
 bool gridSettingsDiffer(const ProbeSettings &a, const ProbeSettings &b)
 {
@@ -267,6 +264,16 @@ int readMapFile(const QByteArray &bytes, MapFile &map)
 }
 
 } // namespace
+
+int HeightMapData::gridCount(double value)
+{
+    // NaN, negative and oversized counts cannot lay out a grid.
+    if (!(value > 0))
+        return 0;
+    if (value >= maximumGridPoints)
+        return maximumGridPoints;
+    return static_cast<int>(value);
+}
 
 class HeightMapData::Impl
 {

@@ -25,6 +25,10 @@ public:
     // Grid counts beyond this are taken as this many points.
     static constexpr int maximumGridPoints = 1000;
 
+    // The points along one direction that a grid count of the probe settings
+    // lays out: its whole part, at most maximumGridPoints, none for NaN.
+    static int gridCount(double value);
+
     explicit HeightMapData(QObject *parent = nullptr);
     HeightMapData(const HeightMapData &other);
     HeightMapData &operator=(const HeightMapData &) = delete;

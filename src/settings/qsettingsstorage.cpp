@@ -34,3 +34,9 @@ QVariant QSettingsStorage::value(const QString &key, const QVariant &defaultValu
 {
     return m_settings.value(key, defaultValue);
 }
+
+bool QSettingsStorage::sync()
+{
+    m_settings.sync();
+    return m_settings.status() == QSettings::NoError;
+}

@@ -21,6 +21,7 @@ public:
     QString group() const override;
     void setValue(const QString &key, const QVariant &value) override;
     QVariant value(const QString &key, const QVariant &defaultValue) const override;
+    bool sync() override;
 
 private:
     QSettings m_settings;

@@ -38,6 +38,8 @@ QVariant WrapperSettingsStorage::value(const QString &key, const QVariant &defau
     return m_storage->value(key, defaultValue);
 }
 
+bool WrapperSettingsStorage::sync() { return m_storage->sync(); }
+
 namespace {
 SettingsStorage *storageFor(const QString &fileName)
 {

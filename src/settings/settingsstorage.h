@@ -24,4 +24,7 @@ public:
     virtual QString group() const = 0;
     virtual void setValue(const QString &key, const QVariant &value) = 0;
     virtual QVariant value(const QString &key, const QVariant &defaultValue) const = 0;
+    // Writes what is pending now; false when the file could not be written.
+    // A storage without a file has nothing to write.
+    virtual bool sync() { return true; }
 };

@@ -45,6 +45,7 @@ class TestActiveProgramHolder : public QObject
 
 private Q_SLOTS:
     void mainProgramStartsActive();
+    void ownsTheProbeProgramHandedIn();
     void probeModeSequences_data();
     void probeModeSequences();
     void backgroundProgramInProbeMode();
@@ -74,6 +75,18 @@ void TestActiveProgramHolder::mainProgramStartsActive()
     holder.setActiveProgram(main);
     QVERIFY(recorder.take().isEmpty());
     QCOMPARE(holder.activeProgramContext(), context);
+}
+
+void TestActiveProgramHolder::ownsTheProbeProgramHandedIn()
+{
+    auto *probe = new ProbeProgram;
+    const QPointer<ProbeProgram> watched = probe;
+    {
+        ActiveProgramHolder holder(probe);
+        holder.setProbeMode(true);
+        QCOMPARE(holder.activeProgram(), probe);
+    }
+    QVERIFY(watched.isNull());
 }
 
 void TestActiveProgramHolder::probeModeSequences_data()

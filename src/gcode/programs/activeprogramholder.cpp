@@ -14,8 +14,8 @@ bool isLoaded(const ProgramWithData *program)
 
 } // namespace
 
-ActiveProgramHolder::ActiveProgramHolder()
-    : m_probeProgram(new ProbeProgram)
+ActiveProgramHolder::ActiveProgramHolder(ProbeProgram *probeProgram)
+    : m_probeProgram(probeProgram ? probeProgram : new ProbeProgram)
 { }
 
 ActiveProgramHolder::~ActiveProgramHolder()

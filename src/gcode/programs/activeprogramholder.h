@@ -24,7 +24,9 @@ Q_SIGNALS:
 class ActiveProgramHolder
 {
 public:
-    ActiveProgramHolder();
+    // Owns the probe program given; without one it holds a bare probe
+    // program, since the height-map probing stands in a higher layer.
+    explicit ActiveProgramHolder(ProbeProgram *probeProgram = nullptr);
     virtual ~ActiveProgramHolder();
 
     ActiveProgramHolder(const ActiveProgramHolder &) = delete;

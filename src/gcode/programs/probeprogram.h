@@ -2,8 +2,11 @@
 
 #include "programwithdata.h"
 
-// The height-map probing program. The holder of the active program owns one;
-// its probing lines and executor come with the height-map probing.
+// The height-map probing program as the holder of the active program knows
+// it. The height map, its probing text and the executor of a run belong to
+// the machine model above this layer: HeightMapProbeProgram derives from this
+// class, and whoever creates the holder hands one in. A bare probe program
+// has no lines and runs nothing.
 class ProbeProgram : public ProgramWithData
 {
     Q_OBJECT

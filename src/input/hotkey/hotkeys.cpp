@@ -1,0 +1,17 @@
+#include "input/hotkey/hotkeys.h"
+
+#include <QMetaEnum>
+
+namespace hotkey {
+
+QString HotKeys::actionName(int action)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Action>().valueToKey(action));
+}
+
+QString HotKeys::groupName(int group)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<Group>().valueToKey(group));
+}
+
+} // namespace hotkey

@@ -1,0 +1,3 @@
+#include "tools/tooltableentry.h"
+
+ToolTableEntry::ToolTableEntry() = default;

@@ -1,0 +1,109 @@
+#include "input/hotkey/actions.h"
+#include "input/hotkey/actionsgroup.h"
+#include "input/hotkey/serializableholder.h"
+#include "settings/database/hotkeysettings.h"
+#include "support/tempapplicationdirectory.h"
+
+#include <QtTest>
+
+using hotkey::HotKeys;
+
+class TestHotKeySettings : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void valueText_data();
+    void valueText();
+    void saveWritesEveryEntryAndNothingElse();
+    void savedKeysReadBack();
+
+private:
+    void writeFile(const QString &key, const QString &value);
+
+    std::unique_ptr<support::TemporaryApplicationDirectory> m_dir;
+};
+
+void TestHotKeySettings::init()
+{
+    m_dir = std::make_unique<support::TemporaryApplicationDirectory>();
+    QVERIFY(m_dir->isValid());
+}
+
+void TestHotKeySettings::cleanup() { m_dir.reset(); }
+
+void TestHotKeySettings::writeFile(const QString &key, const QString &value)
+{
+    QSettings file(m_dir->filePath(QStringLiteral("hotkeys.ini")), QSettings::IniFormat);
+    file.setValue(key, value);
+}
+
+void TestHotKeySettings::valueText_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<bool>("active");
+    QTest::newRow("switched off") << QStringLiteral("active_0 | F2") << QKeySequence(Qt::Key_F2)
+                                  << false;
+    QTest::newRow("keys alone are on") << QStringLiteral("F2") << QKeySequence(Qt::Key_F2) << true;
+    QTest::newRow("other flag is on")
+        << QStringLiteral("active_x | F2") << QKeySequence(Qt::Key_F2) << true;
+    QTest::newRow("without blanks the keys are lost")
+        << QStringLiteral("active_1|F2") << QKeySequence() << true;
+    QTest::newRow("two keys") << QStringLiteral("active_1 | ScrollLock, F3")
+                              << QKeySequence(Qt::Key_ScrollLock, Qt::Key_F3) << true;
+    QTest::newRow("empty keeps the defaults") << QString() << QKeySequence(Qt::Key_F1) << true;
+}
+
+void TestHotKeySettings::valueText()
+{
+    QFETCH(QString, value);
+    QFETCH(QKeySequence, keys);
+    QFETCH(bool, active);
+    writeFile(QStringLiteral("COMMON/CONSOLE"), value);
+    hotkey::Actions actions;
+    hotkey::SerializableHolder *console = actions.holder(HotKeys::CONSOLE);
+    console->setKeySequence(QKeySequence(Qt::Key_F1));
+    HotKeySettings().load(actions);
+    QCOMPARE(console->keySequence(), keys);
+    QCOMPARE(console->isActive(), active);
+}
+
+void TestHotKeySettings::saveWritesEveryEntryAndNothingElse()
+{
+    writeFile(QStringLiteral("COMMON/GONE"), QStringLiteral("F7"));
+    writeFile(QStringLiteral("OTHER/KEY"), QStringLiteral("F8"));
+    hotkey::Actions actions;
+    HotKeySettings().save(actions);
+    QSettings file(m_dir->filePath(QStringLiteral("hotkeys.ini")), QSettings::IniFormat);
+    QCOMPARE(file.childGroups(),
+        (QStringList { QStringLiteral("COMMON"), QStringLiteral("GCODE"), QStringLiteral("JOGGING"),
+            QStringLiteral("SPINDLE") }));
+    QCOMPARE(file.allKeys().size(), 39);
+    QVERIFY(!file.contains(QStringLiteral("COMMON/GONE")));
+    QCOMPARE(file.value(QStringLiteral("JOGGING/JOG_MOD_1MM")).toString(),
+        QStringLiteral("active_1 | "));
+}
+
+void TestHotKeySettings::savedKeysReadBack()
+{
+    hotkey::Actions actions;
+    hotkey::SerializableHolder *holder = actions.holder(HotKeys::HOTKEYS_ON_OFF);
+    holder->setKeySequence(QKeySequence(Qt::Key_ScrollLock, Qt::Key_F3));
+    actions.holder(HotKeys::GCODE_ABORT)->setActive(false);
+    HotKeySettings().save(actions);
+    QSettings file(m_dir->filePath(QStringLiteral("hotkeys.ini")), QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("COMMON/HOTKEYS_ON_OFF")).toString(),
+        QStringLiteral("active_1 | ScrollLock, F3"));
+
+    hotkey::Actions loaded;
+    HotKeySettings().load(loaded);
+    QCOMPARE(loaded.holder(HotKeys::HOTKEYS_ON_OFF)->keySequence(), holder->keySequence());
+    QCOMPARE(loaded.holder(HotKeys::GCODE_ABORT)->isActive(), false);
+}
+
+QTEST_MAIN(TestHotKeySettings)
+#include "tst_hotkeysettings.moc"
