@@ -7,6 +7,8 @@
 #include "controller/controller.h"
 #include "machine/machinedescriptor.h"
 #include "machine/octantview.h"
+#include "scripting/scriptvars.h"
+#include "settings/database/scriptvarssettings.h"
 #include "settings/mainsettings.h"
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
@@ -143,6 +145,22 @@ private Q_SLOTS:
         for (int i = 0; i < 6; ++i)
             axes.append(Managers::axes()->at(i)->isEnabled());
         QCOMPARE(axes, enabled);
+    }
+
+    void mainWindowKeepsScriptVariables()
+    {
+        ScriptVars *vars = Application::instance()->mainWindow()->scriptVars();
+        vars->setVar(QStringLiteral("depth"), 2.5);
+        QCOMPARE(ScriptVarsSettings().var(QStringLiteral("depth")), QVariant(2.5));
+
+        // A window made later starts with what is stored.
+        {
+            frmMain later(settings());
+            QCOMPARE(later.scriptVars()->var(QStringLiteral("depth")), QVariant(2.5));
+        }
+
+        vars->setVar(QStringLiteral("depth"), QVariant());
+        QVERIFY(!ScriptVarsSettings().var(QStringLiteral("depth")).isValid());
     }
 
     void advancedMode_data()

@@ -2,6 +2,7 @@
 
 #include "logger/logger.h"
 #include "scripting/scriptvars.h"
+#include "settings/database/scriptvarssettings.h"
 #include "settings/mainsettings.h"
 
 #include <QCloseEvent>
@@ -29,6 +30,17 @@ void frmMain::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-void frmMain::initScriptVars() { m_scriptVars = new ScriptVars(this); }
+void frmMain::initScriptVars()
+{
+    m_scriptVars = new ScriptVars(this);
+    const QHash<QString, QVariant> stored = ScriptVarsSettings().vars();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+        m_scriptVars->setVar(it.key(), it.value());
+    // Connected only now: what was just read is not written back.
+    connect(m_scriptVars, &ScriptVars::varChanged, this,
+        [](const QString &name, const QVariant &value) {
+            ScriptVarsSettings().setVar(name, value);
+        });
+}
 
 void frmMain::saveSettings() { m_settings->save(); }
