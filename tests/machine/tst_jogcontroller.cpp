@@ -5,6 +5,7 @@
 
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
+#include "util/ikeypress.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -138,6 +139,7 @@ private Q_SLOTS:
     void linesOfOneCall_data();
     void linesOfOneCall();
     void continuousJogStreamsOneLineAtATime();
+    void executionStartEndsTheJog();
     void errorReplyEndsTheChain();
     void replyTimeSizesTheStep_data();
     void replyTimeSizesTheStep();
@@ -225,7 +227,10 @@ void TestJogController::continuousJogStreamsOneLineAtATime()
 
     j.jog->startJog(true, jogdirection::xPlus);
     QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().size() >= 3, 5000);
-    j.jog->startJog(true, jogdirection::yPlus);
+    // The second direction comes from a hot key.
+    IKeyPress yKey;
+    j.jog->bindYPlus(&yKey);
+    Q_EMIT yKey.pressed();
     const QRegularExpression bothAxes(
         QStringLiteral("^\\$J=G21G91X(\\d+\\.\\d{4})Y(\\d+\\.\\d{4})F600$"));
     QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().last().contains(bothAxes), 5000);
@@ -234,7 +239,7 @@ void TestJogController::continuousJogStreamsOneLineAtATime()
     j.jog->endJog(true, jogdirection::xPlus);
     QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().last().startsWith("$J=G21G91Y"), 5000);
     QCOMPARE(j.bytesBesidePolls(), QByteArray());
-    j.jog->endJog(true, jogdirection::yPlus);
+    Q_EMIT yKey.released();
     const int sent = j.jogLinesSent.size();
     QVERIFY(j.flush());
 
@@ -250,6 +255,26 @@ void TestJogController::continuousJogStreamsOneLineAtATime()
     QTRY_COMPARE_WITH_TIMEOUT(j.jogLinesReceived().size(), sent + 1, 5000);
     QCOMPARE(j.jogLinesReceived().last(), QStringLiteral("$J=G21G91X1.0000F600"));
     j.jog->endJog(true, jogdirection::xPlus);
+}
+
+void TestJogController::executionStartEndsTheJog()
+{
+    JogLink j;
+    QVERIFY(j.open());
+    j.link.peer.setReplyDelay(20);
+
+    j.jog->continuousJogStart(AxisId::X, 600);
+    QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().size() >= 2, 5000);
+    j.executor.executing = true;
+    Q_EMIT j.executor.events()->executionStarted(nullptr);
+    const int sent = j.jogLinesSent.size();
+    QVERIFY(j.flush());
+    // The key's release comes after the run started.
+    j.jog->continuousJogStop(AxisId::X, 600);
+    QVERIFY(j.writtenSoFarArrived());
+
+    QCOMPARE(j.jogLinesReceived().size(), sent);
+    QCOMPARE(j.bytesBesidePolls(), QByteArray());
 }
 
 void TestJogController::errorReplyEndsTheChain()
