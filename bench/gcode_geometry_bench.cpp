@@ -12,7 +12,7 @@
 #include "gcode/programdata.h"
 #include "gcode/programdatareader.h"
 
-#include "millingprogram.h"
+#include "programbench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,24 +20,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <sys/resource.h>
-
-namespace {
-
-long peakKb()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-void dropDebugMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    if (type != QtDebugMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(text));
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -45,16 +27,9 @@ int main(int argc, char *argv[])
     qInstallMessageHandler(dropDebugMessages);
 
     QTemporaryDir dir;
-    QString path;
-    if (argc > 1) {
-        path = QString::fromLocal8Bit(argv[1]);
-    } else {
-        path = dir.filePath(QStringLiteral("program.nc"));
-        if (!dir.isValid() || !writeMillingProgram(path)) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
-        }
-    }
+    const QString path = benchProgramPath(argc, argv, dir);
+    if (path.isEmpty())
+        return 1;
 
     QElapsedTimer timer;
     timer.start();

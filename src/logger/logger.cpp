@@ -3,10 +3,12 @@
 #include "logaccumulator.h"
 #include "logevent.h"
 #include "logfilewriter.h"
+#include "loglevel.h"
 #include "logrecord.h"
 #include "logsemitter.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QThread>
 
 #include <atomic>
@@ -62,6 +64,7 @@ Logger::Logger(QObject *parent)
     theWriter.store(d->writer);
     theAccumulator.store(d->accumulator);
     d->previousHandler = qInstallMessageHandler(&messageHandler);
+    setMinimumLevel(d->accumulator->minimumLevel());
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, &QObject::deleteLater);
 }
@@ -110,7 +113,14 @@ QString Logger::logDirectory() const { return d->writer ? d->writer->directory()
 
 void Logger::setAccumulatorEnabled(bool enabled) { d->accumulator->setEnabled(enabled); }
 
-void Logger::setMinimumLevel(int rank) { d->accumulator->setMinimumLevel(rank); }
+void Logger::setMinimumLevel(int rank)
+{
+    d->accumulator->setMinimumLevel(rank);
+    // Debug text that no view or file takes is then not even formatted: hot
+    // paths ask isDebugEnabled() before they build a message.
+    QLoggingCategory::setFilterRules(
+        rank > levelRank(QtDebugMsg) ? QStringLiteral("*.debug=false") : QString());
+}
 
 void Logger::setFileLimit(int megabytes) { d->writer->setTotalLimitMb(megabytes); }
 
@@ -129,6 +139,7 @@ void Logger::cleanUp()
     d->writer->writePending();
 
     qInstallMessageHandler(d->previousHandler);
+    QLoggingCategory::setFilterRules(QString());
     theAccumulator.store(nullptr);
     theWriter.store(nullptr);
     delete d->accumulator;

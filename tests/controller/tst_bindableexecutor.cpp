@@ -2,39 +2,18 @@
 #include "controller/executors/bindableexecutor.h"
 #include "controller/executors/executorlifecyclehelper.h"
 #include "support/controllerlink.h"
+#include "support/programbinder.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace controller;
 using support::ControllerLink;
+using support::ProgramBinder;
+using support::toBytes;
 using Line = support::FakeController::Line;
 
 namespace {
-
-// Replaces the line that reads word by a nested executor of the given lines.
-class ProgramBinder : public BindableExecutor::Binder
-{
-public:
-    ProgramBinder(BindableExecutor *executor, const QString &word, const QStringList &lines)
-        : Binder(executor)
-        , m_word(word)
-        , m_lines(lines)
-    { }
-
-    ProgramExecutor::SPtr bindExecutor(const QString &line) override
-    {
-        if (line != m_word)
-            return {};
-        auto nested = SharedPtrDelayedDelete::makeShared<BindableExecutor>(executor());
-        nested->feedFromList(m_lines);
-        return nested;
-    }
-
-private:
-    QString m_word;
-    QStringList m_lines;
-};
 
 class CallingExecutor : public BindableExecutor
 {
@@ -47,14 +26,6 @@ QSharedPointer<CallingExecutor> makeExecutor(const QStringList &lines)
     auto executor = SharedPtrDelayedDelete::makeShared<CallingExecutor>();
     executor->feedFromList(lines);
     return executor;
-}
-
-QList<QByteArray> toBytes(const QStringList &texts)
-{
-    QList<QByteArray> bytes;
-    for (const QString &text : texts)
-        bytes.append(text.toLatin1());
-    return bytes;
 }
 
 } // namespace

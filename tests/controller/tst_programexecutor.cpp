@@ -14,6 +14,7 @@
 
 using namespace controller;
 using support::ControllerLink;
+using support::toBytes;
 using Line = support::FakeController::Line;
 using Program = QSharedPointer<StringExecutor>;
 
@@ -24,14 +25,6 @@ QSharedPointer<StringExecutor> makeExecutor(const QStringList &lines)
     auto executor = SharedPtrDelayedDelete::makeShared<StringExecutor>();
     executor->feedFromList(lines);
     return executor;
-}
-
-QList<QByteArray> toBytes(const QStringList &texts)
-{
-    QList<QByteArray> bytes;
-    for (const QString &text : texts)
-        bytes.append(text.toLatin1());
-    return bytes;
 }
 
 // What a line takes of the controller's receive buffer.

@@ -4,38 +4,16 @@
 #include "gcode/programs/programcommand.h"
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
+#include "support/programbinder.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using support::ControllerLink;
+using support::ProgramBinder;
 using Line = support::FakeController::Line;
 
 namespace {
-
-// Replaces the line that reads word by a nested executor of the given lines.
-class ProgramBinder : public BindableExecutor::Binder
-{
-public:
-    ProgramBinder(BindableExecutor *executor, const QString &word, const QStringList &lines)
-        : Binder(executor)
-        , m_word(word)
-        , m_lines(lines)
-    { }
-
-    ProgramExecutor::SPtr bindExecutor(const QString &line) override
-    {
-        if (line != m_word)
-            return {};
-        auto nested = SharedPtrDelayedDelete::makeShared<BindableExecutor>(executor());
-        nested->feedFromList(m_lines);
-        return nested;
-    }
-
-private:
-    QString m_word;
-    QStringList m_lines;
-};
 
 class CallingExecutor : public BindableExecutor
 {

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
@@ -164,6 +165,8 @@ void TestLogger::severityKeepsLowerLevelsOutOfViewsAndFiles()
     QFETCH(QStringList, kept);
     LoggerFixture fixture;
     fixture.logger->setMinimumLevel(severity);
+    // Debug text nobody takes is not even formatted.
+    QCOMPARE(QLoggingCategory::defaultCategory()->isDebugEnabled(), severity == 0);
     fixture.logger->start();
     qDebug() << "[ctrl] Debug";
     qInfo() << "[ctrl] Info";

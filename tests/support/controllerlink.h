@@ -93,4 +93,13 @@ struct ControllerLink
     }
 };
 
+// Texts as the peer records written lines, to compare with writtenLines().
+inline QList<QByteArray> toBytes(const QStringList &texts)
+{
+    QList<QByteArray> bytes;
+    for (const QString &text : texts)
+        bytes.append(text.toLatin1());
+    return bytes;
+}
+
 } // namespace support

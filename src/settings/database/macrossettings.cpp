@@ -124,41 +124,41 @@ std::vector<std::unique_ptr<MacroAction>> MacrosSettings::loadMacros()
     return macros;
 }
 
-std::vector<std::unique_ptr<MacroAction>> MacrosSettings::loadProbeMacros()
+namespace {
+
+// Probe and tool-change macros, numbered 1, 2, 3 in the order the table
+// gives them; only probe macros have a hot key.
+std::vector<std::unique_ptr<MacroAction>> loadNumberedMacros(const QString &select, bool withHotKey)
 {
     std::vector<std::unique_ptr<MacroAction>> macros;
     SettingsBase *db = applicationDatabase();
     if (!db)
         return macros;
-    const std::unique_ptr<QSqlQuery> query(db->executeSelect(
-        QStringLiteral("SELECT id, uuid, name, description, script, hot_key FROM probe_macros ")));
+    const std::unique_ptr<QSqlQuery> query(db->executeSelect(select));
     while (query->next()) {
         macros.push_back(std::make_unique<MacroAction>(uuidOf(query->value(QStringLiteral("uuid"))),
             query->value(QStringLiteral("id")).toInt(), int(macros.size()) + 1,
             query->value(QStringLiteral("name")).toString(),
             query->value(QStringLiteral("description")).toString(),
             query->value(QStringLiteral("script")).toString(),
-            native(query->value(QStringLiteral("hot_key")))));
+            withHotKey ? native(query->value(QStringLiteral("hot_key"))) : QKeySequence()));
     }
     return macros;
 }
 
+} // namespace
+
+std::vector<std::unique_ptr<MacroAction>> MacrosSettings::loadProbeMacros()
+{
+    return loadNumberedMacros(
+        QStringLiteral("SELECT id, uuid, name, description, script, hot_key FROM probe_macros "),
+        true);
+}
+
 std::vector<std::unique_ptr<MacroAction>> MacrosSettings::loadToolChangeMacros()
 {
-    std::vector<std::unique_ptr<MacroAction>> macros;
-    SettingsBase *db = applicationDatabase();
-    if (!db)
-        return macros;
-    const std::unique_ptr<QSqlQuery> query(db->executeSelect(
-        QStringLiteral("SELECT id, uuid, name, description, script FROM tc_macros ")));
-    while (query->next()) {
-        macros.push_back(std::make_unique<MacroAction>(uuidOf(query->value(QStringLiteral("uuid"))),
-            query->value(QStringLiteral("id")).toInt(), int(macros.size()) + 1,
-            query->value(QStringLiteral("name")).toString(),
-            query->value(QStringLiteral("description")).toString(),
-            query->value(QStringLiteral("script")).toString(), QKeySequence()));
-    }
-    return macros;
+    return loadNumberedMacros(
+        QStringLiteral("SELECT id, uuid, name, description, script FROM tc_macros "), false);
 }
 
 void MacrosSettings::reloadMacro(Macro *macro)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "util/executable.h"
+
+#include <QObject>
+
+// What the main executor tells those who must give way to a run.
+class MainExecutorEvents : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void executionStarted(Executable *executable);
+};
+
+// The main executor as the machine model sees it: the executor itself belongs
+// to the machine control services, which sit above this layer.
+class IMainExecutor
+{
+public:
+    virtual ~IMainExecutor() = default;
+
+    virtual MainExecutorEvents *events() = 0;
+    // An executable is running.
+    virtual bool isExecuting() const = 0;
+    // A program (not a macro) is running and the machine is held or queued.
+    virtual bool isProgramOnHold() const = 0;
+};

@@ -1,0 +1,74 @@
+#include "jogcmdsender.h"
+
+#include "imainexecutor.h"
+
+#include "controller/connection/connection.h"
+#include "controller/controller.h"
+#include "controller/isendqueue.h"
+#include "controller/status/cncstatus.h"
+
+#include <QDebug>
+
+using controller::command::CommandContext;
+
+JogCmdSender::JogCmdSender(controller::Controller *controller, IMainExecutor *executor)
+    : CommandSender(controller)
+    , m_controller(controller)
+    , m_executor(executor)
+    , m_jogContext(SharedPtrDelayedDelete::makeShared<CommandContext>())
+{ }
+
+JogCmdSender::~JogCmdSender() = default;
+
+bool JogCmdSender::canJog() const
+{
+    const controller::CncStatus *cncStatus = status();
+    return m_controller->isOnlineWithoutMpg() && cncStatus && cncStatus->isIdleOrJog()
+        && !(m_executor && m_executor->isExecuting());
+}
+
+bool JogCmdSender::canStop() const
+{
+    if (canJog())
+        return true;
+    const controller::CncStatus *cncStatus = status();
+    return m_controller->isOnlineWithoutMpg() && cncStatus
+        && (cncStatus->isRun() || cncStatus->isHome() || cncStatus->isHold0())
+        && !(m_executor && m_executor->isExecuting());
+}
+
+bool JogCmdSender::isJogging() const { return !m_jogContext->isEmpty(); }
+
+controller::command::TCommand JogCmdSender::sendJog(const QString &text)
+{
+    return send(QStringLiteral("$J=") + text, m_jogContext);
+}
+
+void JogCmdSender::sendJogLines(const QStringList &lines)
+{
+    for (const QString &line : lines)
+        sendJog(line);
+}
+
+void JogCmdSender::stopJog()
+{
+    if (!canJog())
+        return;
+    if (controller::connection::Connection *link = connection())
+        link->writeRealtime(jogCancelByte);
+    if (controller::ISendQueue *queue = sendQueue())
+        queue->remove(true, m_jogContext.data());
+    qDebug() << "[jog]"
+             << "stopJog";
+}
+
+controller::config::Config *JogCmdSender::config() const { return m_controller->config.object(); }
+
+controller::connection::Connection *JogCmdSender::connection() const
+{
+    return m_controller->connection.object();
+}
+
+controller::CncStatus *JogCmdSender::status() const { return m_controller->status.object(); }
+
+controller::ISendQueue *JogCmdSender::sendQueue() const { return m_controller->sendQueue.object(); }

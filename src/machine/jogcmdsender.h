@@ -1,0 +1,57 @@
+#pragma once
+
+#include "controller/command/commandsender.h"
+
+class IMainExecutor;
+
+namespace controller {
+class CncStatus;
+class Controller;
+class ISendQueue;
+namespace config {
+class Config;
+}
+namespace connection {
+class Connection;
+}
+} // namespace controller
+
+// The sender of jog lines. All of them go in its jog context and in no other,
+// so that context holds something exactly while jog lines wait or are
+// unanswered, and a jog cancel can take them all out of the queue.
+class JogCmdSender : public controller::command::CommandSender
+{
+public:
+    JogCmdSender(controller::Controller *controller, IMainExecutor *executor);
+    ~JogCmdSender() override;
+
+    // Online with this station in control, the machine idle or jogging and
+    // no run of the main executor.
+    bool canJog() const;
+    // canJog, or a machine that runs, homes or holds while the main executor
+    // runs nothing.
+    bool canStop() const;
+    bool isJogging() const;
+
+    // "$J=" followed by the text, in the jog context.
+    controller::command::TCommand sendJog(const QString &text);
+    void sendJogLines(const QStringList &lines);
+    // The jog cancel byte and every jog line out of the queue, waiting or
+    // sent; nothing unless jogging is allowed, so a run is never disturbed.
+    void stopJog();
+
+    controller::Controller *controller() const { return m_controller; }
+    IMainExecutor *executor() const { return m_executor; }
+    const controller::command::CommandContext::Ptr &jogContext() const { return m_jogContext; }
+    controller::config::Config *config() const;
+    controller::connection::Connection *connection() const;
+    controller::CncStatus *status() const;
+    controller::ISendQueue *sendQueue() const;
+
+    static constexpr char jogCancelByte = char(0x85);
+
+private:
+    controller::Controller *m_controller;
+    IMainExecutor *m_executor;
+    controller::command::CommandContext::Ptr m_jogContext;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+// A binder for executor tests: the line that reads a given word becomes a
+// nested executor of the given lines, as a subprogram call does.
+#include "controller/executors/bindableexecutor.h"
+
+#include <QStringList>
+
+namespace support {
+
+class ProgramBinder : public BindableExecutor::Binder
+{
+public:
+    ProgramBinder(BindableExecutor *executor, const QString &word, const QStringList &lines)
+        : Binder(executor)
+        , m_word(word)
+        , m_lines(lines)
+    { }
+
+    ProgramExecutor::SPtr bindExecutor(const QString &line) override
+    {
+        if (line != m_word)
+            return {};
+        auto nested = SharedPtrDelayedDelete::makeShared<BindableExecutor>(executor());
+        nested->feedFromList(m_lines);
+        return nested;
+    }
+
+private:
+    QString m_word;
+    QStringList m_lines;
+};
+
+} // namespace support
