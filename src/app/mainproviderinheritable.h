@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QObject>
+
+#include <functional>
+
+class ActiveProgramHolder;
+class IControlFunctions;
+class IMainExecutor;
+class MainProvider;
+class MainSettings;
+class ScriptVars;
+class TaskListHolder;
+
+namespace controller {
+class Axes;
+class CncDataProxyProvider;
+class CncGrblParams;
+class CncInfo;
+class CncStatus;
+class Controller;
+class CoordinateSystem;
+class ISendQueue;
+class WorkPosition;
+namespace config {
+class Config;
+}
+namespace connection {
+class Connection;
+}
+} // namespace controller
+
+// The services that panels, views and the machine services share, handed
+// from each parent to its children, and the tests that gate every machine
+// command. The pointers are borrowed and stay as handed down.
+class MainProviderInheritable
+{
+public:
+    MainProviderInheritable();
+    virtual ~MainProviderInheritable();
+
+    static MainProvider *mainProvider();
+    static MainSettings *mainSettings();
+    static controller::Controller *controller();
+    static controller::CncDataProxyProvider *cncDataProvider();
+    static controller::CncInfo *cncInfo();
+    static controller::config::Config *config();
+    static controller::CncStatus *cncStatus();
+    static controller::ISendQueue *sendQueue();
+    static controller::connection::Connection *connection();
+    static controller::CncGrblParams *cncGrblParams();
+    static controller::CoordinateSystem *coordinateSystem();
+    static controller::WorkPosition *workPosition();
+    // Open, and the station (not the pendant or the mobile app) has control.
+    static bool isControllerOnline();
+    // Online with a known device status.
+    static bool isControllerStatusValid();
+
+    IMainExecutor *mainExecutor() const { return m_mainExecutor; }
+    IControlFunctions *controlFunctions() const { return m_controlFunctions; }
+    ScriptVars *scriptVars() const { return m_scriptVars; }
+    ActiveProgramHolder *activeProgramHolder() const { return m_activeProgramHolder; }
+    TaskListHolder *taskListHolder() const { return m_taskListHolder; }
+
+    // Nothing runs, no jog is pending and the controller is online.
+    bool isMachineAvailable() const;
+    // Available and Idle.
+    bool isMachineReady() const;
+    // Calls function, with context as receiver, on every status change, at
+    // every start and end of a run and on every change of the jogging state.
+    void bindMachineStateChanges(QObject *context, const std::function<void()> &function) const;
+
+    // Hands the five services to the child, then lets it finish its set-up.
+    void initChild(MainProviderInheritable *child) const;
+
+protected:
+    // Once, after the services were handed down.
+    virtual void onInitDone();
+
+    void setServices(IMainExecutor *mainExecutor, IControlFunctions *controlFunctions,
+        ScriptVars *scriptVars, ActiveProgramHolder *activeProgramHolder,
+        TaskListHolder *taskListHolder);
+
+private:
+    IMainExecutor *m_mainExecutor = nullptr;
+    IControlFunctions *m_controlFunctions = nullptr;
+    ScriptVars *m_scriptVars = nullptr;
+    ActiveProgramHolder *m_activeProgramHolder = nullptr;
+    TaskListHolder *m_taskListHolder = nullptr;
+};
