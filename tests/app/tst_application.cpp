@@ -1,13 +1,18 @@
 #include "app/advancedmode.h"
 #include "app/application.h"
+#include "app/mainproviderinheritable.h"
 #include "app/managers.h"
 #include "controller/axes.h"
 #include "controller/cncinfo.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
+#include "controller/status/cncstatus.h"
+#include "machine/imainexecutor.h"
+#include "machine/jogcontroller.h"
 #include "machine/machinedescriptor.h"
 #include "machine/octantview.h"
 #include "scripting/scriptvars.h"
+#include "services/icontrolfunctions.h"
 #include "settings/database/scriptvarssettings.h"
 #include "settings/mainsettings.h"
 #include "support/boardscript.h"
@@ -32,13 +37,15 @@ struct Board
     support::FakeController peer;
     support::BoardScript script;
 
+    QByteArray state = "Idle";
+
     explicit Board(const QByteArray &model = "4")
     {
         script.answers.insert("$459", { "$459=" + model, "ok" });
         script.attach(peer);
         QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
             if (b == '?')
-                peer.sendLine("<Idle|MPos:0.000,0.000,0.000>");
+                peer.sendLine("<" + state + "|MPos:0.000,0.000,0.000>");
         });
     }
 
@@ -67,6 +74,44 @@ void disconnectAll()
     settings()->connProtocol.setValue(MainSettings::Serial);
 }
 
+class FakeExecutor : public IMainExecutor
+{
+public:
+    MainExecutorEvents *events() override { return &m_events; }
+    bool isExecuting() const override { return executing; }
+    bool isProgramOnHold() const override { return false; }
+
+    bool executing = false;
+
+private:
+    MainExecutorEvents m_events;
+};
+
+class FakeControlFunctions : public IControlFunctions
+{
+public:
+    explicit FakeControlFunctions(IJogController *jog, IMainExecutor *executor)
+        : m_jog(jog)
+        , m_executor(executor)
+    { }
+    IJogController *jogController() const override { return m_jog; }
+    IMainExecutor *mainExecutor() const override { return m_executor; }
+
+private:
+    IJogController *m_jog;
+    IMainExecutor *m_executor;
+};
+
+// A panel's share of the services, handed down as the main window would.
+class Holder : public MainProviderInheritable
+{
+public:
+    Holder(IMainExecutor *executor, IControlFunctions *functions)
+    {
+        setServices(executor, functions, nullptr, nullptr, nullptr);
+    }
+};
+
 } // namespace
 
 class tst_Application : public QObject
@@ -84,6 +129,7 @@ private Q_SLOTS:
     void cleanup()
     {
         disconnectAll();
+        QTRY_VERIFY(!Managers::controller()->session());
         settings()->advancedMode.setValue(false);
         settings()->machineType.setValue(machine::Gantry);
         settings()->latheCutterOppositeSide.setValue(false);
@@ -113,6 +159,49 @@ private Q_SLOTS:
             QVERIFY2(gap >= 150, qPrintable(QStringLiteral("poll gap %1 ms").arg(gap)));
         }
         QCOMPARE(board.peer.connectionCount(), 1);
+    }
+
+    void machineReady_data()
+    {
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<bool>("jogging");
+        QTest::addColumn<QByteArray>("report");
+        QTest::addColumn<bool>("ready");
+
+        QTest::newRow("clear and Idle") << false << false << QByteArray("Idle") << true;
+        QTest::newRow("program running, Idle") << true << false << QByteArray("Idle") << false;
+        QTest::newRow("jog pending") << false << true << QByteArray("Idle") << false;
+        QTest::newRow("pendant has control") << false << false << QByteArray("Idle|MPG:1") << false;
+        QTest::newRow("Run") << false << false << QByteArray("Run") << false;
+    }
+    void machineReady()
+    {
+        QFETCH(bool, running);
+        QFETCH(bool, jogging);
+        QFETCH(QByteArray, report);
+        QFETCH(bool, ready);
+
+        Board board;
+        board.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(Managers::controller()->session(), 15000);
+        QTRY_VERIFY(MainProviderInheritable::isControllerStatusValid());
+
+        FakeExecutor executor;
+        JogController jog(Managers::controller(), &executor);
+        FakeControlFunctions functions(&jog, &executor);
+        Holder holder(&executor, &functions);
+        executor.executing = running;
+        if (jogging) {
+            // The jog line stays unanswered, so it stays pending.
+            board.peer.setResponder([](const support::FakeController::Line &) {});
+            jog.stepJog(controller::AxisId::X, 1.0, 100);
+            QTRY_VERIFY(jog.isJogging());
+        }
+        board.state = report;
+        QTRY_COMPARE(Managers::cncStatus()->isIdle(), report.startsWith("Idle"));
+        QTRY_COMPARE(Managers::cncStatus()->isDesktopAppMode(), !report.contains("MPG"));
+
+        QCOMPARE(holder.isMachineReady(), ready);
     }
 
     void machineKind_data()
