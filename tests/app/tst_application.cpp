@@ -11,8 +11,11 @@
 #include "machine/jogcontroller.h"
 #include "machine/machinedescriptor.h"
 #include "machine/octantview.h"
+#include "scripting/macroaction.h"
+#include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
 #include "services/icontrolfunctions.h"
+#include "settings/database/macrossettings.h"
 #include "settings/database/scriptvarssettings.h"
 #include "settings/mainsettings.h"
 #include "support/boardscript.h"
@@ -250,6 +253,23 @@ private Q_SLOTS:
 
         vars->setVar(QStringLiteral("depth"), QVariant());
         QVERIFY(!ScriptVarsSettings().var(QStringLiteral("depth")).isValid());
+    }
+
+    void bindingsLoadedFollowsTheMacros()
+    {
+        const QUuid id = QUuid::createUuid();
+        MacroAction stored(id, 0, 1, QStringLiteral("probe"), QString(),
+            QStringLiteral("$.send();"), QKeySequence());
+        QVERIFY(MacrosSettings().saveMacro(&stored, 0) > 0);
+
+        Managers *managers = Application::instance()->managers();
+        bool macroSeen = false;
+        QSignalSpy loaded(managers, &Managers::buindingsLoaded);
+        connect(managers, &Managers::buindingsLoaded, this,
+            [&] { macroSeen = Managers::macroManager()->macro(id) != nullptr; });
+        managers->loadBindings();
+        QCOMPARE(loaded.count(), 1);
+        QVERIFY(macroSeen);
     }
 
     void advancedMode_data()
