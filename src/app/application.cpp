@@ -145,6 +145,11 @@ void Application::chooseStyle()
 
 void Application::init()
 {
+    // The message box that reports a failed start runs the posted
+    // initialisation from its own event loop; without a database nothing
+    // may be built.
+    if (!isStarted())
+        return;
     AApplication::init();
     Swiper::install(this);
     new software_keyboard::VirtualKeyboard(this);
@@ -161,7 +166,8 @@ void Application::init()
 void Application::show()
 {
     AApplication::show();
-    m_mainWindow->show();
+    if (m_mainWindow)
+        m_mainWindow->show();
 }
 
 void Application::bindMachineKind()
