@@ -207,6 +207,36 @@ private Q_SLOTS:
         QCOMPARE(holder.isMachineReady(), ready);
     }
 
+    void machineStateChangesReachTheBinding()
+    {
+        Board board;
+        board.connect();
+        QTRY_VERIFY_WITH_TIMEOUT(Managers::controller()->session(), 15000);
+        QTRY_VERIFY(MainProviderInheritable::isControllerStatusValid());
+
+        FakeExecutor executor;
+        JogController jog(Managers::controller(), &executor);
+        FakeControlFunctions functions(&jog, &executor);
+        Holder holder(&executor, &functions);
+        auto panel = std::make_unique<QObject>();
+        int calls = 0;
+        holder.bindMachineStateChanges(panel.get(), [&calls] { ++calls; });
+
+        board.state = "Run";
+        QTRY_VERIFY(Managers::cncStatus()->isRun());
+        QCOMPARE(calls, 1);
+        Q_EMIT executor.events()->executionStarted(nullptr);
+        QCOMPARE(calls, 2);
+        Q_EMIT jog.joggingChanged();
+        QCOMPARE(calls, 3);
+
+        panel.reset();
+        Q_EMIT executor.events()->executionStarted(nullptr);
+        board.state = "Idle";
+        QTRY_VERIFY(Managers::cncStatus()->isIdle());
+        QCOMPARE(calls, 3);
+    }
+
     void machineKind_data()
     {
         QTest::addColumn<int>("type");
