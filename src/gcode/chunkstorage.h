@@ -8,9 +8,10 @@
 #include <type_traits>
 #include <utility>
 
-// Records handed out one by one, in order, from large chunks. A record never
-// moves, so other structures may keep plain pointers to it; nothing is freed
-// record by record. reset() hands the same memory out again from the start.
+// Records handed out in order, one by one or in runs, from large chunks. A
+// record never moves, so other structures may keep plain pointers to it;
+// nothing is freed record by record. reset() hands the same memory out again
+// from the start.
 template <class T> class chunk_storage
 {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>,
@@ -72,6 +73,31 @@ public:
         return takeFrom(m_current);
     }
 
+    // A run of count records side by side (count > 0), not yet constructed:
+    // from the current chunk on, the first with room for all of them, else a
+    // new chunk. The room a skipped chunk has left stays unused.
+    T *take(int count)
+    {
+        Chunk *chunk = chunkWithRoom(count);
+        if (!chunk) {
+            addChunk(count);
+            chunk = m_last;
+        }
+        m_current = chunk;
+        T *run = chunk->records + chunk->used();
+        chunk->free -= count;
+        m_allocated += count;
+        return run;
+    }
+
+    // Makes sure that one chunk from the current on has room for a run of
+    // count records.
+    void reserve(int count)
+    {
+        if (!chunkWithRoom(count))
+            addChunk(count);
+    }
+
     // Every chunk free again, filled anew from the first; nothing is freed.
     void reset()
     {
@@ -105,7 +131,26 @@ public:
     const Chunk *firstChunk() const { return m_first; }
     const Chunk *currentChunk() const { return m_current; }
 
+    // What memory estimates count for the store: 48 bytes of its own and, for
+    // each chunk, its records and 40 bytes for the descriptor.
+    qint64 memUsage() const
+    {
+        qint64 bytes = 48;
+        for (const Chunk *chunk = m_first; chunk; chunk = chunk->next)
+            bytes += 40 + chunk->allocatedSize;
+        return bytes;
+    }
+
 private:
+    Chunk *chunkWithRoom(int count) const
+    {
+        for (Chunk *chunk = m_current; chunk; chunk = chunk->next) {
+            if (chunk->free >= count)
+                return chunk;
+        }
+        return nullptr;
+    }
+
     T *takeFrom(Chunk *chunk)
     {
         T *record = chunk->records + (chunk->capacity - chunk->free);

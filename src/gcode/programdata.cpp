@@ -1,7 +1,8 @@
 #include "programdata.h"
 
-#include "linestorage.h"
+#include "chunkstorage.h"
 #include "programline.h"
+#include "sequentialstorage.h"
 
 #include <QDebug>
 #include <QFile>
@@ -21,14 +22,6 @@ constexpr int LineIndexStep = 2097152;
 constexpr int LineChunkCapacity = 1048576;
 constexpr int EditedTextChunkCapacity = 8388608;
 constexpr int OrdinaryContentLength = 33554433;
-
-template <class T> qint64 chunkStoreBytes(const linestorage::ChunkStore<T> &store)
-{
-    qint64 bytes = 48;
-    for (int i = 0; i < store.chunkCount(); ++i)
-        bytes += 40 + qint64(sizeof(T)) * store.chunkSize(i);
-    return bytes;
-}
 
 } // namespace
 
@@ -58,9 +51,9 @@ public:
     QString textToLoad;
     // The line records point into it, so it is never written to.
     QString content;
-    linestorage::SteppedArray<ProgramLine *> lineIndex { LineIndexStep };
-    linestorage::ChunkStore<ProgramLine> lineRecords { LineChunkCapacity };
-    linestorage::ChunkStore<char16_t> editedText { EditedTextChunkCapacity };
+    sequential_storage<ProgramLine *> lineIndex { LineIndexStep };
+    chunk_storage<ProgramLine> lineRecords { LineChunkCapacity };
+    chunk_storage<char16_t> editedText { EditedTextChunkCapacity };
     std::function<void()> postLoadHook;
     bool contentSaved = true;
     bool trackContentSaved = true;
@@ -77,17 +70,17 @@ void ProgramData::ProgramDataImpl::splitContent()
     releaseLines();
     if (length <= OrdinaryContentLength) {
         lineRecords.setChunkCapacity(LineChunkCapacity);
-        lineIndex.setStep(LineIndexStep);
+        lineIndex.setGrowStep(LineIndexStep);
     } else {
         lineRecords.setChunkCapacity(length / 32);
-        lineIndex.setStep(length / 16);
+        lineIndex.setGrowStep(length / 16);
     }
     lineRecords.reserve(expected);
     lineIndex.reserve(expected);
 
     const QChar *text = content.unicode();
     const auto addLine = [&](int from, int to) {
-        ProgramLine *line = lineRecords.take(1);
+        ProgramLine *line = lineRecords.take();
         *line = ProgramLine { to - from, text + from };
         lineIndex.append(line);
     };
@@ -261,7 +254,7 @@ void ProgramData::insertLines(int first, int count)
         Q_EMIT insertStart(first, count);
     d->lineIndex.insert(first, count, nullptr);
     for (int i = first; i < first + count; ++i) {
-        ProgramLine *line = d->lineRecords.take(1);
+        ProgramLine *line = d->lineRecords.take();
         *line = ProgramLine { 0, nullptr };
         d->lineIndex[i] = line;
     }
@@ -335,8 +328,8 @@ DeferredCall ProgramData::contentSavedChangeBlocker()
 int ProgramData::memUsage() const
 {
     const qint64 bytes = 360 + 2 * qint64(d->content.size()) + 32
-        + 8 * qint64(d->lineIndex.capacity()) + chunkStoreBytes(d->lineRecords)
-        + chunkStoreBytes(d->editedText);
+        + 8 * qint64(d->lineIndex.capacity()) + d->lineRecords.memUsage()
+        + d->editedText.memUsage();
     return int(std::min<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -9,9 +10,10 @@
 #include <type_traits>
 #include <utility>
 
-// A growable array of plain records for the geometry of big programs. It grows
-// by a fixed step (never by doubling, which would waste up to half of a large
-// allocation) and copies its records bytewise. It never shrinks.
+// A growable array of plain records for the geometry and the line tables of
+// big programs. It grows by a fixed step (never by doubling, which would waste
+// up to half of a large allocation) and copies its records bytewise. It never
+// shrinks; only release() gives its memory back.
 template <class T> class sequential_storage
 {
     static_assert(std::is_trivially_copyable_v<T>, "records are copied bytewise");
@@ -86,19 +88,37 @@ public:
     }
 
     // count copies of the item at the end.
-    void appendCopies(int count, const T &item)
+    void appendCopies(int count, const T &item) { insert(m_count, count, item); }
+
+    // count copies of the item at the position; the later records move up.
+    void insert(int position, int count, const T &item)
     {
         if (count <= 0)
             return;
+        // The item may be one of the records, which a growth frees.
+        const T copy = item;
         if (qint64(m_count) + count > m_capacity)
             grow(count);
-        for (int i = 0; i < count; ++i)
-            m_data[m_count + i] = item;
+        std::memmove(static_cast<void *>(m_data + position + count), m_data + position,
+            sizeof(T) * size_t(m_count - position));
+        std::fill_n(m_data + position, count, copy);
         m_count += count;
+    }
+
+    // Drops count records from the position; the later records move down.
+    void remove(int position, int count)
+    {
+        if (count <= 0)
+            return;
+        std::memmove(static_cast<void *>(m_data + position), m_data + position + count,
+            sizeof(T) * size_t(m_count - position - count));
+        m_count -= count;
     }
 
     void removeLast() { --m_count; }
     void clear() { m_count = 0; }
+    // Frees the records and their room; the growth step stays.
+    void release() { sequential_storage(m_growStep).swap(*this); }
 
 private:
     // Room for at least `needed` more records: the capacity grows by the

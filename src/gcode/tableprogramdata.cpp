@@ -1,8 +1,9 @@
 #include "tableprogramdata.h"
 
-#include "linestorage.h"
+#include "chunkstorage.h"
 #include "programdata.h"
 #include "programline.h"
+#include "sequentialstorage.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -18,14 +19,6 @@ constexpr int StatesStep = 16777216;
 constexpr int ResponseIndexStep = 2097152;
 constexpr int ResponseChunkCapacity = 1048576;
 constexpr int ResponseTextChunkCapacity = 8388608;
-
-template <class T> qint64 chunkStoreBytes(const linestorage::ChunkStore<T> &store)
-{
-    qint64 bytes = 48;
-    for (int i = 0; i < store.chunkCount(); ++i)
-        bytes += 40 + qint64(sizeof(T)) * store.chunkSize(i);
-    return bytes;
-}
 
 } // namespace
 
@@ -54,7 +47,7 @@ public:
 
     ProgramLine *newRecord()
     {
-        ProgramLine *record = responseRecords.take(1);
+        ProgramLine *record = responseRecords.take();
         *record = ProgramLine { 0, nullptr };
         return record;
     }
@@ -62,9 +55,9 @@ public:
     // Where the text is stored, storing it when it is not yet.
     const QChar *storeText(QStringView text)
     {
-        for (int i = 0; i < responseText.chunkCount(); ++i) {
-            const auto *units = reinterpret_cast<const QChar *>(responseText.chunkItems(i));
-            const QStringView used(units, responseText.chunkUsed(i));
+        for (auto chunk = responseText.firstChunk(); chunk; chunk = chunk->next) {
+            const auto *units = reinterpret_cast<const QChar *>(chunk->records);
+            const QStringView used(units, chunk->used());
             const auto found = used.indexOf(text);
             if (found >= 0)
                 return units + found;
@@ -77,10 +70,10 @@ public:
     }
 
     QPointer<ProgramData> program;
-    linestorage::SteppedArray<quint8> states { StatesStep };
-    linestorage::SteppedArray<ProgramLine *> responseIndex { ResponseIndexStep };
-    linestorage::ChunkStore<ProgramLine> responseRecords { ResponseChunkCapacity };
-    linestorage::ChunkStore<char16_t> responseText { ResponseTextChunkCapacity };
+    sequential_storage<quint8> states { StatesStep };
+    sequential_storage<ProgramLine *> responseIndex { ResponseIndexStep };
+    chunk_storage<ProgramLine> responseRecords { ResponseChunkCapacity };
+    chunk_storage<char16_t> responseText { ResponseTextChunkCapacity };
     bool reloadAfterReset = false;
     QObject context;
 };
@@ -225,7 +218,7 @@ const ProgramLine *TableProgramData::lineAt(int line) const
 int TableProgramData::memUsage() const
 {
     const qint64 bytes = 360 + qint64(d->states.capacity())
-        + 8 * qint64(d->responseIndex.capacity()) + chunkStoreBytes(d->responseRecords)
-        + chunkStoreBytes(d->responseText);
+        + 8 * qint64(d->responseIndex.capacity()) + d->responseRecords.memUsage()
+        + d->responseText.memUsage();
     return int(std::min<qint64>(bytes, std::numeric_limits<int>::max()));
 }

@@ -12,7 +12,9 @@ class TestGeometryLines : public QObject
 
 private Q_SLOTS:
     void sequentialStorageGrowsByTheLargerOfShortfallAndStep();
+    void sequentialStorageInsertsAndRemovesRuns();
     void chunkStorageNeverMovesRecords();
+    void chunkStorageHandsOutRuns();
     void growSizesSnapToTheNearestStep_data();
     void growSizesSnapToTheNearestStep();
     void memUsageCountsIndexAndChunks();
@@ -44,6 +46,22 @@ void TestGeometryLines::sequentialStorageGrowsByTheLargerOfShortfallAndStep()
     QCOMPARE(sequential_storage<int>::defaultGrowStep, 4194304);
 }
 
+void TestGeometryLines::sequentialStorageInsertsAndRemovesRuns()
+{
+    sequential_storage<int> items(4);
+    for (int i = 0; i < 4; ++i)
+        items.append(i);
+    // The copied record lives in the array that the growth frees.
+    items.insert(1, 2, items[3]);
+    QCOMPARE(items.capacity(), 8);
+    items.remove(3, 2);
+    QCOMPARE(QVector<int>(items.begin(), items.end()), QVector<int>({ 0, 3, 3, 3 }));
+    items.release();
+    QCOMPARE(items.count(), 0);
+    QCOMPARE(items.capacity(), 0);
+    QCOMPARE(items.growStep(), 4);
+}
+
 void TestGeometryLines::chunkStorageNeverMovesRecords()
 {
     GeometryLines lines;
@@ -58,6 +76,22 @@ void TestGeometryLines::chunkStorageNeverMovesRecords()
     QCOMPARE(lines.at(0), first);
     QCOMPARE(first->start(), Vector3D(1, 2, 3));
     QCOMPARE(lines.at(perChunk + 9)->start()[0], float(perChunk + 9));
+}
+
+void TestGeometryLines::chunkStorageHandsOutRuns()
+{
+    chunk_storage<int> store(4);
+    store.reserve(6);
+    int *first = store.take(4);
+    QCOMPARE(store.take(2), first + 4);
+    int *run = store.take(3); // no room left: a chunk of the usual capacity
+    QCOMPARE(store.take(), run + 3);
+    store.take(5); // larger than a chunk: a chunk of its own
+    QCOMPARE(store.chunkCount(), 3);
+    QCOMPARE(store.allocated(), qint64(15));
+    QCOMPARE(store.memUsage(), qint64(48 + 3 * 40 + 4 * (6 + 4 + 5)));
+    store.release();
+    QCOMPARE(store.memUsage(), qint64(48));
 }
 
 void TestGeometryLines::growSizesSnapToTheNearestStep_data()
