@@ -59,11 +59,14 @@ public:
     const T *end() const { return m_data + m_count; }
     T &last() { return m_data[m_count - 1]; }
 
+    // The item may be one of the array's own records: it is copied before
+    // growth can free it.
     void append(const T &item)
     {
+        const T copy = item;
         if (m_count == m_capacity)
             grow(1);
-        m_data[m_count++] = item;
+        m_data[m_count++] = copy;
     }
 
     void insert(int position, const T &item)
@@ -72,11 +75,12 @@ public:
             append(item);
             return;
         }
+        const T copy = item;
         if (m_count == m_capacity)
             grow(1);
         std::memmove(static_cast<void *>(m_data + position + 1), m_data + position,
             sizeof(T) * size_t(m_count - position));
-        m_data[position] = item;
+        m_data[position] = copy;
         ++m_count;
     }
 

@@ -56,6 +56,18 @@ void TestGeometryLines::sequentialStorageInsertsAndRemovesRuns()
     QCOMPARE(items.capacity(), 8);
     items.remove(3, 2);
     QCOMPARE(QVector<int>(items.begin(), items.end()), QVector<int>({ 0, 3, 3, 3 }));
+    // One record of its own, appended into a full array and inserted before
+    // itself: neither growth nor the shift may change what is copied.
+    items.append(items[0]);
+    QCOMPARE(items.capacity(), 8);
+    items.append(items[1]);
+    items.append(items[2]);
+    items.append(items[3]);
+    QCOMPARE(items.count(), 8);
+    items.append(items[1]);
+    items.insert(0, items[1]);
+    QCOMPARE(
+        QVector<int>(items.begin(), items.end()), QVector<int>({ 3, 0, 3, 3, 3, 0, 3, 3, 3, 3 }));
     items.release();
     QCOMPARE(items.count(), 0);
     QCOMPARE(items.capacity(), 0);
