@@ -14,7 +14,7 @@ namespace {
 
 constexpr qint64 mb = 1048576;
 
-struct FileSpec
+struct ExistingLogFile
 {
     QString name;
     qint64 size;
@@ -33,16 +33,16 @@ struct WriterFixture
     QString path(const QString &name) const { return folder() + '/' + name; }
 
     // Sparse files of the given sizes, aged by their modification times.
-    void createFiles(const QList<FileSpec> &files) const
+    void createFiles(const QList<ExistingLogFile> &files) const
     {
         QDir().mkpath(folder());
         const QDateTime now = QDateTime::currentDateTime();
-        for (const FileSpec &spec : files) {
-            QFile file(path(spec.name));
+        for (const ExistingLogFile &existing : files) {
+            QFile file(path(existing.name));
             QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.resize(spec.size));
-            QVERIFY(
-                file.setFileTime(now.addSecs(-spec.ageSeconds), QFileDevice::FileModificationTime));
+            QVERIFY(file.resize(existing.size));
+            QVERIFY(file.setFileTime(
+                now.addSecs(-existing.ageSeconds), QFileDevice::FileModificationTime));
         }
     }
 
@@ -62,7 +62,7 @@ TLogs batchOfBytes(qint64 bytes)
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<FileSpec>)
+Q_DECLARE_METATYPE(QList<ExistingLogFile>)
 
 class TestLogFileWriter : public QObject
 {
@@ -140,50 +140,52 @@ void TestLogFileWriter::batchIsAppendedAsOneBlock()
 
 void TestLogFileWriter::rotation_data()
 {
-    QTest::addColumn<QList<FileSpec>>("files");
+    QTest::addColumn<QList<ExistingLogFile>>("files");
     QTest::addColumn<int>("limitMb");
     QTest::addColumn<qint64>("batch");
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("emptied");
 
     QTest::newRow("empty folder starts file 0")
-        << QList<FileSpec>() << 50 << qint64(100) << "TolvarnCNC0.log" << false;
-    QTest::newRow("newest file with room") << QList<FileSpec> { { "TolvarnCNC0.log", 1 * mb, 0 } }
-                                           << 50 << qint64(100) << "TolvarnCNC0.log" << false;
+        << QList<ExistingLogFile>() << 50 << qint64(100) << "TolvarnCNC0.log" << false;
+    QTest::newRow("newest file with room")
+        << QList<ExistingLogFile> { { "TolvarnCNC0.log", 1 * mb, 0 } } << 50 << qint64(100)
+        << "TolvarnCNC0.log" << false;
     QTest::newRow("9.9 MB and 200 KB start file 1")
-        << QList<FileSpec> { { "TolvarnCNC0.log", qint64(9.9 * mb), 0 } } << 50
+        << QList<ExistingLogFile> { { "TolvarnCNC0.log", qint64(9.9 * mb), 0 } } << 50
         << qint64(200 * 1024) << "TolvarnCNC1.log" << false;
     QTest::newRow("exactly 10 MB still fits")
-        << QList<FileSpec> { { "TolvarnCNC0.log", 10 * mb - 100, 0 } } << 50 << qint64(100)
+        << QList<ExistingLogFile> { { "TolvarnCNC0.log", 10 * mb - 100, 0 } } << 50 << qint64(100)
         << "TolvarnCNC0.log" << false;
     QTest::newRow("older file with room")
-        << QList<FileSpec> { { "TolvarnCNC1.log", 10 * mb, 0 }, { "TolvarnCNC0.log", 5 * mb, 60 } }
+        << QList<ExistingLogFile> { { "TolvarnCNC1.log", 10 * mb, 0 },
+               { "TolvarnCNC0.log", 5 * mb, 60 } }
         << 50 << qint64(100) << "TolvarnCNC0.log" << false;
     QTest::newRow("total reached empties the oldest")
-        << QList<FileSpec> { { "TolvarnCNC2.log", 10 * mb, 0 }, { "TolvarnCNC1.log", 10 * mb, 60 },
-               { "TolvarnCNC0.log", 10 * mb, 120 } }
+        << QList<ExistingLogFile> { { "TolvarnCNC2.log", 10 * mb, 0 },
+               { "TolvarnCNC1.log", 10 * mb, 60 }, { "TolvarnCNC0.log", 10 * mb, 120 } }
         << 20 << qint64(100) << "TolvarnCNC0.log" << true;
     QTest::newRow("limit 0 empties the only file")
-        << QList<FileSpec> { { "TolvarnCNC0.log", 1000, 0 } } << 0 << qint64(100)
+        << QList<ExistingLogFile> { { "TolvarnCNC0.log", 1000, 0 } } << 0 << qint64(100)
         << "TolvarnCNC0.log" << true;
-    QTest::newRow("a foreign file counts for the numbering")
-        << QList<FileSpec> { { "notes.log", 10 * mb, 0 }, { "TolvarnCNC0.log", 10 * mb, 60 } } << 50
-        << qint64(100) << "TolvarnCNC2.log" << false;
+    QTest::newRow("a foreign file counts for the numbering") << QList<ExistingLogFile> {
+        { "notes.log", 10 * mb, 0 }, { "TolvarnCNC0.log", 10 * mb, 60 }
+    } << 50 << qint64(100) << "TolvarnCNC2.log" << false;
     QTest::newRow("a foreign file is appended to")
-        << QList<FileSpec> { { "notes.LOG", 1000, 0 }, { "TolvarnCNC0.log", 1000, 60 } } << 50
-        << qint64(100) << "notes.LOG" << false;
+        << QList<ExistingLogFile> { { "notes.LOG", 1000, 0 }, { "TolvarnCNC0.log", 1000, 60 } }
+        << 50 << qint64(100) << "notes.LOG" << false;
     QTest::newRow("hidden and other files do not count")
-        << QList<FileSpec> { { ".hidden.log", 10 * mb, 0 }, { "readme.txt", 10 * mb, 0 },
+        << QList<ExistingLogFile> { { ".hidden.log", 10 * mb, 0 }, { "readme.txt", 10 * mb, 0 },
                { "TolvarnCNC0.log", 10 * mb, 60 } }
         << 50 << qint64(100) << "TolvarnCNC1.log" << false;
     QTest::newRow("equal times go by name")
-        << QList<FileSpec> { { "TolvarnCNC1.log", 1000, 0 }, { "TolvarnCNC0.log", 1000, 0 } } << 50
-        << qint64(100) << "TolvarnCNC0.log" << false;
+        << QList<ExistingLogFile> { { "TolvarnCNC1.log", 1000, 0 }, { "TolvarnCNC0.log", 1000, 0 } }
+        << 50 << qint64(100) << "TolvarnCNC0.log" << false;
 }
 
 void TestLogFileWriter::rotation()
 {
-    QFETCH(QList<FileSpec>, files);
+    QFETCH(QList<ExistingLogFile>, files);
     QFETCH(int, limitMb);
     QFETCH(qint64, batch);
     QFETCH(QString, target);
@@ -192,18 +194,18 @@ void TestLogFileWriter::rotation()
     WriterFixture fixture;
     fixture.createFiles(files);
     qint64 before = 0;
-    for (const FileSpec &spec : files) {
-        if (spec.name == target)
-            before = spec.size;
+    for (const ExistingLogFile &existing : files) {
+        if (existing.name == target)
+            before = existing.size;
     }
     fixture.writer.setTotalLimitMb(limitMb);
     fixture.writer.onLogs(batchOfBytes(batch));
     fixture.writer.writePending();
 
     QCOMPARE(QFileInfo(fixture.path(target)).size(), (emptied ? 0 : before) + batch);
-    for (const FileSpec &spec : files) {
-        if (spec.name != target)
-            QCOMPARE(QFileInfo(fixture.path(spec.name)).size(), spec.size);
+    for (const ExistingLogFile &existing : files) {
+        if (existing.name != target)
+            QCOMPARE(QFileInfo(fixture.path(existing.name)).size(), existing.size);
     }
 }
 
