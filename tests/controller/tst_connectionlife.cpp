@@ -104,9 +104,16 @@ void TestConnectionLife::connectResetsIdentifiesAndOpensASession()
     support::SignalRecorder signalNames(&station.controller);
     QSignalSpy sessions(&station.controller, &Controller::newSession);
     QSignalSpy configChanges(station.controller.config.object(), &config::Config::changed);
+    QSignalSpy resets(&station.controller, &Controller::reseting);
     QByteArray beforeBanner;
     QObject::connect(
         &station.controller, &Controller::reseted, [&] { beforeBanner = station.peer.received(); });
+    // The settings read is merged before the session opens.
+    QStringList order;
+    QObject::connect(station.controller.config.object(), &config::Config::changed,
+        &station.controller, [&] { order << QStringLiteral("settings merged"); });
+    QObject::connect(&station.controller, &Controller::newSession, &station.controller,
+        [&] { order << QStringLiteral("session"); });
 
     QVERIFY(sessions.wait(20000));
     QTRY_VERIFY(!station.controller.isReadingConfig());
@@ -117,6 +124,9 @@ void TestConnectionLife::connectResetsIdentifiesAndOpensASession()
     QCOMPARE(signalNames.names(),
         QStringList({ "reseting", "reseted", "readingConfigChanged", "newSession",
             "readingConfigChanged" }));
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(resets.at(0).at(0).toBool(), false);
+    QCOMPARE(order, QStringList({ "settings merged", "session" }));
 
     const CncInfo *info = station.controller.info.object();
     QVERIFY(info->isValid());
