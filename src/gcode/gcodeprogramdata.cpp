@@ -34,6 +34,25 @@ QString GCodeProgramData::readContent(QIODevice *device)
         settings.get(), tr("Converted from ") + QFileInfo(fileName).fileName());
 }
 
+namespace {
+
+// The number in Qt's 'g' form (2000, 12.5), but never in exponent form,
+// which the controller reads as a feed and an E word ("F1e+06").
+QString feedText(double feed)
+{
+    const QString shortest = QStringLiteral("%1").arg(feed, 0, 'g', -1);
+    if (!shortest.contains(QLatin1Char('e')))
+        return shortest;
+    QString fixed = QString::number(feed, 'f', 6);
+    while (fixed.endsWith(QLatin1Char('0')))
+        fixed.chop(1);
+    if (fixed.endsWith(QLatin1Char('.')))
+        fixed.chop(1);
+    return fixed;
+}
+
+} // namespace
+
 void GCodeProgramData::overrideFeeds(double xyFeed, double aFeed)
 {
     const bool overrideXy = !qFuzzyCompare(xyFeed, -1.0);
@@ -44,8 +63,8 @@ void GCodeProgramData::overrideFeeds(double xyFeed, double aFeed)
     // holds no feed word.
     static const QRegularExpression feedWord(QStringLiteral("F\\s*(?:\\d+(?:\\.\\d*)?|\\.\\d+)"));
     static const QRegularExpression lineNumber(QStringLiteral("N\\s*\\d*"));
-    const QString xyWord = QStringLiteral("F%1").arg(xyFeed, 0, 'g', -1);
-    const QString aWord = QStringLiteral("F%1").arg(aFeed, 0, 'g', -1);
+    const QString xyWord = QLatin1Char('F') + feedText(xyFeed);
+    const QString aWord = QLatin1Char('F') + feedText(aFeed);
 
     for (int i = 0; i < lineCount(); ++i) {
         const ProgramLine *line = lineAt(i);

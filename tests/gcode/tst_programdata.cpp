@@ -348,6 +348,10 @@ void TestProgramData::overrideFeeds_data()
     QTest::newRow("Z move") << "G1 Z-1 F300" << 2000.0 << 5760.0 << "G1 Z-1 F300";
     QTest::newRow("lower-case f") << "G1 X10 f300" << 2000.0 << 5760.0 << "G1 X10 f300";
     QTest::newRow("fraction") << "G1 X1 F300.5" << 12.5 << -1.0 << "G1 X1 F12.5";
+    // The controller would read an exponent as a feed and an E word.
+    QTest::newRow("large feed without exponent") << "G1 X1 F300" << 1e6 << -1.0 << "G1 X1 F1000000";
+    QTest::newRow("tiny feed without exponent")
+        << "G1 A1 F300" << -1.0 << 0.00001 << "G1 A1 F0.00001";
     QTest::newRow("spaces simplified") << "G1  X1   F 300 " << 2000.0 << -1.0 << "G1 X1 F2000";
     QTest::newRow("XY not overridden") << "G1 X10 Y5 F300" << -1.0 << 5760.0 << "G1 X10 Y5 F300";
     QTest::newRow("A not overridden") << "G1 A90 F300" << 2000.0 << -1.0 << "G1 A90 F300";
