@@ -169,45 +169,36 @@ public:
 
     bool finiteField(double &value)
     {
-        const char *begin = nullptr;
-        const char *end = nullptr;
-        if (!nextField(begin, end))
-            return false;
-        const auto parsed = heightmaptext::parseReal(begin, end);
-        if (!parsed || !std::isfinite(*parsed))
-            return false;
-        value = *parsed;
-        return true;
+        return field(value, heightmaptext::parseReal, [](double v) { return std::isfinite(v); });
     }
 
     bool intField(int &value)
     {
-        const char *begin = nullptr;
-        const char *end = nullptr;
-        if (!nextField(begin, end))
-            return false;
-        const auto parsed = heightmaptext::parseInt(begin, end);
-        if (!parsed)
-            return false;
-        value = *parsed;
-        return true;
+        return field(value, heightmaptext::parseInt, [](int) { return true; });
     }
 
     // A measured height or "nan".
     bool heightField(double &value)
     {
+        return field(value, heightmaptext::parseReal, [](double v) { return !std::isinf(v); });
+    }
+
+private:
+    // The next field parsed by parse; false when there is none, it does not
+    // parse or accept refuses it.
+    template <class T, class Parse, class Accept> bool field(T &value, Parse parse, Accept accept)
+    {
         const char *begin = nullptr;
         const char *end = nullptr;
         if (!nextField(begin, end))
             return false;
-        const auto parsed = heightmaptext::parseReal(begin, end);
-        if (!parsed || std::isinf(*parsed))
+        const auto parsed = parse(begin, end);
+        if (!parsed || !accept(*parsed))
             return false;
         value = *parsed;
         return true;
     }
 
-private:
     const char *m_next;
     const char *m_end;
     const char *m_lineBegin = nullptr;
