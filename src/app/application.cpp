@@ -1,5 +1,8 @@
 #include "application.h"
 
+#include "app/gui/swiper.h"
+#include "app/gui/touchmousefilter.h"
+#include "app/gui/virtualkeyboard.h"
 #include "controller/axes.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
@@ -15,11 +18,8 @@
 #include "settings/database/backgroundtaskssettings.h"
 #include "settings/database/settingsbase.h"
 #include "settings/mainsettings.h"
-#include "swiper.h"
-#include "touchmousefilter.h"
 #include "ui/mainwindow/frmmain.h"
 #include "util/applicationdirectory.h"
-#include "virtualkeyboard.h"
 #include "visualiser/glformat.h"
 #include "widgetsinterface.h"
 

@@ -1,6 +1,6 @@
+#include "app/gui/virtualkeyboard.h"
 #include "application.h"
 #include "terminationsignals.h"
-#include "virtualkeyboard.h"
 
 int main(int argc, char *argv[])
 {

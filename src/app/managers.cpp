@@ -1,6 +1,7 @@
 #include "managers.h"
 
 #include "advancedmode.h"
+#include "app/gui/thememanager.h"
 #include "application.h"
 #include "controller/controller.h"
 #include "input/gamepadmanager.h"
@@ -10,7 +11,6 @@
 #include "services/workprofilemanager.h"
 #include "settings/mainsettings.h"
 #include "settings/windowgeometrymanager.h"
-#include "thememanager.h"
 #include "ui/settings/securitymanager.h"
 
 namespace {
