@@ -13,7 +13,7 @@ bool FileConverter::isDxf(const QString &fileName)
     return QFileInfo(fileName).suffix().compare(QLatin1String("dxf"), Qt::CaseInsensitive) == 0;
 }
 
-QString FileConverter::convert(const ConversionSettings *settings, const QString &title)
+QString FileConverter::convert(const GenerationSettings *settings, const QString &title)
 {
     Q_UNUSED(settings)
     Q_UNUSED(title)

@@ -7,7 +7,7 @@ class QIODevice;
 
 namespace dxf {
 
-struct ConversionSettings;
+class GenerationSettings;
 
 // Turns a DXF drawing read from an open device into a G-code program.
 class FileConverter : public QObject
@@ -25,7 +25,7 @@ public:
     // The G-code text of the drawing, with the title as a comment in its
     // header. Throws the reason as a QString when the drawing cannot be
     // converted. The settings stay the caller's.
-    QString convert(const ConversionSettings *settings, const QString &title);
+    QString convert(const GenerationSettings *settings, const QString &title);
 
 private:
     QIODevice *m_device;

@@ -25,7 +25,7 @@ QString GCodeProgramData::readContent(QIODevice *device)
     if (!dxf::FileConverter::isDxf(fileName))
         return ProgramData::readContent(device);
 
-    const std::unique_ptr<dxf::ConversionSettings> settings
+    const std::unique_ptr<dxf::GenerationSettings> settings
         = m_dxfSettingsProvider ? m_dxfSettingsProvider() : nullptr;
     if (!settings)
         throw tr("Can't convert %1: no DXF conversion settings").arg(fileName);

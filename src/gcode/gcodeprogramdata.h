@@ -2,7 +2,7 @@
 
 #include "programdata.h"
 
-#include "dxf/conversionsettings.h"
+#include "dxf/generationsettings.h"
 
 #include <functional>
 #include <memory>
@@ -15,7 +15,7 @@ class GCodeProgramData : public ProgramData
 
 public:
     // Gives the settings for each drawing's conversion.
-    using DxfSettingsProvider = std::function<std::unique_ptr<dxf::ConversionSettings>()>;
+    using DxfSettingsProvider = std::function<std::unique_ptr<dxf::GenerationSettings>()>;
 
     explicit GCodeProgramData(QObject *parent = nullptr, ProgramWithData *program = nullptr);
 

@@ -400,7 +400,7 @@ void TestProgramData::dxfIsNeverReadAsText()
     writeFile(path, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
     GCodeProgramData data;
     if (withSettings)
-        data.setDxfSettingsProvider([] { return std::make_unique<dxf::ConversionSettings>(); });
+        data.setDxfSettingsProvider([] { return std::make_unique<dxf::GenerationSettings>(0, 1); });
     const auto error = data.loadFile(path);
     QCOMPARE(bool(error), drawing);
     QCOMPARE(data.lineCount(), drawing ? 0 : 8);

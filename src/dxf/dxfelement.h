@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+
+namespace dxf {
+
+class DxfElement;
+class DxfLine;
+
+// The pairs collected for one entity: group code to value text.
+using GroupMap = QHash<int, QString>;
+using ElementList = QList<DxfElement *>;
+using SegmentList = QList<DxfLine *>;
+
+// The straight segments that replace an entity's geometry, with the
+// component-wise minimum of their points.
+struct SegmentChain
+{
+    SegmentList segments;
+    QPointF lowerCorner;
+};
+
+// An entity of a drawing, read from its group map and cut as a chain of
+// straight segments. The element owns its segments; a LINE's list holds
+// the line itself.
+class DxfElement : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum Type { Line = 0, Circle = 1, Arc = 2, Polyline = 3, Ellipse = 4, Spline = 5 };
+
+    ~DxfElement() override;
+
+    // Reads the entity's numbers, then replaces the segments and the lower
+    // corner by what buildSegments gives for them.
+    virtual void read(const GroupMap &groups) = 0;
+    // A list that holds only this element.
+    virtual ElementList elements() = 0;
+    // Curves choose their chords by the tolerance; the new segments are the
+    // caller's until it stores them.
+    virtual SegmentChain buildSegments(double arcTolerance) = 0;
+
+    int type() const { return m_type; }
+    // (0, 0) until the element has been read.
+    QPointF lowerCorner() const { return m_lowerCorner; }
+    const SegmentList &segments() const { return m_segments; }
+
+    // The text under the code read as a number in the C locale, "-1" where
+    // the code is missing; a text that is no number reads as 0.
+    static double doubleValue(int code, const GroupMap &groups);
+    // As doubleValue, but a text with a fraction is no integer and reads 0.
+    static int intValue(int code, const GroupMap &groups);
+    // A missing code reads "0", so false.
+    static bool boolValue(int code, const GroupMap &groups);
+    static QPointF minPoint(const QPointF &a, const QPointF &b);
+
+    // Moves every segment by (-dx, -dy) in place.
+    const SegmentList &shiftedSegments(double dx, double dy);
+
+protected:
+    DxfElement(Type type, QObject *parent);
+
+    // Takes the chain over; the segments it replaces are deleted.
+    void setSegments(const SegmentChain &chain);
+
+private:
+    void deleteSegmentsBut(const SegmentList &kept);
+
+    const Type m_type;
+    QPointF m_lowerCorner;
+    SegmentList m_segments;
+};
+
+} // namespace dxf

@@ -1,0 +1,37 @@
+#include "dxfline.h"
+
+namespace dxf {
+
+DxfLine::DxfLine(QObject *parent)
+    : DxfElement(Line, parent)
+{ }
+
+DxfLine::DxfLine(QObject *parent, double x1, double y1, double x2, double y2)
+    : DxfElement(Line, parent)
+    , m_start(x1, y1)
+    , m_end(x2, y2)
+{ }
+
+void DxfLine::moveOrigin(double dx, double dy)
+{
+    const QPointF offset(dx, dy);
+    m_start -= offset;
+    m_end -= offset;
+}
+
+void DxfLine::read(const GroupMap &groups)
+{
+    m_start = { doubleValue(10, groups), doubleValue(20, groups) };
+    m_end = { doubleValue(11, groups), doubleValue(21, groups) };
+    setSegments(buildSegments(0));
+}
+
+ElementList DxfLine::elements() { return { this }; }
+
+SegmentChain DxfLine::buildSegments(double arcTolerance)
+{
+    Q_UNUSED(arcTolerance)
+    return { { this }, minPoint(m_start, m_end) };
+}
+
+} // namespace dxf

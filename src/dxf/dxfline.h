@@ -1,0 +1,34 @@
+#pragma once
+
+#include "dxfelement.h"
+
+namespace dxf {
+
+// The LINE entity, and the straight segment into which every other entity
+// is cut. Only X and Y are read: a drawing lies in its XY plane.
+class DxfLine : public DxfElement
+{
+    Q_OBJECT
+
+public:
+    explicit DxfLine(QObject *parent = nullptr);
+    // A segment of a curve: never read, so its own segment list stays empty.
+    DxfLine(QObject *parent, double x1, double y1, double x2, double y2);
+
+    QPointF start() const { return m_start; }
+    QPointF end() const { return m_end; }
+    // Subtracts (dx, dy) from both points.
+    void moveOrigin(double dx, double dy);
+
+    // Start from the codes 10 and 20, end from 11 and 21.
+    void read(const GroupMap &groups) override;
+    ElementList elements() override;
+    // The line itself; it needs no tolerance.
+    SegmentChain buildSegments(double arcTolerance) override;
+
+private:
+    QPointF m_start;
+    QPointF m_end;
+};
+
+} // namespace dxf

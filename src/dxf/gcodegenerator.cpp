@@ -1,0 +1,79 @@
+#include "gcodegenerator.h"
+
+#include "generationsettings.h"
+#include "tanbladegcodetool.h"
+
+#include <QScopeGuard>
+
+namespace dxf {
+
+namespace {
+
+constexpr int tangentialBlade = 0;
+
+// About the length of one cutting line; a guess that saves regrowing the
+// text of a large drawing many times.
+constexpr int charsPerSegment = 32;
+
+} // namespace
+
+GcodeGenerator::GcodeGenerator(const GenerationSettings *settings, QObject *parent)
+    : QObject(parent)
+    , m_tool(createTool(settings))
+{ }
+
+GcodeGenerator::~GcodeGenerator() = default;
+
+std::unique_ptr<GcodeTool> GcodeGenerator::createTool(const GenerationSettings *settings)
+{
+    if (!settings || settings->toolKind() != tangentialBlade)
+        return nullptr;
+    return std::make_unique<TanBladeGcodeTool>(settings);
+}
+
+QString GcodeGenerator::generate(ElementList &elements, const QString &title)
+{
+    const auto deleteElements = qScopeGuard([&elements] {
+        qDeleteAll(elements);
+        elements.clear();
+    });
+    const QString refusal
+        = m_tool ? m_tool->refusal() : tr("only the tangential blade can cut a drawing");
+    if (!refusal.isEmpty())
+        throw tr("Can't convert the drawing: %1").arg(refusal);
+
+    int segmentCount = 0;
+    QPointF origin(0, 0);
+    for (const DxfElement *element : qAsConst(elements)) {
+        segmentCount += element->segments().size();
+        origin = DxfElement::minPoint(origin, element->lowerCorner());
+    }
+
+    QString program;
+    program.reserve(256 + segmentCount * charsPerSegment);
+    program += header(title);
+    program += setupLine();
+    program += m_tool->lift();
+    program += m_tool->resetBladeAngle();
+    for (DxfElement *element : qAsConst(elements))
+        program += m_tool->cutElement(element, origin.x(), origin.y());
+    program += m_tool->finish();
+    program += footer();
+    return program;
+}
+
+QString GcodeGenerator::header(const QString &title)
+{
+    QString comment = title;
+    comment.replace(QLatin1Char('('), QLatin1Char('[')).replace(QLatin1Char(')'), QLatin1Char(']'));
+    // A line break would leave the rest of the title as a line of its own.
+    comment.replace(QLatin1Char('\r'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QStringLiteral("%\n(%1)\n").arg(comment);
+}
+
+QString GcodeGenerator::setupLine() { return QStringLiteral("G17 G21 G90\n"); }
+
+QString GcodeGenerator::footer() { return QStringLiteral("M2\n%"); }
+
+} // namespace dxf

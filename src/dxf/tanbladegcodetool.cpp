@@ -1,0 +1,299 @@
+#include "tanbladegcodetool.h"
+
+#include "dxfline.h"
+#include "generationsettings.h"
+
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace dxf {
+
+namespace {
+
+constexpr double degreesPerRadian = 57.29577951308232;
+constexpr double radiansPerDegree = 0.017453292519943295;
+
+enum BladeDriver { CommandDriven = 0, AxisDriven = 1 };
+
+// Cutting coordinates and blade angles.
+QString fixedNumber(double value) { return QString::number(value, 'f', 3); }
+
+// Rapid coordinates, Z values and the diving rate: six significant digits,
+// but never in exponent form, which G-code does not have. Tiny values keep
+// six decimals at most; huge ones their whole digits.
+QString shortNumber(double value)
+{
+    const QString text = QString::number(value, 'g', 6);
+    if (!text.contains(QLatin1Char('e')))
+        return text == QLatin1String("-0") ? QStringLiteral("0") : text;
+    if (std::abs(value) >= 1)
+        return QString::number(value, 'f', 0);
+    QString small = QString::number(value, 'f', 6);
+    while (small.endsWith(QLatin1Char('0')))
+        small.chop(1);
+    if (small.endsWith(QLatin1Char('.')))
+        small.chop(1);
+    return small == QLatin1String("-0") ? QStringLiteral("0") : small;
+}
+
+// Within 1e-12 of each other where either is 0, else relatively so.
+bool sameCoordinate(double a, double b)
+{
+    if (a == 0 || b == 0)
+        return qFuzzyIsNull(a - b);
+    return qFuzzyCompare(a, b);
+}
+
+} // namespace
+
+TanBladeGcodeTool::TanBladeGcodeTool(const GenerationSettings *settings, QObject *parent)
+    : GcodeTool(settings, parent)
+{ }
+
+QString TanBladeGcodeTool::lift()
+{
+    m_lifted = true;
+    switch (m_settings->bladeDriver()) {
+    case AxisDriven:
+        return QStringLiteral("G0 %1%2 \n")
+            .arg(m_settings->verticalAxis(), shortNumber(m_settings->safeZ()));
+    case CommandDriven:
+        return m_settings->liftCommand() + QLatin1Char('\n');
+    default:
+        return {};
+    }
+}
+
+QString TanBladeGcodeTool::dive()
+{
+    m_lifted = false;
+    switch (m_settings->bladeDriver()) {
+    case AxisDriven:
+        return QStringLiteral("G1 %1%2 %3\n")
+            .arg(m_settings->verticalAxis(),
+                shortNumber(m_settings->surfaceZ() - m_settings->cutDepth()), feedWord(Feed::Dive));
+    case CommandDriven:
+        return m_settings->diveCommand() + QLatin1Char('\n');
+    default:
+        return {};
+    }
+}
+
+QString TanBladeGcodeTool::cutTo(double x, double y, double bladeAngle)
+{
+    return cut(x, y, bladeAngle == 0 ? std::nullopt : std::optional(bladeAngle));
+}
+
+QString TanBladeGcodeTool::cut(double x, double y, std::optional<double> bladeAngle)
+{
+    QString text;
+    if (m_lifted)
+        text += dive();
+    const QString feed = feedWord(Feed::Cutting);
+    QString angleWord;
+    if (bladeAngle) {
+        angleWord = m_settings->rotaryAxis() + fixedNumber(*bladeAngle);
+        m_bladeAngle = *bladeAngle;
+    }
+    text += QStringLiteral("G1 X%1 Y%2 %3 %4\n")
+                .arg(fixedNumber(x), fixedNumber(y), angleWord, feed);
+    m_current = { x, y };
+    return text;
+}
+
+QString TanBladeGcodeTool::cutLine(DxfLine *segment)
+{
+    QString text;
+    const QPointF start = segment->start();
+    const QPointF end = segment->end();
+    if (!isAt(start))
+        text += rapidTo(start.x(), start.y());
+    text += turnToward(end.x(), end.y());
+    text += cutTo(end.x(), end.y(), 0);
+    return text;
+}
+
+QString TanBladeGcodeTool::cutChain(const SegmentList &segments)
+{
+    if (segments.isEmpty())
+        return {};
+    QString text;
+    const QPointF first = segments.first()->start();
+    if (!isAt(first))
+        text += rapidTo(first.x(), first.y());
+    for (const DxfLine *segment : segments) {
+        const QPointF end = segment->end();
+        const double newAngle = m_bladeAngle + turnDelta(end.x(), end.y());
+        if (angleBetween(m_bladeAngle, newAngle) > m_settings->activationAngle()) {
+            text += liftAndTurnTo(newAngle);
+            text += cutTo(end.x(), end.y(), 0);
+        } else {
+            // Turning back to exactly 0 is a turn all the same; only a blade
+            // that already stands at 0 may leave the angle out.
+            const bool stays = newAngle == 0 && m_bladeAngle == 0;
+            text += cut(end.x(), end.y(), stays ? std::nullopt : std::optional(newAngle));
+        }
+    }
+    return text;
+}
+
+QString TanBladeGcodeTool::cutElement(DxfElement *element, double originX, double originY)
+{
+    const SegmentList &segments = element->shiftedSegments(originX, originY);
+    if (element->type() != DxfElement::Line)
+        return cutChain(segments);
+    // A LINE that was never read has nothing to cut.
+    return segments.isEmpty() ? QString() : cutLine(segments.first());
+}
+
+QString TanBladeGcodeTool::finish()
+{
+    QString text;
+    if (!m_lifted)
+        text += lift();
+    text += rapidTo(0, 0);
+    text += resetBladeAngle();
+    return text;
+}
+
+QString TanBladeGcodeTool::resetBladeAngle()
+{
+    return QStringLiteral("G0 %1%2\n").arg(m_settings->rotaryAxis(), QString::number(0));
+}
+
+QString TanBladeGcodeTool::rapidTo(double x, double y)
+{
+    QString text;
+    if (!m_lifted)
+        text += lift();
+    text += turnToward(x, y);
+    text += QStringLiteral("G0 X%1 Y%2\n").arg(shortNumber(x), shortNumber(y));
+    m_current = { x, y };
+    return text;
+}
+
+QString TanBladeGcodeTool::turnTo(double bladeAngle)
+{
+    m_bladeAngle = bladeAngle;
+    return QStringLiteral("G1 %1%2 %3 \n")
+        .arg(m_settings->rotaryAxis(), fixedNumber(bladeAngle), feedWord(Feed::Turn));
+}
+
+QString TanBladeGcodeTool::liftAndTurnTo(double bladeAngle)
+{
+    QString text;
+    if (!m_lifted)
+        text += lift();
+    text += turnTo(bladeAngle);
+    return text;
+}
+
+QString TanBladeGcodeTool::refusal() const
+{
+    // Each of these would give a program that the controller refuses in the
+    // middle of the job, or one that travels with the blade in the sheet.
+    const GenerationSettings &settings = *m_settings;
+    if (settings.feedRate() <= 0)
+        return tr("the blade's cutting feed is %1 mm/min; it must be above 0")
+            .arg(settings.feedRate());
+    if (settings.turnRate() <= 0)
+        return tr("the blade's turn rate is %1 degrees/min; it must be above 0")
+            .arg(settings.turnRate());
+    if (settings.rotaryAxis().isEmpty())
+        return tr("the tool head names no rotary axis that turns the blade");
+    if (settings.bladeDriver() == AxisDriven) {
+        if (settings.verticalAxis().isEmpty())
+            return tr("the tool head names no vertical axis that lifts the blade");
+        if (!(settings.divingRate() > 0))
+            return tr("the diving rate is %1 mm/min; it must be above 0")
+                .arg(settings.divingRate());
+    }
+    if (settings.bladeDriver() == CommandDriven) {
+        if (settings.liftCommand().isEmpty())
+            return tr("the tool head has no command that lifts the blade");
+        if (settings.diveCommand().isEmpty())
+            return tr("the tool head has no command that lowers the blade");
+    }
+    const std::pair<double, QString> numbers[] = {
+        { settings.surfaceZ(), tr("the workpiece surface Z") },
+        { settings.cutDepth(), tr("the cut depth") },
+        { settings.divingRate(), tr("the diving rate") },
+        { settings.safeZ(), tr("the safe Z") },
+        { settings.arcTolerance(), tr("the arc tolerance") },
+    };
+    for (const auto &[value, name] : numbers) {
+        if (!qIsFinite(value))
+            return tr("%1 is %2, not a number").arg(name).arg(value);
+    }
+    return {};
+}
+
+double TanBladeGcodeTool::directionAngle(double x1, double y1, double x2, double y2)
+{
+    // x - x is +0, and atan2 (+0, +0) is 0: the same point has direction 0.
+    return std::atan2(y2 - y1, x2 - x1) * degreesPerRadian;
+}
+
+double TanBladeGcodeTool::angleBetween(double a, double b)
+{
+    const double ra = a * radiansPerDegree;
+    const double rb = b * radiansPerDegree;
+    // Rounding can carry the cosine just past 1 or -1, where acos has no value.
+    const double cosine
+        = std::clamp(std::cos(ra) * std::cos(rb) + std::sin(ra) * std::sin(rb), -1.0, 1.0);
+    return std::acos(cosine) * degreesPerRadian;
+}
+
+double TanBladeGcodeTool::turnDelta(double x, double y) const
+{
+    const double direction = directionAngle(m_current.x(), m_current.y(), x, y);
+    const double a = m_bladeAngle;
+    const double base = 360 * std::trunc(a / 360);
+    const double candidates[]
+        = { base + direction - a, base + 360 + direction - a, base - 360 + direction - a };
+    double turn = candidates[0];
+    for (double candidate : candidates) {
+        if (std::abs(candidate) < std::abs(turn))
+            turn = candidate;
+    }
+    return turn;
+}
+
+QString TanBladeGcodeTool::turnToward(double x, double y)
+{
+    const double turn = turnDelta(x, y);
+    m_bladeAngle += turn;
+    const double magnitude = std::abs(turn);
+    if (magnitude > m_settings->activationAngle())
+        return liftAndTurnTo(m_bladeAngle);
+    if (magnitude > 0)
+        return turnTo(m_bladeAngle);
+    return {};
+}
+
+QString TanBladeGcodeTool::feedWord(Feed kind)
+{
+    if (m_lastFeed == kind)
+        return {};
+    m_lastFeed = kind;
+    switch (kind) {
+    case Feed::Cutting:
+        return QLatin1Char('F') + QString::number(m_settings->feedRate());
+    case Feed::Turn:
+        return QLatin1Char('F') + QString::number(m_settings->turnRate());
+    case Feed::Dive:
+        return QLatin1Char('F') + shortNumber(m_settings->divingRate());
+    case Feed::None:
+        break;
+    }
+    return {};
+}
+
+bool TanBladeGcodeTool::isAt(const QPointF &point) const
+{
+    return sameCoordinate(m_current.x(), point.x()) && sameCoordinate(m_current.y(), point.y());
+}
+
+} // namespace dxf

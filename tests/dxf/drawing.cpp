@@ -1,0 +1,93 @@
+#include "drawing.h"
+
+#include "dxf/dxfline.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+namespace drawing {
+
+namespace {
+
+dxf::GenerationSettings withRates(dxf::GenerationSettings settings)
+{
+    settings.setRotaryAxis("A");
+    settings.setVerticalAxis("Z");
+    settings.setFeedRate(1000);
+    settings.setTurnRate(3600);
+    settings.setActivationAngle(15);
+    settings.setSurfaceZ(0);
+    settings.setCutDepth(1);
+    settings.setDivingRate(100);
+    settings.setSafeZ(20);
+    settings.setArcTolerance(0.05);
+    return settings;
+}
+
+} // namespace
+
+dxf::GenerationSettings axisBlade() { return withRates(dxf::GenerationSettings(0, 1)); }
+
+dxf::GenerationSettings commandBlade()
+{
+    dxf::GenerationSettings settings = withRates(dxf::GenerationSettings(0, 0));
+    settings.setLiftCommand("M63");
+    settings.setDiveCommand("M62");
+    return settings;
+}
+
+dxf::DxfLine *line(double x1, double y1, double x2, double y2)
+{
+    auto *line = new dxf::DxfLine;
+    line->read({ { 10, QString::number(x1, 'g', 17) }, { 20, QString::number(y1, 'g', 17) },
+        { 11, QString::number(x2, 'g', 17) }, { 21, QString::number(y2, 'g', 17) } });
+    return line;
+}
+
+Chain::Chain(const QVector<QPointF> &points)
+    : DxfElement(Polyline, nullptr)
+    , m_points(points)
+{
+    setSegments(buildSegments(0));
+}
+
+void Chain::read(const dxf::GroupMap &groups)
+{
+    Q_UNUSED(groups)
+    setSegments(buildSegments(0));
+}
+
+dxf::ElementList Chain::elements() { return { this }; }
+
+dxf::SegmentChain Chain::buildSegments(double arcTolerance)
+{
+    Q_UNUSED(arcTolerance)
+    dxf::SegmentChain chain;
+    if (m_points.isEmpty())
+        return chain;
+    chain.lowerCorner = m_points.first();
+    for (int i = 1; i < m_points.size(); ++i) {
+        const QPointF a = m_points[i - 1];
+        const QPointF b = m_points[i];
+        chain.segments.append(new dxf::DxfLine(nullptr, a.x(), a.y(), b.x(), b.y()));
+        chain.lowerCorner = minPoint(chain.lowerCorner, b);
+    }
+    return chain;
+}
+
+QString program(const QStringList &lines) { return lines.join('\n'); }
+
+void verifyLines(const QString &text, const QStringList &commands)
+{
+    static const QRegularExpression programLine(QStringLiteral(
+        R"(^(?:%|\([^()\n]*\)|[A-Z]-?\d+(?:\.\d+)?(?: +[A-Z]-?\d+(?:\.\d+)?)* *)$)"));
+    QStringList lines = text.split('\n');
+    if (text.endsWith('\n'))
+        lines.removeLast();
+    for (const QString &line : qAsConst(lines)) {
+        if (!commands.contains(line) && !programLine.match(line).hasMatch())
+            QFAIL(qPrintable(QStringLiteral("not a program line: \"%1\"").arg(line)));
+    }
+}
+
+} // namespace drawing
