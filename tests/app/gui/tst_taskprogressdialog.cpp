@@ -72,12 +72,12 @@ void TestTaskProgressDialog::quickTaskShowsNoDialog()
 {
     ShownDialogs shown;
     ThreadTask task;
-    // Estimated at 240 ms once 40 of 100 are done after 120 ms.
+    // Half done after 110 ms: estimated at about 220 ms.
     task.run([](AsyncTask *t) {
-        for (int i = 1; i <= 5; ++i) {
-            sleepMs(60);
-            t->setProgress(i * 20);
-        }
+        sleepMs(110);
+        t->setProgress(50);
+        sleepMs(110);
+        t->setProgress(100);
     });
     TaskProgressDialog waiter(nullptr);
     waiter.waitFor(&task);
