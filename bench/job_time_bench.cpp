@@ -3,9 +3,10 @@
 // "lines=<n> blocks=<n> minutes=<m> ms=<t> peak_kb=<k>": the blocks planned,
 // the estimate, the time it took (the program already loaded) and the
 // process's peak memory from the loaded program on; stderr shows the memory
-// of the loaded program and what the estimate adds to it. Without an
+// of the loaded program and what the estimate adds to it. Without a program
 // argument it writes the 1,000,000-line milling program of
-// gcode_geometry_bench first.
+// gcode_geometry_bench first. "--window N" sets the planner's look-ahead
+// depth (default 15), to see what a deep window costs per block.
 //
 // Goal on the reference machine for that program: well under a second (aim
 // 700 ms), and under 40 MB on top of the loaded program.
@@ -55,6 +56,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     qInstallMessageHandler(dropDebugMessages);
 
+    int window = 0;
+    if (argc > 2 && qstrcmp(argv[1], "--window") == 0) {
+        window = QByteArray(argv[2]).toInt();
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
+
     QTemporaryDir dir;
     const QString path = benchProgramPath(argc, argv, dir);
     if (path.isEmpty())
@@ -75,6 +84,7 @@ int main(int argc, char *argv[])
     PlannerParser parser;
     parser.setSource(&reader);
     MotionPlanner planner;
+    planner.setBlockCount(window);
     qint64 blocks = 0;
     while (const PlannerChunk *chunk = parser.nextChunk()) {
         blocks += chunk->blocks->allocated();
@@ -86,7 +96,7 @@ int main(int argc, char *argv[])
     const long peak = peakKb();
     std::fprintf(stderr, "loaded_kb=%ld added_kb=%ld duration_ms=%lld\n", loadedKb, peak - loadedKb,
         jobDurationMs(minutes));
-    std::printf("lines=%d blocks=%lld minutes=%.4f ms=%lld peak_kb=%ld\n", data.lineCount(), blocks,
-        minutes, ms, peak);
+    std::printf("lines=%d window=%d blocks=%lld minutes=%.4f ms=%lld peak_kb=%ld\n",
+        data.lineCount(), planner.blockCount(), blocks, minutes, ms, peak);
     return 0;
 }

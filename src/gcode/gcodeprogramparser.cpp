@@ -167,6 +167,7 @@ void GcodeProgramParser::setSource(ProgramDataReader *reader)
     m_reader = reader;
     m_cursor = ProgramLineCursor();
     m_steps = 0;
+    m_pieces.reset();
     m_cursor.lineCount = reader ? reader->lineCount() : 0;
     m_processor->setSource(reader);
 }
@@ -188,6 +189,7 @@ bool GcodeProgramParser::parseNextLine()
         if (m_cursor.nextLine >= m_cursor.lineCount)
             return false;
     }
+    m_lineRead = m_cursor.nextLine;
     if (m_cursor.skipCount > 0)
         --m_cursor.skipCount;
     else
@@ -204,4 +206,13 @@ bool GcodeProgramParser::parseNextLine()
         m_reader->setProgress(m_cursor.nextLine);
     }
     return true;
+}
+
+bool GcodeProgramParser::takePieces(qint64 count)
+{
+    if (m_pieces.take(count))
+        return true;
+    if (error().isEmpty())
+        m_processor->stop(m_pieces.errorAt(m_lineRead + 1));
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include "gcodelexer.h"
 #include "gcodeparser.h"
+#include "piecebudget.h"
 #include "sequentialstorage.h"
 
 #include <QString>
@@ -91,6 +92,8 @@ public:
 
     void setSource(ProgramDataReader *reader);
     void setMaxRepeatedLines(qint64 count) { m_maxRepeatedLines = count; }
+    // The pieces (or planner blocks) the whole walk may be cut into.
+    void setMaxPieces(qint64 count) { m_pieces.setLimit(count); }
     // One line of the walk; false when it is over, cancelled or stopped by an
     // error.
     bool parseNextLine();
@@ -101,6 +104,10 @@ public:
     int reachedLine() const { return m_cursor.reachedLine; }
     // Why the walk stopped early, empty when it did not.
     const QString &error() const { return m_processor->error(); }
+    // Counts pieces cut from the moves of the line just read; false once the
+    // program's budget is spent, and the walk stops with an error naming
+    // that line.
+    bool takePieces(qint64 count);
 
 private:
     GcodeParser m_parser;
@@ -109,4 +116,6 @@ private:
     ProgramDataReader *m_reader = nullptr;
     qint64 m_steps = 0;
     qint64 m_maxRepeatedLines = DefaultMaxRepeatedLines;
+    PieceBudget m_pieces;
+    int m_lineRead = 0;
 };

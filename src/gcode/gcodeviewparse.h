@@ -1,5 +1,7 @@
 #pragma once
 
+#include "piecebudget.h"
+
 class GCodeModel;
 class ProgramDataReader;
 
@@ -33,6 +35,10 @@ public:
         m_axisSigns[2] = z;
     }
 
+    // The pieces the whole tool path may have; a program that needs more is
+    // drawn up to the line that spends them, with the walk's error.
+    void setMaxPieces(qint64 count) { m_maxPieces = count; }
+
     // A new model owned by the caller; when the reader's task was cancelled
     // it holds what was parsed so far.
     GCodeModel *parse(ProgramDataReader *reader) const;
@@ -44,6 +50,7 @@ public:
     double arcSegment() const { return m_arcSegment; }
     bool isDegreeMode() const { return m_degreeMode; }
     const float *axisSigns() const { return m_axisSigns; }
+    qint64 maxPieces() const { return m_maxPieces; }
 
 private:
     GCodeModel *parseXyz(ProgramDataReader *reader) const;
@@ -57,4 +64,5 @@ private:
     double m_arcSegment = 0;
     bool m_degreeMode = false;
     float m_axisSigns[3] = { 0, 0, 0 };
+    qint64 m_maxPieces = PieceBudget::DefaultLimit;
 };

@@ -2,6 +2,8 @@
 
 #include "heightmapinterpolator.h"
 
+#include <QDebug>
+
 #include <algorithm>
 
 HeightMapLineModifier::HeightMapLineModifier(
@@ -18,8 +20,8 @@ Vector3D HeightMapLineModifier::raised(const Vector3D &point) const
         point[0], point[1], float(double(point[2]) + m_interpolator->heightAt(point[0], point[1])));
 }
 
-void HeightMapLineModifier::modifyRange(
-    const sequential_storage<LineSegment *> &index, int first, int last)
+bool HeightMapLineModifier::modifyRange(
+    const sequential_storage<LineSegment *> &index, int first, int last, int programLine)
 {
     first = std::max(first, 0);
     last = std::min(last, index.count() - 1);
@@ -28,7 +30,13 @@ void HeightMapLineModifier::modifyRange(
     if (joined)
         m_previousPiece = *m_splitter.last();
 
-    m_splitter.splitRange(index, first, last);
+    if (!m_splitter.splitRange(index, first, last)) {
+        if (m_error.isEmpty()) {
+            m_error = m_splitter.budget().errorAt(programLine + 1);
+            qWarning().noquote() << "[heightmap]" << m_error;
+        }
+        return false;
+    }
 
     const LineSegment *previous = joined ? &m_previousPiece : nullptr;
     const auto &pieces = m_splitter.pieces();
@@ -41,4 +49,5 @@ void HeightMapLineModifier::modifyRange(
         }
     }
     m_lastLineIndex = last;
+    return true;
 }

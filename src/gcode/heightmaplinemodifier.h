@@ -3,6 +3,7 @@
 #include "heightmapsplitter.h"
 
 #include <QRectF>
+#include <QString>
 
 #include <memory>
 
@@ -23,10 +24,18 @@ public:
     HeightMapLineModifier(const HeightMapLineModifier &) = delete;
     HeightMapLineModifier &operator=(const HeightMapLineModifier &) = delete;
 
-    // Splits and raises the pieces first..last (inclusive) of the index; the
-    // result is the splitter's pieces, valid until the next call.
-    void modifyRange(const sequential_storage<LineSegment *> &index, int first, int last);
+    // The pieces the correction of the whole program may make.
+    void setMaxPieces(qint64 count) { m_splitter.setMaxPieces(count); }
 
+    // Splits and raises the pieces first..last (inclusive) of the index, the
+    // tool path of program line programLine (from 0); the result is the
+    // splitter's pieces, valid until the next call. False, with no pieces and
+    // the error set, once the program's pieces are spent.
+    bool modifyRange(
+        const sequential_storage<LineSegment *> &index, int first, int last, int programLine);
+
+    // Why the correction stopped, empty while it has not.
+    const QString &error() const { return m_error; }
     const HeightMapSplitter &splitter() const { return m_splitter; }
     const HeightMapInterpolator &interpolator() const { return *m_interpolator; }
 
@@ -37,4 +46,5 @@ private:
     LineSegment m_previousPiece { Vector3D(0, 0, 0), Vector3D(0, 0, 0) };
     int m_lastLineIndex = -1;
     std::unique_ptr<HeightMapInterpolator> m_interpolator;
+    QString m_error;
 };

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -12,28 +13,35 @@ HeightMapSplitter::HeightMapSplitter(float maxStepX, float maxStepY)
     , m_maxStepY(maxStepY)
 { }
 
-void HeightMapSplitter::splitRange(
+bool HeightMapSplitter::splitRange(
     const sequential_storage<LineSegment *> &index, int first, int last)
 {
     m_pieces.reset();
     m_last = nullptr;
-    for (int i = first; i <= last; ++i)
-        addSegment(*index[i]);
+    for (int i = first; i <= last; ++i) {
+        if (!addSegment(*index[i])) {
+            m_pieces.reset();
+            m_last = nullptr;
+            return false;
+        }
+    }
+    return true;
 }
 
-void HeightMapSplitter::addSegment(const LineSegment &piece)
+bool HeightMapSplitter::addSegment(const LineSegment &piece)
 {
+    if (!m_budget.take(1))
+        return false;
     copyOf(piece);
-    if (!piece.state().isZOnly())
-        subXY(piece);
+    return piece.state().isZOnly() || subXY(piece);
 }
 
-void HeightMapSplitter::subXY(const LineSegment &piece)
+bool HeightMapSplitter::subXY(const LineSegment &piece)
 {
     const Vector3D d = v3::sub(piece.end(), piece.start());
     const float len = v3::length(d);
     if (std::isnan(len))
-        return;
+        return true;
     double step;
     if (double(m_maxStepX / m_maxStepY) > std::fabs(double(d[0])) / std::fabs(double(d[1])))
         step = m_maxStepY / (d[1] / len);
@@ -43,17 +51,18 @@ void HeightMapSplitter::subXY(const LineSegment &piece)
     if (std::isnan(step)) {
         qDebug().noquote() << "[subXY]"
                            << "ERROR length:" << piece.start() << piece.end() << step;
-        return;
+        return true;
     }
     // A zero or infinite spacing would ask for endless pieces.
     if (!(step > 0) || std::isinf(step))
-        return;
-    const double pieces = double(len) / step;
-    if (!(pieces < double(std::numeric_limits<int>::max())))
-        return;
-    const int n = int(pieces);
+        return true;
+    const int n = int(std::min(double(len) / step, double(std::numeric_limits<int>::max())));
     if (n < 1)
-        return;
+        return true;
+    // The n - 1 cuts and a shorter rest are taken before any is made: a move
+    // far beyond the budget costs neither time nor memory.
+    if (!m_budget.take(n))
+        return false;
     const Vector3D unit = v3::dot(d, d) > 0 ? v3::scaled(d, 1.0f / len) : d;
     const Vector3D stepVector = v3::scaled(unit, float(step));
     for (int k = 1; k <= n; ++k) {
@@ -64,9 +73,10 @@ void HeightMapSplitter::subXY(const LineSegment &piece)
         copyOf(piece)->setStart(start);
     }
     if (m_last->end() == piece.end())
-        return;
+        return true;
     const Vector3D start = m_last->end();
     LineSegment *rest = copyOf(piece);
     rest->setStart(start);
     rest->setEnd(piece.end());
+    return true;
 }

@@ -2,19 +2,26 @@
 
 #include "chunkstorage.h"
 #include "geometrylines.h"
+#include "piecebudget.h"
 
 // Cuts tool-path pieces at the grid spacing of a height map, so that each
 // piece can follow the surface. The pieces of the last split are reused
-// memory: they stay valid until the next split.
+// memory: they stay valid until the next split. All splits together make no
+// more pieces than the budget allows.
 class HeightMapSplitter
 {
 public:
     HeightMapSplitter(float maxStepX, float maxStepY);
 
-    // Splits the pieces first..last (inclusive) of the index.
-    void splitRange(const sequential_storage<LineSegment *> &index, int first, int last);
-    void addSegment(const LineSegment &piece);
-    void subXY(const LineSegment &piece);
+    void setMaxPieces(qint64 count) { m_budget.setLimit(count); }
+    const PieceBudget &budget() const { return m_budget; }
+
+    // Splits the pieces first..last (inclusive) of the index; false, leaving
+    // no pieces, once they would pass the budget.
+    bool splitRange(const sequential_storage<LineSegment *> &index, int first, int last);
+    // False, adding nothing more, when the budget is spent.
+    bool addSegment(const LineSegment &piece);
+    bool subXY(const LineSegment &piece);
 
     const chunk_storage<LineSegment> &pieces() const { return m_pieces; }
     const LineSegment *last() const { return m_last; }
@@ -30,4 +37,5 @@ private:
     LineSegment *m_last = nullptr;
     float m_maxStepX;
     float m_maxStepY;
+    PieceBudget m_budget;
 };

@@ -28,6 +28,7 @@ GCodeModel *LineParser<T>::build(ProgramDataReader *reader, const GcodeViewParse
     m_bounds.makeEmpty();
     view.prepare(options, lineCount);
     this->m_walk.setSource(reader);
+    this->m_walk.setMaxPieces(options.maxPieces());
     this->m_arcs.setSegmentValue(options.arcSegment());
     this->m_arcs.setDegreeMode(options.isDegreeMode());
     const float *signs = options.axisSigns();
@@ -125,11 +126,14 @@ Vector3D Rotation3::map(const Vector3D &p) const
 
 void XYZLineParser::processLine(const MotionRecord &previous, const MotionRecord &current)
 {
-    addSegment(previous, current, previous.xyz(), current.xyz());
+    if (takePieces(1))
+        addSegment(previous, current, previous.xyz(), current.xyz());
 }
 
 void XYZLineParser::processArc(const MotionRecord &previous, const MotionRecord &current)
 {
+    if (!takePieces(m_arcs.segmentCount()))
+        return;
     while (m_points->next())
         addSegment(previous, current, m_points->from(), m_points->to());
 }
@@ -161,6 +165,8 @@ void RotaryLineParser::processLine(const MotionRecord &previous, const MotionRec
     const double turn = nanToZero(previous.position()[3]) - nanToZero(current.position()[3]);
     const double count = std::trunc(std::fabs(turn) / 5);
     const int n = count >= 1 ? int(std::min<double>(count, MaxPiecesPerMove)) : 1;
+    if (!takePieces(n))
+        return;
     const Vector3D from = previous.xyz();
     const Vector3D delta = v3::scaled(v3::sub(current.xyz(), from), 1.0f / float(n));
     const float degrees = float(turn / n);
@@ -176,6 +182,8 @@ void RotaryLineParser::processArc(const MotionRecord &previous, const MotionReco
 {
     const double turn = nanToZero(previous.position()[3]) - nanToZero(current.position()[3]);
     const float degrees = float(turn / m_arcs.segmentCount());
+    if (!takePieces(m_arcs.segmentCount()))
+        return;
     while (m_points->next())
         addTurned(previous, current, m_points->from(), m_points->to(), degrees);
 }
@@ -232,7 +240,8 @@ void LatheLineParser::addPieces(const MotionRecord &previous, const MotionRecord
     // No turn at all (S0, no angle change) or no measure of it (feed 0): one
     // piece that does not turn.
     if (turns == 0 || !std::isfinite(turns)) {
-        addTurned(previous, current, from, to, 0);
+        if (takePieces(1))
+            addTurned(previous, current, from, to, 0);
         return;
     }
     const float step = std::min(0.027777778f, turns);
@@ -243,6 +252,8 @@ void LatheLineParser::addPieces(const MotionRecord &previous, const MotionRecord
     if (!(wanted >= 1))
         return;
     const int count = wanted >= MaxPiecesPerMove ? MaxPiecesPerMove : int(wanted);
+    if (!takePieces(count))
+        return;
     const Vector3D delta = v3::sub(to, from);
     Vector3D start = from;
     for (int i = 1; i <= count; ++i) {
@@ -255,7 +266,8 @@ void LatheLineParser::addPieces(const MotionRecord &previous, const MotionRecord
 void LatheLineParser::processLine(const MotionRecord &previous, const MotionRecord &current)
 {
     if (current.state().isRapid()) {
-        addTurned(previous, current, previous.xyz(), current.xyz(), 0);
+        if (takePieces(1))
+            addTurned(previous, current, previous.xyz(), current.xyz(), 0);
         return;
     }
     addPieces(previous, current, previous.xyz(), current.xyz(), false);

@@ -34,6 +34,10 @@ public:
         const Vector3D &start, const Vector3D &end);
 
 protected:
+    // False once the program's pieces are spent: the move is left out and
+    // the walk stops.
+    bool takePieces(qint64 count) { return this->m_walk.takePieces(count); }
+
     GeometryInfo m_info;
     GeometryLines m_lines;
     PointPairCursor *m_points = &this->m_arcs.points();

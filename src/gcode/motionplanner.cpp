@@ -9,6 +9,7 @@
 namespace {
 
 constexpr double Infinity = std::numeric_limits<double>::infinity();
+constexpr double NotPlanned = std::numeric_limits<double>::quiet_NaN();
 
 // The fastest the move may go when no axis passes its own limit m; infinite
 // for a move of no length.
@@ -162,10 +163,10 @@ void MotionPlanner::appendBlock(const PlannerBlock &input)
     b.nominalSpeed = float(std::max(speed, double(m_minPlannerSpeed)));
 
     if (!m_window.isEmpty()) {
-        PlannerBlock &previous = m_window.last();
+        PlannerBlock &previous = m_window.last().block;
         previous.maxJunctionSpeed = junctionSpeed(previous, b);
     }
-    m_window.append(b);
+    m_window.append(WindowBlock { b, NotPlanned });
 }
 
 float MotionPlanner::junctionSpeed(const PlannerBlock &previous, const PlannerBlock &next) const
@@ -197,18 +198,28 @@ float MotionPlanner::junctionSpeed(const PlannerBlock &previous, const PlannerBl
 double MotionPlanner::oldestBlockTime()
 {
     // Backward from standstill after the newest block; fmin lets a block of no
-    // length (whose limits are NaN) pass without stopping the machine.
+    // length (whose limits are NaN) pass without stopping the machine. A
+    // block's entry speed follows from the blocks after it alone, so where it
+    // comes out as the last pass left it, so does every older one: the pass
+    // stops there, and a deep window costs no more per block than a shallow
+    // one.
     double vOut = 0;
     for (int k = m_window.lastIndex(); k > m_window.firstIndex(); --k) {
-        const PlannerBlock &block = m_window.at(k);
+        WindowBlock &entry = m_window[k];
+        const PlannerBlock &block = entry.block;
         const double reachable
             = std::sqrt(2 * double(block.acceleration) * block.length + vOut * vOut);
-        const double limit
-            = std::fmin(double(m_window.at(k - 1).maxJunctionSpeed), double(block.nominalSpeed));
+        const double limit = std::fmin(
+            double(m_window.at(k - 1).block.maxJunctionSpeed), double(block.nominalSpeed));
         vOut = std::fmin(reachable, limit);
+        if (vOut == entry.entrySpeed) {
+            vOut = m_window.at(m_window.firstIndex() + 1).entrySpeed;
+            break;
+        }
+        entry.entrySpeed = vOut;
     }
 
-    const PlannerBlock &b = m_window.first();
+    const PlannerBlock &b = m_window.first().block;
     const double a = b.acceleration;
     const double vTop = b.nominalSpeed;
     const double length = b.length;

@@ -16,7 +16,8 @@ public:
     static constexpr float DefaultAcceleration = 1440000; // mm/min², 400 mm/s²
     static constexpr float DefaultJunctionDeviation = 0.01f; // mm
     static constexpr int DefaultBlockCount = 15;
-    // Far beyond any controller's buffer; the window costs time per block.
+    // Far beyond any controller's buffer; a corrupt setting must not ask for
+    // gigabytes.
     static constexpr int MaxBlockCount = 4096;
 
     MotionPlanner();
@@ -51,6 +52,14 @@ public:
     double totalMinutes() const { return m_totalMinutes; }
 
 private:
+    // A block of the window and the fastest it can be entered, as the last
+    // backward pass found it; NaN until a pass reaches it.
+    struct WindowBlock
+    {
+        PlannerBlock block;
+        double entrySpeed;
+    };
+
     void appendBlock(const PlannerBlock &input);
     double oldestBlockTime();
     float junctionSpeed(const PlannerBlock &previous, const PlannerBlock &next) const;
@@ -73,7 +82,7 @@ private:
     double m_totalMinutes = 0;
     float m_entrySpeed = 0;
     double m_lastSpindleSpeed = 0;
-    QContiguousCache<PlannerBlock> m_window;
+    QContiguousCache<WindowBlock> m_window;
 };
 
 // The job duration shown to the operator: whole seconds, in milliseconds.

@@ -19,11 +19,10 @@ const PlannerChunk *PlannerParser::nextChunk()
     while (m_moves->next()) {
         const MotionRecord &previous = m_moves->previous();
         const MotionRecord &current = m_moves->current();
-        if (current.arcWords()) {
+        if (current.arcWords())
             addArc(previous, current);
-        } else {
+        else if (m_walk.takePieces(1))
             addBlock(current, previous.position(), current.position());
-        }
     }
     if (!lineRead)
         return nullptr;
@@ -45,7 +44,7 @@ void PlannerParser::addArc(const MotionRecord &previous, const MotionRecord &cur
 {
     m_arcs.interpolate(previous, current);
     const int pieces = m_arcs.segmentCount();
-    if (pieces < 1)
+    if (pieces < 1 || !m_walk.takePieces(pieces))
         return;
     // The rotary axes turn evenly along the arc, piece by piece.
     double rotaryFrom[3];

@@ -7,7 +7,9 @@
 class ProgramDataReader;
 
 // Walks a program in execution order and turns each line into the blocks of
-// the motion planner: one per straight move, one per piece of an arc.
+// the motion planner: one per straight move, one per piece of an arc. The
+// walk's piece budget bounds the blocks of the whole program; when it is
+// spent the walk stops with its error.
 class PlannerParser
 {
 public:

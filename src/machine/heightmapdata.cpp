@@ -238,6 +238,10 @@ int readMapFile(const QByteArray &bytes, MapFile &map)
         || !reader.finiteField(map.interpolationStepX)
         || !reader.finiteField(map.interpolationStepY))
         return reader.lineNumber() + (reader.lineNumber() < 3 ? 1 : 0);
+    // The interpolation counts set the piece length of the height-map
+    // correction: millions of them would cut one move into millions.
+    if (!isWholeCount(map.interpolationStepX) || !isWholeCount(map.interpolationStepY))
+        return reader.lineNumber();
 
     map.rows = static_cast<int>(map.gridY);
     map.columns = static_cast<int>(map.gridX);

@@ -58,6 +58,11 @@ struct ToolsTableRow
 // rows 1 to toolTableSize.
 struct ToolsTable
 {
+    // No controller's tool table is this long: a larger size in the file is
+    // damage, and reading it would take seconds and write hundreds of
+    // megabytes back.
+    static constexpr int MaxSize = 1000;
+
     int toolTableSize = 0;
     QList<ToolsTableRow> rows;
 };

@@ -135,6 +135,14 @@ void CncSettings::readRecord(CncConfig &config)
 
     ToolsTable &table = config.toolsTable;
     read(*this, QStringLiteral("ToolsTable/toolTableSize"), table.toolTableSize);
+    if (table.toolTableSize > ToolsTable::MaxSize) {
+        qWarning().noquote() << "[cnc_cfg]"
+                             << QStringLiteral("toolTableSize %1 is more than any controller has, "
+                                               "reading %2 tools")
+                                    .arg(table.toolTableSize)
+                                    .arg(ToolsTable::MaxSize);
+        table.toolTableSize = ToolsTable::MaxSize;
+    }
     table.rows.clear();
     for (int n = 1; n <= table.toolTableSize; ++n) {
         ToolsTableRow row;

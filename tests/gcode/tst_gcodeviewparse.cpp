@@ -3,6 +3,7 @@
 #include "gcode/programdata.h"
 #include "gcode/programdatareader.h"
 
+#include "support/boundedchild.h"
 #include "support/messagelog.h"
 #include "support/vectorstring.h"
 #include "util/threadtask.h"
@@ -22,6 +23,7 @@ struct Options
     double arcStep = 0;
     bool degrees = false;
     int latheAxis = -1;
+    qint64 maxPieces = PieceBudget::DefaultLimit;
 };
 
 std::unique_ptr<GCodeModel> parse(
@@ -37,6 +39,7 @@ std::unique_ptr<GCodeModel> parse(
     view.setArcSegment(options.arcStep, options.degrees);
     view.setRotaryAxisVector(1, 0, 0);
     view.setLatheAxis(options.latheAxis);
+    view.setMaxPieces(options.maxPieces);
     return std::unique_ptr<GCodeModel>(view.parse(&reader));
 }
 
@@ -78,6 +81,8 @@ private Q_SLOTS:
     void cancelledParseStopsEarly();
     void hostileNumbersStayBounded_data();
     void hostileNumbersStayBounded();
+    void piecesOfAWholeProgramAreBounded_data();
+    void piecesOfAWholeProgramAreBounded();
 };
 
 void TestGcodeViewParse::arcs_data()
@@ -320,6 +325,49 @@ void TestGcodeViewParse::hostileNumbersStayBounded()
     const int moves = program.count(QLatin1Char('\n')) + 1;
     QVERIFY(linesOf(model).count() <= moves * (1 << 20));
     (void)model->geometry()->imageSize();
+}
+
+void TestGcodeViewParse::piecesOfAWholeProgramAreBounded_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("error");
+    const QString spent = QStringLiteral("Program needs more than 100000 pieces at line %1");
+    // Every level turns twice by 3600 pieces: the budget runs out long
+    // before the calls nest 64 deep.
+    QTest::newRow("self-calling subprogram, rotary view")
+        << "O1\nG1 A0\nG1 A18000\nM98 P1\nM17\nM98 P1\nM30" << int(GcodeViewParse::Rotary)
+        << spent.arg(2);
+    QTest::newRow("huge repeat count") << "O1\nG91 G1 X1\nM17\nM98 P1 L2000000000\nM30"
+                                       << int(GcodeViewParse::Plain) << spent.arg(2);
+    QTest::newRow("huge repeat count, lathe view")
+        << "S1000 F100\nO1\nG91 G1 X10\nM17\nM98 P1 L2000000000\nM30" << int(GcodeViewParse::Lathe)
+        << spent.arg(3);
+    QTest::newRow("repeated arcs") << "O1\nG2 X0 Y0 I10\nM17\nM98 P1 L2000000000\nM30"
+                                   << int(GcodeViewParse::Plain) << spent.arg(2);
+}
+
+void TestGcodeViewParse::piecesOfAWholeProgramAreBounded()
+{
+    QFETCH(QString, program);
+    QFETCH(int, mode);
+    QFETCH(QString, error);
+    const support::ChildResult result = support::runInChild([&]() -> QString {
+        support::MessageLog log;
+        Options options;
+        options.mode = mode;
+        options.maxPieces = 100000;
+        const auto model = parse(program, options);
+        return QString::number(linesOf(model).count()) + QLatin1Char('\n')
+            + log.warnings().join(QLatin1Char('\n'));
+    });
+    QVERIFY(result.finished);
+    const QStringList lines = result.text.split(QLatin1Char('\n'));
+    const int pieces = lines.value(0).toInt();
+    QVERIFY2(pieces > 90000 && pieces <= 100000, qPrintable(result.text));
+    QCOMPARE(lines.mid(1), QStringList { QStringLiteral("[prog] ") + error });
+    // Unbounded, these programs take gigabytes.
+    QVERIFY2(result.peakKb < 512 * 1024, qPrintable(QString::number(result.peakKb)));
 }
 
 QTEST_GUILESS_MAIN(TestGcodeViewParse)

@@ -2,6 +2,8 @@
 #include "gcode/heightmapinterpolator.h"
 #include "gcode/heightmaplinemodifier.h"
 
+#include "support/boundedchild.h"
+#include "support/messagelog.h"
 #include "support/vectorstring.h"
 #include "util/doubletable.h"
 
@@ -71,6 +73,8 @@ private Q_SLOTS:
     void flatGridRaisesByItsHeight();
     void consecutiveRangesJoin_data();
     void consecutiveRangesJoin();
+    void piecesOfAWholeProgramAreBounded_data();
+    void piecesOfAWholeProgramAreBounded();
 };
 
 void TestHeightMapLineModifier::heightsBetweenGridPoints_data()
@@ -121,7 +125,7 @@ void TestHeightMapLineModifier::flatGridRaisesByItsHeight()
 
     const DoubleTable grid = flatGrid(0.375);
     HeightMapLineModifier modifier(Area, 1, 1, &grid);
-    modifier.modifyRange(lines.index(), 0, 1);
+    modifier.modifyRange(lines.index(), 0, 1, 0);
 
     const std::vector<LineSegment> pieces = piecesOf(modifier);
     // The diagonal crosses a column every 1 / 2.7 of its length; the plunge
@@ -158,17 +162,68 @@ void TestHeightMapLineModifier::consecutiveRangesJoin()
     HeightMapLineModifier modifier(Area, 1, 1, &grid);
     const HeightMapInterpolator &surface = modifier.interpolator();
 
-    modifier.modifyRange(lines.index(), 0, 4);
+    modifier.modifyRange(lines.index(), 0, 4, 0);
     const Vector3D lastEnd = piecesOf(modifier).back().end();
     QCOMPARE(lastEnd, Vector3D(1.125f, 0.5f, float(surface.heightAt(1.125f, 0.5f))));
 
-    modifier.modifyRange(lines.index(), first, 9);
+    modifier.modifyRange(lines.index(), first, 9, 1);
     const std::vector<LineSegment> pieces = piecesOf(modifier);
     QCOMPARE(int(pieces.size()), 10 - first);
     const float x = 0.25f * first;
     const Vector3D ownStart(x, 0.5f, float(surface.heightAt(x, 0.5f)));
     QCOMPARE(pieces.front().start(), joined ? lastEnd : ownStart);
     QCOMPARE(pieces.back().end(), Vector3D(2.375f, 0.5f, float(surface.heightAt(2.375f, 0.5f))));
+}
+
+void TestHeightMapLineModifier::piecesOfAWholeProgramAreBounded_data()
+{
+    QTest::addColumn<double>("length");
+    QTest::addColumn<qint64>("maxPieces");
+    QTest::addColumn<int>("spentAt");
+    QTest::addColumn<QString>("error");
+
+    // 20 million pieces of 5 mm, refused before one is made.
+    QTest::newRow("a forgotten decimal point")
+        << 100000000.0 << PieceBudget::DefaultLimit << 2
+        << "Program needs more than 20000000 pieces at line 3";
+    // 11 pieces a line are taken: the line and its ten cuts.
+    QTest::newRow("lines that add up")
+        << 50.0 << qint64(1000) << 90 << "Program needs more than 1000 pieces at line 91";
+}
+
+void TestHeightMapLineModifier::piecesOfAWholeProgramAreBounded()
+{
+    QFETCH(double, length);
+    QFETCH(qint64, maxPieces);
+    QFETCH(int, spentAt);
+    QFETCH(QString, error);
+
+    const support::ChildResult result = support::runInChild([&]() -> QString {
+        // Program line i moves along X from where line i - 1 ended; all are
+        // 50 mm long but line 3, which is as long as the row says.
+        const auto x = [length](int i) { return float(50.0 * i + (i >= 3 ? length - 50 : 0)); };
+        GeometryLines lines;
+        for (int i = 0; i < 200; ++i)
+            lines.append(LineSegment(Vector3D(x(i), 1, 0), Vector3D(x(i + 1), 1, 0)));
+        const DoubleTable grid = flatGrid(0.5);
+        support::MessageLog log;
+        HeightMapLineModifier modifier(QRectF(0, 0, 15, 15), 5, 5, &grid);
+        modifier.setMaxPieces(maxPieces);
+        int line = 0;
+        while (line < 200 && modifier.modifyRange(lines.index(), line, line, line))
+            ++line;
+        // Spent stays spent: no later line is cut.
+        const bool later = modifier.modifyRange(lines.index(), 199, 199, 199);
+        return QStringList { QString::number(line), modifier.error(),
+            QString::number(piecesOf(modifier).size()), later ? "cut" : "refused",
+            log.warnings().join(QLatin1Char('|')) }
+            .join(QLatin1Char('\n'));
+    });
+    QVERIFY(result.finished);
+    QCOMPARE(result.text.split(QLatin1Char('\n')),
+        (QStringList { QString::number(spentAt), error, QStringLiteral("0"),
+            QStringLiteral("refused"), QStringLiteral("[heightmap] ") + error }));
+    QVERIFY2(result.peakKb < 512 * 1024, qPrintable(QString::number(result.peakKb)));
 }
 
 QTEST_GUILESS_MAIN(TestHeightMapLineModifier)

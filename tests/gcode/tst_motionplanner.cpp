@@ -3,6 +3,8 @@
 #include "gcode/programdata.h"
 #include "gcode/programdatareader.h"
 
+#include "support/boundedchild.h"
+
 #include <QtTest>
 
 #include <cmath>
@@ -51,6 +53,35 @@ QString steps(int count)
 
 QString fourDigits(double value) { return QString::number(value, 'g', 4); }
 
+// A gentle curve of short blocks, where the speed depends on blocks far
+// ahead, broken by a sharp corner every 997 blocks, with a feed that
+// changes every 500 blocks.
+PlannerBlock curveBlock(int i)
+{
+    const auto point = [](int n, float *p) {
+        p[0] = float(50 * std::cos(n * 0.001));
+        p[1] = float(50 * std::sin(n * 0.001));
+        p[2] = n % 997 == 0 ? 0.3f : 0.0f;
+    };
+    float start[6] = {};
+    float target[6] = {};
+    point(i, start);
+    point(i + 1, target);
+    PlannerBlock block = PlannerBlock::between(start, target);
+    block.feed = 2000 + ((i / 500) % 4) * 2000;
+    return block;
+}
+
+// Fast enough that stopping takes hundreds of blocks.
+double curveMinutes(MotionPlanner &planner, int count)
+{
+    const float rates[6] = { 20000, 20000, 20000, 20000, 20000, 20000 };
+    planner.setMaxRates(rates);
+    for (int i = 0; i < count; ++i)
+        planner.addBlock(curveBlock(i));
+    return planner.finish();
+}
+
 } // namespace
 
 class TestMotionPlanner : public QObject
@@ -65,6 +96,10 @@ private Q_SLOTS:
     void arcPiecesShareTheRotaryTravel_data();
     void arcPiecesShareTheRotaryTravel();
     void manyDwellsAddUpWithoutDrift();
+    void everyWindowDepthKeepsItsTotal_data();
+    void everyWindowDepthKeepsItsTotal();
+    void deepWindowCostsNoMorePerBlock();
+    void estimateStopsWhereItsBlocksAreSpent();
 };
 
 void TestMotionPlanner::timesPrograms_data()
@@ -199,6 +234,67 @@ void TestMotionPlanner::manyDwellsAddUpWithoutDrift()
         planner.addChunk(dwell);
     const qint64 ms = jobDurationMs(planner.finish());
     QVERIFY2(std::abs(ms - 10000000) <= 1000, qPrintable(QString::number(ms)));
+}
+
+void TestMotionPlanner::everyWindowDepthKeepsItsTotal_data()
+{
+    QTest::addColumn<int>("blockCount");
+    QTest::addColumn<QString>("minutes");
+    // The totals of a backward pass over the whole window, block by block.
+    QTest::newRow("one") << 1 << "7.07903121396";
+    QTest::newRow("two") << 2 << "2.27135448696";
+    QTest::newRow("default") << 0 << "0.703927008026";
+    QTest::newRow("64") << 64 << "0.442857510374";
+    QTest::newRow("deepest") << MotionPlanner::MaxBlockCount << "0.437515537713";
+}
+
+void TestMotionPlanner::everyWindowDepthKeepsItsTotal()
+{
+    QFETCH(int, blockCount);
+    QFETCH(QString, minutes);
+    MotionPlanner planner;
+    planner.setBlockCount(blockCount);
+    QCOMPARE(QString::number(curveMinutes(planner, 20000), 'g', 12), minutes);
+}
+
+void TestMotionPlanner::deepWindowCostsNoMorePerBlock()
+{
+    // A pass over the whole window for every block would take minutes of
+    // processor time here; the child is stopped after 20 seconds.
+    const support::ChildResult result = support::runInChild(
+        []() -> QString {
+            MotionPlanner planner;
+            planner.setBlockCount(MotionPlanner::MaxBlockCount);
+            return QString::number(curveMinutes(planner, 1000000));
+        },
+        20);
+    QVERIFY(result.finished);
+    QVERIFY(result.text.toDouble() > 0);
+}
+
+void TestMotionPlanner::estimateStopsWhereItsBlocksAreSpent()
+{
+    const support::ChildResult result = support::runInChild([]() -> QString {
+        ProgramData data;
+        if (data.loadText(QStringLiteral("O1\nG91 G1 X1\nM17\nM98 P1 L2000000000\nM30")))
+            return QString();
+        ProgramDataReader reader(&data, nullptr);
+        PlannerParser parser;
+        parser.setSource(&reader);
+        parser.programParser().setMaxPieces(100000);
+        MotionPlanner planner;
+        qint64 blocks = 0;
+        while (const PlannerChunk *chunk = parser.nextChunk()) {
+            blocks += chunk->blocks->allocated();
+            planner.addChunk(*chunk);
+        }
+        planner.finish();
+        return QString::number(blocks) + QLatin1Char('\n') + parser.programParser().error();
+    });
+    QVERIFY(result.finished);
+    QCOMPARE(
+        result.text, QStringLiteral("100000\nProgram needs more than 100000 pieces at line 2"));
+    QVERIFY2(result.peakKb < 512 * 1024, qPrintable(QString::number(result.peakKb)));
 }
 
 QTEST_GUILESS_MAIN(TestMotionPlanner)

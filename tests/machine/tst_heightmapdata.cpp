@@ -233,6 +233,11 @@ void TestHeightMapData::badFilesChangeNothing_data()
     QTest::newRow("text height") << head + "3;2" + tail + "1;abc;3\r\n4;5;6\r\n" << 4;
     QTest::newRow("comma height") << head + "3;2" + tail + "1;2;3\r\n4;1,5;6\r\n" << 5;
     QTest::newRow("empty file") << QByteArray() << 1;
+    const QByteArray line2 = "3;2;-1;1;0;0;0\r\n";
+    QTest::newRow("millions of interpolation points")
+        << head + line2 + "0;2000000;10\r\n" + rows << 3;
+    QTest::newRow("fractional interpolation count") << head + line2 + "0;10;2.5\r\n" + rows << 3;
+    QTest::newRow("negative interpolation count") << head + line2 + "0;-10;10\r\n" + rows << 3;
 }
 
 void TestHeightMapData::badFilesChangeNothing()

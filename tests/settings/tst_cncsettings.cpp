@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -54,6 +55,8 @@ private Q_SLOTS:
     void storedTextConverts_data();
     void storedTextConverts();
     void toolTableRowsFollowTheSize();
+    void toolTableSizeIsCapped_data();
+    void toolTableSizeIsCapped();
     void positionsAreSinglePrecision();
     void secondControllerKeepsTheFirstSection();
 
@@ -227,6 +230,43 @@ void TestCncSettings::toolTableRowsFollowTheSize()
     QCOMPARE(file.value(QStringLiteral("M_1/ToolsTable/toolTableSize")).toInt(), 3);
     QCOMPARE(file.value(QStringLiteral("M_1/ToolsTable/tool1Raduis")).toDouble(), 1.5);
     QCOMPARE(file.value(QStringLiteral("M_1/ToolsTable/tool3Length")).toDouble(), 0.0);
+}
+
+void TestCncSettings::toolTableSizeIsCapped_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("loaded");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("largest kept") << ToolsTable::MaxSize << ToolsTable::MaxSize << 0;
+    QTest::newRow("hundred million") << 100000000 << ToolsTable::MaxSize << 1;
+    // Counting up to it would overflow.
+    QTest::newRow("largest integer") << std::numeric_limits<int>::max() << ToolsTable::MaxSize << 1;
+}
+
+void TestCncSettings::toolTableSizeIsCapped()
+{
+    QFETCH(int, size);
+    QFETCH(int, loaded);
+    QFETCH(int, warnings);
+    writeKeys(m_path,
+        { { "M_1/ToolsTable/toolTableSize", size },
+            { "M_1/ToolsTable/tool1000Description", "last" } });
+    {
+        support::MessageLog log;
+        CncSettings settings;
+        QCOMPARE(log.warnings().size(), warnings);
+        if (warnings)
+            QVERIFY2(log.warnings().at(0).startsWith(QLatin1String("[cnc_cfg] toolTableSize ")),
+                qPrintable(log.warnings().at(0)));
+        settings.setKey(QStringLiteral("M"), QStringLiteral("1"));
+        const ToolsTable &table = settings.current().toolsTable;
+        QCOMPARE(table.toolTableSize, loaded);
+        QCOMPARE(table.rows.size(), loaded);
+        QCOMPARE(table.rows.last().description, QStringLiteral("last"));
+    }
+    QSettings file(m_path, QSettings::IniFormat);
+    QCOMPARE(file.value(QStringLiteral("M_1/ToolsTable/toolTableSize")).toInt(), loaded);
+    QVERIFY(!file.contains(QStringLiteral("M_1/ToolsTable/tool1001Length")));
 }
 
 void TestCncSettings::positionsAreSinglePrecision()

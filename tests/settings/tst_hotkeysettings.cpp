@@ -2,6 +2,7 @@
 #include "input/hotkey/actionsgroup.h"
 #include "input/hotkey/serializableholder.h"
 #include "settings/database/hotkeysettings.h"
+#include "support/messagelog.h"
 #include "support/tempapplicationdirectory.h"
 
 #include <QtTest>
@@ -20,6 +21,8 @@ private Q_SLOTS:
     void valueText();
     void saveWritesEveryEntryAndNothingElse();
     void savedKeysReadBack();
+    void unreadableKeysAreDropped_data();
+    void unreadableKeysAreDropped();
 
 private:
     void writeFile(const QString &key, const QString &value);
@@ -103,6 +106,46 @@ void TestHotKeySettings::savedKeysReadBack()
     HotKeySettings().load(loaded);
     QCOMPARE(loaded.holder(HotKeys::HOTKEYS_ON_OFF)->keySequence(), holder->keySequence());
     QCOMPARE(loaded.holder(HotKeys::GCODE_ABORT)->isActive(), false);
+}
+
+void TestHotKeySettings::unreadableKeysAreDropped_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("saved");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("one of two") << "active_1 | ScrollLock, Foo"
+                                << "active_1 | ScrollLock" << 1;
+    QTest::newRow("the first of three") << "active_0 | Foo, F3, F4"
+                                        << "active_0 | F3, F4" << 1;
+    QTest::newRow("the only one") << "active_1 | Foo"
+                                  << "active_1 | " << 1;
+    QTest::newRow("all readable") << "active_1 | ScrollLock, Ctrl+F3"
+                                  << "active_1 | ScrollLock, Ctrl+F3" << 0;
+}
+
+void TestHotKeySettings::unreadableKeysAreDropped()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, saved);
+    QFETCH(int, warnings);
+    writeFile(QStringLiteral("COMMON/CONSOLE"), value);
+    support::MessageLog log;
+    hotkey::Actions actions;
+    HotKeySettings().load(actions);
+    QCOMPARE(log.warnings().size(), warnings);
+    HotKeySettings().save(actions);
+    const QString key = QStringLiteral("COMMON/CONSOLE");
+    QCOMPARE(
+        QSettings(m_dir->filePath(QStringLiteral("hotkeys.ini")), QSettings::IniFormat).value(key),
+        QVariant(saved));
+
+    // What was saved reads back the same, without a word.
+    log.clear();
+    hotkey::Actions reloaded;
+    HotKeySettings().load(reloaded);
+    QCOMPARE(reloaded.holder(HotKeys::CONSOLE)->keySequence(),
+        actions.holder(HotKeys::CONSOLE)->keySequence());
+    QCOMPARE(log.warnings(), QStringList());
 }
 
 QTEST_MAIN(TestHotKeySettings)

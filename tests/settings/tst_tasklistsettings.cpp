@@ -1,4 +1,5 @@
 #include "settings/database/tasklistsettings.h"
+#include "support/messagelog.h"
 #include "support/tempapplicationdirectory.h"
 #include "tasks/programtasklist.h"
 
@@ -19,6 +20,8 @@ private Q_SLOTS:
     void groupNamesArePadded();
     void saveReplacesAnEarlierLongerList();
     void saveThenLoadGivesTheSameList();
+    void numbersThatAreNotFiniteAreRefused_data();
+    void numbersThatAreNotFiniteAreRefused();
     void unwritableFileIsAFailure();
     void saveAsSuggestsTheNextNumber();
 
@@ -198,6 +201,44 @@ void TestTaskListSettings::saveThenLoadGivesTheSameList()
     const QVariantMap snapshot = TaskListSettings().save(&loaded, true);
     QCOMPARE(snapshot.size(), 12 + 12 * 29);
     QCOMPARE(snapshot.value(QStringLiteral("task0011/XYFeedRate")).toInt(), 800);
+}
+
+void TestTaskListSettings::numbersThatAreNotFiniteAreRefused_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("task");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("cell size nan") << "cellSizeX=nan" << QString() << "cellSizeX";
+    QTest::newRow("grid origin -inf") << "gridOriginYMpos=-inf" << QString() << "gridOriginYMpos";
+    QTest::newRow("laser height inf") << QString() << "laserHeight=inf"
+                                      << "task0000/laserHeight";
+    QTest::newRow("cut depth nan") << QString() << "cutDepth=nan"
+                                   << "task0000/cutDepth";
+}
+
+void TestTaskListSettings::numbersThatAreNotFiniteAreRefused()
+{
+    QFETCH(QString, header);
+    QFETCH(QString, task);
+    QFETCH(QString, key);
+    support::MessageLog log;
+    ProgramTaskList list;
+    list.setFileName(writeFile(
+        QStringLiteral("[General]\n%1\n[task0000]\ngcodeFile=a.nc\n%2\n").arg(header, task)));
+    QVERIFY(TaskListSettings().load(&list));
+    QCOMPARE(log.warnings().size(), 1);
+    QVERIFY2(log.warnings().at(0).startsWith(QStringLiteral("[tasklist] ") + key.section('/', -1)),
+        qPrintable(log.warnings().at(0)));
+
+    // Saved as 0, it reads back as 0 without a word.
+    QVERIFY(TaskListSettings().saveToFile(&list));
+    QCOMPARE(QSettings(list.fileName(), QSettings::IniFormat).value(key).toString(),
+        QStringLiteral("0"));
+    log.clear();
+    ProgramTaskList reloaded;
+    reloaded.setFileName(list.fileName());
+    QVERIFY(TaskListSettings().load(&reloaded));
+    QCOMPARE(log.warnings(), QStringList());
 }
 
 void TestTaskListSettings::unwritableFileIsAFailure()

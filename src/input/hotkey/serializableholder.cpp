@@ -1,5 +1,7 @@
 #include "input/hotkey/serializableholder.h"
 
+#include <QDebug>
+
 namespace hotkey {
 
 namespace {
@@ -7,6 +9,24 @@ namespace {
 const QLatin1String activePrefix("active_");
 constexpr int flagPosition = 7;
 constexpr int keysPosition = 11;
+
+// The combinations of text that Qt can read. Qt keeps an unreadable one as an
+// unknown key that saves as nothing, so "ScrollLock, Foo" would come back as
+// "ScrollLock, " and then as "ScrollLock": it is dropped here, once.
+QKeySequence readableKeys(const QString &name, const QString &text)
+{
+    const QKeySequence parsed(text, QKeySequence::NativeText);
+    int keys[4] = {};
+    int count = 0;
+    for (int i = 0; i < parsed.count(); ++i) {
+        if ((parsed[uint(i)] & ~int(Qt::KeyboardModifierMask)) != Qt::Key_unknown)
+            keys[count++] = parsed[uint(i)];
+    }
+    if (count == parsed.count())
+        return parsed;
+    qWarning().noquote() << "[hotkeys]" << name << "drops the keys it cannot read in" << text;
+    return QKeySequence(keys[0], keys[1], keys[2], keys[3]);
+}
 
 } // namespace
 
@@ -41,7 +61,7 @@ void SerializableHolder::fromValue(const QString &value)
         active = value.size() <= flagPosition || value.at(flagPosition) != QLatin1Char('0');
         keys = value.mid(keysPosition);
     }
-    setKeySequence(QKeySequence(keys, QKeySequence::NativeText));
+    setKeySequence(readableKeys(m_name, keys));
     m_active = active;
 }
 

@@ -31,7 +31,8 @@ public:
     // An empty text changes nothing. A text starting with "active_" takes
     // the flag from its 8th character ("0" is off) and the combinations from
     // its 12th on; any other text is all combinations, and on. Combinations
-    // are read as native text.
+    // are read as native text; those Qt cannot read are dropped with a
+    // warning.
     void fromValue(const QString &value);
 
 Q_SIGNALS:

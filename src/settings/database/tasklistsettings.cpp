@@ -4,8 +4,11 @@
 #include "tasks/programtasklist.h"
 #include "util/applicationdirectory.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+
+#include <cmath>
 
 namespace {
 
@@ -18,9 +21,15 @@ int readInt(const Settings *settings, const QString &key, int missing)
     return settings->value(key, missing).toInt();
 }
 
+// Qt reads "nan" and "inf" as numbers; no size, height or rate of a task is
+// one, so they are refused like text.
 double readDouble(const Settings *settings, const QString &key, double missing)
 {
-    return settings->value(key, missing).toDouble();
+    const double value = settings->value(key, missing).toDouble();
+    if (std::isfinite(value))
+        return value;
+    qWarning().noquote() << "[tasklist]" << key << "is not a finite number, read as 0";
+    return 0;
 }
 
 bool readBool(const Settings *settings, const QString &key, bool missing)
