@@ -8,10 +8,19 @@
 
 struct GcodeWords::PoolChunk
 {
+    explicit PoolChunk(int size)
+        : chars(new QChar[size_t(size)])
+        , capacity(size)
+        , free(size)
+    { }
+    ~PoolChunk() { delete[] chars; }
+    PoolChunk(const PoolChunk &) = delete;
+    PoolChunk &operator=(const PoolChunk &) = delete;
+
     QChar *chars;
     int capacity;
     int free;
-    PoolChunk *next;
+    PoolChunk *next = nullptr;
 };
 
 namespace {
@@ -121,15 +130,17 @@ bool fastDecimal(QStringView text, double *value)
 
 GcodeWords::GcodeWords() = default;
 
-GcodeWords::~GcodeWords()
+GcodeWords::~GcodeWords() { freeChunks(); }
+
+void GcodeWords::freeChunks()
 {
     PoolChunk *chunk = m_firstChunk;
     while (chunk) {
         PoolChunk *next = chunk->next;
-        delete[] chunk->chars;
         delete chunk;
         chunk = next;
     }
+    m_firstChunk = m_fillChunk = nullptr;
 }
 
 void GcodeWords::setLine(QStringView text)
@@ -141,8 +152,18 @@ void GcodeWords::setLine(QStringView text)
 void GcodeWords::clear()
 {
     m_words.clear();
-    for (PoolChunk *chunk = m_firstChunk; chunk; chunk = chunk->next)
-        chunk->free = chunk->capacity;
+    // Texts that outgrew the first chunk leave one chunk as large as all of
+    // them: a few long lines must not leave a chain for every later line.
+    if (m_firstChunk && m_firstChunk->next) {
+        qint64 capacity = 0;
+        for (const PoolChunk *chunk = m_firstChunk; chunk; chunk = chunk->next)
+            capacity += chunk->capacity;
+        freeChunks();
+        m_firstChunk
+            = new PoolChunk(int(std::min<qint64>(capacity, std::numeric_limits<int>::max())));
+    }
+    if (m_firstChunk)
+        m_firstChunk->free = m_firstChunk->capacity;
     m_fillChunk = m_firstChunk;
 }
 
@@ -197,9 +218,7 @@ QChar *GcodeWords::reserveRoom(int length)
     while (m_fillChunk && m_fillChunk->free < length)
         m_fillChunk = m_fillChunk->next;
     if (!m_fillChunk) {
-        const int capacity = std::max(MinPoolChunk, length);
-        PoolChunk *chunk
-            = new PoolChunk { new QChar[size_t(capacity)], capacity, capacity, nullptr };
+        PoolChunk *chunk = new PoolChunk(std::max(MinPoolChunk, length));
         if (!m_firstChunk) {
             m_firstChunk = chunk;
         } else {
