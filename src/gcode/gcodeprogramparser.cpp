@@ -173,7 +173,10 @@ void GcodeProgramParser::setSource(ProgramDataReader *reader)
 
 bool GcodeProgramParser::parseNextLine()
 {
-    if (!m_reader || m_cursor.reachedLine >= m_cursor.lineCount || !error().isEmpty())
+    // A call on the last line has moved the reached line to the end; its
+    // body still runs.
+    const bool atEnd = m_cursor.reachedLine >= m_cursor.lineCount && !m_cursor.inSubprogram;
+    if (!m_reader || atEnd || !error().isEmpty())
         return false;
     if (m_reader->isCancelled())
         return false;
@@ -181,12 +184,6 @@ bool GcodeProgramParser::parseNextLine()
         m_processor->stop(
             QStringLiteral("Subprogram repeats read more than %1 lines").arg(m_steps - 1));
         return false;
-    }
-    // Never read outside the program.
-    if (m_cursor.nextLine >= m_cursor.lineCount || m_cursor.nextLine < 0) {
-        m_processor->leaveAllCalls();
-        if (m_cursor.nextLine >= m_cursor.lineCount)
-            return false;
     }
     if (m_cursor.skipCount > 0)
         --m_cursor.skipCount;

@@ -82,6 +82,8 @@ void TestGcodeProgramParser::walksInExecutionOrder_data()
     QTest::newRow("labels without M17 are not stepped over")
         << "O1\nG1 X1\nO2\nG1 X2" << Lines { 0, 1, 2, 3 } << 2.0f;
     QTest::newRow("stray M17 changes nothing") << "M17\nG1 X1" << Lines { 0, 1 } << 1.0f;
+    QTest::newRow("call on the last line")
+        << "O1\nG91 G1 X1\nM17\nM98 P1 L2" << Lines { 0, 3, 1, 2, 1, 2 } << 2.0f;
     QTest::newRow("G65 calls too")
         << "G65 P3\nM30\nO3\nG1 X6\nM17" << Lines { 0, 3, 4, 1, 2 } << 6.0f;
 }
