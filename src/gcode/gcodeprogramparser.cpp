@@ -12,15 +12,14 @@ SubprogramsProcessor::SubprogramsProcessor(ProgramLineCursor *cursor)
 
 SubprogramEntry *SubprogramsProcessor::findSubprogram(int number)
 {
-    for (int i = 0; i < m_subprograms.count(); ++i) {
-        if (m_subprograms[i].number == number)
-            return &m_subprograms[i];
-    }
-    return nullptr;
+    const auto found = m_subprogramIndex.constFind(number);
+    return found == m_subprogramIndex.constEnd() ? nullptr : &m_subprograms[*found];
 }
 
 SubprogramEntry *SubprogramsProcessor::addSubprogram(int number, int firstLine)
 {
+    if (!m_subprogramIndex.contains(number))
+        m_subprogramIndex.insert(number, m_subprograms.count());
     m_subprograms.append(SubprogramEntry { number, firstLine, -1 });
     return &m_subprograms.last();
 }
@@ -29,6 +28,7 @@ sequential_storage<SubprogramEntry> SubprogramsProcessor::takeSubprograms()
 {
     sequential_storage<SubprogramEntry> taken(std::move(m_subprograms));
     m_subprograms = sequential_storage<SubprogramEntry>(85);
+    m_subprogramIndex.clear();
     return taken;
 }
 
