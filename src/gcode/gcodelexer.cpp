@@ -1,5 +1,7 @@
 #include "gcodelexer.h"
 
+#include "gcodetext.h"
+
 #include <QString>
 
 #include <charconv>
@@ -62,9 +64,10 @@ inline CharClass classOf(QChar c)
     return Other;
 }
 
-// What a character does to the word being split, by whether the word has
-// reached its number and by the character's class: bit 0 appends it, bit 1
-// finishes the word first, the bits above give the next state.
+// What a character outside comments does to the word being split, by whether
+// the word has reached its number and by the character's class: bit 0
+// appends it, bit 1 finishes the word first, the bits above give the next
+// state. A ')' outside a comment is any other character.
 enum SplitState { OutsideNumber = 0, InNumber = 1 };
 enum SplitAction : quint8 { AppendChar = 1, FinishWord = 2 };
 constexpr quint8 Next(int state) { return quint8(state << 2); }
@@ -180,26 +183,24 @@ void GcodeWords::split(QStringView text)
             word = out;
         }
     };
-    int depth = 0;
     int state = OutsideNumber;
-    const QChar *c = text.data();
-    const QChar *const end = c + text.size();
-    for (; c != end; ++c) {
+    const QChar *const begin = text.data();
+    const QChar *const end = begin + text.size();
+    for (const QChar *c = begin; c != end; ++c) {
         const CharClass kind = classOf(*c);
-        if (kind >= Open) {
-            if (kind == Open) {
-                ++depth;
-                continue;
-            }
-            if (kind == Semicolon)
+        if (kind == Semicolon)
+            break;
+        if (kind == Open) {
+            // Comments are found as the sender strips them, so that what is
+            // drawn is what the controller gets. A '(' that opens none stays
+            // in the line sent, and the controller takes the rest of the line
+            // for a comment.
+            const GcodeComment comment = findParenthesisedComment(text, c - begin);
+            if (comment.start != c - begin)
                 break;
-            if (depth > 0) {
-                --depth;
-                continue;
-            }
-        }
-        if (depth > 0)
+            c = begin + comment.end - 1;
             continue;
+        }
         const quint8 action = splitActions[state][kind];
         if (action & FinishWord)
             finishWord();
