@@ -6,11 +6,10 @@
 // every shape within 3x the time per byte of ordinary lines.
 #include "gcode/gcodemodel.h"
 #include "gcode/gcodeviewparse.h"
-#include "gcode/motionplanner.h"
-#include "gcode/plannerparser.h"
 #include "gcode/programdata.h"
 #include "gcode/programdatareader.h"
 
+#include "jobtimeestimate.h"
 #include "programbench.h"
 
 #include <QCoreApplication>
@@ -98,16 +97,9 @@ qint64 toolPathPieces(ProgramDataReader &reader)
 
 qint64 jobTimeBlocks(ProgramDataReader &reader)
 {
-    PlannerParser parser;
-    parser.setSource(&reader);
-    MotionPlanner planner;
-    qint64 blocks = 0;
-    while (const PlannerChunk *chunk = parser.nextChunk()) {
-        blocks += chunk->blocks->allocated();
-        planner.addChunk(*chunk);
-    }
-    benchmark::DoNotOptimize(planner.finish());
-    return blocks;
+    const JobTimeEstimate estimate = estimateJobTime(reader);
+    benchmark::DoNotOptimize(estimate.minutes);
+    return estimate.blocks;
 }
 
 struct Work

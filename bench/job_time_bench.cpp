@@ -9,11 +9,9 @@
 //
 // Goal on the reference machine for that program: well under a second (aim
 // 700 ms), and under 40 MB on top of the loaded program.
-#include "gcode/motionplanner.h"
-#include "gcode/plannerparser.h"
 #include "gcode/programdata.h"
-#include "gcode/programdatareader.h"
 
+#include "jobtimeestimate.h"
 #include "programbench.h"
 
 #include <QCoreApplication>
@@ -72,15 +70,7 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     ProgramDataReader reader(&data, nullptr);
-    PlannerParser parser;
-    parser.setSource(&reader);
-    MotionPlanner planner;
-    qint64 blocks = 0;
-    while (const PlannerChunk *chunk = parser.nextChunk()) {
-        blocks += chunk->blocks->allocated();
-        planner.addChunk(*chunk);
-    }
-    const double minutes = planner.finish();
+    const auto [minutes, blocks] = estimateJobTime(reader);
     const qint64 ms = timer.elapsed();
 
     const long peak = peakKb();

@@ -1,0 +1,26 @@
+#pragma once
+
+// The job-time estimate of a program as the benchmarks run it: the walk, arcs
+// cut into pieces, and the motion planner with its default settings.
+#include "gcode/motionplanner.h"
+#include "gcode/plannerparser.h"
+#include "gcode/programdatareader.h"
+
+struct JobTimeEstimate
+{
+    double minutes;
+    qint64 blocks; // planned
+};
+
+inline JobTimeEstimate estimateJobTime(ProgramDataReader &reader)
+{
+    PlannerParser parser;
+    parser.setSource(&reader);
+    MotionPlanner planner;
+    qint64 blocks = 0;
+    while (const PlannerChunk *chunk = parser.nextChunk()) {
+        blocks += chunk->blocks->allocated();
+        planner.addChunk(*chunk);
+    }
+    return { planner.finish(), blocks };
+}
