@@ -10,11 +10,9 @@
 //
 // Goal on the reference machine for that program: well under a second (aim
 // 700 ms), and under 40 MB on top of the loaded program.
-#include "gcode/motionplanner.h"
-#include "gcode/plannerparser.h"
 #include "gcode/programdata.h"
-#include "gcode/programdatareader.h"
 
+#include "jobtimeestimate.h"
 #include "programbench.h"
 
 #include <QCoreApplication>
@@ -81,22 +79,14 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     ProgramDataReader reader(&data, nullptr);
-    PlannerParser parser;
-    parser.setSource(&reader);
-    MotionPlanner planner;
-    planner.setBlockCount(window);
-    qint64 blocks = 0;
-    while (const PlannerChunk *chunk = parser.nextChunk()) {
-        blocks += chunk->blocks->allocated();
-        planner.addChunk(*chunk);
-    }
-    const double minutes = planner.finish();
+    const JobTimeEstimate estimate = estimateJobTime(reader, window);
+    const double minutes = estimate.minutes;
     const qint64 ms = timer.elapsed();
 
     const long peak = peakKb();
     std::fprintf(stderr, "loaded_kb=%ld added_kb=%ld duration_ms=%lld\n", loadedKb, peak - loadedKb,
         jobDurationMs(minutes));
     std::printf("lines=%d window=%d blocks=%lld minutes=%.4f ms=%lld peak_kb=%ld\n",
-        data.lineCount(), planner.blockCount(), blocks, minutes, ms, peak);
+        data.lineCount(), estimate.window, estimate.blocks, minutes, ms, peak);
     return 0;
 }

@@ -99,10 +99,15 @@ public:
     }
 
     // Every chunk free again, filled anew from the first; nothing is freed.
+    // The chunks after the current one are still free: a store that once
+    // needed many chunks is reset at the cost of the ones used since.
     void reset()
     {
-        for (Chunk *chunk = m_first; chunk; chunk = chunk->next)
+        for (Chunk *chunk = m_first; chunk; chunk = chunk->next) {
             chunk->free = chunk->capacity;
+            if (chunk == m_current)
+                break;
+        }
         m_current = m_first;
         m_allocated = 0;
     }

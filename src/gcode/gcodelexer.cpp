@@ -1,5 +1,7 @@
 #include "gcodelexer.h"
 
+#include "gcodetext.h"
+
 #include <QString>
 
 #include <charconv>
@@ -8,10 +10,19 @@
 
 struct GcodeWords::PoolChunk
 {
+    explicit PoolChunk(int size)
+        : chars(new QChar[size_t(size)])
+        , capacity(size)
+        , free(size)
+    { }
+    ~PoolChunk() { delete[] chars; }
+    PoolChunk(const PoolChunk &) = delete;
+    PoolChunk &operator=(const PoolChunk &) = delete;
+
     QChar *chars;
     int capacity;
     int free;
-    PoolChunk *next;
+    PoolChunk *next = nullptr;
 };
 
 namespace {
@@ -53,9 +64,10 @@ inline CharClass classOf(QChar c)
     return Other;
 }
 
-// What a character does to the word being split, by whether the word has
-// reached its number and by the character's class: bit 0 appends it, bit 1
-// finishes the word first, the bits above give the next state.
+// What a character outside comments does to the word being split, by whether
+// the word has reached its number and by the character's class: bit 0
+// appends it, bit 1 finishes the word first, the bits above give the next
+// state. A ')' outside a comment is any other character.
 enum SplitState { OutsideNumber = 0, InNumber = 1 };
 enum SplitAction : quint8 { AppendChar = 1, FinishWord = 2 };
 constexpr quint8 Next(int state) { return quint8(state << 2); }
@@ -121,15 +133,17 @@ bool fastDecimal(QStringView text, double *value)
 
 GcodeWords::GcodeWords() = default;
 
-GcodeWords::~GcodeWords()
+GcodeWords::~GcodeWords() { freeChunks(); }
+
+void GcodeWords::freeChunks()
 {
     PoolChunk *chunk = m_firstChunk;
     while (chunk) {
         PoolChunk *next = chunk->next;
-        delete[] chunk->chars;
         delete chunk;
         chunk = next;
     }
+    m_firstChunk = m_fillChunk = nullptr;
 }
 
 void GcodeWords::setLine(QStringView text)
@@ -141,8 +155,18 @@ void GcodeWords::setLine(QStringView text)
 void GcodeWords::clear()
 {
     m_words.clear();
-    for (PoolChunk *chunk = m_firstChunk; chunk; chunk = chunk->next)
-        chunk->free = chunk->capacity;
+    // Texts that outgrew the first chunk leave one chunk as large as all of
+    // them: a few long lines must not leave a chain for every later line.
+    if (m_firstChunk && m_firstChunk->next) {
+        qint64 capacity = 0;
+        for (const PoolChunk *chunk = m_firstChunk; chunk; chunk = chunk->next)
+            capacity += chunk->capacity;
+        freeChunks();
+        m_firstChunk
+            = new PoolChunk(int(std::min<qint64>(capacity, std::numeric_limits<int>::max())));
+    }
+    if (m_firstChunk)
+        m_firstChunk->free = m_firstChunk->capacity;
     m_fillChunk = m_firstChunk;
 }
 
@@ -159,26 +183,24 @@ void GcodeWords::split(QStringView text)
             word = out;
         }
     };
-    int depth = 0;
     int state = OutsideNumber;
-    const QChar *c = text.data();
-    const QChar *const end = c + text.size();
-    for (; c != end; ++c) {
+    const QChar *const begin = text.data();
+    const QChar *const end = begin + text.size();
+    for (const QChar *c = begin; c != end; ++c) {
         const CharClass kind = classOf(*c);
-        if (kind >= Open) {
-            if (kind == Open) {
-                ++depth;
-                continue;
-            }
-            if (kind == Semicolon)
+        if (kind == Semicolon)
+            break;
+        if (kind == Open) {
+            // Comments are found as the sender strips them, so that what is
+            // drawn is what the controller gets. A '(' that opens none stays
+            // in the line sent, and the controller takes the rest of the line
+            // for a comment.
+            const GcodeComment comment = findParenthesisedComment(text, c - begin);
+            if (comment.start != c - begin)
                 break;
-            if (depth > 0) {
-                --depth;
-                continue;
-            }
-        }
-        if (depth > 0)
+            c = begin + comment.end - 1;
             continue;
+        }
         const quint8 action = splitActions[state][kind];
         if (action & FinishWord)
             finishWord();
@@ -197,9 +219,7 @@ QChar *GcodeWords::reserveRoom(int length)
     while (m_fillChunk && m_fillChunk->free < length)
         m_fillChunk = m_fillChunk->next;
     if (!m_fillChunk) {
-        const int capacity = std::max(MinPoolChunk, length);
-        PoolChunk *chunk
-            = new PoolChunk { new QChar[size_t(capacity)], capacity, capacity, nullptr };
+        PoolChunk *chunk = new PoolChunk(std::max(MinPoolChunk, length));
         if (!m_firstChunk) {
             m_firstChunk = chunk;
         } else {

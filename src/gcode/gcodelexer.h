@@ -35,6 +35,7 @@ private:
 
     // Room for this many characters in one pool chunk.
     QChar *reserveRoom(int length);
+    void freeChunks();
     void addWord(QChar *word, int length);
 
     sequential_storage<QStringView> m_words { 64 };

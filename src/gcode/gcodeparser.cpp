@@ -95,9 +95,9 @@ void GcodeParser::applyWords()
     // is 10 inches per minute.
     for (const quint16 code : gCodes) {
         if (code == 0x1400)
-            m_metric = false;
+            setMetric(false);
         else if (code == 0x1500)
-            m_metric = true;
+            setMetric(true);
     }
 
     for (const GcodeParam &param : m_lexer->params()) {
@@ -183,10 +183,10 @@ void GcodeParser::applyGCode(quint16 code)
         m_plane = 3;
         break;
     case 0x1400:
-        m_metric = false;
+        setMetric(false);
         break;
     case 0x1500:
-        m_metric = true;
+        setMetric(true);
         break;
     case 0x2800:
         m_compensation = 1;
@@ -214,6 +214,19 @@ void GcodeParser::applyGCode(quint16 code)
         break;
     default:
         break;
+    }
+}
+
+void GcodeParser::setMetric(bool metric)
+{
+    if (metric == m_metric)
+        return;
+    m_metric = metric;
+    // The machine stays where it is: the axes the next line does not name
+    // keep their place, read in the new unit.
+    for (int i = 0; i < 3; ++i) {
+        const double value = m_position[i];
+        m_position[i] = float(metric ? value * 25.4 : value / 25.4);
     }
 }
 

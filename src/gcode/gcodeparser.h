@@ -141,6 +141,7 @@ private:
     void applyWords();
     void applyMCode(quint16 code);
     void applyGCode(quint16 code);
+    void setMetric(bool metric);
     void applyMotion(quint16 code);
     MotionRecord *addLinearMove(const float *target, int motion);
     void finishMove(MotionRecord *record);
@@ -156,6 +157,7 @@ private:
     bool m_metric = true;
     bool m_absolute = true;
     bool m_arcCenterAbsolute = false;
+    // In the program's current unit; A, B and C in degrees.
     float m_position[6];
     int m_plane = 0;
     int m_coolant = 0;

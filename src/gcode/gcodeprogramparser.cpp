@@ -12,15 +12,14 @@ SubprogramsProcessor::SubprogramsProcessor(ProgramLineCursor *cursor)
 
 SubprogramEntry *SubprogramsProcessor::findSubprogram(int number)
 {
-    for (int i = 0; i < m_subprograms.count(); ++i) {
-        if (m_subprograms[i].number == number)
-            return &m_subprograms[i];
-    }
-    return nullptr;
+    const auto found = m_subprogramIndex.constFind(number);
+    return found == m_subprogramIndex.constEnd() ? nullptr : &m_subprograms[*found];
 }
 
 SubprogramEntry *SubprogramsProcessor::addSubprogram(int number, int firstLine)
 {
+    if (!m_subprogramIndex.contains(number))
+        m_subprogramIndex.insert(number, m_subprograms.count());
     m_subprograms.append(SubprogramEntry { number, firstLine, -1 });
     return &m_subprograms.last();
 }
@@ -29,6 +28,7 @@ sequential_storage<SubprogramEntry> SubprogramsProcessor::takeSubprograms()
 {
     sequential_storage<SubprogramEntry> taken(std::move(m_subprograms));
     m_subprograms = sequential_storage<SubprogramEntry>(85);
+    m_subprogramIndex.clear();
     return taken;
 }
 
@@ -174,7 +174,10 @@ void GcodeProgramParser::setSource(ProgramDataReader *reader)
 
 bool GcodeProgramParser::parseNextLine()
 {
-    if (!m_reader || m_cursor.reachedLine >= m_cursor.lineCount || !error().isEmpty())
+    // A call on the last line has moved the reached line to the end; its
+    // body still runs.
+    const bool atEnd = m_cursor.reachedLine >= m_cursor.lineCount && !m_cursor.inSubprogram;
+    if (!m_reader || atEnd || !error().isEmpty())
         return false;
     if (m_reader->isCancelled())
         return false;
@@ -182,12 +185,6 @@ bool GcodeProgramParser::parseNextLine()
         m_processor->stop(
             QStringLiteral("Subprogram repeats read more than %1 lines").arg(m_steps - 1));
         return false;
-    }
-    // Never read outside the program.
-    if (m_cursor.nextLine >= m_cursor.lineCount || m_cursor.nextLine < 0) {
-        m_processor->leaveAllCalls();
-        if (m_cursor.nextLine >= m_cursor.lineCount)
-            return false;
     }
     m_lineRead = m_cursor.nextLine;
     if (m_cursor.skipCount > 0)

@@ -5,6 +5,7 @@
 #include "piecebudget.h"
 #include "sequentialstorage.h"
 
+#include <QHash>
 #include <QString>
 
 class ProgramDataReader;
@@ -50,6 +51,7 @@ public:
     void subprogramReturn() override;
     void subprogramCall(const SubprogramCall &call) override;
 
+    // The first entry with that number; valid until the next entry is added.
     SubprogramEntry *findSubprogram(int number);
     SubprogramEntry *addSubprogram(int number, int firstLine);
     sequential_storage<SubprogramEntry> takeSubprograms();
@@ -69,6 +71,9 @@ private:
     ProgramLineCursor *m_cursor;
     ProgramDataReader *m_reader = nullptr;
     sequential_storage<SubprogramEntry> m_subprograms { 85 };
+    // Number to the index of its first entry: a program of many labels is
+    // not searched through for each O word.
+    QHash<int, int> m_subprogramIndex;
     sequential_storage<CallFrame> m_calls { 64 };
     GcodeWords m_words;
     // Every label from this line to the end is in the table.

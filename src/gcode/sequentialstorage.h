@@ -11,9 +11,10 @@
 #include <utility>
 
 // A growable array of plain records for the geometry and the line tables of
-// big programs. It grows by a fixed step (never by doubling, which would waste
-// up to half of a large allocation) and copies its records bytewise. It never
-// shrinks; only release() gives its memory back.
+// big programs. It grows by its step while it is smaller than the step, then
+// at least doubles, so that a small step never makes filling it quadratic.
+// Records are copied bytewise. It never shrinks; only release() gives its
+// memory back.
 template <class T> class sequential_storage
 {
     static_assert(std::is_trivially_copyable_v<T>, "records are copied bytewise");
@@ -126,13 +127,14 @@ public:
 
 private:
     // Room for at least `needed` more records: the capacity grows by the
-    // larger of the shortfall and the step.
+    // largest of the shortfall, the step and the capacity itself.
     void grow(int needed)
     {
-        const qint64 shortfall = qint64(m_count) + needed - m_capacity;
-        const qint64 capacity = qint64(m_capacity) + std::max<qint64>(shortfall, m_growStep);
-        if (capacity > std::numeric_limits<int>::max()
-            || quint64(capacity) > std::numeric_limits<size_t>::max() / sizeof(T))
+        constexpr qint64 largest = std::numeric_limits<int>::max();
+        const qint64 wanted = qint64(m_count) + needed;
+        const qint64 capacity = std::min(largest,
+            m_capacity + std::max({ wanted - m_capacity, qint64(m_growStep), qint64(m_capacity) }));
+        if (wanted > capacity || quint64(capacity) > std::numeric_limits<size_t>::max() / sizeof(T))
             throw std::bad_alloc();
         reallocate(int(capacity));
     }

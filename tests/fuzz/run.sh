@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the G-code fuzz target with clang 14 in a build folder of its own
-# (the GCC builds are left alone) and runs it for a short while.
+# (the GCC builds are left alone) and runs it for a short while. Inputs grow
+# to 64 KB, and one that takes more than a few seconds is a finding: time
+# must stay linear in the size of a program.
 # FUZZ_SECONDS (default 45) bounds the run; BUILD_JOBS sets the parallel
 # compilers.
 set -euo pipefail
@@ -18,5 +20,5 @@ cmake --build "$build" --target fuzz_gcode ${BUILD_JOBS:+-j "$BUILD_JOBS"}
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 ASAN_OPTIONS=detect_leaks=0 "$build/tests/fuzz/fuzz_gcode" "$corpus" tests/fuzz/corpus \
-    -max_total_time="$seconds" -max_len=2048 -timeout=30 -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -max_len=65536 -timeout=5 -rss_limit_mb=2048 \
     -print_final_stats=1

@@ -66,13 +66,22 @@ void TestGcodeLexer::splitsWords_data()
                                            << "X12";
     QTest::newRow("semicolon ends the line") << "N10 G0 ; end"
                                              << "N10|G0";
+    // Comments are taken as the sender strips them: the parenthesised ones
+    // first, each to the last ')' before the next '('.
     QTest::newRow("semicolon inside parentheses") << "G1 (a;b) X1"
-                                                  << "G1";
+                                                  << "G1|X1";
+    QTest::newRow("semicolon after a comment") << "G1 (a) X1 ; Y2"
+                                               << "G1|X1";
     // The minus that ends a number is dropped.
     QTest::newRow("minus ends a number") << "X1-2"
                                          << "X1|2";
+    // The sender keeps "(a G1", which the controller reads as a comment.
     QTest::newRow("nested comment") << "(a(b)c) G1"
-                                    << "G1";
+                                    << "";
+    QTest::newRow("unclosed parenthesis") << "G0 (X1"
+                                          << "G0";
+    QTest::newRow("comment to the last closing parenthesis") << "(a) G1 X5) Y1"
+                                                             << "Y1";
     QTest::newRow("closing parenthesis at depth 0") << "G1) X2"
                                                     << "G1|X2";
     QTest::newRow("non-ASCII letter") << QString::fromUtf8("ä1 X2") << QString::fromUtf8("Ä1|X2");

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void longRepeatsEndWithAnError();
     void bodyWithoutM17EndsAtTheLastLine();
     void subprogramsAreHandedOver();
+    void manyLabelsAreFoundByNumber();
 };
 
 void TestGcodeProgramParser::walksInExecutionOrder_data()
@@ -82,6 +83,8 @@ void TestGcodeProgramParser::walksInExecutionOrder_data()
     QTest::newRow("labels without M17 are not stepped over")
         << "O1\nG1 X1\nO2\nG1 X2" << Lines { 0, 1, 2, 3 } << 2.0f;
     QTest::newRow("stray M17 changes nothing") << "M17\nG1 X1" << Lines { 0, 1 } << 1.0f;
+    QTest::newRow("call on the last line")
+        << "O1\nG91 G1 X1\nM17\nM98 P1 L2" << Lines { 0, 3, 1, 2, 1, 2 } << 2.0f;
     QTest::newRow("G65 calls too")
         << "G65 P3\nM30\nO3\nG1 X6\nM17" << Lines { 0, 3, 4, 1, 2 } << 6.0f;
 }
@@ -178,6 +181,33 @@ void TestGcodeProgramParser::subprogramsAreHandedOver()
     QCOMPARE(table[0].number, 4); // found on the way by the forward scan
     QCOMPARE(table[0].endLine, 3);
     QVERIFY(!parser.subprograms().findSubprogram(5));
+}
+
+void TestGcodeProgramParser::manyLabelsAreFoundByNumber()
+{
+    // Enough labels to grow the table several times over.
+    QString program;
+    for (int n = 1; n <= 300; ++n)
+        program += QStringLiteral("O%1\nG90 G1 X%1\nM17\n").arg(n);
+    program += QStringLiteral("M98 P300\nM98 P7");
+    ProgramData data;
+    QVERIFY(!data.loadText(program));
+    ProgramDataReader reader(&data, nullptr);
+    GcodeProgramParser parser;
+    parser.setSource(&reader);
+    float lastX = 0;
+    while (parser.parseNextLine()) {
+        while (parser.parser().moves().next())
+            lastX = parser.parser().moves().current().position()[0];
+    }
+    QCOMPARE(lastX, 7.0f);
+    for (int n = 1; n <= 300; ++n) {
+        const SubprogramEntry *entry = parser.subprograms().findSubprogram(n);
+        QVERIFY(entry);
+        QCOMPARE(entry->firstLine, 3 * (n - 1));
+        QCOMPARE(entry->endLine, 3 * (n - 1) + 2);
+    }
+    QVERIFY(!parser.subprograms().findSubprogram(301));
 }
 
 QTEST_GUILESS_MAIN(TestGcodeProgramParser)

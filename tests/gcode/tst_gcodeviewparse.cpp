@@ -78,6 +78,8 @@ private Q_SLOTS:
     void everyLineGetsAnIndexEntry();
     void walkedProgramEndsWhereItsCallsLeaveIt();
     void boundsAndAxisUsage();
+    void pathEndsWhereTheMachineDoes_data();
+    void pathEndsWhereTheMachineDoes();
     void cancelledParseStopsEarly();
     void hostileNumbersStayBounded_data();
     void hostileNumbersStayBounded();
@@ -269,6 +271,51 @@ void TestGcodeViewParse::boundsAndAxisUsage()
     QVERIFY(info.isAxisUsed(0) && info.isAxisUsed(1) && info.isAxisUsed(2));
     QVERIFY(!info.isAxisUsed(3));
     QVERIFY(info.isAxisUsed(4));
+}
+
+void TestGcodeViewParse::pathEndsWhereTheMachineDoes_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<Vector3D>("end");
+    QTest::addColumn<Vector3D>("lower");
+    QTest::addColumn<Vector3D>("upper");
+    // A units word converts the position the machine holds, so the axes the
+    // next line does not name stay where they are.
+    QTest::newRow("to inches") << "G21 G0 X10 Y20 Z5\nG20\nG1 X1" << Vector3D(25.4f, 20, 5)
+                               << Vector3D(10, 20, 5) << Vector3D(25.4f, 20, 5);
+    QTest::newRow("back to millimetres")
+        << "G20 G0 X1 Y2 Z0.5\nG21\nG1 X10" << Vector3D(10, 50.8f, 12.7f)
+        << Vector3D(10, 50.8f, 12.7f) << Vector3D(25.4f, 50.8f, 12.7f);
+    QTest::newRow("units word on the move's line")
+        << "G0 X10 Y20\nG20 G1 X1" << Vector3D(25.4f, 20, 0) << Vector3D(10, 20, 0)
+        << Vector3D(25.4f, 20, 0);
+    QTest::newRow("repeated units word changes nothing")
+        << "G20 G0 X1 Y1\nG20\nG1 X2" << Vector3D(50.8f, 25.4f, 0) << Vector3D(25.4f, 25.4f, 0)
+        << Vector3D(50.8f, 25.4f, 0);
+    QTest::newRow("incremental after the change")
+        << "G0 X10 Y20\nG20 G91\nG1 X1" << Vector3D(35.4f, 20, 0) << Vector3D(10, 20, 0)
+        << Vector3D(35.4f, 20, 0);
+    // The sender strips the parenthesised comment first and keeps Y10.
+    QTest::newRow("semicolon inside a comment")
+        << "G1 X10 (T1; 6 MM FLAT) Y10" << Vector3D(10, 10, 0) << Vector3D(10, 10, 0)
+        << Vector3D(10, 10, 0);
+    QTest::newRow("semicolon after a comment")
+        << "G1 X10 (T1) ; Y10" << Vector3D(10, 0, 0) << Vector3D(10, 0, 0) << Vector3D(10, 0, 0);
+}
+
+void TestGcodeViewParse::pathEndsWhereTheMachineDoes()
+{
+    QFETCH(QString, program);
+    QFETCH(Vector3D, end);
+    QFETCH(Vector3D, lower);
+    QFETCH(Vector3D, upper);
+    const auto model = parse(program);
+    const GeometryLines &lines = linesOf(model);
+    QVERIFY(lines.count() > 0);
+    QCOMPARE(lines.at(lines.count() - 1)->end(), end);
+    const Bounds &bounds = model->geometry()->info().bounds();
+    QCOMPARE(bounds.lower(), lower);
+    QCOMPARE(bounds.upper(), upper);
 }
 
 void TestGcodeViewParse::cancelledParseStopsEarly()

@@ -12,6 +12,7 @@ class TestGeometryLines : public QObject
 
 private Q_SLOTS:
     void sequentialStorageGrowsByTheLargerOfShortfallAndStep();
+    void sequentialStorageDoublesOnceItOutgrowsItsStep();
     void sequentialStorageInsertsAndRemovesRuns();
     void chunkStorageNeverMovesRecords();
     void chunkStorageHandsOutRuns();
@@ -44,6 +45,25 @@ void TestGeometryLines::sequentialStorageGrowsByTheLargerOfShortfallAndStep()
     QCOMPARE(items.count(), 0);
     QCOMPARE(items.capacity(), 17);
     QCOMPARE(sequential_storage<int>::defaultGrowStep, 4194304);
+}
+
+void TestGeometryLines::sequentialStorageDoublesOnceItOutgrowsItsStep()
+{
+    // A small step must not make filling the array quadratic.
+    sequential_storage<int> items(4);
+    QVector<int> capacities;
+    for (int i = 0; i < 1000; ++i) {
+        items.append(i);
+        if (capacities.isEmpty() || capacities.last() != items.capacity())
+            capacities << items.capacity();
+    }
+    QCOMPARE(capacities, (QVector<int> { 4, 8, 16, 32, 64, 128, 256, 512, 1024 }));
+    QCOMPARE(QVector<int>(items.begin(), items.end()).last(), 999);
+    // The step stays the least growth.
+    sequential_storage<int> stepped(100);
+    stepped.reserve(10);
+    stepped.appendCopies(11, 0);
+    QCOMPARE(stepped.capacity(), 110);
 }
 
 void TestGeometryLines::sequentialStorageInsertsAndRemovesRuns()

@@ -253,6 +253,9 @@ void TestGeometryUtils::readerReadsLinesAndReportsToTheTask()
     ProgramDataReader reader(&data, &task);
     QCOMPARE(reader.lineCount(), data.lineCount());
     QCOMPARE(reader.lineAt(1).toString(), QStringLiteral("G1 X2"));
+    // The one guard against reading outside the program: the walk relies on it.
+    QVERIFY(reader.lineAt(-1).isNull());
+    QVERIFY(reader.lineAt(reader.lineCount()).isNull());
     reader.setProgress(2);
     QCOMPARE(task.progress(), 2);
     QVERIFY(!reader.isCancelled());

@@ -1,0 +1,154 @@
+// The plain-view tool path and the job-time estimate of about 1 MB of G-code
+// in shapes that once cost far more than their size: one line of some
+// 450,000 words, as a file whose lines end in CR alone reads; a long line
+// followed by lines of growing length; 100,000 subprogram labels. Each runs
+// beside the same moves in ordinary lines; compare bytes_per_second. Goal:
+// every shape within 3x the time per byte of ordinary lines.
+#include "gcode/gcodemodel.h"
+#include "gcode/gcodeviewparse.h"
+#include "gcode/programdata.h"
+#include "gcode/programdatareader.h"
+
+#include "jobtimeestimate.h"
+#include "programbench.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <limits>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace {
+
+constexpr int ProgramBytes = 1024 * 1024;
+
+enum Shape { OrdinaryLines, CrLineEnds, OneLine, MixedLengths, Labels };
+
+// Short moves of three words each, "G1X3Y7", appended until the text holds
+// size characters; the separator goes after each move.
+void appendMoves(QString &text, int size, QChar separator)
+{
+    for (int i = 0; text.size() < size; ++i) {
+        text += QStringLiteral("G1X") + QChar(u'0' + i % 10) + QLatin1Char('Y')
+            + QChar(u'0' + (i / 10) % 10) + separator;
+    }
+}
+
+QString moves(QChar separator)
+{
+    QString text;
+    appendMoves(text, ProgramBytes, separator);
+    return text;
+}
+
+// A quarter in one line, a quarter in lines each a move longer than the one
+// before, from 700 characters on, then ordinary lines.
+QString mixedLengths()
+{
+    QString text;
+    appendMoves(text, ProgramBytes / 4, QLatin1Char(' '));
+    text += QLatin1Char('\n');
+    for (int length = 700; text.size() < ProgramBytes / 2; length += 7) {
+        appendMoves(text, text.size() + length, QLatin1Char(' '));
+        text += QLatin1Char('\n');
+    }
+    appendMoves(text, ProgramBytes, QLatin1Char('\n'));
+    return text;
+}
+
+// A call of the last subprogram, whose forward scan meets every label, then
+// the definitions, each stepped over where it stands.
+QString labels()
+{
+    QString text = QStringLiteral("M98P100000\n");
+    for (int n = 1; n <= 100000; ++n)
+        text += QStringLiteral("O%1\nG1X1\nM17\n").arg(n);
+    return text;
+}
+
+QString programOf(Shape shape)
+{
+    switch (shape) {
+    case OrdinaryLines:
+        return moves(QLatin1Char('\n'));
+    case CrLineEnds:
+        return moves(QLatin1Char('\r'));
+    case OneLine:
+        return moves(QLatin1Char(' '));
+    case MixedLengths:
+        return mixedLengths();
+    case Labels:
+        return labels();
+    }
+    return {};
+}
+
+qint64 toolPathPieces(ProgramDataReader &reader)
+{
+    GcodeViewParse view;
+    view.setAxisSigns(1, 1, 1);
+    const std::unique_ptr<GCodeModel> model(view.parse(&reader));
+    return model->geometry()->lines().count();
+}
+
+qint64 jobTimeBlocks(ProgramDataReader &reader)
+{
+    const JobTimeEstimate estimate = estimateJobTime(reader);
+    benchmark::DoNotOptimize(estimate.minutes);
+    return estimate.blocks;
+}
+
+struct Work
+{
+    const char *name;
+    qint64 (*run)(ProgramDataReader &reader);
+    const char *made; // the counter of what it makes
+};
+
+// Loads the program and does the work on it, once per iteration.
+void measure(benchmark::State &state, const Work &work, Shape shape)
+{
+    const QString text = programOf(shape);
+    qint64 made = 0;
+    for (auto _ : state) {
+        ProgramData data;
+        data.loadText(text);
+        ProgramDataReader reader(&data, nullptr);
+        made = work.run(reader);
+    }
+    state.SetBytesProcessed(state.iterations() * text.size());
+    state.counters[work.made] = double(made);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    qInstallMessageHandler(dropDebugMessages);
+    // Freed blocks stay with the process, so that every row measures the
+    // work, not how long this machine takes to hand out fresh pages; left to
+    // itself the allocator makes that depend on the rows run before.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    const std::pair<const char *, Shape> shapes[] = { { "ordinary_lines", OrdinaryLines },
+        { "cr_line_ends", CrLineEnds }, { "one_line", OneLine }, { "mixed_lengths", MixedLengths },
+        { "labels_100000", Labels } };
+    const Work works[]
+        = { { "toolPath", toolPathPieces, "pieces" }, { "jobTime", jobTimeBlocks, "blocks" } };
+    for (const Work &work : works) {
+        for (const auto &[name, shape] : shapes) {
+            benchmark::RegisterBenchmark(
+                (std::string(work.name) + '/' + name).c_str(), measure, work, shape)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
