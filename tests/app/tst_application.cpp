@@ -344,6 +344,9 @@ private Q_SLOTS:
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform has no OpenGL: the keyboard's Qt Quick scene
+    // draws in software.
+    qputenv("QT_QUICK_BACKEND", "software");
     support::TemporaryApplicationDirectory folder;
     support::TemporaryDataLocation data;
     auto application = std::make_unique<Application>(argc, argv);
