@@ -1,10 +1,12 @@
 #include "frmmain.h"
 
 #include "app/gui/dynamicorientation.h"
+#include "app/gui/thememanager.h"
 #include "logger/logger.h"
 #include "scripting/scriptvars.h"
 #include "settings/database/scriptvarssettings.h"
 #include "settings/mainsettings.h"
+#include "util/postable.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,6 +20,11 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     // The log window will start the log thread; until it exists, the window does.
     logger::Logger::instance(qApp)->start();
     initScriptVars();
+    // The theme is applied once the services are built, when this runs.
+    postToThread(this, [] {
+        if (ThemeManager *theme = ThemeManager::instance())
+            theme->refresh();
+    });
     // A quit that does not close the window (a termination signal) still
     // keeps what the operator changed.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &frmMain::saveSettings);
