@@ -1,6 +1,7 @@
 #include "app/gui/guihelpers.h"
 #include "app/gui/lineeditfitcontent.h"
 #include "app/gui/menucornerwidget.h"
+#include "app/gui/slider.h"
 #include "app/gui/sliderbox.h"
 #include "app/gui/statecolors.h"
 #include "app/gui/statuswidget.h"
@@ -80,6 +81,32 @@ private Q_SLOTS:
         auto *spin = box.findChild<QSpinBox *>(QStringLiteral("txtValue"));
         QCOMPARE(hasStyleClass(spin, QStringLiteral("text-danger")), marked);
         QCOMPARE(box.currentValue(), current);
+    }
+
+    void indicatorIsDrawnOnlyWhereItDiffers()
+    {
+        Slider slider;
+        slider.setOrientation(Qt::Horizontal);
+        slider.setRange(0, 100);
+        slider.resize(200, 30);
+        QImage red(4, 4, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        slider.setIndicator(red);
+        slider.setValue(20);
+        const auto redPixels = [&slider] {
+            const QImage image = slider.grab().toImage();
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixelColor(x, y) == QColor(Qt::red) ? 1 : 0;
+            }
+            return count;
+        };
+
+        slider.setIndicatorValue(20);
+        QCOMPARE(redPixels(), 0);
+        slider.setIndicatorValue(80);
+        QVERIFY(redPixels() > 0);
     }
 
     void uptimeShowsDaysAndTime_data()
