@@ -32,7 +32,9 @@ QObject *keyboardStyle(QQuickWidget *window)
     return nullptr;
 }
 
-// A form of a line edit, a spin box and a button, its top at y on screen.
+// A form of a line edit, a spin box and a button, its top at y on screen. The
+// button stands right of the keyboard's 700 pixels, so a tap on it is never a
+// tap on the keyboard.
 struct Form
 {
     QWidget window;
@@ -45,8 +47,8 @@ struct Form
         window.setWindowFlags(Qt::FramelessWindowHint);
         edit->setGeometry(10, 10, 200, 30);
         digits->setGeometry(10, 50, 200, 30);
-        button->setGeometry(10, 90, 200, 30);
-        window.setGeometry(50, y, 300, 130);
+        button->setGeometry(800, 90, 150, 30);
+        window.setGeometry(50, y, 1000, 130);
     }
 };
 
@@ -116,8 +118,6 @@ private Q_SLOTS:
         QTest::qWait(300);
         QVERIFY(m_keyboard->isVisible());
 
-        QTest::ignoreMessage(QtDebugMsg, "[vk] Hide on click post");
-        QTest::ignoreMessage(QtDebugMsg, "[vk] Hide on click inside post");
         tap(form.button);
         QTRY_VERIFY(!m_keyboard->isVisible());
     }
