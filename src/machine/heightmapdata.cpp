@@ -7,11 +7,13 @@
 #include "util/doubletable.h"
 #include "util/lastpostable.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QSaveFile>
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -423,12 +425,18 @@ std::optional<QString> HeightMapData::loadFromFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return tr("Can't open file:\n") + path;
-    const QByteArray bytes = file.readAll();
-    file.close();
-
     MapFile map;
-    if (const int badLine = readMapFile(bytes, map))
-        return tr("Invalid height map file %1, line %2").arg(path).arg(badLine);
+    try {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (const int badLine = readMapFile(bytes, map))
+            return tr("Invalid height map file %1, line %2").arg(path).arg(badLine);
+    } catch (const std::bad_alloc &) {
+        // Nothing of the map has changed yet.
+        qWarning() << "[heightmap]"
+                   << "Out of memory reading" << path;
+        return tr("Not enough memory to read the height map file %1").arg(path);
+    }
 
     Q_EMIT resetStart();
     ProbeSettings &probe = d->probeSettings;
