@@ -278,6 +278,7 @@ public:
     ProbeSettings probeSettings;
     HeightMapDrawSettings drawSettings;
     ProbeSettings previousProbeSettings;
+    bool probeSettingsLocked = false;
     // The content at the last new, clear, load or save: the header lines as
     // text and the heights as values, compared as the file text would be.
     QByteArray savedHeader;
@@ -348,6 +349,8 @@ void HeightMapData::setProbeSettings(const ProbeSettings &settings)
 {
     d->probeSettings.assign(settings);
 }
+
+void HeightMapData::setProbeSettingsLocked(bool locked) { d->probeSettingsLocked = locked; }
 
 void HeightMapData::setDrawSettings(const HeightMapDrawSettings &settings)
 {
@@ -507,6 +510,12 @@ void HeightMapData::checkContentSaved()
 
 void HeightMapData::onProbeSettingsChanged()
 {
+    if (d->probeSettingsLocked) {
+        // Undoing it announces another change, which finds nothing to undo.
+        if (d->probeSettings.assign(d->previousProbeSettings))
+            Q_EMIT probeSettingsChangeRefused();
+        return;
+    }
     const int rows = gridRows(d->probeSettings);
     const int columns = gridColumns(d->probeSettings);
     if (!d->grid.hasSize(rows, columns)) {
