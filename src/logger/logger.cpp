@@ -71,7 +71,9 @@ struct Logger::Impl
     LogFileWriter *writer = nullptr;
     QThread *thread = nullptr;
     bool started = false;
-    bool cleanedUp = false;
+    // Set by the log thread as its last step; read after the wait for it,
+    // so that the order shows to ThreadSanitizer, which Qt's wait hides.
+    std::atomic<bool> cleanedUp { false };
 };
 
 Logger::Logger(QObject *parent)
@@ -98,9 +100,8 @@ Logger::~Logger()
     if (d->started) {
         d->thread->quit();
         d->thread->wait();
-    } else {
-        cleanUp();
     }
+    cleanUp();
     theLogger.store(nullptr);
 }
 
@@ -152,9 +153,8 @@ void Logger::setFileLimit(int megabytes) { d->writer->setTotalLimitMb(megabytes)
 // the program stopped.
 void Logger::cleanUp()
 {
-    if (d->cleanedUp)
+    if (d->cleanedUp.load())
         return;
-    d->cleanedUp = true;
     // From here on messages go to the earlier handler; those already in this
     // one are posted to the accumulator before the last batch.
     qInstallMessageHandler(d->previousHandler);
@@ -173,6 +173,7 @@ void Logger::cleanUp()
     d->accumulator = nullptr;
     d->emitter = nullptr;
     d->writer = nullptr;
+    d->cleanedUp.store(true);
 }
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)

@@ -54,6 +54,7 @@ void TestLogShutdown::messagesDuringShutDownTouchNothingGone()
         QTRY_VERIFY(earlierHandlerMessages.load() > earlierBefore + 20);
         task.cancel();
         task.wait();
+        QVERIFY(task.isFinished());
     }
     qInstallMessageHandler(testHandler);
 }
