@@ -16,7 +16,7 @@ ctest --test-dir "$build/test" --output-on-failure -j "$(nproc)"
 tests/fuzz/run.sh
 
 # The suites of multi-threaded code once more under ThreadSanitizer.
-threaded_suites=(tst_threadtask tst_aprogramdata)
+threaded_suites=(tst_threadtask tst_aprogramdata tst_logshutdown)
 cmake -S . -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=thread \
     -DCNC_BUILD_BENCHMARKS=OFF
 cmake --build "$build/tsan" --target "${threaded_suites[@]}"

@@ -232,8 +232,20 @@ void Application::applyConnection()
     controller::Controller *cnc = controller();
     const MainSettings *settings = m_mainSettings;
     if (settings->connProtocol.value() != MainSettings::Serial) {
+        const int port = settings->tcpPort.value();
+        // Cut to 16 bits, a port outside the range would reach another
+        // service: the link stays as it was.
+        if (port < 1 || port > 65535) {
+            if (port != m_refusedTcpPort)
+                qWarning() << "[app]"
+                           << "TCP port" << port
+                           << "is outside 1-65535; the connection is not opened";
+            m_refusedTcpPort = port;
+            return;
+        }
+        m_refusedTcpPort.reset();
         // The wire takes an unsigned 16-bit port: ports above 32767 are common.
-        cnc->setTcpConnection(settings->tcpIP.value(), quint16(settings->tcpPort.value()));
+        cnc->setTcpConnection(settings->tcpIP.value(), quint16(port));
     } else {
         cnc->setSerialConnection(settings->port.value(), settings->baud.value());
     }

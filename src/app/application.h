@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <optional>
 
 class frmMain;
 class Managers;
@@ -67,4 +68,6 @@ private:
     SettingsBase *m_database = nullptr;
     hotkey::Actions *m_hotkeyActions = nullptr;
     TouchMouseFilter *m_touchFilter = nullptr;
+    // The out-of-range TCP port last warned about; none once a good one applies.
+    std::optional<int> m_refusedTcpPort;
 };

@@ -66,7 +66,21 @@ QString Axis::unitsText() const { return isRotary() ? tr("deg") : tr("mm"); }
 double Axis::maxTravel() const
 {
     const config::Config *configuration = config();
-    return configuration ? configuration->maxTravel(m_id) : 0.0;
+    if (!configuration)
+        return 0.0;
+    const int key = config::ConfigKeys::MAX_TRAVEL_VALUE_X + int(m_id);
+    if (!configuration->contains(key)) {
+        if (!m_maxTravelMissingReported)
+            qWarning() << "[config]"
+                       << "Axis" << m_name << "has no"
+                       << qPrintable(QLatin1Char('$') + QString::number(key))
+                       << "to read its maximum travel from";
+        m_maxTravelMissingReported = true;
+        return m_maxTravel;
+    }
+    m_maxTravelMissingReported = false;
+    m_maxTravel = configuration->maxTravel(m_id);
+    return m_maxTravel;
 }
 
 double Axis::delta(double a, double b) const

@@ -36,8 +36,8 @@ public:
     Axis *linkedAxis() const { return m_linkedAxis; }
 
     QString unitsText() const;
-    // From the controller configuration; 0 without one. Throws like
-    // Config::maxTravel when the configuration lacks the key.
+    // From the controller configuration; 0 without one. A configuration that
+    // lacks the key gives the last value read, with one warning.
     double maxTravel() const;
     // a - b; for a rotary axis the angle in [0, 360).
     double delta(double a, double b) const;
@@ -64,6 +64,8 @@ private:
     QString m_name;
     CncDataProvider *m_registry;
     QPointer<config::Config> m_watched;
+    mutable double m_maxTravel = 0.0;
+    mutable bool m_maxTravelMissingReported = false;
 };
 
 // The controller's six axes X, Y, Z, A, B, C; list index equals AxisId. X, Y

@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -71,6 +72,10 @@ std::optional<QString> AProgramData::load()
         qDebug() << "[aprog_data]" << this << "Extra load time: " << timer.elapsed() << "msec";
     } catch (const CancelException &) {
         return tr("Canceled");
+    } catch (const std::bad_alloc &) {
+        // A program too large for memory is refused like any other bad file.
+        qWarning() << "[aprog_data]" << this << "Out of memory while loading";
+        return tr("Not enough memory to load it");
     } catch (const QString &error) {
         return error;
     }

@@ -6,9 +6,9 @@
 #include "loglevel.h"
 #include "logrecord.h"
 #include "logsemitter.h"
+#include "qtdebugswitch.h"
 
 #include <QCoreApplication>
-#include <QLoggingCategory>
 #include <QThread>
 
 #include <atomic>
@@ -22,6 +22,30 @@ std::atomic<Logger *> theLogger { nullptr };
 // What the handler reads; cleared before the parts go.
 std::atomic<LogAccumulator *> theAccumulator { nullptr };
 std::atomic<LogFileWriter *> theWriter { nullptr };
+// Handlers running on any thread. A handler counts itself in before it reads
+// the parts, so once they are cleared and the count has dropped to zero no
+// handler holds them any more.
+std::atomic<int> handlersInside { 0 };
+
+class HandlerEntry
+{
+public:
+    HandlerEntry() { handlersInside.fetch_add(1); }
+    ~HandlerEntry() { handlersInside.fetch_sub(1); }
+    HandlerEntry(const HandlerEntry &) = delete;
+    HandlerEntry &operator=(const HandlerEntry &) = delete;
+};
+
+// Clears the parts for the handler and waits out the handlers that read them
+// before. A handler is brief and never waits for the log thread, so neither
+// does this.
+void detachParts()
+{
+    theAccumulator.store(nullptr);
+    theWriter.store(nullptr);
+    while (handlersInside.load() != 0)
+        QThread::yieldCurrentThread();
+}
 
 // Whatever happens to the settings, the reason the process stops reaches
 // stderr; the log file obeys them like every other line.
@@ -47,7 +71,9 @@ struct Logger::Impl
     LogFileWriter *writer = nullptr;
     QThread *thread = nullptr;
     bool started = false;
-    bool cleanedUp = false;
+    // Set by the log thread as its last step; read after the wait for it,
+    // so that the order shows to ThreadSanitizer, which Qt's wait hides.
+    std::atomic<bool> cleanedUp { false };
 };
 
 Logger::Logger(QObject *parent)
@@ -74,9 +100,8 @@ Logger::~Logger()
     if (d->started) {
         d->thread->quit();
         d->thread->wait();
-    } else {
-        cleanUp();
     }
+    cleanUp();
     theLogger.store(nullptr);
 }
 
@@ -118,8 +143,7 @@ void Logger::setMinimumLevel(int rank)
     d->accumulator->setMinimumLevel(rank);
     // Debug text that no view or file takes is then not even formatted: hot
     // paths ask isDebugEnabled() before they build a message.
-    QLoggingCategory::setFilterRules(
-        rank > levelRank(QtDebugMsg) ? QStringLiteral("*.debug=false") : QString());
+    setQtDebugEnabled(rank <= levelRank(QtDebugMsg));
 }
 
 void Logger::setFileLimit(int megabytes) { d->writer->setTotalLimitMb(megabytes); }
@@ -129,29 +153,32 @@ void Logger::setFileLimit(int megabytes) { d->writer->setTotalLimitMb(megabytes)
 // the program stopped.
 void Logger::cleanUp()
 {
-    if (d->cleanedUp)
+    if (d->cleanedUp.load())
         return;
-    d->cleanedUp = true;
+    // From here on messages go to the earlier handler; those already in this
+    // one are posted to the accumulator before the last batch.
+    qInstallMessageHandler(d->previousHandler);
+    detachParts();
+    releaseQtDebugSwitch();
+
     d->emitter->stop();
     // Messages posted just before the end are still queued for the accumulator.
     QCoreApplication::sendPostedEvents(d->accumulator, QEvent::MetaCall);
     d->emitter->emitLogs();
     d->writer->writePending();
 
-    qInstallMessageHandler(d->previousHandler);
-    QLoggingCategory::setFilterRules(QString());
-    theAccumulator.store(nullptr);
-    theWriter.store(nullptr);
     delete d->accumulator;
     delete d->emitter;
     delete d->writer;
     d->accumulator = nullptr;
     d->emitter = nullptr;
     d->writer = nullptr;
+    d->cleanedUp.store(true);
 }
 
 void messageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
+    const HandlerEntry entry;
     LogAccumulator *accumulator = theAccumulator.load();
     if (!accumulator)
         return;

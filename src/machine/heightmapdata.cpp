@@ -7,11 +7,13 @@
 #include "util/doubletable.h"
 #include "util/lastpostable.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QSaveFile>
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -280,6 +282,7 @@ public:
     ProbeSettings probeSettings;
     HeightMapDrawSettings drawSettings;
     ProbeSettings previousProbeSettings;
+    bool probeSettingsLocked = false;
     // The content at the last new, clear, load or save: the header lines as
     // text and the heights as values, compared as the file text would be.
     QByteArray savedHeader;
@@ -350,6 +353,8 @@ void HeightMapData::setProbeSettings(const ProbeSettings &settings)
 {
     d->probeSettings.assign(settings);
 }
+
+void HeightMapData::setProbeSettingsLocked(bool locked) { d->probeSettingsLocked = locked; }
 
 void HeightMapData::setDrawSettings(const HeightMapDrawSettings &settings)
 {
@@ -427,12 +432,18 @@ std::optional<QString> HeightMapData::loadFromFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return tr("Can't open file:\n") + path;
-    const QByteArray bytes = file.readAll();
-    file.close();
-
     MapFile map;
-    if (const int badLine = readMapFile(bytes, map))
-        return tr("Invalid height map file %1, line %2").arg(path).arg(badLine);
+    try {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (const int badLine = readMapFile(bytes, map))
+            return tr("Invalid height map file %1, line %2").arg(path).arg(badLine);
+    } catch (const std::bad_alloc &) {
+        // Nothing of the map has changed yet.
+        qWarning() << "[heightmap]"
+                   << "Out of memory reading" << path;
+        return tr("Not enough memory to read the height map file %1").arg(path);
+    }
 
     Q_EMIT resetStart();
     ProbeSettings &probe = d->probeSettings;
@@ -503,6 +514,12 @@ void HeightMapData::checkContentSaved()
 
 void HeightMapData::onProbeSettingsChanged()
 {
+    if (d->probeSettingsLocked) {
+        // Undoing it announces another change, which finds nothing to undo.
+        if (d->probeSettings.assign(d->previousProbeSettings))
+            Q_EMIT probeSettingsChangeRefused();
+        return;
+    }
     const int rows = gridRows(d->probeSettings);
     const int columns = gridColumns(d->probeSettings);
     if (!d->grid.hasSize(rows, columns)) {

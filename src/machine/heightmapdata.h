@@ -50,6 +50,10 @@ public:
     bool isUntitled() const;
 
     void setProbeSettings(const ProbeSettings &settings);
+    // While locked, a change of the probe settings is undone on the turn it
+    // would lay out the grid, and the grid stays as it is: a probe run stores
+    // heights by the layout it started with.
+    void setProbeSettingsLocked(bool locked);
     void setDrawSettings(const HeightMapDrawSettings &settings);
     // The cell must exist.
     void setValue(int row, int column, double height);
@@ -81,6 +85,8 @@ Q_SIGNALS:
     void dataChanged(int r, int c);
     void fileNameChanged();
     void contentSavedChanged();
+    // A change of the probe settings was undone because they are locked.
+    void probeSettingsChangeRefused();
 
 private:
     class Impl;

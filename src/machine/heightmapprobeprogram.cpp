@@ -79,6 +79,8 @@ public:
     int prologueLines = 0;
     int linesPerPoint = 0;
     int columns = 0;
+    // A refused change of the settings was logged in this run.
+    bool refusalLogged = false;
 };
 
 HeightMapProbeProgram::HeightMapProbeProgram(QObject *parent)
@@ -90,7 +92,11 @@ HeightMapProbeProgram::HeightMapProbeProgram(QObject *parent)
     // The map's own handling was connected first, so the grid is laid out
     // before the text is.
     connect(d->map.probeSettings().events(), &AttrEvents::changed, this,
-        &HeightMapProbeProgram::generate);
+        &HeightMapProbeProgram::onProbeSettingsChanged);
+    connect(&d->map, &HeightMapData::probeSettingsChangeRefused, this,
+        &HeightMapProbeProgram::onProbeSettingsChangeRefused);
+    connect(signals(), &ExecutableSignals::done, this,
+        [this] { d->map.setProbeSettingsLocked(false); });
     setData(new GCodeProgramData(this, this));
 }
 
@@ -228,6 +234,30 @@ void HeightMapProbeProgram::generate()
         return;
     lines->unload();
     lines->loadText(std::move(text));
+}
+
+void HeightMapProbeProgram::onProbeSettingsChanged()
+{
+    // The map has undone the change; new text would shift the lines under
+    // the running executor.
+    if (!isRunning())
+        generate();
+}
+
+void HeightMapProbeProgram::onProbeSettingsChangeRefused()
+{
+    if (d->refusalLogged)
+        return;
+    d->refusalLogged = true;
+    qWarning() << "[probe_prog]"
+               << "The probe settings cannot change while probing; the change was undone";
+}
+
+void HeightMapProbeProgram::doStart(ExecutionContext *context)
+{
+    d->refusalLogged = false;
+    d->map.setProbeSettingsLocked(true);
+    ProbeProgram::doStart(context);
 }
 
 std::optional<QString> HeightMapProbeProgram::nextCommand()

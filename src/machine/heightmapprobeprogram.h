@@ -18,7 +18,9 @@ class HeightMapData;
 // the safe height; the reference point's move, probe and rise; "G54" last in
 // machine coordinates), then three lines per grid point (move, probe, rise).
 // The points run in a serpentine: row 0 by rising X, row 1 back, rows by
-// rising Y. Points excluded in the map are jumped over while it runs.
+// rising Y. Points excluded in the map are jumped over while it runs. While
+// it runs the probe settings are locked: a change is undone and the text
+// stays, so that every height lands in the cell of its point.
 // GUI thread only.
 class HeightMapProbeProgram : public ProbeProgram
 {
@@ -69,11 +71,14 @@ public:
     void onZMeasured(const ProbeExecutor::TCommand &command, double z);
 
 protected:
+    void doStart(ExecutionContext *context) override;
     void createExecutors(ExecutionContext *context) override;
 
 private:
     class Impl;
 
+    void onProbeSettingsChanged();
+    void onProbeSettingsChangeRefused();
     void skipExcludedPoints();
 
     std::unique_ptr<Impl> d;

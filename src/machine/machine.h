@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controller/axisid.h"
+#include "controller/machinetype.h"
 #include "controller/tool.h"
-#include "machine/machinetype.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "machine/machinetype.h"
+#include "controller/machinetype.h"
 #include "mainstates.h"
 
 #include <QObject>

@@ -7,8 +7,23 @@
 #include <QThread>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 #include <vector>
+
+#if defined(__SANITIZE_THREAD__)
+#define CNC_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CNC_THREAD_SANITIZER 1
+#endif
+#endif
+#ifndef CNC_THREAD_SANITIZER
+#define CNC_THREAD_SANITIZER 0
+#endif
+#if CNC_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
 
 namespace {
 
@@ -152,8 +167,38 @@ void postToThread(QObject *target, PostedCall call)
 {
     if (!target)
         return;
+#if CNC_THREAD_SANITIZER
+    // Qt, built without ThreadSanitizer, hands the call to the target's
+    // thread through locks the sanitizer cannot see. The call goes complete
+    // into a box whose hand-over is shown to it; the box's address, read
+    // from Qt's own call object, is left out in tests/tsan.supp.
+    struct Box
+    {
+        explicit Box(PostedCall *boxed)
+            : call(boxed)
+        { }
+        Box(Box &&other) noexcept
+            : call(std::exchange(other.call, nullptr))
+        { }
+        Box(const Box &) = delete;
+        Box &operator=(const Box &) = delete;
+        Box &operator=(Box &&) = delete;
+        ~Box() { delete call; }
+        PostedCall *call;
+    };
+    auto *boxed = new PostedCall(std::move(call));
+    __tsan_release(boxed);
+    QMetaObject::invokeMethod(
+        target,
+        [box = Box(boxed)]() mutable {
+            __tsan_acquire(box.call);
+            (*box.call)();
+        },
+        Qt::QueuedConnection);
+#else
     QMetaObject::invokeMethod(
         target, [call = std::move(call)]() mutable { call(); }, Qt::QueuedConnection);
+#endif
 }
 
 void postDelayedToThread(QObject *target, int delayMs, PostedCall call)

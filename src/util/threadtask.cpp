@@ -17,7 +17,7 @@ ThreadTask::ThreadTask(int maximum)
 ThreadTask::~ThreadTask()
 {
     cancel();
-    m_thread->wait();
+    wait();
     delete m_thread;
 }
 
@@ -29,7 +29,13 @@ void ThreadTask::run(Work work)
     start();
 }
 
-void ThreadTask::wait() { m_thread->wait(); }
+void ThreadTask::wait()
+{
+    m_thread->wait();
+    // Qt's wait orders the thread's end before what follows, in a way
+    // ThreadSanitizer cannot see; reading the flag the thread sets last shows it.
+    m_threadEnded.load();
+}
 
 void ThreadTask::onThreadStarted()
 {
@@ -37,4 +43,5 @@ void ThreadTask::onThreadStarted()
         work();
     // The thread's event loop has not begun, so it ends at once.
     m_thread->exit(0);
+    m_threadEnded.store(true);
 }

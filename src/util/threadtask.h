@@ -2,6 +2,8 @@
 
 #include "asynctask.h"
 
+#include <atomic>
+
 class QThread;
 
 // Runs its work once on a thread of its own. No event loop runs there: the
@@ -26,4 +28,5 @@ private:
     void onThreadStarted();
 
     QThread *m_thread;
+    std::atomic<bool> m_threadEnded { false };
 };

@@ -23,6 +23,7 @@
 #include "settings/mainsettings.h"
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
+#include "support/messagelog.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
 #include "ui/mainwindow/frmmain.h"
@@ -177,6 +178,30 @@ private Q_SLOTS:
             QVERIFY2(gap >= 150, qPrintable(QStringLiteral("poll gap %1 ms").arg(gap)));
         }
         QCOMPARE(board.peer.connectionCount(), 1);
+    }
+
+    // 70000 cut to 16 bits is 4464.
+    void tcpPortOutsideTheRangeIsRefused()
+    {
+        support::FakeController wrongService;
+        QCOMPARE(wrongService.listenTcp(4464, 4464), quint16(4464));
+        support::MessageLog log;
+        settings()->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+        settings()->tcpPort.setValue(70000);
+        settings()->connProtocol.setValue(MainSettings::TCP);
+        // Another setting applies the connection again, with the same port.
+        settings()->tcpIP.setValue(QStringLiteral("localhost"));
+        const QStringList warnings = log.warnings();
+
+        // A good port afterwards connects: long enough for the wrong one to
+        // have been reached, had it been tried.
+        Board board;
+        board.connect();
+        QVERIFY(waitForSession());
+        QCOMPARE(wrongService.connectionCount(), 0);
+        QCOMPARE(warnings,
+            QStringList({ QStringLiteral(
+                "[app] TCP port 70000 is outside 1-65535; the connection is not opened") }));
     }
 
     void machineReady_data()

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void settersSignalOnlyRealChanges();
     void axisWithoutConfigurationStaysLinear();
     void replyWithoutRotaryBitmapLeavesAxesLinear();
+    void missingMaxTravelKeepsTheLastValue();
     void followsTheConfigurationItWatches();
 };
 
@@ -247,6 +248,23 @@ void TestAxes::replyWithoutRotaryBitmapLeavesAxesLinear()
     reply.set(ConfigKeys::MAX_TRAVEL_VALUE_X, 800.0);
     QCOMPARE(log.warnings(), QStringList());
     QCOMPARE(names(axes.rotaryAxes()), QStringList());
+}
+
+void TestAxes::missingMaxTravelKeepsTheLastValue()
+{
+    Machine machine(0);
+    const Axes axes(&machine.registry);
+    QCOMPARE(axes.x()->maxTravel(), 1015.0);
+    Config older(false, nullptr, { { ConfigKeys::MAX_TRAVEL_VALUE_Y, QStringLiteral("700.000") } });
+    machine.registry.setObject(machine.registry.config, &older);
+    support::MessageLog log;
+
+    QCOMPARE(axes.x()->maxTravel(), 1015.0);
+    QCOMPARE(axes.x()->maxTravel(), 1015.0);
+    QCOMPARE(axes.y()->maxTravel(), 700.0);
+    QCOMPARE(log.warnings(),
+        QStringList(
+            QStringLiteral("[config] Axis \"X\" has no $130 to read its maximum travel from")));
 }
 
 void TestAxes::followsTheConfigurationItWatches()

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void silentBoardGetsSixteenAttempts();
     void oldFirmwareStopsIdentification();
     void unansweredSettingsReadStillOpensASession();
+    void refusedIdentificationIsWarnedOnce();
+    void settingsWithoutSequenceNumbersAreAFailedRead();
     void spontaneousBannerIsHandledOnce();
     void abortStandsDownWhenTheLinkEnds_data();
     void abortStandsDownWhenTheLinkEnds();
@@ -182,6 +184,47 @@ void TestConnectionLife::unansweredSettingsReadStillOpensASession()
     QCOMPARE(station.writtenLines(),
         QList<QByteArray>({ "$458", "$459", "$I", "$$", "$$", "$$", "$$" }));
     QTRY_VERIFY(!station.controller.isReadingConfig());
+}
+
+void TestConnectionLife::refusedIdentificationIsWarnedOnce()
+{
+    support::MessageLog log;
+    Station station(false, { 1000, 2000, 5 });
+    // A plain firmware knows no serial-number query.
+    station.board.answers.insert("$458", { "error:3" });
+    const QString warning = QStringLiteral(
+        "[info_prog] The controller did not identify itself: \"$458\" was answered with "
+        "\"error:3\"");
+    QTRY_VERIFY_WITH_TIMEOUT(log.warnings().contains(warning), 20000);
+    // Later polls and turns add nothing.
+    const int polls = station.peer.realtimeBytes().count('?');
+    QTRY_VERIFY(station.peer.realtimeBytes().count('?') > polls + 3);
+    QCOMPARE(log.warnings(), QStringList({ warning }));
+    QCOMPARE(station.writtenLines(), QList<QByteArray>({ "$458" }));
+    QVERIFY(station.controller.connection->isOpen());
+    QVERIFY(!station.controller.info->isValid());
+    QVERIFY(!station.controller.session());
+}
+
+void TestConnectionLife::settingsWithoutSequenceNumbersAreAFailedRead()
+{
+    support::MessageLog log;
+    Station station(false, { 1000, 2000, 5 });
+    station.board.unframed.insert("$$");
+    QSignalSpy sessions(&station.controller, &Controller::newSession);
+    QSignalSpy configChanges(station.controller.config.object(), &config::Config::changed);
+    QVERIFY(sessions.wait(20000));
+    QTRY_VERIFY(!station.controller.isReadingConfig());
+    // Each "ok" alone is a failed attempt: four reads, then no configuration.
+    QCOMPARE(station.writtenLines(),
+        QList<QByteArray>({ "$458", "$459", "$I", "$$", "$$", "$$", "$$" }));
+    // The lines themselves are reported by the reply chain as unhandled.
+    QCOMPARE(log.warnings().filter(QStringLiteral("[config_prog]")),
+        QStringList({ QStringLiteral(
+            "[config_prog] \"$$\" was answered without a setting; reading again") }));
+    QVERIFY(!log.messages().join(QLatin1Char('\n')).contains(QLatin1String("successfully")));
+    // Nothing was read, so nothing was merged.
+    QCOMPARE(configChanges.count(), 0);
 }
 
 void TestConnectionLife::spontaneousBannerIsHandledOnce()

@@ -2,14 +2,13 @@
 #include "gcode/programdata.h"
 #include "gcode/programline.h"
 #include "gcode/tableprogramdata.h"
+#include "support/allocationlimit.h"
+#include "support/filesizelimit.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -62,29 +61,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// Writes beyond the given size fail while it lives, as on a full disk.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    rlimit m_previous {};
-    void (*m_previousHandler)(int);
-};
-
 } // namespace
 
 class TestProgramData : public QObject
@@ -96,6 +72,7 @@ private Q_SLOTS:
     void splitsOnLineFeeds();
     void loadsAFile();
     void missingFileFailsTheLoad();
+    void programTooLargeForMemoryFailsTheLoad();
     void reloadRestoresALoadedText();
     void loadingLoadedDataDoesNothing();
     void savesWithCrLfAfterEveryLine();
@@ -170,6 +147,30 @@ void TestProgramData::missingFileFailsTheLoad()
     QCOMPARE(loadEnd.at(0).at(0).toBool(), false);
 }
 
+void TestProgramData::programTooLargeForMemoryFailsTheLoad()
+{
+    CNC_RUN_UNDER_ALLOCATION_LIMIT(256);
+    QTemporaryDir dir;
+    const QString oldPath = dir.filePath("old.nc");
+    writeFile(oldPath, "G0 X1\nG1 Y2\n");
+    ProgramData old;
+    QVERIFY(!old.loadFile(oldPath));
+    // A gigabyte that takes no room and no memory until read.
+    const QString hugePath = dir.filePath("huge.nc");
+    QVERIFY(support::AllocationLimit::createSparseFile(hugePath, qint64(1) << 30));
+    ProgramData data;
+    QSignalSpy loadEnd(&data, &AProgramData::loadEnd);
+    const auto error = data.loadFile(hugePath);
+    QCOMPARE(error, std::optional<QString>(QStringLiteral("Not enough memory to load it")));
+    QVERIFY(data.isUnloaded());
+    QCOMPARE(data.lineCount(), 0);
+    QCOMPARE(loadEnd.count(), 1);
+    QCOMPARE(loadEnd.at(0).at(0).toBool(), false);
+    QVERIFY(old.isLoaded());
+    QCOMPARE(old.lineCount(), 2);
+    QCOMPARE(old.fileName(), oldPath);
+}
+
 void TestProgramData::reloadRestoresALoadedText()
 {
     ProgramData data;
@@ -229,7 +230,7 @@ void TestProgramData::failedSaveKeepsTheOldFile()
 
     bool saved = true;
     {
-        FileSizeLimit limit(diskFull ? 100 : RLIM_INFINITY);
+        support::FileSizeLimit limit(diskFull ? 100 : RLIM_INFINITY);
         saved = data.save(path);
     }
     QVERIFY(!saved);

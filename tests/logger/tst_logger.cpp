@@ -1,4 +1,5 @@
 #include "logger/logger.h"
+#include "logger/loglevel.h"
 #include "logger/logsemitter.h"
 #include "support/eventloop.h"
 #include "support/messagelog.h"
@@ -19,6 +20,8 @@ using namespace logger;
 namespace {
 
 const char fatalChildVariable[] = "CNC_LOGGER_FATAL_CHILD";
+// The user's rules, set before Qt reads them at its start.
+const char userRules[] = "cnc.user.info=false;cnc.user.debug=false";
 const char fatalText[] = "[ctrl] Spindle driver fault";
 
 // Receives the batches in the test's thread through a queued connection, as
@@ -104,6 +107,8 @@ private Q_SLOTS:
     void shutDownWritesWhatWasNotWrittenYet();
     void fileLimitApplies();
     void quittingHandsTheHandlerBack();
+    void otherLoggingRulesAreKept_data();
+    void otherLoggingRulesAreKept();
     void fatalReachesFileAndStderrBeforeTheEnd_data();
     void fatalReachesFileAndStderrBeforeTheEnd();
 };
@@ -252,6 +257,44 @@ void TestLogger::quittingHandsTheHandlerBack()
     QCOMPARE(console.messages(), QStringList { "warning: [ctrl] after quit" });
 }
 
+void TestLogger::otherLoggingRulesAreKept_data()
+{
+    QTest::addColumn<QString>("rules");
+    QTest::addColumn<int>("type");
+    QTest::newRow("QT_LOGGING_RULES, info off") << QString() << int(QtInfoMsg);
+    QTest::newRow("QT_LOGGING_RULES, debug off") << QString() << int(QtDebugMsg);
+    QTest::newRow("set by another part")
+        << QStringLiteral("cnc.user.warning=false") << int(QtWarningMsg);
+}
+
+// The logger turns debug output off and on for its level, and leaves the
+// rest to the rules: through every level and after the shut-down.
+void TestLogger::otherLoggingRulesAreKept()
+{
+    QFETCH(QString, rules);
+    QFETCH(int, type);
+    QCOMPARE(qgetenv("QT_LOGGING_RULES"), QByteArray(userRules));
+    QLoggingCategory::setFilterRules(rules);
+    const QLoggingCategory user("cnc.user");
+    const QLoggingCategory plain("cnc.plain");
+    const auto userTypeEnabled = [&] { return user.isEnabled(QtMsgType(type)); };
+    QVERIFY(!userTypeEnabled());
+    {
+        LoggerFixture fixture;
+        fixture.logger->setMinimumLevel(levelRank(QtInfoMsg));
+        QVERIFY(!plain.isDebugEnabled());
+        QVERIFY(!userTypeEnabled());
+        fixture.logger->setMinimumLevel(levelRank(QtDebugMsg));
+        QVERIFY(plain.isDebugEnabled());
+        QVERIFY(!userTypeEnabled());
+        fixture.logger->setMinimumLevel(levelRank(QtWarningMsg));
+        fixture.shutDown();
+    }
+    QVERIFY(plain.isDebugEnabled());
+    QVERIFY(!userTypeEnabled());
+    QLoggingCategory::setFilterRules(QString());
+}
+
 void TestLogger::fatalReachesFileAndStderrBeforeTheEnd_data()
 {
     QTest::addColumn<bool>("enabled");
@@ -298,6 +341,7 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(fatalChildVariable))
         return runFatalChild(argc, argv);
+    qputenv("QT_LOGGING_RULES", userRules);
     QCoreApplication app(argc, argv);
     TestLogger test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -2,7 +2,9 @@
 #include "machine/heightmapsettings.h"
 #include "machine/selectedpoints.h"
 
+#include "support/allocationlimit.h"
 #include "support/eventloop.h"
+#include "support/filesizelimit.h"
 #include "support/signalrecorder.h"
 #include "util/doubletable.h"
 
@@ -10,10 +12,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/resource.h>
-
 #include <cmath>
-#include <csignal>
 #include <memory>
 
 namespace {
@@ -63,29 +62,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// Makes every write past a few bytes fail, as a full disk would.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old {};
-    void (*m_oldHandler)(int) = nullptr;
-};
-
 } // namespace
 
 class TestHeightMapData : public QObject
@@ -100,6 +76,7 @@ private Q_SLOTS:
     void failedSaveKeepsFileNameAndState();
     void badFilesChangeNothing_data();
     void badFilesChangeNothing();
+    void fileTooLargeForMemoryChangesNothing();
     void contentSavedFollowsTheText();
     void assignLeavesThePointSets();
 
@@ -203,7 +180,7 @@ void TestHeightMapData::failedSaveKeepsFileNameAndState()
     const QString otherPath = m_dir.filePath("other.map");
 
     {
-        const FileSizeLimit limit(16);
+        const support::FileSizeLimit limit(16);
         QVERIFY(!map.saveToFile(path));
         QVERIFY(!map.saveToFile(otherPath));
     }
@@ -261,6 +238,34 @@ void TestHeightMapData::badFilesChangeNothing()
     QVERIFY(map.grid() == grid);
     QCOMPARE(map.toText(), text);
     QCOMPARE(map.fileName(), QString());
+}
+
+void TestHeightMapData::fileTooLargeForMemoryChangesNothing()
+{
+    CNC_RUN_UNDER_ALLOCATION_LIMIT(256);
+    const QString oldPath = m_dir.filePath("old.map");
+    writeFile(oldPath, exampleText);
+    HeightMapData map;
+    QVERIFY(!map.loadFromFile(oldPath));
+    settle();
+    const DoubleTable grid = map.grid();
+    const QString text = map.toText();
+    // A gigabyte that takes no room and no memory until read.
+    const QString hugePath = m_dir.filePath("huge.map");
+    QVERIFY(support::AllocationLimit::createSparseFile(hugePath, qint64(1) << 30));
+    support::SignalRecorder recorder(&map);
+
+    const auto error = map.loadFromFile(hugePath);
+    settle();
+
+    QCOMPARE(error,
+        std::optional<QString>(
+            QStringLiteral("Not enough memory to read the height map file %1").arg(hugePath)));
+    QCOMPARE(recorder.names(), QStringList());
+    QVERIFY(map.grid() == grid);
+    QVERIFY(grid.hasValues());
+    QCOMPARE(map.toText(), text);
+    QCOMPARE(map.fileName(), oldPath);
 }
 
 void TestHeightMapData::contentSavedFollowsTheText()

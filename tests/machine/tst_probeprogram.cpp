@@ -141,6 +141,7 @@ private Q_SLOTS:
     void runAsTheActiveProgram_data();
     void runAsTheActiveProgram();
     void eachRunTakesItsOwnReference();
+    void gridChangeWhileProbingIsRefused();
 };
 
 void TestProbeProgram::generatedText_data()
@@ -332,6 +333,49 @@ void TestProbeProgram::eachRunTakesItsOwnReference()
     QVERIFY2(
         sameHeights(stored, QVector<double>(6, -1.0).toList()), qPrintable(heightsText(stored)));
     QCOMPARE(station.link.writtenLines().size(), 44);
+}
+
+void TestProbeProgram::gridChangeWhileProbingIsRefused()
+{
+    Station station;
+    station.probedZ = { -1.5, -1.25, -1.5, -2, -1, -1.4, -1.7 };
+    QVERIFY(station.open());
+    // Slow answers: the changes are handled while the run goes on.
+    station.link.peer.setReplyDelay(10);
+    HeightMapProbeProgram *program = station.program;
+    ProbeSettings &settings = program->heightMapData().probeSettings();
+    const QStringList text = programLines(*program);
+    int probesSeen = 0;
+    QObject::connect(
+        &station.link.peer, &support::FakeController::lineReceived, program, [&](const Line &line) {
+            if (!line.text.contains("G38.2"))
+                return;
+            // Twice in the run: a finer grid, then another border.
+            if (++probesSeen == 2) {
+                settings.gridX.setValue(5);
+                settings.gridY.setValue(3);
+            } else if (probesSeen == 4) {
+                settings.border.setValue(QRectF(10, 10, 20, 20));
+            }
+        });
+    support::MessageLog log;
+    QVERIFY(station.run());
+    QCOMPARE(probesSeen, 7);
+
+    const QList<double> stored = gridValues(program->heightMapData());
+    const QList<double> heights { 0.25, 0, -0.5, -0.2, 0.1, 0.5 };
+    QVERIFY2(sameHeights(stored, heights), qPrintable(heightsText(stored)));
+    QCOMPARE(settings.gridX.value(), 3.0);
+    QCOMPARE(settings.gridY.value(), 2.0);
+    QCOMPARE(settings.border.value(), QRectF(0, 0, 100, 50));
+    QCOMPARE(programLines(*program), text);
+    QCOMPARE(log.warnings(),
+        QStringList({ QStringLiteral("[probe_prog] The probe settings cannot change while "
+                                     "probing; the change was undone") }));
+
+    // After the run the settings are free again.
+    settings.gridX.setValue(4);
+    QTRY_COMPARE(program->heightMapData().grid().columnCount(), 4);
 }
 
 QTEST_MAIN(TestProbeProgram)

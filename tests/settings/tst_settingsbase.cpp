@@ -1,3 +1,4 @@
+#include "support/filesizelimit.h"
 #include "support/messagelog.h"
 #include "testdatabase.h"
 
@@ -6,9 +7,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -299,15 +297,12 @@ void TestSettingsBase::unopenablePathGivesNullAndFreesTheName()
 void TestSettingsBase::failedTemplateWriteLeavesNoBrokenFile()
 {
     TestDatabase db;
-    rlimit previous {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = previous;
-    limited.rlim_cur = 128 * 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool opened = db.open();
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
+    bool opened = false;
+    {
+        const support::FileSizeLimit limit(128 * 1024);
+        QVERIFY(limit.isActive());
+        opened = db.open();
+    }
     QVERIFY(opened);
     db.close();
 

@@ -23,8 +23,13 @@ bool BoardScript::answer(FakeController &peer, const FakeController::Line &line)
     const auto found = answers.constFind(line.text);
     if (found == answers.constEnd())
         return false;
-    for (const QByteArray &reply : *found)
-        peer.reply(line, reply);
+    const bool framedLines = !unframed.contains(line.text);
+    for (int index = 0; index < found->size(); ++index) {
+        if (framedLines || index == found->size() - 1)
+            peer.reply(line, found->at(index));
+        else
+            peer.sendLine(found->at(index));
+    }
     return true;
 }
 

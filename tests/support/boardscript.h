@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QSet>
 
 namespace support {
 
@@ -31,6 +32,9 @@ struct BoardScript
     QByteArray banner = "Grbl 1.1h ['$' for help]";
     // Reply lines of each query, final answer included; empty for silence.
     QMap<QByteArray, Reply> answers;
+    // Queries whose lines before the final answer go without the query's
+    // sequence number, as a firmware that frames only "ok" sends them.
+    QSet<QByteArray> unframed;
 };
 
 } // namespace support

@@ -102,6 +102,9 @@ TCommand CncInfoExecutor::makeCommand(
     Command *raw = command.data();
     // The failure check first, so a reply handler never runs after a retry.
     connect(raw, &Command::done, this, [this, raw] {
+        if (raw->isError())
+            reportUnidentified(QStringLiteral("\"%1\" was answered with \"%2\"")
+                                   .arg(raw->text(), raw->responses().constLast()));
         if (!raw->isOk())
             retry();
     });
@@ -176,6 +179,8 @@ bool CncInfoExecutor::parseInfo(const QStringList &lines)
                      << "ver:" << major << minor << micro;
             if (!info.setFirmwareVersion(major, minor, micro)) {
                 m_state = BAD_FW_VERSION;
+                reportUnidentified(
+                    QStringLiteral("its firmware %1 is too old").arg(info.firmwareVersionText()));
                 Q_EMIT badFwVersion(major, minor, micro);
                 return true;
             }
@@ -246,5 +251,14 @@ void CncInfoExecutor::retry()
         delaySending(m_retryDelayMs);
     } else {
         m_state = RETRY_EXCEED;
+        reportUnidentified(QStringLiteral("no complete answer in %1 attempts").arg(maxAttempts));
     }
+}
+
+void CncInfoExecutor::reportUnidentified(const QString &reason)
+{
+    // Connected and polled but never identified, the station would otherwise
+    // sit there without a word above debug level.
+    qWarning().noquote() << "[info_prog]"
+                         << "The controller did not identify itself:" << reason;
 }

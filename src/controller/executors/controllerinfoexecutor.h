@@ -14,7 +14,8 @@ class Controller;
 // controller's CncInfo. A query without reply or an incomplete "$I" costs one
 // attempt, and the whole sequence starts again a second later; an "error:"
 // reply ends the run, and firmware below the minimum ends it with
-// badFwVersion. The controller judges the outcome by CncInfo::isValid.
+// badFwVersion. A run that ends unidentified says why in one warning. The
+// controller judges the outcome by CncInfo::isValid.
 class CncInfoExecutor : public ProgramExecutor
 {
     Q_OBJECT
@@ -57,6 +58,8 @@ private:
     void onVersion(controller::command::Command *command);
     bool parseInfo(const QStringList &lines);
     void retry();
+    // One warning per run that ends unidentified.
+    void reportUnidentified(const QString &reason);
 
     QPointer<controller::Controller> m_controller;
     controller::CncInfo *m_info = nullptr;

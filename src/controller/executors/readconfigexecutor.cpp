@@ -48,6 +48,17 @@ void ReadConfigExecutor::onConfigReply(Command *command)
         retry();
         return;
     }
+    // An "ok" alone: setting lines without the command's sequence number
+    // never reach it, and a read that brought nothing has failed.
+    if (reply->config()->values().isEmpty()) {
+        if (!m_emptyReadReported) {
+            m_emptyReadReported = true;
+            qWarning() << "[config_prog]"
+                       << "\"$$\" was answered without a setting; reading again";
+        }
+        retry();
+        return;
+    }
     delete m_config;
     m_config = reply->config();
     m_config->setParent(this);

@@ -7,10 +7,10 @@ class Config;
 }
 
 // Reads the controller's numbered settings with "$$", repeating a read that
-// got no reply a second later, up to four reads. The result is handed over
-// once, by done, when the executor's last reference goes: the configuration
-// read, or null when none was. It is a child of the executor, so receivers
-// take what they need during the signal.
+// got no reply, or a reply without a setting, a second later, up to four
+// reads. The result is handed over once, by done, when the executor's last
+// reference goes: the configuration read, or null when none was. It is a
+// child of the executor, so receivers take what they need during the signal.
 class ReadConfigExecutor : public ProgramExecutor
 {
     Q_OBJECT
@@ -42,6 +42,7 @@ private:
 
     State m_state = READING;
     qint32 m_retries = 0;
+    bool m_emptyReadReported = false;
     controller::config::Config *m_config = nullptr;
     int m_responseTimeoutMs = defaultResponseTimeoutMs;
     int m_retryDelayMs = defaultRetryDelayMs;
