@@ -3,6 +3,7 @@
 #include "app/gui/swiper.h"
 #include "app/gui/touchmousefilter.h"
 #include "app/gui/virtualkeyboard.h"
+#include "appcncsession.h"
 #include "controller/axes.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
@@ -10,12 +11,13 @@
 #include "input/hotkey/actions.h"
 #include "input/remote_control/remotecontrol.h"
 #include "logger/logger.h"
-#include "machine/cncsession.h"
 #include "machine/machine.h"
 #include "machine/machinedescriptor.h"
 #include "machine/octantview.h"
 #include "managers.h"
 #include "settings/database/backgroundtaskssettings.h"
+#include "settings/database/baseclone.h"
+#include "settings/database/cncbasesettings.h"
 #include "settings/database/settingsbase.h"
 #include "settings/mainsettings.h"
 #include "ui/mainwindow/frmmain.h"
@@ -69,6 +71,12 @@ Application::Application(int &argc, char **argv)
         return;
     }
 
+    // The controllers store backs a controller up through the clone, which
+    // stands above it.
+    CncBaseSettings::setBackup([](const QString &fileName, int controllerId) {
+        return BaseClone().clone(fileName, controllerId);
+    });
+
     bindLogger();
     qDebug() << QStringLiteral(
         "------------------------------------------------------------------- ")
@@ -89,6 +97,7 @@ Application::~Application()
     m_managers = nullptr;
     delete m_mainSettings;
     m_mainSettings = nullptr;
+    CncBaseSettings::setBackup({});
     delete m_database;
     m_database = nullptr;
     m_touchFilter->tearDown();
@@ -202,8 +211,8 @@ void Application::initController()
     cnc->setBackgroundTasks(BackgroundTasksSettings().load());
 
     cnc->sessionFactory().registerCreator<controller::ControllerSession, controller::Controller *>(
-        [](controller::Controller *const &owner) -> controller::ControllerSession * {
-            return new CncSession(owner);
+        [settings](controller::Controller *const &owner) -> controller::ControllerSession * {
+            return new AppCncSession(owner, settings);
         });
 
     const auto reconnect = [this] { applyConnection(); };

@@ -1,5 +1,5 @@
-#include "app/advancedmode.h"
 #include "app/application.h"
+#include "app/base/advancedmode.h"
 #include "app/mainproviderinheritable.h"
 #include "app/managers.h"
 #include "controller/axes.h"
