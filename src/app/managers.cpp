@@ -22,7 +22,7 @@ Application *app() { return Application::instance(); }
 Managers::Managers(QObject *parent)
     : QObject(parent)
 {
-    m_theme = new ThemeManager(this);
+    m_theme = new ThemeManager(*mainSettings(), this);
     m_macros = new MacroManager(this);
     m_commandBindings = new CommandBindingManager(this);
     m_windowGeometry = new WindowGeometryManager(*mainSettings(), this);

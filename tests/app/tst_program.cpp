@@ -8,8 +8,24 @@
 
 namespace {
 
+bool copyFolder(const QString &from, const QString &to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    const QFileInfoList entries
+        = QDir(from).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString target = to + QLatin1Char('/') + entry.fileName();
+        if (!(entry.isDir() ? copyFolder(entry.filePath(), target)
+                            : QFile::copy(entry.filePath(), target)))
+            return false;
+    }
+    return true;
+}
+
 // The program copied into a folder of its own, as an installation would hold
-// it, started there offscreen with its per-user data in the same folder.
+// it with the shipped themes, started there offscreen with its per-user data
+// in the same folder.
 struct Installation
 {
     QTemporaryDir dir;
@@ -18,7 +34,8 @@ struct Installation
     bool start()
     {
         const QString program = dir.filePath(QStringLiteral("tolvarn-cnc"));
-        if (!QFile::copy(QStringLiteral(CNC_PROGRAM), program))
+        if (!QFile::copy(QStringLiteral(CNC_PROGRAM), program)
+            || !copyFolder(QStringLiteral(CNC_THEMES), dir.filePath(QStringLiteral("themes"))))
             return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -50,6 +67,7 @@ private Q_SLOTS:
     {
         Installation installation;
         QVERIFY(installation.start());
+        QVERIFY(QFile::exists(installation.file(QStringLiteral("themes/darkteal/theme.rcc"))));
         QTRY_VERIFY_WITH_TIMEOUT(
             QFile::exists(installation.file(QStringLiteral("config.db"))), 60000);
 

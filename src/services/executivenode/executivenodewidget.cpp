@@ -1,6 +1,7 @@
 #include "executivenodewidget.h"
 
 #include "app/base/advancedmode.h"
+#include "app/gui/wheelblocker.h"
 #include "controller/axes.h"
 #include "controller/cncinfo.h"
 #include "controller/config/config.h"
@@ -77,6 +78,7 @@ ExecutiveNodeWidget::ExecutiveNodeWidget(QWidget *parent)
     , ui(new Ui::ExecutiveNodeWidget)
 {
     ui->setupUi(this);
+    blockWheelOnInputs(this);
 
     QHeaderView *header = ui->tw_nodeList->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Stretch);

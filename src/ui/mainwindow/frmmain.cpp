@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include "app/gui/thememanager.h"
 #include "controller/cncinfo.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
@@ -13,6 +14,7 @@
 #include "settings/database/cncbasesettings.h"
 #include "settings/database/scriptvarssettings.h"
 #include "settings/mainsettings.h"
+#include "util/postable.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -28,6 +30,11 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     initScriptVars();
     if (controller::Controller *cnc = applicationController())
         connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
+    // The theme is applied once the services are built, when this runs.
+    postToThread(this, [] {
+        if (ThemeManager *theme = ThemeManager::instance())
+            theme->refresh();
+    });
     // A quit that does not close the window (a termination signal) still
     // keeps what the operator changed.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &frmMain::saveSettings);
