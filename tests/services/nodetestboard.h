@@ -1,12 +1,18 @@
 #pragma once
 
+#include "app/application.h"
 #include "app/managers.h"
 #include "controller/controller.h"
 #include "settings/mainsettings.h"
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
+#include "support/tempapplicationdirectory.h"
+#include "support/tempdatalocation.h"
 
 #include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
 
 // A board on loopback that reports its settings ("$$") and a machine position
 // the test sets, and answers every other line with "ok".
@@ -77,3 +83,16 @@ struct NodeTestBoard
         settings->connProtocol.setValue(MainSettings::Serial);
     }
 };
+
+// Runs the suite inside a started application whose folders are temporary.
+template <class Suite> int runInApplication(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    support::TemporaryApplicationDirectory folder;
+    support::TemporaryDataLocation data;
+    auto application = std::make_unique<Application>(argc, argv);
+    if (!application->isStarted())
+        return 1;
+    Suite suite;
+    return QTest::qExec(&suite, argc, argv);
+}

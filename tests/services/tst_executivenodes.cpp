@@ -12,6 +12,7 @@
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "services/executivenode/tooldriver.h"
+#include "services/workprofilemanager.h"
 #include "settings/database/cncbasesettings.h"
 #include "settings/database/commandbinding.h"
 #include "settings/database/executorssettings.h"
@@ -21,8 +22,6 @@
 #include "settings/database/settingsbase.h"
 #include "settings/mainsettings.h"
 #include "support/messagelog.h"
-#include "support/tempapplicationdirectory.h"
-#include "support/tempdatalocation.h"
 
 #include <QRegExp>
 #include <QSqlDatabase>
@@ -303,7 +302,7 @@ private Q_SLOTS:
         QCOMPARE(second->maxSpindleRpm(), 24000);
         QCOMPARE(second->maxLaserPower(), 1000);
 
-        first->zeroOffset().setA(0.000001);
+        first->zeroOffset().setC(0.000001);
         first->zeroOffset().setX(0.1);
         first->zeroOffset().setY(-2);
         QCOMPARE(ExecutorsSettings().saveNode(first.get(), controllerId()), plain);
@@ -314,7 +313,7 @@ private Q_SLOTS:
         QCOMPARE(sql.value(QStringLiteral("SELECT zero_offset FROM executive_node WHERE id = %1")
                                .arg(plain))
                      .toString(),
-            QStringLiteral("0.1,-2,0,1e-06,0,0"));
+            QStringLiteral("0.1,-2,0,0,0,1e-06"));
     }
 
     void hiddenToolTypesStayInTheTable()
@@ -454,6 +453,31 @@ private Q_SLOTS:
             { "$30=24000", "$31=0", "$32=0", "$130=300.000", "$131=300.000", "$132=100.000" });
     }
 
+    void defaultNodesTakeTheControllerLimitsForItsToolMode()
+    {
+        Sql sql;
+        sql.exec(QStringLiteral("INSERT INTO work_profile (name, controller_id, base_profile) "
+                                "VALUES ('Basic', %1, 1)")
+                     .arg(controllerId()));
+        WorkProfileManager::instance()->loadProfiles(controllerId());
+        Managers::config()->set(30, 12000);
+        Managers::config()->set(31, 100);
+        QVERIFY(nodes()->createDefaultNodes({}));
+        Managers::config()->set(30, 24000);
+        Managers::config()->set(31, 0);
+        sql.exec(QStringLiteral("DELETE FROM work_profile WHERE controller_id = %1")
+                     .arg(controllerId()));
+        WorkProfileManager::instance()->loadProfiles(controllerId());
+
+        QCOMPARE(sql.column(QStringLiteral(
+                     "SELECT name || ' ' || tool_type || ' ' || min_spindle_rpm || ' ' || "
+                     "max_spindle_rpm || ' ' || min_laser_pwr || ' ' || max_laser_pwr FROM "
+                     "executive_node ORDER BY id")),
+            (QStringList { QStringLiteral("Milling 0 100 12000 100 12000"),
+                QStringLiteral("Laser 1 0 24000 0 1000"),
+                QStringLiteral("Lathe 2 0 24000 0 1000") }));
+    }
+
     void removingTheActiveNodeLeavesNoneActive()
     {
         Sql sql;
@@ -557,16 +581,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    support::TemporaryApplicationDirectory folder;
-    support::TemporaryDataLocation data;
-    auto application = std::make_unique<Application>(argc, argv);
-    if (!application->isStarted())
-        return 1;
-    tst_ExecutiveNodes test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char *argv[]) { return runInApplication<tst_ExecutiveNodes>(argc, argv); }
 
 #include "tst_executivenodes.moc"

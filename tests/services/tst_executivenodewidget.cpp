@@ -10,8 +10,6 @@
 #include "settings/database/commandbinding.h"
 #include "settings/database/settingsbase.h"
 #include "settings/mainsettings.h"
-#include "support/tempapplicationdirectory.h"
-#include "support/tempdatalocation.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -264,16 +262,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    support::TemporaryApplicationDirectory folder;
-    support::TemporaryDataLocation data;
-    auto application = std::make_unique<Application>(argc, argv);
-    if (!application->isStarted())
-        return 1;
-    tst_ExecutiveNodeWidget test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char *argv[]) { return runInApplication<tst_ExecutiveNodeWidget>(argc, argv); }
 
 #include "tst_executivenodewidget.moc"

@@ -38,6 +38,8 @@ ExecutiveNodeManager::ExecutiveNodeManager(MainSettings *settings, QObject *pare
     , m_settings(settings)
 {
     theManager = this;
+    // Listeners may take the change queued, or through a spy.
+    qRegisterMetaType<ExecutiveNode *>("executivenode::ExecutiveNode*");
 }
 
 ExecutiveNodeManager::~ExecutiveNodeManager()
