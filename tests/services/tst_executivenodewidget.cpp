@@ -3,6 +3,7 @@
 #include "app/managers.h"
 #include "controller/cncinfo.h"
 #include "nodetestboard.h"
+#include "scripting/editmacros.h"
 #include "scripting/macromanager.h"
 #include "services/commandbindingmanager.h"
 #include "services/executivenode/executivenodemanager.h"
@@ -100,6 +101,7 @@ void type(QWidget *page, const char *name, const QString &text)
 {
     QWidget *input = page->findChild<QWidget *>(QLatin1String(name));
     QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(input, Qt::Key_Delete);
     QTest::keyClicks(input, text);
 }
 
@@ -208,6 +210,57 @@ private Q_SLOTS:
         QVERIFY(CommandBindingManager::instance()->hasCommand(off));
         // The list shows the saved node; the form is closed.
         QVERIFY(!field<QWidget>(&page, "w_nodeSettings")->isVisible());
+    }
+
+    void newScriptOverAnExistingOne()
+    {
+        ExecutiveNodeWidget page;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        startNode(&page, QStringLiteral("Lift"), QStringLiteral("Milling"), QStringLiteral("O2"));
+        type(&page, "line_activationMacros", QStringLiteral("UP"));
+        click(&page, "btn_createActivMacro");
+
+        // What the editor dialog shows of the activation script, closed unchanged.
+        const auto shownScript = [&page] {
+            QString shown;
+            QTimer::singleShot(0, [&shown] {
+                auto *editor = qobject_cast<EditMacros *>(QApplication::activeModalWidget());
+                if (!editor)
+                    return;
+                shown = editor->script();
+                editor->reject();
+            });
+            click(&page, "btn_editActivMacro");
+            return shown;
+        };
+        QCOMPARE(shownScript(), QStringLiteral("G4 P0.5\nM64 P2\nG4 P0.5"));
+
+        type(&page, "dsb_deleyBeforeActivation", QStringLiteral("2"));
+        {
+            BoxAnswers answers({ QMessageBox::Abort });
+            click(&page, "btn_createActivMacro");
+            QCOMPARE(answers.seen.size(), 1);
+            QVERIFY(answers.seen.constFirst().startsWith(QLatin1String("Exists: ")));
+        }
+        QCOMPARE(shownScript(), QStringLiteral("G4 P0.5\nM64 P2\nG4 P0.5"));
+        {
+            BoxAnswers answers({ QMessageBox::Yes });
+            click(&page, "btn_createActivMacro");
+            QCOMPARE(answers.seen.size(), 1);
+        }
+        QCOMPARE(shownScript(), QStringLiteral("G4 P2\nM64 P2\nG4 P0.5"));
+
+        // A new script with no macrocommand is refused and none is made.
+        type(&page, "line_activationMacros", QString());
+        {
+            BoxAnswers answers({ QMessageBox::Yes, QMessageBox::Ok });
+            click(&page, "btn_createActivMacro");
+            QCOMPARE(answers.seen.size(), 2);
+            QCOMPARE(answers.seen.constLast(),
+                QStringLiteral("Macrocommand error: Activation macrocommand is not defined!"));
+        }
+        QCOMPARE(shownScript(), QString());
     }
 
     void refusedSavesWriteNothing_data()
