@@ -4,6 +4,7 @@
 #include "app/gui/touchcontextmenu.h"
 #include "app/gui/touchmousefilter.h"
 #include "app/gui/virtualkeyboard.h"
+#include "appcncsession.h"
 #include "controller/axes.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
@@ -11,12 +12,13 @@
 #include "input/hotkey/actions.h"
 #include "input/remote_control/remotecontrol.h"
 #include "logger/logger.h"
-#include "machine/cncsession.h"
 #include "machine/machine.h"
 #include "machine/machinedescriptor.h"
 #include "machine/octantview.h"
 #include "managers.h"
 #include "settings/database/backgroundtaskssettings.h"
+#include "settings/database/baseclone.h"
+#include "settings/database/cncbasesettings.h"
 #include "settings/database/settingsbase.h"
 #include "settings/mainsettings.h"
 #include "ui/mainwindow/frmmain.h"
@@ -70,6 +72,12 @@ Application::Application(int &argc, char **argv)
         return;
     }
 
+    // The controllers store backs a controller up through the clone, which
+    // stands above it.
+    CncBaseSettings::setBackup([](const QString &fileName, int controllerId) {
+        return BaseClone().clone(fileName, controllerId);
+    });
+
     bindLogger();
     qDebug() << QStringLiteral(
         "------------------------------------------------------------------- ")
@@ -90,6 +98,7 @@ Application::~Application()
     m_managers = nullptr;
     delete m_mainSettings;
     m_mainSettings = nullptr;
+    CncBaseSettings::setBackup({});
     delete m_database;
     m_database = nullptr;
     m_touchFilter->tearDown();
@@ -203,8 +212,8 @@ void Application::initController()
     cnc->setBackgroundTasks(BackgroundTasksSettings().load());
 
     cnc->sessionFactory().registerCreator<controller::ControllerSession, controller::Controller *>(
-        [](controller::Controller *const &owner) -> controller::ControllerSession * {
-            return new CncSession(owner);
+        [settings](controller::Controller *const &owner) -> controller::ControllerSession * {
+            return new AppCncSession(owner, settings);
         });
 
     const auto reconnect = [this] { applyConnection(); };

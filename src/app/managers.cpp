@@ -1,6 +1,6 @@
 #include "managers.h"
 
-#include "advancedmode.h"
+#include "app/base/advancedmode.h"
 #include "app/gui/thememanager.h"
 #include "application.h"
 #include "controller/controller.h"
@@ -26,8 +26,8 @@ Managers::Managers(QObject *parent)
     m_macros = new MacroManager(this);
     m_commandBindings = new CommandBindingManager(this);
     m_windowGeometry = new WindowGeometryManager(*mainSettings(), this);
-    m_executiveNodes = new ExecutiveNodeManager(this);
-    m_advancedMode = new AdvancedMode(this);
+    m_executiveNodes = new ExecutiveNodeManager(mainSettings(), this);
+    m_advancedMode = new AdvancedMode(mainSettings(), cncInfo(), this);
     m_workProfiles = new WorkProfileManager(this);
     m_security = new SecurityManager(this);
     m_gamepads = new GamepadManager(this);

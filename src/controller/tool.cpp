@@ -1,5 +1,7 @@
 #include "tool.h"
 
+#include <QMetaEnum>
+
 namespace controller {
 
 namespace {
@@ -75,6 +77,12 @@ Tool::ToolType Tool::fromName(const QString &name)
             return texts.type;
     }
     return Milling;
+}
+
+const char *Tool::enumeratorName(ToolType type)
+{
+    const char *name = QMetaEnum::fromType<ToolType>().valueToKey(type);
+    return name ? name : "?";
 }
 
 } // namespace controller

@@ -33,6 +33,9 @@ public:
     static ToolType fromTitle(const QString &title);
     // None for any number outside 0..5.
     static ToolType toToolType(int value);
+    // The enumerator's own name ("Laser"), as log lines give it; "?" for
+    // anything that is not a type.
+    static const char *enumeratorName(ToolType type);
     // The settings key; "not set" for None and for anything that is not a type.
     static QString toolTypeName(ToolType type);
     // Milling, not None, when the key is unknown: stored settings always name

@@ -1,5 +1,5 @@
-#include "app/advancedmode.h"
 #include "app/application.h"
+#include "app/base/advancedmode.h"
 #include "app/gui/dynamicorientation.h"
 #include "app/gui/virtualkeyboard.h"
 #include "app/gui/waylandpopupfocusfixer.h"

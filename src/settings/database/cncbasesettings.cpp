@@ -12,6 +12,12 @@ namespace {
 
 const QString keyName = QStringLiteral(":board_serial");
 
+CncBaseSettings::Backup &installedBackup()
+{
+    static CncBaseSettings::Backup backup;
+    return backup;
+}
+
 int firstId(SettingsBase *db, const QString &sql, const QString &key)
 {
     const std::unique_ptr<QSqlQuery> query(db->executeSelect(sql, { { keyName, key } }));
@@ -87,3 +93,15 @@ QMap<int, QString> CncBaseSettings::controllers()
         rows.insert(query->value(0).toInt(), query->value(1).toString());
     return rows;
 }
+
+bool CncBaseSettings::backupController(const QString &fileName, int controllerId)
+{
+    const Backup &backup = installedBackup();
+    if (!backup) {
+        qWarning() << "Controller backup: no database clone installed";
+        return false;
+    }
+    return backup(fileName, controllerId);
+}
+
+void CncBaseSettings::setBackup(Backup backup) { installedBackup() = std::move(backup); }

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 // The store of the controllers table: one row per controller met, keyed by
 // its board name and serial number (controller::CncInfo::uniqueId). Holds
 // nothing between calls; create one for each use.
@@ -26,4 +28,14 @@ public:
     int insertController(const QString &key);
     // Every row's key by id, wildcard rows included.
     QMap<int, QString> controllers();
+
+    // Writes the controller's share of the database into the file (see the
+    // database clone, which the application installs as the backup). False
+    // when no backup is installed or the copy failed.
+    bool backupController(const QString &fileName, int controllerId);
+
+    using Backup = std::function<bool(const QString &fileName, int controllerId)>;
+    // The clone stands above the managers it reads through, so it is handed
+    // down rather than called from here. An empty function removes it.
+    static void setBackup(Backup backup);
 };

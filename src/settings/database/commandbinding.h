@@ -25,7 +25,20 @@ public:
     // 0 for none.
     int controllerId() const { return m_controllerId; }
 
+    void setUuid(const QUuid &uuid) { m_uuid = uuid; }
     void setId(int id) { m_id = id; }
+    void setIndex(int index) { m_index = index; }
+    void setCommand(const QString &command) { m_command = command; }
+    void setMacros(const QList<QUuid> &macros) { m_macros = macros; }
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    void setCommon(bool common) { m_common = common; }
+    void setControllerId(int controllerId) { m_controllerId = controllerId; }
+
+    // Orders the operator's list: a before b when its index is smaller.
+    static bool lessByIndex(const CommandBinding *a, const CommandBinding *b)
+    {
+        return a->index() < b->index();
+    }
 
     // Braced uuids joined by "," alone; an empty list gives the empty text.
     static QString macrosToString(const QList<QUuid> &macros);

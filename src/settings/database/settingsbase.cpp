@@ -19,14 +19,6 @@ namespace {
 const QLatin1String sqliteDriver("QSQLITE");
 const QLatin1String sequenceTable("sqlite_sequence");
 
-QString resolvedPath(const QString &path)
-{
-    const QString cleaned = QDir::cleanPath(path);
-    if (QDir::isRelativePath(cleaned))
-        return applicationDirectory() + QLatin1Char('/') + cleaned;
-    return cleaned;
-}
-
 // Through a save file, so that a write failing half-way leaves no broken file
 // behind that later starts would take for a database.
 void writeTemplate(const QString &path)
@@ -59,9 +51,22 @@ SettingsBase::~SettingsBase()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
+QString SettingsBase::absolutePath(const QString &path)
+{
+    const QString cleaned = QDir::cleanPath(path);
+    if (QDir::isRelativePath(cleaned))
+        return applicationDirectory() + QLatin1Char('/') + cleaned;
+    return cleaned;
+}
+
+QString SettingsBase::filePath() const
+{
+    return QSqlDatabase::database(m_connectionName, false).databaseName();
+}
+
 SettingsBase *SettingsBase::open(const QString &path, const QString &connectionName, bool keepData)
 {
-    const QString fullPath = resolvedPath(path);
+    const QString fullPath = absolutePath(path);
     if (!QFile::exists(fullPath))
         writeTemplate(fullPath);
 

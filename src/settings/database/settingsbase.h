@@ -47,6 +47,10 @@ public:
     QSqlError lastError() const { return m_lastError; }
 
     const QString &connectionName() const { return m_connectionName; }
+    // The file behind the connection, as it was opened.
+    QString filePath() const;
+    // Where open() puts the file of this path.
+    static QString absolutePath(const QString &path);
 
     bool columnExists(const QString &table, const QString &column);
 

@@ -2,8 +2,17 @@
 
 #include "app/gui/dynamicorientation.h"
 #include "app/gui/thememanager.h"
+#include "controller/cncinfo.h"
+#include "controller/controller.h"
+#include "controller/controllersession.h"
 #include "logger/logger.h"
+#include "machine/applicationcontroller.h"
+#include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
+#include "services/commandbindingmanager.h"
+#include "services/executivenode/executivenodemanager.h"
+#include "services/workprofilemanager.h"
+#include "settings/database/cncbasesettings.h"
 #include "settings/database/scriptvarssettings.h"
 #include "settings/mainsettings.h"
 #include "util/postable.h"
@@ -20,6 +29,8 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     // The log window will start the log thread; until it exists, the window does.
     logger::Logger::instance(qApp)->start();
     initScriptVars();
+    if (controller::Controller *cnc = applicationController())
+        connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
     // The theme is applied once the services are built, when this runs.
     postToThread(this, [] {
         if (ThemeManager *theme = ThemeManager::instance())
@@ -52,6 +63,31 @@ void frmMain::initScriptVars()
         [](const QString &name, const QVariant &value) {
             ScriptVarsSettings().setVar(name, value);
         });
+}
+
+void frmMain::onNewSession(controller::ControllerSession *session)
+{
+    controller::CncInfo *info = session->controller()->info.object();
+    bool created = false;
+    const int id = CncBaseSettings().controllerIdForKey(info->uniqueId(), created);
+    info->setControllerId(id);
+    // Macros first: the bindings name them, and the nodes' drivers name both.
+    if (MacroManager *macros = macroManager())
+        macros->loadMacros();
+    if (CommandBindingManager *bindings = CommandBindingManager::instance())
+        bindings->loadBindings();
+    if (WorkProfileManager *profiles = WorkProfileManager::instance())
+        profiles->loadProfiles(id);
+    ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance();
+    if (!nodes)
+        return;
+    if (created) {
+        QList<controller::Tool::ToolType> extra;
+        if (info->hasPlasmaThc())
+            extra << controller::Tool::Plasma;
+        nodes->createDefaultNodes(extra);
+    }
+    nodes->loadNodes();
 }
 
 void frmMain::saveSettings() { m_settings->save(); }

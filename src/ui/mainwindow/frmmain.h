@@ -5,9 +5,14 @@
 class MainSettings;
 class ScriptVars;
 
+namespace controller {
+class ControllerSession;
+}
+
 // The main window. For now it holds the script variables, keeps them in the
-// database and saves the settings when the window closes or the program
-// quits; the panels and views come later.
+// database, selects the per-controller data of each new controller session
+// and saves the settings when the window closes or the program quits; the
+// panels and views come later.
 class frmMain : public QMainWindow
 {
     Q_OBJECT
@@ -23,6 +28,7 @@ protected:
 
 private:
     void initScriptVars();
+    void onNewSession(controller::ControllerSession *session);
     void saveSettings();
 
     MainSettings *m_settings;

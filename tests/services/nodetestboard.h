@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/application.h"
+#include "app/managers.h"
+#include "controller/controller.h"
+#include "settings/mainsettings.h"
+#include "support/boardscript.h"
+#include "support/fakecontroller.h"
+#include "support/tempapplicationdirectory.h"
+#include "support/tempdatalocation.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// A board on loopback that reports its settings ("$$") and a machine position
+// the test sets, and answers every other line with "ok".
+struct NodeTestBoard
+{
+    support::FakeController peer;
+    support::BoardScript script;
+    QByteArray position = "0.000,0.000,0.000";
+
+    explicit NodeTestBoard(const QByteArray &model = "4")
+    {
+        script.answers.insert("$459", { "$459=" + model, "ok" });
+        setSettings(
+            { "$30=24000", "$31=0", "$32=0", "$130=300.000", "$131=300.000", "$132=100.000" });
+        script.attach(peer);
+        QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
+            if (b == '?')
+                peer.sendLine("<Idle|MPos:" + position + ">");
+        });
+    }
+
+    void setSettings(QList<QByteArray> lines)
+    {
+        lines << "ok";
+        script.answers.insert("$$", lines);
+    }
+
+    // Points the station at this board and waits for the session.
+    bool connect()
+    {
+        controller::Controller *cnc = Managers::controller();
+        QSignalSpy sessions(cnc, &controller::Controller::newSession);
+        MainSettings *settings = Managers::mainSettings();
+        settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+        settings->tcpPort.setValue(peer.listenTcp(32768, 60999));
+        settings->connProtocol.setValue(MainSettings::TCP);
+        return sessions.wait(15000);
+    }
+
+    // The lines received since the last clear, up to the marker line that
+    // the station sends now: everything the station sent before it is in.
+    QList<QByteArray> linesUntilMarker()
+    {
+        const QByteArray marker = "$MARK";
+        Managers::controller()->send(QString::fromLatin1(marker));
+        QList<QByteArray> lines;
+        const auto collect = [&] {
+            lines.clear();
+            for (const support::FakeController::Line &line : peer.lines()) {
+                if (line.text == marker)
+                    return true;
+                lines << line.text;
+            }
+            return false;
+        };
+        QSignalSpy received(&peer, &support::FakeController::lineReceived);
+        while (!collect()) {
+            if (!received.wait(5000))
+                return { "no marker" };
+        }
+        return lines;
+    }
+
+    static void disconnectAll()
+    {
+        MainSettings *settings = Managers::mainSettings();
+        settings->port.setValue(QStringLiteral("/nonexistent/tty"));
+        settings->connProtocol.setValue(MainSettings::Serial);
+    }
+};
+
+// Runs the suite inside a started application whose folders are temporary.
+template <class Suite> int runInApplication(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    support::TemporaryApplicationDirectory folder;
+    support::TemporaryDataLocation data;
+    auto application = std::make_unique<Application>(argc, argv);
+    if (!application->isStarted())
+        return 1;
+    Suite suite;
+    return QTest::qExec(&suite, argc, argv);
+}
