@@ -465,11 +465,14 @@ void TestConnection::tcpPortAbove32767()
     QTRY_VERIFY(connection.isOpen());
     QCOMPARE(connection.name(), QStringLiteral("127.0.0.1_%1").arg(port));
 
+    // The test answers by itself: an automatic "ok" as well would make two.
+    peer.setAutoOk(false);
     QSignalSpy received(&connection, &Connection::onLine);
     connection.write(QByteArray("$I\r"));
     QTRY_COMPARE(peer.lines().size(), 1);
     peer.sendLine("ok");
     QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("ok"));
 }
 
 void TestConnection::tcpPeerDropGivesClosedAndReconnect()
