@@ -2,8 +2,8 @@
 
 set(CNC_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/src)
 
-# Two precompiled headers, each built once and reused: Qt Core for the layers
-# below the widgets (so they cannot lean on QtWidgets by accident), and
+# Two precompiled headers of src/, each built once and reused: Qt Core for the
+# layers below the widgets (so they cannot lean on QtWidgets by accident), and
 # Core with Gui and Widgets for the user interface and benchmarks (the test
 # suites have one of their own, tests/support/testpch.h).
 function(cnc_add_precompiled_headers)
