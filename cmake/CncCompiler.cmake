@@ -32,4 +32,19 @@ endif()
 if(CNC_SANITIZER_FLAGS)
     add_compile_options(${CNC_SANITIZER_FLAGS})
     add_link_options(${CNC_SANITIZER_FLAGS})
+    # Line tables are all a sanitizer report needs to name files and lines;
+    # full debug information made every object, precompiled header and link
+    # several times larger.
+    option(CNC_FULL_DEBUG_INFO "Full debug information in sanitizer builds" OFF)
+    if(NOT CNC_FULL_DEBUG_INFO)
+        add_compile_options(-g1)
+    endif()
+endif()
+
+# lld, when installed, links a test executable in a fraction of the time the
+# default linker takes, and a build links over a hundred of them.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld CNC_HAVE_LLD)
+if(CNC_HAVE_LLD)
+    add_link_options(-fuse-ld=lld)
 endif()

@@ -2,9 +2,10 @@
 
 set(CNC_SOURCE_ROOT ${PROJECT_SOURCE_DIR}/src)
 
-# Two precompiled headers, each built once and reused: Qt Core for the layers
-# below the widgets (so they cannot lean on QtWidgets by accident), and
-# Core with Gui and Widgets for the user interface, tests and benchmarks.
+# Two precompiled headers of src/, each built once and reused: Qt Core for the
+# layers below the widgets (so they cannot lean on QtWidgets by accident), and
+# Core with Gui and Widgets for the user interface and benchmarks (the test
+# suites have one of their own, tests/support/testpch.h).
 function(cnc_add_precompiled_headers)
     add_library(cnc_pch_core OBJECT ${CNC_SOURCE_ROOT}/pch/pch.cpp)
     target_link_libraries(cnc_pch_core PUBLIC Qt5::Core)
@@ -24,6 +25,7 @@ function(cnc_add_library name)
     add_library(cnc::${name} ALIAS ${name})
     target_include_directories(${name} PUBLIC ${CNC_SOURCE_ROOT})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
+    set_property(GLOBAL APPEND PROPERTY CNC_LIBRARIES ${name})
     if(ARG_GUI)
         target_precompile_headers(${name} REUSE_FROM cnc_pch_gui)
     else()
@@ -38,7 +40,11 @@ function(cnc_add_test name)
     cmake_parse_arguments(ARG "GL" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE cnc_testsupport ${ARG_LIBS})
-    target_precompile_headers(${name} REUSE_FROM cnc_pch_gui)
+    target_precompile_headers(${name} REUSE_FROM cnc_testsupport)
+    # A suite includes its own moc output, which leaves this file empty; with
+    # GCC, loading the precompiled header into it would cost seconds.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     if(ARG_GL)
         add_test(NAME ${name}
             COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)

@@ -14,12 +14,13 @@ fi
 fix=0
 [[ "${1:-}" == "--fix" ]] && fix=1
 
+# One formatter per processor: the files are checked in batches side by side.
 differing=()
-while IFS= read -r -d '' file; do
-    if ! "$formatter" --style=file "$file" | cmp -s - "$file"; then
-        differing+=("$file")
-    fi
-done < <(git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h')
+while IFS= read -r file; do
+    differing+=("$file")
+done < <(git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' |
+    xargs -0 -r -n 16 -P "$(nproc)" sh -c \
+        'for f; do "$0" --style=file "$f" | cmp -s - "$f" || echo "$f"; done' "$formatter")
 
 if ((${#differing[@]} == 0)); then
     exit 0

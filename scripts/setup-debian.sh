@@ -19,8 +19,9 @@ packages=(
     libusb-1.0-0-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth
     # benchmarks
     libbenchmark-dev
-    # libFuzzer (the G-code fuzz target)
-    clang-14 libclang-rt-14-dev
+    # clang 14 with its sanitizer and libFuzzer run-times (the fuzz target and
+    # the ThreadSanitizer build) and lld, the faster linker every build uses
+    clang-14 libclang-rt-14-dev lld
 )
 
 missing=()

@@ -15,10 +15,12 @@ ctest --test-dir "$build/test" --output-on-failure -j "$(nproc)"
 # Any bytes as a G-code program: a short libFuzzer run (clang build of its own).
 tests/fuzz/run.sh
 
-# The suites of multi-threaded code once more under ThreadSanitizer.
+# The suites of multi-threaded code once more under ThreadSanitizer. This is a
+# clang 14 build and compiles every library, so that a warning only clang gives
+# fails the run too.
 threaded_suites=(tst_threadtask tst_aprogramdata tst_logshutdown)
 cmake -S . -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=thread \
-    -DCNC_BUILD_BENCHMARKS=OFF
-cmake --build "$build/tsan" --target "${threaded_suites[@]}"
+    -DCMAKE_CXX_COMPILER=clang++-14 -DCNC_BUILD_BENCHMARKS=OFF
+cmake --build "$build/tsan" --target cnc_libraries "${threaded_suites[@]}"
 ctest --test-dir "$build/tsan" --output-on-failure \
     -R "^($(IFS='|'; echo "${threaded_suites[*]}"))\$"

@@ -27,7 +27,6 @@ AApplication *theInstance = nullptr;
 
 AApplication::AApplication(QObject *application)
     : Postable(application)
-    , m_application(application)
 {
     theInstance = this;
     installTranslations();

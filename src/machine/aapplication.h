@@ -58,7 +58,6 @@ private:
     void initialize();
     void updateMachineAxisSigns();
 
-    QObject *m_application;
     // Parent of the services built here and context of the base's connections.
     QObject m_owner;
     bool m_initializing = true;
