@@ -36,11 +36,52 @@ dxf::GenerationSettings commandBlade()
     return settings;
 }
 
+dxf::GroupMap numbers(std::initializer_list<std::pair<int, double>> codes)
+{
+    dxf::GroupMap groups;
+    for (const auto &code : codes)
+        groups.insert(code.first, QString::number(code.second, 'g', 17));
+    return groups;
+}
+
+QString refusal(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const QString &reason) {
+        return reason;
+    }
+    return {};
+}
+
+void verifyNear(const dxf::SegmentList &segments,
+    const std::function<double(const QPointF &)> &distanceToCurve, double tolerance)
+{
+    // Room for the rounding of the points and of the distance itself.
+    const double allowed = tolerance * (1 + 1e-9) + 1e-9;
+    for (int i = 0; i < segments.size(); ++i) {
+        const QPointF start = segments[i]->start();
+        const QPointF end = segments[i]->end();
+        if (i > 0)
+            QCOMPARE(start, segments[i - 1]->end());
+        for (const QPointF &point : { start, (start + end) / 2, end }) {
+            const double distance = distanceToCurve(point);
+            if (!(distance <= allowed))
+                QFAIL(qPrintable(QStringLiteral("segment %1: (%2, %3) lies %4 from the curve")
+                                     .arg(i)
+                                     .arg(point.x())
+                                     .arg(point.y())
+                                     .arg(distance)));
+        }
+    }
+}
+
 dxf::DxfLine *line(double x1, double y1, double x2, double y2)
 {
     auto *line = new dxf::DxfLine;
-    line->read({ { 10, QString::number(x1, 'g', 17) }, { 20, QString::number(y1, 'g', 17) },
-        { 11, QString::number(x2, 'g', 17) }, { 21, QString::number(y2, 'g', 17) } });
+    line->read({ dxf::GroupMap { { 10, QString::number(x1, 'g', 17) },
+        { 20, QString::number(y1, 'g', 17) }, { 11, QString::number(x2, 'g', 17) },
+        { 21, QString::number(y2, 'g', 17) } } });
     return line;
 }
 
@@ -51,9 +92,9 @@ Chain::Chain(const QVector<QPointF> &points)
     setSegments(buildSegments(0));
 }
 
-void Chain::read(const dxf::GroupMap &groups)
+void Chain::read(const dxf::EntityInput &input)
 {
-    Q_UNUSED(groups)
+    Q_UNUSED(input)
     setSegments(buildSegments(0));
 }
 
