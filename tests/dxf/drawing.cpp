@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <cmath>
+
 namespace drawing {
 
 namespace {
@@ -74,6 +76,13 @@ void verifyNear(const dxf::SegmentList &segments,
                                      .arg(distance)));
         }
     }
+}
+
+std::function<double(const QPointF &)> circleAbout(QPointF centre, double radius)
+{
+    return [=](const QPointF &point) {
+        return std::abs(std::hypot(point.x() - centre.x(), point.y() - centre.y()) - radius);
+    };
 }
 
 dxf::DxfLine *line(double x1, double y1, double x2, double y2)

@@ -30,6 +30,9 @@ QString refusal(const std::function<void()> &action);
 void verifyNear(const dxf::SegmentList &segments,
     const std::function<double(const QPointF &)> &distanceToCurve, double tolerance);
 
+// The distance of a point from the circle.
+std::function<double(const QPointF &)> circleAbout(QPointF centre, double radius);
+
 // A LINE entity read from its group codes.
 dxf::DxfLine *line(double x1, double y1, double x2, double y2);
 

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+using drawing::circleAbout;
 using drawing::numbers;
 using dxf::DxfCircle;
 using dxf::DxfElement;
@@ -24,13 +25,6 @@ std::unique_ptr<DxfCircle> readCircle(
     auto circle = std::make_unique<DxfCircle>(type, nullptr, tolerance);
     circle->read({ groups, entityLine });
     return circle;
-}
-
-std::function<double(const QPointF &)> circleAbout(QPointF centre, double radius)
-{
-    return [=](const QPointF &point) {
-        return std::abs(std::hypot(point.x() - centre.x(), point.y() - centre.y()) - radius);
-    };
 }
 
 // Counter-clockwise angle of the point about the centre, in degrees.
