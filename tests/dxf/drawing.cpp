@@ -85,6 +85,38 @@ std::function<double(const QPointF &)> circleAbout(QPointF centre, double radius
     };
 }
 
+std::function<double(const QPointF &)> curveNear(
+    const std::function<QPointF(double)> &curve, double first, double last)
+{
+    return [=](const QPointF &point) {
+        auto distance = [&](double t) {
+            const QPointF onCurve = curve(t);
+            return std::hypot(onCurve.x() - point.x(), onCurve.y() - point.y());
+        };
+        // The nearest of many samples, then a golden-section search between
+        // its neighbours.
+        constexpr int samples = 4000;
+        const double spacing = (last - first) / samples;
+        int nearest = 0;
+        for (int i = 1; i <= samples; ++i) {
+            if (distance(first + i * spacing) < distance(first + nearest * spacing))
+                nearest = i;
+        }
+        double low = std::max(first, first + (nearest - 1) * spacing);
+        double high = std::min(last, first + (nearest + 1) * spacing);
+        const double golden = (std::sqrt(5.0) - 1) / 2;
+        for (int i = 0; i < 100 && high - low > 1e-15; ++i) {
+            const double left = high - golden * (high - low);
+            const double right = low + golden * (high - low);
+            if (distance(left) < distance(right))
+                high = right;
+            else
+                low = left;
+        }
+        return distance((low + high) / 2);
+    };
+}
+
 dxf::DxfLine *line(double x1, double y1, double x2, double y2)
 {
     auto *line = new dxf::DxfLine;

@@ -33,6 +33,11 @@ void verifyNear(const dxf::SegmentList &segments,
 // The distance of a point from the circle.
 std::function<double(const QPointF &)> circleAbout(QPointF centre, double radius);
 
+// The distance of a point from the curve traced by the function for
+// parameters from first to last, found to a small fraction of a micrometre.
+std::function<double(const QPointF &)> curveNear(
+    const std::function<QPointF(double)> &curve, double first, double last);
+
 // A LINE entity read from its group codes.
 dxf::DxfLine *line(double x1, double y1, double x2, double y2);
 
