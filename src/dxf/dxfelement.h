@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QHash>
+#include "entityinput.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointF>
@@ -11,8 +12,6 @@ namespace dxf {
 class DxfElement;
 class DxfLine;
 
-// The pairs collected for one entity: group code to value text.
-using GroupMap = QHash<int, QString>;
 using ElementList = QList<DxfElement *>;
 using SegmentList = QList<DxfLine *>;
 
@@ -24,9 +23,10 @@ struct SegmentChain
     QPointF lowerCorner;
 };
 
-// An entity of a drawing, read from its group map and cut as a chain of
+// An entity of a drawing, read from its input and cut as a chain of
 // straight segments. The element owns its segments; a LINE's list holds
-// the line itself.
+// the line itself. A curve that cannot be cut soundly is refused: read and
+// buildSegments throw the reason, naming the entity's line, as a QString.
 class DxfElement : public QObject
 {
     Q_OBJECT
@@ -38,7 +38,7 @@ public:
 
     // Reads the entity's numbers, then replaces the segments and the lower
     // corner by what buildSegments gives for them.
-    virtual void read(const GroupMap &groups) = 0;
+    virtual void read(const EntityInput &input) = 0;
     // A list that holds only this element.
     virtual ElementList elements() = 0;
     // Curves choose their chords by the tolerance; the new segments are the
@@ -46,6 +46,8 @@ public:
     virtual SegmentChain buildSegments(double arcTolerance) = 0;
 
     int type() const { return m_type; }
+    // The file line of the entity's "0" pair; 0 until read.
+    int lineNumber() const { return m_lineNumber; }
     // (0, 0) until the element has been read.
     QPointF lowerCorner() const { return m_lowerCorner; }
     const SegmentList &segments() const { return m_segments; }
@@ -67,11 +69,31 @@ protected:
 
     // Takes the chain over; the segments it replaces are deleted.
     void setSegments(const SegmentChain &chain);
+    void setLineNumber(int line) { m_lineNumber = line; }
+
+    // Throws "<ENTITY> at line <n>: <reason>".
+    [[noreturn]] void refuse(const QString &reason) const;
+    // The code's finite number; a missing code, a text that is no number or
+    // one out of range is refused.
+    double requiredNumber(int code, const GroupMap &groups) const;
+    // As requiredNumber, but a missing code gives the default.
+    double optionalNumber(int code, const GroupMap &groups, double missing) const;
+    // Refuses a value that is no finite number; what names it in the reason.
+    void requireFinite(double value, const QString &what) const;
+    // A tolerance of 0 or less would never end the stepping.
+    void requireTolerance(double tolerance) const;
+    // Counted before any chord is made, so that memory stays bounded.
+    void requireChordCount(double count) const;
+    // The extrusion direction (210, 220, 230; +Z when missing): true for -Z,
+    // the side from which CAD writes mirrored curves; any other direction is
+    // refused, a drawing being flat.
+    bool isMirrored(const GroupMap &groups) const;
 
 private:
     void deleteSegmentsBut(const SegmentList &kept);
 
     const Type m_type;
+    int m_lineNumber = 0;
     QPointF m_lowerCorner;
     SegmentList m_segments;
 };

@@ -19,8 +19,10 @@ void DxfLine::moveOrigin(double dx, double dy)
     m_end -= offset;
 }
 
-void DxfLine::read(const GroupMap &groups)
+void DxfLine::read(const EntityInput &input)
 {
+    setLineNumber(input.line);
+    const GroupMap &groups = input.groups;
     m_start = { doubleValue(10, groups), doubleValue(20, groups) };
     m_end = { doubleValue(11, groups), doubleValue(21, groups) };
     setSegments(buildSegments(0));

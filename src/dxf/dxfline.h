@@ -21,7 +21,7 @@ public:
     void moveOrigin(double dx, double dy);
 
     // Start from the codes 10 and 20, end from 11 and 21.
-    void read(const GroupMap &groups) override;
+    void read(const EntityInput &input) override;
     ElementList elements() override;
     // The line itself; it needs no tolerance.
     SegmentChain buildSegments(double arcTolerance) override;

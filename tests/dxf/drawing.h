@@ -6,6 +6,10 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
 // Drawings built in code for the generator and the blade tool.
 namespace drawing {
 
@@ -14,6 +18,25 @@ namespace drawing {
 dxf::GenerationSettings axisBlade();
 // Command-driven blade lifted by "M63" and lowered by "M62", same rates.
 dxf::GenerationSettings commandBlade();
+
+// Group codes with numbers, written with all their digits.
+dxf::GroupMap numbers(std::initializer_list<std::pair<int, double>> codes);
+// The text that the action threw as its refusal; empty when it threw none.
+QString refusal(const std::function<void()> &action);
+
+// Fails the running test unless every segment starts where the one before
+// ended and every segment's ends and midpoint lie within the tolerance of
+// the true curve, whose distance from a point the function gives.
+void verifyNear(const dxf::SegmentList &segments,
+    const std::function<double(const QPointF &)> &distanceToCurve, double tolerance);
+
+// The distance of a point from the circle.
+std::function<double(const QPointF &)> circleAbout(QPointF centre, double radius);
+
+// The distance of a point from the curve traced by the function for
+// parameters from first to last, found to a small fraction of a micrometre.
+std::function<double(const QPointF &)> curveNear(
+    const std::function<QPointF(double)> &curve, double first, double last);
 
 // A LINE entity read from its group codes.
 dxf::DxfLine *line(double x1, double y1, double x2, double y2);
@@ -25,7 +48,7 @@ class Chain : public dxf::DxfElement
 public:
     explicit Chain(const QVector<QPointF> &points);
 
-    void read(const dxf::GroupMap &groups) override;
+    void read(const dxf::EntityInput &input) override;
     dxf::ElementList elements() override;
     dxf::SegmentChain buildSegments(double arcTolerance) override;
 

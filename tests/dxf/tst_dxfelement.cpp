@@ -86,14 +86,14 @@ void TestDxfElement::readsLine()
     QCOMPARE(line.type(), int(DxfElement::Line));
     QCOMPARE(line.lowerCorner(), QPointF(0, 0));
     QVERIFY(line.segments().isEmpty());
-    line.read(groups);
+    line.read({ groups });
     QCOMPARE(line.start(), start);
     QCOMPARE(line.end(), end);
     QCOMPARE(line.lowerCorner(), lowerCorner);
     QCOMPARE(line.segments(), dxf::SegmentList { &line });
     QCOMPARE(line.elements(), dxf::ElementList { &line });
     // A second read keeps the line as its own one segment.
-    line.read(groups);
+    line.read({ groups });
     QCOMPARE(line.segments(), dxf::SegmentList { &line });
 }
 
