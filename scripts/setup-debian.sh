@@ -12,6 +12,9 @@ packages=(
     libqt5serialport5-dev qtscript5-dev libqt5gamepad5-dev qtdeclarative5-dev
     libqt5svg5-dev qttools5-dev-tools
     qml-module-qtquick-virtualkeyboard qtvirtualkeyboard-plugin
+    # the QML modules the virtual keyboard imports (Debian does not pull them in)
+    qml-module-qtquick2 qml-module-qtquick-layouts qml-module-qtquick-window2
+    qml-module-qt-labs-folderlistmodel
     # pendant, OpenGL and headless display
     libusb-1.0-0-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth
     # benchmarks

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "app/gui/swiper.h"
+#include "app/gui/touchcontextmenu.h"
 #include "app/gui/touchmousefilter.h"
 #include "app/gui/virtualkeyboard.h"
 #include "controller/axes.h"
@@ -76,7 +77,7 @@ Application::Application(int &argc, char **argv)
     qDebug() << "Platform name:" << QGuiApplication::platformName();
     setDefaultGLFormat(m_mainSettings->vsync.value());
     chooseStyle();
-    TouchContextMenu::install(this);
+    TouchContextMenu::install();
 }
 
 Application::~Application()

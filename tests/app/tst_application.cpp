@@ -1,5 +1,8 @@
 #include "app/advancedmode.h"
 #include "app/application.h"
+#include "app/gui/dynamicorientation.h"
+#include "app/gui/virtualkeyboard.h"
+#include "app/gui/waylandpopupfocusfixer.h"
 #include "app/mainproviderinheritable.h"
 #include "app/managers.h"
 #include "controller/axes.h"
@@ -128,6 +131,18 @@ private Q_SLOTS:
         QTRY_VERIFY(Application::instance()->mainWindow());
         QTRY_VERIFY(Application::instance()->mainWindow()->isVisible());
         QVERIFY(!Application::instance()->isInitializing());
+    }
+
+    void mainWindowFollowsOrientationAndTheKeyboardIsThere()
+    {
+        const DynamicOrientation *orientation
+            = DynamicOrientation::find(Application::instance()->mainWindow());
+        QVERIFY(orientation);
+        // The offscreen screen is wider than high.
+        QCOMPARE(orientation->orientation(), Qt::LandscapeOrientation);
+        QVERIFY(Application::instance()->findChild<software_keyboard::VirtualKeyboard *>());
+        // Only a Wayland session needs its popups' focus fixed.
+        QVERIFY(!Application::instance()->findChild<software_keyboard::WaylandPopupFocusFixer *>());
     }
     void cleanup()
     {
@@ -344,6 +359,9 @@ private Q_SLOTS:
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform has no OpenGL: the keyboard's Qt Quick scene
+    // draws in software.
+    qputenv("QT_QUICK_BACKEND", "software");
     support::TemporaryApplicationDirectory folder;
     support::TemporaryDataLocation data;
     auto application = std::make_unique<Application>(argc, argv);

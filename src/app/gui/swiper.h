@@ -1,17 +1,18 @@
 #pragma once
 
-class QApplication;
+#include <QObject>
 
-// Kinetic scrolling of lists by a swipe.
-class Swiper
+// Gives every scroll area, when it is first shown, a finger scroller: touch
+// scrolling with a glide, while taps and drags still reach the widgets.
+class Swiper : public QObject
 {
+    Q_OBJECT
 public:
-    static void install(QApplication *application);
-};
+    // Watches every event that reaches object (the application).
+    static void install(QObject *object);
 
-// The context menu opened by a long press.
-class TouchContextMenu
-{
-public:
-    static void install(QApplication *application);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
 };

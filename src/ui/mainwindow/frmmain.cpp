@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include "app/gui/dynamicorientation.h"
 #include "app/gui/thememanager.h"
 #include "logger/logger.h"
 #include "scripting/scriptvars.h"
@@ -27,6 +28,9 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     // A quit that does not close the window (a termination signal) still
     // keeps what the operator changed.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &frmMain::saveSettings);
+    // Panels find it among the window's children to learn the orientation.
+    auto *orientation = new DynamicOrientation(this);
+    orientation->start(this);
 }
 
 frmMain::~frmMain() = default;

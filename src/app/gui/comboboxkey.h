@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QComboBox>
+
+// A combo box that leaves the keyboard to the jog hot keys: while not
+// editable it takes only Up, Down and ScrollLock.
+class ComboBoxKey : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit ComboBoxKey(QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    bool ignoresKey(const QKeyEvent *event) const;
+};

@@ -1,0 +1,38 @@
+#include "statecolors.h"
+
+#include "controller/status/devicestatus.h"
+
+#include <QStringList>
+
+namespace {
+
+using controller::DeviceStatus;
+
+constexpr int stateCount = DeviceStatus::DISCONECTED + 1;
+
+// Danger red, running green, holding yellow, quiet in the palette's own.
+const QStringList &backgrounds()
+{
+    static const QStringList colors { "red", "palette(button)", "red", "lime", "lime", "yellow",
+        "yellow", "yellow", "palette(button)", "red", "lime", "red", "red", "red", "red", "red" };
+    return colors;
+}
+
+const QStringList &texts()
+{
+    static const QStringList colors { "white", "palette(text)", "white", "black", "black", "black",
+        "black", "black", "palette(text)", "white", "black", "white", "white", "white", "white",
+        "white" };
+    return colors;
+}
+
+int stateIndex(int status)
+{
+    return status >= 0 && status < stateCount ? status : int(DeviceStatus::UNKNOWN);
+}
+
+} // namespace
+
+QString stateBackgroundColor(int status) { return backgrounds().at(stateIndex(status)); }
+
+QString stateTextColor(int status) { return texts().at(stateIndex(status)); }

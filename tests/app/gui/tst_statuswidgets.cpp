@@ -1,0 +1,183 @@
+#include "app/gui/guihelpers.h"
+#include "app/gui/lineeditfitcontent.h"
+#include "app/gui/menucornerwidget.h"
+#include "app/gui/sliderbox.h"
+#include "app/gui/statecolors.h"
+#include "app/gui/statuswidget.h"
+#include "controller/cncinfo.h"
+#include "support/controllerlink.h"
+
+#include <QSignalSpy>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+const QString neutral = QStringLiteral("background-color: palette(button); color: palette(text);");
+
+} // namespace
+
+class TestStatusWidgets : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sliderRangeIsTheValueRangeOverTheRatio()
+    {
+        SliderBox box;
+        box.setRatio(50);
+        box.setMinimum(25);
+        box.setMaximum(100);
+        auto *slider = box.findChild<QSlider *>(QStringLiteral("sliValue"));
+        QCOMPARE(slider->minimum(), 0);
+        QCOMPARE(slider->maximum(), 2);
+
+        QSignalSpy userChanges(&box, &SliderBox::valueUserChanged);
+        slider->setValue(2);
+        slider->triggerAction(QAbstractSlider::SliderToMinimum);
+        QCOMPARE(box.value(), 25);
+        QCOMPARE(userChanges.count(), 1);
+    }
+
+    void programChangesGiveOneValueChangedAfterTheBurst()
+    {
+        SliderBox box;
+        QSignalSpy changes(&box, &SliderBox::valueChanged);
+        QVERIFY(changes.wait(1000));
+        changes.clear();
+        QSignalSpy userChanges(&box, &SliderBox::valueUserChanged);
+
+        box.setValue(30);
+        box.setValue(40);
+        box.setValue(50);
+        QVERIFY(changes.wait(1000));
+        QTest::qWait(400);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(box.value(), 50);
+        QCOMPARE(userChanges.count(), 0);
+    }
+
+    void differenceFromTheReportedValueIsMarkedWhenChecked_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("checked, differs") << true << 90 << true;
+        QTest::newRow("checked, same") << true << 100 << false;
+        QTest::newRow("unchecked, differs") << false << 90 << false;
+    }
+
+    void differenceFromTheReportedValueIsMarkedWhenChecked()
+    {
+        QFETCH(bool, checked);
+        QFETCH(int, current);
+        QFETCH(bool, marked);
+        SliderBox box;
+        box.setValue(100);
+        box.setChecked(checked);
+        box.setCurrentValue(current);
+        auto *spin = box.findChild<QSpinBox *>(QStringLiteral("txtValue"));
+        QCOMPARE(hasStyleClass(spin, QStringLiteral("text-danger")), marked);
+        QCOMPARE(box.currentValue(), current);
+    }
+
+    void uptimeShowsDaysAndTime_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a day, an hour, a minute, a second") << 90061 << "1 days, 01:01:01";
+        QTest::newRow("59 s") << 59 << "0 days, 00:00:59";
+    }
+
+    void uptimeShowsDaysAndTime()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, text);
+        support::ControllerLink link;
+        QWidget bar;
+        auto *corner = new MenuCornerWidget(&link.controller, &bar);
+        auto *uptime = corner->findChild<QLineEdit *>(QStringLiteral("uptimeLineEdit"));
+        QTRY_COMPARE(uptime->text(), QStringLiteral("    "));
+        corner->setUptime(seconds);
+        QCOMPARE(uptime->text(), QStringLiteral("    "));
+
+        QVERIFY(link.open());
+        QTRY_VERIFY(link.controller.info->isValid());
+        corner->setUptime(seconds);
+        QTRY_COMPARE(uptime->text(), text);
+        QCOMPARE(corner->findChild<QLineEdit *>(QStringLiteral("deviceLineEdit"))->text(),
+            link.controller.info->modelName());
+    }
+
+    void statusReadsConnectedUntilTheSessionThenTheState()
+    {
+        support::ControllerLink link;
+        const support::BoardScript::Reply identification = link.board.answers.value("$459");
+        link.board.silence("$459");
+        StatusWidget widget;
+        widget.setConnection(&link.controller);
+        QCOMPARE(widget.text(), QStringLiteral("Disconnected"));
+
+        QTRY_VERIFY(link.controller.connection->isOpen());
+        QCOMPARE(widget.text(), QStringLiteral("Connected"));
+        QCOMPARE(widget.styleSheet(), neutral);
+
+        link.board.answers.insert("$459", identification);
+        link.state = "Alarm";
+        QTRY_VERIFY_WITH_TIMEOUT(link.controller.session(), 20000);
+        QTRY_COMPARE(widget.text(), link.status()->statusName());
+        QVERIFY(link.report("Alarm"));
+        QCOMPARE(widget.text(), link.status()->statusName());
+        QCOMPARE(widget.styleSheet(), QStringLiteral("background-color: red; color: white;"));
+
+        link.peer.dropConnection();
+        QTRY_COMPARE(widget.text(), QStringLiteral("Disconnected"));
+        QCOMPARE(widget.styleSheet(), neutral);
+    }
+
+    void stateColours_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("background");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("idle") << 1 << "palette(button)"
+                              << "palette(text)";
+        QTest::newRow("alarm") << 2 << "red"
+                               << "white";
+        QTest::newRow("run") << 3 << "lime"
+                             << "black";
+        QTest::newRow("hold") << 5 << "yellow"
+                              << "black";
+        QTest::newRow("jog") << 10 << "lime"
+                             << "black";
+        QTest::newRow("door") << 12 << "red"
+                              << "white";
+        QTest::newRow("disconnected") << 15 << "red"
+                                      << "white";
+        QTest::newRow("no state") << 16 << "red"
+                                  << "white";
+    }
+
+    void stateColours()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, background);
+        QFETCH(QString, text);
+        QCOMPARE(stateBackgroundColor(status), background);
+        QCOMPARE(stateTextColor(status), text);
+    }
+
+    void lineEditGrowsWithItsText()
+    {
+        LineEditFitContent edit;
+        edit.setText(QStringLiteral("ab"));
+        const int narrow = edit.sizeHint().width();
+        edit.setText(QStringLiteral("a much longer text"));
+        QVERIFY(edit.sizeHint().width() > narrow);
+        QCOMPARE(edit.minimumSizeHint(), edit.sizeHint());
+    }
+};
+
+QTEST_MAIN(TestStatusWidgets)
+#include "tst_statuswidgets.moc"
