@@ -144,7 +144,20 @@ void TestGlSurface::drawsScene()
             vertex(40, -30, white, VertexData::Dash, start) };
     });
 
+    // Hidden: builds its data anyway, so showing it later needs no rebuild.
+    ShaderDrawable hidden;
+    int builds = 0;
+    hidden.setInitializer([&builds](Vertexes &) { ++builds; });
+    hidden.setVisible(false);
+    // Kept at a constant size on screen: the view scale is 100 units.
+    ShaderDrawable marker;
+    marker.setSizeRelative(true);
+    marker.setRelativeFactor(0.5);
+    marker.setInitializer([](Vertexes &) {});
+
     FramebufferProbe probe;
+    renderer.addDrawable(&hidden);
+    renderer.addDrawable(&marker);
     renderer.addDrawable(&axes);
     renderer.addDrawable(&quad);
     renderer.addDrawable(&dash);
@@ -175,6 +188,8 @@ void TestGlSurface::drawsScene()
     QTRY_VERIFY(!probe.frame.isNull());
     QTRY_COMPARE(renderer.vertexCount(), 6 + 6 + 2);
     const QImage frame = probe.frame;
+    QCOMPARE(builds, 1);
+    QVERIFY2(qAbs(marker.scale() - 50) < 0.01, qPrintable(QString::number(marker.scale())));
     QCOMPARE(frame.size(), QSize(200, 200));
 
     QCOMPARE(frame.pixelColor(2, 2), background);
