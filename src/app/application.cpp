@@ -23,7 +23,7 @@
 #include "settings/mainsettings.h"
 #include "ui/mainwindow/frmmain.h"
 #include "util/applicationdirectory.h"
-#include "visualiser/glformat.h"
+#include "visualiser/render/renderer.h"
 #include "widgetsinterface.h"
 
 #include <QDebug>
@@ -83,7 +83,7 @@ Application::Application(int &argc, char **argv)
         "------------------------------------------------------------------- ")
              << static_cast<QObject *>(this);
     qDebug() << "Platform name:" << QGuiApplication::platformName();
-    setDefaultGLFormat(m_mainSettings->vsync.value());
+    Renderer::setDefaultFormat(m_mainSettings->vsync.value() ? 1 : 0);
     chooseStyle();
     TouchContextMenu::install();
 }

@@ -64,6 +64,24 @@ void Matrix4x4::lookAt(const Vector3D &eye, const Vector3D &center, const Vector
         -dot(upward, e), -forward.x, -forward.y, -forward.z, dot(forward, e), 0, 0, 0, 1 });
 }
 
+void Matrix4x4::translate(float x, float y, float z)
+{
+    for (int row = 0; row < 4; ++row)
+        (*this)(row, 3) += x * (*this)(row, 0) + y * (*this)(row, 1) + z * (*this)(row, 2);
+}
+
+Matrix4x4 operator*(const Matrix4x4 &a, const Matrix4x4 &b)
+{
+    Matrix4x4 result = a;
+    float rows[16];
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column)
+            rows[row * 4 + column] = b(row, column);
+    }
+    result.multiplyByRows(rows);
+    return result;
+}
+
 void Matrix4x4::multiplyByRows(const float (&p)[16])
 {
     // Every entry takes part, zeros included, so an infinite or NaN entry of

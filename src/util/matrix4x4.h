@@ -20,6 +20,10 @@ public:
     void ortho(float left, float right, float bottom, float top, float nearPlane, float farPlane);
     void frustum(float left, float right, float bottom, float top, float nearPlane, float farPlane);
     void lookAt(const Vector3D &eye, const Vector3D &center, const Vector3D &up);
+    // Moves what the matrix maps by v in its own frame: M becomes M x T(v).
+    void translate(float x, float y, float z);
+
+    friend Matrix4x4 operator*(const Matrix4x4 &a, const Matrix4x4 &b);
 
 private:
     // P given row by row, as it is written down.

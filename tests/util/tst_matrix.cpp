@@ -69,6 +69,9 @@ private Q_SLOTS:
 
     void multipliesOnTheRight();
     void nonFiniteEntriesSpread();
+
+    void translateMovesInOwnFrame();
+    void productIsRowTimesColumn();
 };
 
 void TestMatrix::newMatrixIsIdentity()
@@ -158,6 +161,27 @@ void TestMatrix::nonFiniteEntriesSpread()
     QVERIFY2(std::isnan(matrix(0, 2)), qPrintable(QString::number(double(matrix(0, 2)))));
     // Row 1 never meets the infinity.
     QCOMPARE(matrix(1, 1), 0.5f);
+}
+
+void TestMatrix::translateMovesInOwnFrame()
+{
+    // On a scaled and shifted matrix the move is scaled too: column 3 gains 2 x (1, 2, 3).
+    Matrix4x4 matrix;
+    matrix.ortho(1, 3, 2, 6, 1, 5);
+    matrix.translate(1, 2, 3);
+    const Rows expected = { 1, 0, 0, -1, 0, 0.5f, 0, -1, 0, 0, -0.5f, -3, 0, 0, 0, 1 };
+    QCOMPARE(differences(matrix, expected, 1e-6f), QString());
+}
+
+void TestMatrix::productIsRowTimesColumn()
+{
+    const Rows orthoP = { 1, 0, 0, -2, 0, 0.5f, 0, -2, 0, 0, -0.5f, -1.5f, 0, 0, 0, 1 };
+    Matrix4x4 a;
+    a.ortho(1, 3, 2, 6, 1, 5);
+    Matrix4x4 b;
+    b.lookAt(Vector3D(3, 0, 4), Vector3D(0, 0, 0), Vector3D(0, 1, 0));
+    QCOMPARE(differences(a * b, product(orthoP, standardCamera), 1e-6f), QString());
+    QCOMPARE(differences(b * a, product(standardCamera, orthoP), 1e-6f), QString());
 }
 
 QTEST_GUILESS_MAIN(TestMatrix)

@@ -1,0 +1,5 @@
+#include "glwidgets.h"
+
+GLWidget::~GLWidget() = default;
+
+OpenGLWidget::~OpenGLWidget() = default;

@@ -1,0 +1,384 @@
+#include "renderer.h"
+
+#include "machine/octantview.h"
+#include "util/fuzzycompare.h"
+#include "visualiser/scene/adrawable.h"
+
+#include <QDebug>
+#include <QEasingCurve>
+#include <QGLFormat>
+#include <QMatrix4x4>
+#include <QOpenGLShaderProgram>
+#include <QPainter>
+#include <QSurfaceFormat>
+#include <QTimerEvent>
+#include <QWidget>
+
+#include <cmath>
+
+// Resources of a static library are registered by hand, outside any
+// namespace.
+static void initShaderResources() { Q_INIT_RESOURCE(shaders); }
+
+namespace {
+
+constexpr double maxPitch = 89.9000015258789;
+constexpr double defaultDistance = 200;
+constexpr float maxFieldOfView = 0.48995733f;
+constexpr double animationSeconds = 0.2;
+
+QMatrix4x4 toQMatrix(const Matrix4x4 &matrix)
+{
+    // QMatrix4x4 reads its sixteen floats row by row.
+    return QMatrix4x4(matrix.data()).transposed();
+}
+
+Vector3D mapPoint(const Matrix4x4 &m, const Vector3D &p)
+{
+    Vector3D result;
+    for (int row = 0; row < 3; ++row)
+        result[row] = m(row, 0) * p[0] + m(row, 1) * p[1] + m(row, 2) * p[2] + m(row, 3);
+    return result;
+}
+
+float length(const Vector3D &v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
+
+const GLfloat (&uniformMatrix(const Matrix4x4 &matrix))[4][4]
+{
+    return *reinterpret_cast<const GLfloat(*)[4][4]>(matrix.data());
+}
+
+Bounds zeroBox()
+{
+    Bounds box;
+    box.reset();
+    return box;
+}
+
+} // namespace
+
+Renderer::Renderer(QObject *parent)
+    : QObject(parent)
+{
+    initShaderResources();
+    if (OctantView *octant = OctantView::instance())
+        connect(octant, &OctantView::changed, this, &Renderer::updateView);
+    m_fpsTimer.setInterval(1000);
+    connect(&m_fpsTimer, &QTimer::timeout, this, [this] {
+        m_fpsMeasured = m_framesThisSecond;
+        m_framesThisSecond = 0;
+    });
+    m_fpsTimer.start();
+}
+
+Renderer::~Renderer() { m_frameTimer.stop(); }
+
+void Renderer::setDefaultFormat(int swapInterval)
+{
+    QGLFormat format = QGLFormat::defaultFormat();
+    format.setSampleBuffers(true);
+    format.setSamples(8);
+    format.setSwapInterval(swapInterval);
+    QGLFormat::setDefaultFormat(format);
+    QSurfaceFormat::setDefaultFormat(QGLFormat::toSurfaceFormat(format));
+}
+
+void Renderer::addDrawable(ADrawable *drawable) { m_drawables.append(drawable); }
+
+void Renderer::setFps(int fps)
+{
+    if (fps <= 0)
+        return;
+    m_fps = fps;
+    m_frameInterval = m_vsync ? 0 : 1000 / fps;
+    m_frameTimer.start(m_frameInterval, Qt::PreciseTimer, this);
+}
+
+void Renderer::setPerspective(bool on)
+{
+    m_perspective = on;
+    updateProjection();
+    updateView();
+}
+
+void Renderer::setTopView()
+{
+    double pitch, yaw;
+    angles(pitch, yaw);
+    startAnimation(90, yaw > 180 ? 360 : 0);
+}
+
+void Renderer::setFrontView()
+{
+    double pitch, yaw;
+    angles(pitch, yaw);
+    startAnimation(0, yaw > 180 ? 360 : 0);
+}
+
+void Renderer::setLeftView()
+{
+    double pitch, yaw;
+    angles(pitch, yaw);
+    startAnimation(0, yaw > 270 ? 450 : 90);
+}
+
+void Renderer::setIsometricView()
+{
+    double pitch, yaw;
+    angles(pitch, yaw);
+    startAnimation(45, yaw > 180 ? 405 : 45);
+}
+
+void Renderer::setDisplayedBounds(ADrawable *drawable)
+{
+    m_displayedBounds = drawable ? drawable->bounds() : zeroBox();
+    m_displayedLocalBounds = drawable ? drawable->localBounds() : zeroBox();
+}
+
+void Renderer::initializeGL()
+{
+    initializeOpenGLFunctions();
+    m_program = std::make_unique<QOpenGLShaderProgram>();
+    m_program->addShaderFromSourceFile(QOpenGLShader::Vertex, ":/shaders/vshader.glsl");
+    m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, ":/shaders/fshader.glsl");
+    m_program->link();
+    qDebug() << "shader program created";
+    m_initialized = true;
+
+    const QGLFormat format = QGLFormat::defaultFormat();
+    const auto *driver = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+    qInfo() << "[opengl] Driver string:" << QString::fromLatin1(driver ? driver : "");
+    qInfo().nospace() << "[opengl] Versions supported by platform: "
+                      << QGLFormat::openGLVersionFlags();
+    qInfo().nospace() << "[opengl] Version: " << format.majorVersion() << "."
+                      << format.minorVersion();
+    qInfo().nospace() << "[opengl] Profile: " << int(format.profile());
+    qInfo().nospace() << "[opengl] Swap interval: " << format.swapInterval();
+    qInfo().nospace() << "[opengl] Samples: " << format.samples();
+    qInfo().nospace() << "[opengl] Sample buffers: " << format.sampleBuffers();
+}
+
+void Renderer::resizeGL(int width, int height)
+{
+    glViewport(0, 0, width, height);
+    updateProjection();
+    Q_EMIT resizedGL();
+}
+
+void Renderer::paintGL()
+{
+    if (!m_initialized)
+        return;
+    QPainter painter(paintDevice());
+    painter.beginNativePainting();
+    drawScene();
+    painter.endNativePainting();
+    paintOverlays(painter);
+    ++m_framesThisSecond;
+}
+
+void Renderer::fitDrawable(ADrawable *drawable)
+{
+    m_animating = false;
+    if (drawable) {
+        setDisplayedBounds(drawable);
+        fitDistance();
+        m_center = m_displayedBounds.center();
+    } else {
+        m_center = Vector3D(0, 0, 0);
+        m_distance = defaultDistance;
+        m_displayedBounds = m_displayedLocalBounds = zeroBox();
+    }
+    resetZoomPan();
+    updateProjection();
+    updateView();
+}
+
+void Renderer::updateView()
+{
+    double pitch, yaw;
+    angles(pitch, yaw);
+    const double p = qBound(-maxPitch, pitch, maxPitch) * M_PI / 180;
+    const double y = yaw * M_PI / 180;
+    const double scale = m_perspective ? m_distance : 1.0;
+    const Vector3D direction(float(std::sin(y) * std::cos(p) * scale), float(std::sin(p) * scale),
+        float(std::cos(p) * std::cos(y) * scale));
+
+    Matrix4x4 orientation;
+    if (OctantView *octant = OctantView::instance())
+        std::copy(octant->matrix().begin(), octant->matrix().end(), &orientation(0, 0));
+    const Vector3D turned = mapPoint(orientation, direction);
+    const Vector3D eye(turned[0] + m_center[0], turned[1] + m_center[1], turned[2] + m_center[2]);
+    Vector3D up = mapPoint(orientation, Vector3D(0, 1, 0));
+    const float upLength = length(up);
+    if (upLength != 0)
+        up = Vector3D(up[0] / upLength, up[1] / upLength, up[2] / upLength);
+
+    m_view = Matrix4x4();
+    m_view.lookAt(eye, m_center, up);
+    if (m_perspective) {
+        const float zoom = float(this->zoom());
+        m_view.translate(m_center[0], m_center[1], m_center[2]);
+        Matrix4x4 scaling;
+        scaling(0, 0) = scaling(1, 1) = scaling(2, 2) = zoom;
+        m_view = m_view * scaling;
+        m_view.translate(-m_center[0], -m_center[1], -m_center[2]);
+    }
+
+    const QMatrix4x4 inverse = (toQMatrix(m_projection) * toQMatrix(m_view)).inverted();
+    const QVector3D bottom = inverse.map(QVector3D(0, 0, float(m_depth)));
+    const QVector3D top = inverse.map(QVector3D(0, 1, float(m_depth)));
+    m_viewScale = 2.0 * double(bottom.distanceToPoint(top));
+}
+
+void Renderer::onZoomChanged()
+{
+    updateProjection();
+    updateView();
+}
+
+void Renderer::onPanChanged() { updateProjection(); }
+
+void Renderer::onRotationChanged()
+{
+    m_animating = false;
+    updateView();
+    Q_EMIT rotationChanged();
+}
+
+void Renderer::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_frameTimer.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    if (m_animating)
+        stepAnimation();
+    if (m_updatesEnabled)
+        ARenderer::update();
+}
+
+void Renderer::updateProjection()
+{
+    double panX, panY;
+    pan(panX, panY);
+    const double zoom = this->zoom();
+    const int w = width();
+    const int h = height();
+    m_projection = Matrix4x4();
+    if (m_perspective) {
+        const double aspect = double(w) / h;
+        m_projection.frustum(float((panX - 0.5) * aspect), float((panX + 0.5) * aspect),
+            float(panY - 0.5), float(panY + 0.5), 2, float(10 * m_distance));
+        const double middle
+            = (double(m_displayedBounds.lower()[2]) + m_displayedBounds.upper()[2]) * 0.5;
+        const double z = middle * zoom + m_distance;
+        m_depth = (1 / z - 0.5) / (1 / (10 * m_distance) - 0.5) * 2 - 1;
+        return;
+    }
+    Vector3D size = m_displayedBounds.size();
+    if (length(size) <= 0.00001f)
+        size = Vector3D(76.92308f, 76.92308f, 0);
+    // So that 100 scene units span the smaller side of an empty view.
+    const double unitsPerPixel = qMax(double(size[0]) / w, double(size[1]) / h) * 1.3;
+    const float extent = length(size);
+    const float nearPlane = extent > 1000 ? -extent : -1000;
+    const float farPlane = extent > 1000 ? extent : 1000;
+    const int hw = w / 2;
+    const int hh = h / 2;
+    m_projection.ortho(float((w * panX - hw) * unitsPerPixel / zoom),
+        float((w * panX + hw) * unitsPerPixel / zoom),
+        float((h * panY - hh) * unitsPerPixel / zoom),
+        float((h * panY + hh) * unitsPerPixel / zoom), nearPlane, farPlane);
+    m_depth = 0;
+}
+
+void Renderer::fitDistance()
+{
+    m_distance = defaultDistance;
+    const float radius = length(m_displayedBounds.size()) * 0.5f * 1.0499999523162842f;
+    if (radius > 0) {
+        const float aspect = float(width()) / float(height());
+        float fieldOfView = float(2 * std::atan(aspect * 0.2500000033773452));
+        fieldOfView = qMin(fieldOfView, maxFieldOfView);
+        if (fieldOfView > 0)
+            m_distance = radius / std::tan(fieldOfView / 2);
+    }
+    if (fuzzyCompare(m_distance, 0))
+        m_distance = defaultDistance;
+}
+
+void Renderer::startAnimation(double pitch, double yaw)
+{
+    angles(m_startPitch, m_startYaw);
+    m_targetPitch = pitch;
+    m_targetYaw = yaw;
+    m_animating = true;
+    m_animationFrame = 0;
+}
+
+void Renderer::stepAnimation()
+{
+    double t = m_animationFrame / (m_fpsMeasured * animationSeconds);
+    ++m_animationFrame;
+    if (t >= 1)
+        m_animating = false;
+    // Before the first second is measured the step is 0 / 0: start there.
+    if (std::isnan(t))
+        t = 0;
+    const double e = QEasingCurve(QEasingCurve::OutExpo).valueForProgress(qBound(0.0, t, 1.0));
+    setAngles(m_startPitch + (m_targetPitch - m_startPitch) * e,
+        m_startYaw + (m_targetYaw - m_startYaw) * e);
+    updateView();
+}
+
+void Renderer::drawScene()
+{
+    m_vertexCount = 0;
+    glClearColor(float(m_backgroundColor.redF()), float(m_backgroundColor.greenF()),
+        float(m_backgroundColor.blueF()), 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    if (m_antialiasing) {
+        if (m_msaa) {
+            glEnable(GL_MULTISAMPLE);
+        } else {
+            glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+            glEnable(GL_LINE_SMOOTH);
+            glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);
+            glEnable(GL_POINT_SMOOTH);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glEnable(GL_BLEND);
+        }
+    }
+    if (m_zBuffer)
+        glEnable(GL_DEPTH_TEST);
+    if (m_program) {
+        m_program->bind();
+        m_program->setUniformValue("p_matrix", uniformMatrix(m_projection));
+        m_program->setUniformValue("v_matrix", uniformMatrix(m_view));
+        for (ADrawable *drawable : qAsConst(m_drawables))
+            m_vertexCount += drawable->draw(m_program.get(), m_viewScale);
+        m_program->release();
+    }
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_MULTISAMPLE);
+    glDisable(GL_LINE_SMOOTH);
+    glDisable(GL_BLEND);
+}
+
+void Renderer::paintOverlays(QPainter &painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int hw = width() / 2;
+    const int hh = height() / 2;
+    Matrix4x4 toWidget;
+    toWidget(0, 0) = hw;
+    toWidget(0, 3) = hw;
+    toWidget(1, 1) = -hh;
+    toWidget(1, 3) = hh;
+    const Matrix4x4 screen = toWidget * m_projection * m_view;
+    const double pixelScale = height() / m_viewScale;
+    for (ADrawable *drawable : qAsConst(m_drawables))
+        drawable->paint(&painter, screen, pixelScale);
+}

@@ -1,0 +1,5 @@
+#include "adrawable.h"
+
+ADrawable::ADrawable(QObject *parent)
+    : QObject(parent)
+{ }

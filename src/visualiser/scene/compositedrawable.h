@@ -1,0 +1,32 @@
+#pragma once
+
+#include "adrawable.h"
+
+#include <QList>
+
+// An inner node: forwards every operation to its children in order. It owns
+// none of them; whoever creates a child deletes it.
+class CompositeDrawable : public ADrawable
+{
+    Q_OBJECT
+public:
+    explicit CompositeDrawable(QObject *parent = nullptr);
+
+    QList<ADrawable *> &children() { return m_children; }
+    // The first occurrence only; never deletes.
+    void removeChild(ADrawable *child);
+
+    // Every child is drawn, visible or not: a hidden leaf skips itself.
+    int draw(QOpenGLShaderProgram *program, double scale) override;
+    void paint(QPainter *painter, const Matrix4x4 &screenMatrix, double pixelScale) override;
+    // The union of the visible children's boxes; the zero box without any.
+    Bounds bounds() override;
+    Bounds localBounds() override;
+    void update() override;
+    void setRotation(const QVector3D &axis, double degrees) override;
+
+private:
+    template <class BoxOf> Bounds uniteVisible(BoxOf boxOf) const;
+
+    QList<ADrawable *> m_children;
+};

@@ -1,0 +1,299 @@
+#include "shaderdrawable.h"
+
+#include <QImage>
+#include <QOpenGLBuffer>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLTexture>
+#include <QOpenGLVertexArrayObject>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+constexpr float degreesToRadians = 0.017453292f;
+
+Matrix4x4 toMatrix4x4(const QMatrix3x3 &rotation)
+{
+    Matrix4x4 matrix;
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column)
+            matrix(row, column) = rotation(row, column);
+    }
+    return matrix;
+}
+
+VertexData axisVertex(const QVector3D &position, const QVector3D &color)
+{
+    return VertexData { position, color, QVector3D(), VertexData::Line };
+}
+
+} // namespace
+
+QMatrix3x3 axisAngleRotation(const QVector3D &axis, double degrees)
+{
+    const float angle = float(degrees) * degreesToRadians;
+    const float c = std::cos(angle);
+    const float s = std::sin(angle);
+    const float t = 1 - c;
+    const float x = axis.x();
+    const float y = axis.y();
+    const float z = axis.z();
+    // Given row by row: element (r, c) is column c's component r.
+    const float rows[9] = { x * x * t + c, x * y * t - z * s, x * z * t + y * s, x * y * t + z * s,
+        y * y * t + c, y * z * t - x * s, x * z * t - y * s, y * z * t + x * s, z * z * t + c };
+    return QMatrix3x3(rows);
+}
+
+ShaderDrawable::ShaderDrawable(QObject *parent)
+    : ADrawable(parent)
+    , m_vao(std::make_unique<QOpenGLVertexArrayObject>())
+    , m_buffer(std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::VertexBuffer))
+{ }
+
+ShaderDrawable::~ShaderDrawable()
+{
+    if (m_vao->isCreated())
+        m_vao->destroy();
+    if (m_buffer->isCreated())
+        m_buffer->destroy();
+    removeTexture();
+}
+
+int ShaderDrawable::draw(QOpenGLShaderProgram *program, double scale)
+{
+    createBuffers(program);
+    updateBuffers();
+    if (!isVisible())
+        return 0;
+    if (m_sizeRelative)
+        setScale(scale * m_relativeFactor);
+    program->setUniformValue(
+        "m_matrix", *reinterpret_cast<const GLfloat(*)[4][4]>(m_modelMatrix.data()));
+
+    bool vaoBound = false;
+    bool bufferBound = false;
+    if (m_vao->isCreated()) {
+        m_vao->bind();
+        vaoBound = true;
+    } else if (m_buffer->isCreated() && m_buffer->bind()) {
+        bufferBound = true;
+        bindAttributes(program);
+    }
+
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    const int t = triangles.size();
+    const int l = lines.size();
+    const int p = points.size();
+    if (t > 0) {
+        if (m_texture) {
+            m_texture->bind();
+            program->setUniformValue("texture", 0);
+        }
+        gl->glDrawArrays(GL_TRIANGLES, 0, t);
+    }
+    if (l > 0) {
+        gl->glLineWidth(float(m_lineWidth));
+        gl->glDrawArrays(GL_LINES, t, l);
+    }
+    if (p > 0)
+        gl->glDrawArrays(GL_POINTS, t + l, p);
+
+    if (bufferBound)
+        m_buffer->release();
+    if (vaoBound)
+        m_vao->release();
+    return t + l + p;
+}
+
+void ShaderDrawable::paint(QPainter *painter, const Matrix4x4 &screenMatrix, double pixelScale)
+{
+    if (!isVisible())
+        return;
+    painter->save();
+    paintOverlay(painter, screenMatrix * m_modelMatrix, pixelScale);
+    painter->restore();
+}
+
+Bounds ShaderDrawable::bounds() { return localBounds().transformed(m_modelMatrix); }
+
+Bounds ShaderDrawable::localBounds()
+{
+    Bounds box;
+    box.reset();
+    return box;
+}
+
+void ShaderDrawable::update() { m_dirty = true; }
+
+void ShaderDrawable::setRotation(const QVector3D &axis, double degrees)
+{
+    m_rotation = axisAngleRotation(axis, degrees);
+    updateModelMatrix();
+}
+
+QVector3D ShaderDrawable::pointData() const { return QVector3D(float(m_pointSize), 0, 0); }
+
+void ShaderDrawable::setScale(double scale)
+{
+    m_scale = scale;
+    m_scaleMatrix = Matrix4x4();
+    m_scaleMatrix(0, 0) = m_scaleMatrix(1, 1) = m_scaleMatrix(2, 2) = float(scale);
+    updateModelMatrix();
+}
+
+void ShaderDrawable::setPosition(const QVector3D &position)
+{
+    m_positionMatrix = Matrix4x4();
+    m_positionMatrix.translate(position.x(), position.y(), position.z());
+    updateModelMatrix();
+}
+
+void ShaderDrawable::setPositionMatrix(const Matrix4x4 &matrix)
+{
+    m_positionMatrix = matrix;
+    updateModelMatrix();
+}
+
+void ShaderDrawable::setScaleMatrix(const Matrix4x4 &matrix)
+{
+    m_scaleMatrix = matrix;
+    updateModelMatrix();
+}
+
+void ShaderDrawable::setRotationMatrix(const QMatrix3x3 &rotation)
+{
+    m_rotation = rotation;
+    updateModelMatrix();
+}
+
+void ShaderDrawable::setLocalRotation(const QVector3D &axis, double degrees)
+{
+    m_localRotation = axisAngleRotation(axis, degrees);
+    updateModelMatrix();
+}
+
+void ShaderDrawable::setTexture(const QImage &image)
+{
+    removeTexture();
+    m_texture = std::make_unique<QOpenGLTexture>(image, QOpenGLTexture::GenerateMipMaps);
+}
+
+void ShaderDrawable::updateTexture(const QImage &image)
+{
+    if (!m_texture)
+        return;
+    m_texture->setData(image, QOpenGLTexture::GenerateMipMaps);
+}
+
+void ShaderDrawable::removeTexture()
+{
+    if (!m_texture)
+        return;
+    m_texture->destroy();
+    m_texture.reset();
+}
+
+VertexData *ShaderDrawable::mapBuffer()
+{
+    return static_cast<VertexData *>(m_buffer->map(QOpenGLBuffer::WriteOnly));
+}
+
+bool ShaderDrawable::unmapBuffer(VertexData *mapped) { return mapped && m_buffer->unmap(); }
+
+int ShaderDrawable::vertexCount() const { return lines.size() + points.size() + triangles.size(); }
+
+bool ShaderDrawable::updateData()
+{
+    if (m_initializer) {
+        m_initializer(*this);
+        return true;
+    }
+    const QVector3D origin;
+    const QVector3D x(1, 0, 0);
+    const QVector3D y(0, 1, 0);
+    const QVector3D z(0, 0, 1);
+    lines = { axisVertex(origin, x), axisVertex(x * 10, x), axisVertex(origin, y),
+        axisVertex(y * 10, y), axisVertex(origin, z), axisVertex(z * 10, z) };
+    return true;
+}
+
+void ShaderDrawable::paintOverlay(QPainter *, const Matrix4x4 &, double) { }
+
+void ShaderDrawable::updateModelMatrix()
+{
+    m_modelMatrix
+        = m_positionMatrix * toMatrix4x4(m_rotation) * m_scaleMatrix * toMatrix4x4(m_localRotation);
+}
+
+void ShaderDrawable::createBuffers(QOpenGLShaderProgram *program)
+{
+    if (!m_buffer->isCreated())
+        m_buffer->create();
+    if (m_vao->isCreated())
+        return;
+    // The array object records the attribute layout once; without
+    // vertex-array support the attributes are bound at every draw instead.
+    if (m_buffer->bind()) {
+        if (m_vao->create()) {
+            m_vao->bind();
+            bindAttributes(program);
+            m_vao->release();
+        }
+        m_buffer->release();
+    }
+}
+
+void ShaderDrawable::updateBuffers()
+{
+    if (!m_dirty)
+        return;
+    m_dirty = false;
+    if (!m_buffer->isCreated() || !m_buffer->bind())
+        return;
+    if (updateData())
+        uploadVertices();
+    m_buffer->release();
+}
+
+void ShaderDrawable::uploadVertices()
+{
+    const int count = vertexCount();
+    if (count == 0)
+        return;
+    m_buffer->allocate(count * int(sizeof(VertexData)));
+    int offset = 0;
+    for (const QVector<VertexData> *list : { &triangles, &lines, &points }) {
+        if (list->isEmpty())
+            continue;
+        const int size = list->size() * int(sizeof(VertexData));
+        m_buffer->write(offset, list->constData(), size);
+        offset += size;
+    }
+}
+
+void ShaderDrawable::bindAttributes(QOpenGLShaderProgram *program)
+{
+    struct Attribute
+    {
+        const char *name;
+        int offset;
+        int size;
+    };
+    static const Attribute attributes[] = {
+        { "a_position", int(offsetof(VertexData, position)), 3 },
+        { "a_color", int(offsetof(VertexData, color)), 3 },
+        { "a_data", int(offsetof(VertexData, data)), 3 },
+        { "a_type", int(offsetof(VertexData, type)), 1 },
+    };
+    for (const Attribute &attribute : attributes) {
+        const int location = program->attributeLocation(attribute.name);
+        if (location == -1)
+            continue;
+        program->enableAttributeArray(location);
+        program->setAttributeBuffer(
+            location, GL_FLOAT, attribute.offset, attribute.size, int(sizeof(VertexData)));
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "adrawable.h"
+#include "vertexdata.h"
+
+#include <QMatrix3x3>
+
+#include <functional>
+#include <memory>
+
+class QImage;
+class QOpenGLBuffer;
+class QOpenGLTexture;
+class QOpenGLVertexArrayObject;
+
+// Rotation about the axis as given (not normalised), column-major.
+QMatrix3x3 axisAngleRotation(const QVector3D &axis, double degrees);
+
+// A leaf of the scene: its vertex lists in one GL buffer, drawn with the
+// renderer's program under its own model transform. The lists are rebuilt
+// (updateData) and uploaded at the first draw after update().
+class ShaderDrawable : public ADrawable, public Vertexes
+{
+    Q_OBJECT
+public:
+    using Initializer = std::function<void(Vertexes &)>;
+
+    explicit ShaderDrawable(QObject *parent = nullptr);
+    ~ShaderDrawable() override;
+
+    int draw(QOpenGLShaderProgram *program, double scale) override;
+    void paint(QPainter *painter, const Matrix4x4 &screenMatrix, double pixelScale) override;
+    Bounds bounds() override;
+    // The zero box: drawers that take part in fitting the view measure
+    // themselves.
+    Bounds localBounds() override;
+    void update() override;
+    void setRotation(const QVector3D &axis, double degrees) override;
+
+    // Does not rebuild: call update() for that.
+    void setInitializer(const Initializer &initializer) { m_initializer = initializer; }
+
+    double lineWidth() const { return m_lineWidth; }
+    void setLineWidth(double width) { m_lineWidth = width; }
+    void setPointSize(double size) { m_pointSize = size; }
+    // What the data of a point vertex holds.
+    QVector3D pointData() const;
+
+    double scale() const { return m_scale; }
+    void setScale(double scale);
+    // A size-relative drawable keeps its size on screen: each draw scales it
+    // by the view scale times the relative factor.
+    bool isSizeRelative() const { return m_sizeRelative; }
+    void setSizeRelative(bool sizeRelative) { m_sizeRelative = sizeRelative; }
+    double relativeFactor() const { return m_relativeFactor; }
+    void setRelativeFactor(double factor) { m_relativeFactor = factor; }
+
+    void setPosition(const QVector3D &position);
+    const Matrix4x4 &positionMatrix() const { return m_positionMatrix; }
+    void setPositionMatrix(const Matrix4x4 &matrix);
+    // Leaves scale() as it was.
+    void setScaleMatrix(const Matrix4x4 &matrix);
+    const QMatrix3x3 &rotation() const { return m_rotation; }
+    void setRotationMatrix(const QMatrix3x3 &rotation);
+    void setLocalRotation(const QVector3D &axis, double degrees);
+    // position x rotation x scale x local rotation.
+    const Matrix4x4 &modelMatrix() const { return m_modelMatrix; }
+
+    // These need the GL context current.
+    void setTexture(const QImage &image);
+    void updateTexture(const QImage &image);
+    void removeTexture();
+    // Write-only view of the uploaded vertices (triangles, lines, points);
+    // null on failure.
+    VertexData *mapBuffer();
+    bool unmapBuffer(VertexData *mapped);
+
+    int vertexCount() const;
+
+    // Returns whether the lists changed and must be uploaded. Without an
+    // initializer: three axes of length 10 as lines.
+    virtual bool updateData();
+    // matrix maps this drawable's own coordinates to widget pixels.
+    virtual void paintOverlay(QPainter *painter, const Matrix4x4 &matrix, double pixelScale);
+
+private:
+    void updateModelMatrix();
+    void createBuffers(QOpenGLShaderProgram *program);
+    void updateBuffers();
+    void uploadVertices();
+    void bindAttributes(QOpenGLShaderProgram *program);
+
+    Matrix4x4 m_modelMatrix;
+    Matrix4x4 m_positionMatrix;
+    QMatrix3x3 m_rotation;
+    QMatrix3x3 m_localRotation;
+    Matrix4x4 m_scaleMatrix;
+    double m_lineWidth = 1.0;
+    double m_pointSize = 1.0;
+    double m_scale = 1.0;
+    bool m_sizeRelative = false;
+    double m_relativeFactor = 1.0;
+    bool m_dirty = true;
+    Initializer m_initializer;
+    std::unique_ptr<QOpenGLVertexArrayObject> m_vao;
+    std::unique_ptr<QOpenGLBuffer> m_buffer;
+    std::unique_ptr<QOpenGLTexture> m_texture;
+};
