@@ -16,6 +16,7 @@
 #include "machine/machinedescriptor.h"
 #include "machine/octantview.h"
 #include "managers.h"
+#include "services/mainproviderinheritable.h"
 #include "settings/database/backgroundtaskssettings.h"
 #include "settings/database/baseclone.h"
 #include "settings/database/cncbasesettings.h"
@@ -61,6 +62,7 @@ Application::Application(int &argc, char **argv)
     m_touchFilter = new TouchMouseFilter;
     new crash_report::CrashReport(this);
     m_mainSettings = MainSettings::create();
+    MainProviderInheritable::setMainSettings(m_mainSettings);
 
     m_database = SettingsBase::open(databaseFile, databaseConnection, true);
     if (!m_database) {
@@ -96,6 +98,7 @@ Application::~Application()
     m_mainWindow = nullptr;
     delete m_managers;
     m_managers = nullptr;
+    MainProviderInheritable::setMainSettings(nullptr);
     delete m_mainSettings;
     m_mainSettings = nullptr;
     CncBaseSettings::setBackup({});

@@ -8,6 +8,7 @@
 #include "scripting/macromanager.h"
 #include "services/commandbindingmanager.h"
 #include "services/executivenode/executivenodemanager.h"
+#include "services/mainproviderinheritable.h"
 #include "services/workprofilemanager.h"
 #include "settings/mainsettings.h"
 #include "settings/windowgeometrymanager.h"
@@ -57,23 +58,30 @@ SecurityManager *Managers::securityManager() { return instance()->m_security; }
 GamepadManager *Managers::gamepadManager() { return instance()->m_gamepads; }
 remote_control::RemoteControl *Managers::remoteControl() { return app()->remoteControl(); }
 hotkey::Actions *Managers::hotkeyActions() { return app()->hotkeyActions(); }
-controller::Controller *Managers::controller()
+// The controller and its parts as every panel reaches them.
+controller::Controller *Managers::controller() { return MainProviderInheritable::controller(); }
+controller::CncDataProxyProvider *Managers::cncDataProvider()
 {
-    return app() ? app()->AApplication::controller() : nullptr;
+    return MainProviderInheritable::cncDataProvider();
 }
-controller::CncDataProxyProvider *Managers::cncDataProvider() { return controller(); }
-controller::CncInfo *Managers::cncInfo() { return controller()->info.object(); }
-controller::config::Config *Managers::config() { return controller()->config.object(); }
-controller::CncStatus *Managers::cncStatus() { return controller()->status.object(); }
-controller::ISendQueue *Managers::sendQueue() { return controller()->sendQueue.object(); }
+controller::CncInfo *Managers::cncInfo() { return MainProviderInheritable::cncInfo(); }
+controller::config::Config *Managers::config() { return MainProviderInheritable::config(); }
+controller::CncStatus *Managers::cncStatus() { return MainProviderInheritable::cncStatus(); }
+controller::ISendQueue *Managers::sendQueue() { return MainProviderInheritable::sendQueue(); }
 controller::connection::Connection *Managers::connection()
 {
-    return controller()->connection.object();
+    return MainProviderInheritable::connection();
 }
-controller::CncGrblParams *Managers::cncGrblParams() { return controller()->grblParams.object(); }
+controller::CncGrblParams *Managers::cncGrblParams()
+{
+    return MainProviderInheritable::cncGrblParams();
+}
 controller::CoordinateSystem *Managers::coordinateSystem()
 {
-    return controller()->coordinateSystem.object();
+    return MainProviderInheritable::coordinateSystem();
 }
 controller::Axes *Managers::axes() { return controller()->axes.object(); }
-controller::WorkPosition *Managers::workPosition() { return controller()->workPosition.object(); }
+controller::WorkPosition *Managers::workPosition()
+{
+    return MainProviderInheritable::workPosition();
+}

@@ -3,7 +3,6 @@
 #include "app/gui/dynamicorientation.h"
 #include "app/gui/virtualkeyboard.h"
 #include "app/gui/waylandpopupfocusfixer.h"
-#include "app/mainproviderinheritable.h"
 #include "app/managers.h"
 #include "controller/axes.h"
 #include "controller/cncinfo.h"
@@ -18,6 +17,7 @@
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
 #include "services/icontrolfunctions.h"
+#include "services/mainproviderinheritable.h"
 #include "settings/database/macrossettings.h"
 #include "settings/database/scriptvarssettings.h"
 #include "settings/mainsettings.h"
@@ -145,6 +145,18 @@ private Q_SLOTS:
         // Only a Wayland session needs its popups' focus fixed.
         QVERIFY(!Application::instance()->findChild<software_keyboard::WaylandPopupFocusFixer *>());
     }
+    // The inherited accessors stand below the shell and reach the
+    // application's own objects through what it registered.
+    void inheritedAccessorsAnswerTheApplicationsObjects()
+    {
+        Application *app = Application::instance();
+        QCOMPARE(MainProviderInheritable::mainSettings(), app->mainSettings());
+        QCOMPARE(MainProviderInheritable::mainProvider(), static_cast<MainProvider *>(app));
+        QCOMPARE(MainProviderInheritable::controller(), Managers::controller());
+        QCOMPARE(MainProviderInheritable::cncStatus(), Managers::cncStatus());
+        QCOMPARE(MainProviderInheritable::workPosition(), Managers::workPosition());
+    }
+
     void cleanup()
     {
         disconnectAll();

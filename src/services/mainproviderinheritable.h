@@ -32,12 +32,17 @@ class Connection;
 
 // The services that panels, views and the machine services share, handed
 // from each parent to its children, and the tests that gate every machine
-// command. The pointers are borrowed and stay as handed down.
+// command. The pointers are borrowed and stay as handed down. It stands below
+// the services and windows, so its class-wide accessors reach the application
+// through the bases and registrations of the lower layers.
 class MainProviderInheritable
 {
 public:
     MainProviderInheritable();
     virtual ~MainProviderInheritable();
+
+    // The application's settings, as it registered them; null before that.
+    static void setMainSettings(MainSettings *mainSettings);
 
     static MainProvider *mainProvider();
     static MainSettings *mainSettings();

@@ -1,43 +1,67 @@
-#include "mainproviderinheritable.h"
+#include "services/mainproviderinheritable.h"
 
-#include "application.h"
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
+#include "machine/aapplication.h"
 #include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
-#include "managers.h"
 #include "services/icontrolfunctions.h"
+#include "settings/database/mainprovider.h"
+
+namespace {
+
+MainSettings *registeredSettings = nullptr;
+
+} // namespace
 
 MainProviderInheritable::MainProviderInheritable() = default;
 
 MainProviderInheritable::~MainProviderInheritable() = default;
 
-MainProvider *MainProviderInheritable::mainProvider() { return Application::instance(); }
-MainSettings *MainProviderInheritable::mainSettings() { return Managers::mainSettings(); }
-controller::Controller *MainProviderInheritable::controller() { return Managers::controller(); }
+void MainProviderInheritable::setMainSettings(MainSettings *mainSettings)
+{
+    registeredSettings = mainSettings;
+}
+
+MainProvider *MainProviderInheritable::mainProvider() { return ::mainProvider(); }
+MainSettings *MainProviderInheritable::mainSettings() { return registeredSettings; }
+controller::Controller *MainProviderInheritable::controller()
+{
+    AApplication *application = AApplication::instance();
+    return application ? application->controller() : nullptr;
+}
 controller::CncDataProxyProvider *MainProviderInheritable::cncDataProvider()
 {
-    return Managers::cncDataProvider();
+    return controller();
 }
-controller::CncInfo *MainProviderInheritable::cncInfo() { return Managers::cncInfo(); }
-controller::config::Config *MainProviderInheritable::config() { return Managers::config(); }
-controller::CncStatus *MainProviderInheritable::cncStatus() { return Managers::cncStatus(); }
-controller::ISendQueue *MainProviderInheritable::sendQueue() { return Managers::sendQueue(); }
+controller::CncInfo *MainProviderInheritable::cncInfo() { return controller()->info.object(); }
+controller::config::Config *MainProviderInheritable::config()
+{
+    return controller()->config.object();
+}
+controller::CncStatus *MainProviderInheritable::cncStatus()
+{
+    return controller()->status.object();
+}
+controller::ISendQueue *MainProviderInheritable::sendQueue()
+{
+    return controller()->sendQueue.object();
+}
 controller::connection::Connection *MainProviderInheritable::connection()
 {
-    return Managers::connection();
+    return controller()->connection.object();
 }
 controller::CncGrblParams *MainProviderInheritable::cncGrblParams()
 {
-    return Managers::cncGrblParams();
+    return controller()->grblParams.object();
 }
 controller::CoordinateSystem *MainProviderInheritable::coordinateSystem()
 {
-    return Managers::coordinateSystem();
+    return controller()->coordinateSystem.object();
 }
 controller::WorkPosition *MainProviderInheritable::workPosition()
 {
-    return Managers::workPosition();
+    return controller()->workPosition.object();
 }
 
 bool MainProviderInheritable::isControllerOnline() { return controller()->isOnlineWithoutMpg(); }
