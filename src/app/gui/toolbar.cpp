@@ -22,6 +22,8 @@ ToolBar::ToolBar(executivenode::ExecutiveNode *node, bool selectionMode, QWidget
 
 ToolBar::~ToolBar() = default;
 
+executivenode::ExecutiveNode *ToolBar::node() const { return m_node; }
+
 void ToolBar::setChecked(bool checked) { m_ui->rb_offset->setChecked(checked); }
 
 void ToolBar::setActivated(bool activated) { m_ui->chb_activate->setChecked(activated); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -19,11 +20,12 @@ class ToolBar : public QWidget
 {
     Q_OBJECT
 public:
-    // node is borrowed and must outlive the row.
+    // node is borrowed.
     ToolBar(executivenode::ExecutiveNode *node, bool selectionMode, QWidget *parent = nullptr);
     ~ToolBar() override;
 
-    executivenode::ExecutiveNode *node() const { return m_node; }
+    // Null once the node manager deleted the node, until the row is rebuilt.
+    executivenode::ExecutiveNode *node() const;
 
     void setChecked(bool checked);
     void setActivated(bool activated);
@@ -36,5 +38,5 @@ Q_SIGNALS:
 
 private:
     std::unique_ptr<Ui::ToolBar> m_ui;
-    executivenode::ExecutiveNode *m_node;
+    QPointer<executivenode::ExecutiveNode> m_node;
 };
