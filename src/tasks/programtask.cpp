@@ -1,3 +1,3 @@
 #include "tasks/programtask.h"
 
-ProgramTask::ProgramTask(const QString &gcodeFile) { m_attributes.gcodeFile = gcodeFile; }
+ProgramTask::ProgramTask(const QString &gcodeFile) { m_attributes.setGcodeFile(gcodeFile); }

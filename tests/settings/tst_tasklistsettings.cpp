@@ -56,17 +56,17 @@ void TestTaskListSettings::missingKeysLoadTheirDefaults()
     QVERIFY(TaskListSettings().load(&list));
     QCOMPARE(list.count(), 1);
     const TaskAttributes &task = list.task(0)->attributes();
-    QCOMPARE(task.gcodeFile, QStringLiteral("/a.nc"));
-    QCOMPARE(task.toolNumber, 1);
-    QCOMPARE(task.mode, controller::Tool::Milling);
-    QCOMPARE(task.pauseBeforeTaskStart, true);
-    QCOMPARE(task.moveToToolChangePosition, true);
-    QCOMPARE(task.xyFeedRate, 1000);
-    for (const double blade : { task.tanBladeFeedRate, task.tanBladeTurnRate,
-             task.tanBladeActivationAngle, task.workpieceSurfaceZCoord, task.cutDepth,
-             task.divingRate, task.safeZ, task.arcTollerance })
+    QCOMPARE(task.gcodeFile(), QStringLiteral("/a.nc"));
+    QCOMPARE(task.toolNumber(), 1);
+    QCOMPARE(task.mode(), controller::Tool::Milling);
+    QCOMPARE(task.pauseBeforeTaskStart(), true);
+    QCOMPARE(task.moveToToolChangePosition(), true);
+    QCOMPARE(task.XYFeedRate(), 1000);
+    for (const double blade : { task.tanBladeFeedRate(), task.tanBladeTurnRate(),
+             task.tanBladeActivationAngle(), task.workpieceSurfaceZCoord(), task.cutDepth(),
+             task.divingRate(), task.safeZ(), task.arcTollerance() })
         QCOMPARE(blade, 0.0);
-    QCOMPARE(list.repeatMode(), 0);
+    QCOMPARE(list.repeatTaskListMode(), 0);
     QCOMPARE(list.repeatCount(), 1);
     QCOMPARE(list.gridSizeX(), 1);
     QCOMPARE(list.gridSizeY(), 1);
@@ -113,9 +113,9 @@ void TestTaskListSettings::presentValuesConvert()
         QStringLiteral("[General]\n%1\n[task0000]\ngcodeFile=a.nc\n%2\n").arg(header, task)));
     QVERIFY(TaskListSettings().load(&list));
     QCOMPARE(list.count(), 1);
-    QCOMPARE(int(list.task(0)->attributes().mode), mode);
-    QCOMPARE(list.task(0)->attributes().selectedExecutors, executors);
-    QCOMPARE(list.task(0)->attributes().tanBlade, false);
+    QCOMPARE(int(list.task(0)->attributes().mode()), mode);
+    QCOMPARE(list.task(0)->attributes().selectedExecutors(), executors);
+    QCOMPARE(list.task(0)->attributes().tanBlade(), false);
     QCOMPARE(list.gridOrder(), order);
     QCOMPARE(list.repeatCount(), repeatCount);
 }
@@ -160,21 +160,21 @@ void TestTaskListSettings::saveThenLoadGivesTheSameList()
     ProgramTaskList list;
     list.setFileName(m_dir->filePath(QStringLiteral("round.ini")));
     list.setIgnoreM6TCommand(true);
-    list.setRepeatMode(2);
+    list.setRepeatTaskListMode(2);
     list.setGridSizeX(2);
     list.setGridSizeY(2);
     list.setStrategy(1);
-    list.setGridOrder({ 3, 1, 2, 0 });
+    list.setGcodeProgramCloneGridOrder(QStringLiteral("3,1,2,0"));
     for (int i = 0; i < 12; ++i) {
         TaskAttributes &task
             = list.createTask(QStringLiteral("/dir, with comma/%1.nc").arg(i))->attributes();
-        task.toolNumber = i;
-        task.mode = controller::Tool::Plasma;
-        task.macroBefore = QStringList { QStringLiteral("{a}"), QStringLiteral("{b}") };
-        task.macroAfter = QStringList { QStringLiteral("{c}") };
-        task.selectedExecutors = { 4, 2 };
-        task.cutDepth = 1.25;
-        task.xyFeedRate = 800;
+        task.setToolNumber(i);
+        task.setMode(controller::Tool::Plasma);
+        task.setMacroBefore(QStringList { QStringLiteral("{a}"), QStringLiteral("{b}") });
+        task.setMacroAfter(QStringList { QStringLiteral("{c}") });
+        task.setSelectedExecutors(QList<int> { 4, 2 });
+        task.setCutDepth(1.25);
+        task.setXYFeedRate(800);
     }
     QVERIFY(TaskListSettings().saveToFile(&list));
 
@@ -182,20 +182,21 @@ void TestTaskListSettings::saveThenLoadGivesTheSameList()
     loaded.setFileName(list.fileName());
     QVERIFY(TaskListSettings().load(&loaded));
     QCOMPARE(loaded.ignoreM6TCommand(), true);
-    QCOMPARE(loaded.repeatMode(), 2);
+    QCOMPARE(loaded.repeatTaskListMode(), 2);
     QCOMPARE(loaded.gridOrder(), (QList<int> { 3, 1, 2, 0 }));
     QCOMPARE(loaded.count(), 12);
     for (int i = 0; i < 12; ++i) {
         const TaskAttributes &task = loaded.task(i)->attributes();
-        QCOMPARE(task.gcodeFile, QStringLiteral("/dir, with comma/%1.nc").arg(i));
-        QCOMPARE(task.toolNumber, i);
-        QCOMPARE(task.mode, controller::Tool::Plasma);
-        QCOMPARE(task.macroBefore, (QStringList { QStringLiteral("{a}"), QStringLiteral("{b}") }));
-        QCOMPARE(task.macroAfter, QStringList { QStringLiteral("{c}") });
-        QCOMPARE(task.selectedExecutors, (QList<int> { 4, 2 }));
-        QCOMPARE(task.cutDepth, 1.25);
-        QCOMPARE(task.divingRate, 100.0);
-        QCOMPARE(task.xyFeedRate, 800);
+        QCOMPARE(task.gcodeFile(), QStringLiteral("/dir, with comma/%1.nc").arg(i));
+        QCOMPARE(task.toolNumber(), i);
+        QCOMPARE(task.mode(), controller::Tool::Plasma);
+        QCOMPARE(
+            task.macroBefore(), (QStringList { QStringLiteral("{a}"), QStringLiteral("{b}") }));
+        QCOMPARE(task.macroAfter(), QStringList { QStringLiteral("{c}") });
+        QCOMPARE(task.selectedExecutors(), (QList<int> { 4, 2 }));
+        QCOMPARE(task.cutDepth(), 1.25);
+        QCOMPARE(task.divingRate(), 100.0);
+        QCOMPARE(task.XYFeedRate(), 800);
     }
     // The in-memory snapshot holds the same keys as the file.
     const QVariantMap snapshot = TaskListSettings().save(&loaded, true);

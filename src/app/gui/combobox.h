@@ -18,9 +18,14 @@ public:
     void setRemoveLastWhenFull(bool remove);
     // Inserts the current text as the newest entry and selects nothing.
     void addCurrentTextToHistory();
+    bool isPlaceholderShown() const { return m_placeholderShown; }
     void setPlaceholderShown(bool shown);
+    QString placeholder() const { return m_placeholder; }
     void setPlaceholder(const QString &placeholder);
+    const std::optional<QFont> &placeholderFont() const { return m_placeholderFont; }
     void setPlaceholderFont(const std::optional<QFont> &font);
+    // The font of the current item's text; none for the box's own.
+    const std::optional<QFont> &textFont() const { return m_textFont; }
     void setTextFont(const std::optional<QFont> &font);
 
 Q_SIGNALS:

@@ -144,7 +144,7 @@ void TaskListSettings::write(Settings &settings, ProgramTaskList *list)
 void TaskListSettings::writeHeader(Settings *settings, ProgramTaskList *list)
 {
     settings->setValue(QStringLiteral("ignoreM6TCommand"), list->ignoreM6TCommand());
-    settings->setValue(QStringLiteral("repeatTaskListMode"), list->repeatMode());
+    settings->setValue(QStringLiteral("repeatTaskListMode"), list->repeatTaskListMode());
     settings->setValue(QStringLiteral("repeatCount"), list->repeatCount());
     settings->setValue(QStringLiteral("pauseAfterIteration"), list->pauseAfterIteration());
     settings->setValue(QStringLiteral("gridSizeX"), list->gridSizeX());
@@ -154,51 +154,53 @@ void TaskListSettings::writeHeader(Settings *settings, ProgramTaskList *list)
     settings->setValue(QStringLiteral("gridOriginXMpos"), list->gridOriginXMpos());
     settings->setValue(QStringLiteral("gridOriginYMpos"), list->gridOriginYMpos());
     settings->setValue(QStringLiteral("strategy"), list->strategy());
-    settings->setValue(QStringLiteral("gcodeProgramCloneGridOrder"), list->gridOrderText());
+    settings->setValue(
+        QStringLiteral("gcodeProgramCloneGridOrder"), list->gcodeProgramCloneGridOrder());
 }
 
 void TaskListSettings::writeTask(Settings *settings, ProgramTask *task, const QString &group)
 {
     const TaskAttributes &attributes = task->attributes();
     settings->beginGroup(group);
-    settings->setValue(QStringLiteral("gcodeFile"), attributes.gcodeFile);
-    settings->setValue(QStringLiteral("toolChange"), attributes.toolChange);
-    settings->setValue(QStringLiteral("toolNumber"), attributes.toolNumber);
-    settings->setValue(QStringLiteral("mode"), int(attributes.mode));
-    settings->setValue(QStringLiteral("setLaserHeight"), attributes.setLaserHeight);
-    settings->setValue(QStringLiteral("laserHeight"), attributes.laserHeight);
-    settings->setValue(QStringLiteral("pauseBeforeTaskStart"), attributes.pauseBeforeTaskStart);
-    settings->setValue(QStringLiteral("macroCallBefore"), attributes.macroCallBefore);
-    settings->setValue(QStringLiteral("macroCallAfter"), attributes.macroCallAfter);
-    settings->setValue(QStringLiteral("macroAfter"), attributes.macroAfter);
-    settings->setValue(QStringLiteral("macroBefore"), attributes.macroBefore);
-    settings->setValue(QStringLiteral("toolChangeType"), attributes.toolChangeType);
+    settings->setValue(QStringLiteral("gcodeFile"), attributes.gcodeFile());
+    settings->setValue(QStringLiteral("toolChange"), attributes.toolChange());
+    settings->setValue(QStringLiteral("toolNumber"), attributes.toolNumber());
+    settings->setValue(QStringLiteral("mode"), int(attributes.mode()));
+    settings->setValue(QStringLiteral("setLaserHeight"), attributes.laserHeightEnabled());
+    settings->setValue(QStringLiteral("laserHeight"), attributes.laserHeight());
+    settings->setValue(QStringLiteral("pauseBeforeTaskStart"), attributes.pauseBeforeTaskStart());
+    settings->setValue(QStringLiteral("macroCallBefore"), attributes.macroCallBefore());
+    settings->setValue(QStringLiteral("macroCallAfter"), attributes.macroCallAfter());
+    settings->setValue(QStringLiteral("macroAfter"), attributes.macroAfter());
+    settings->setValue(QStringLiteral("macroBefore"), attributes.macroBefore());
+    settings->setValue(QStringLiteral("toolChangeType"), int(attributes.toolChangeType()));
     settings->setValue(
-        QStringLiteral("moveToToolChangePosition"), attributes.moveToToolChangePosition);
-    settings->setValue(QStringLiteral("toolChangeMacro"), attributes.toolChangeMacro);
-    settings->setValue(QStringLiteral("toolMeasureMacro"), attributes.toolMeasureMacro);
+        QStringLiteral("moveToToolChangePosition"), attributes.moveToToolChangePosition());
+    settings->setValue(QStringLiteral("toolChangeMacro"), attributes.toolChangeMacro());
+    settings->setValue(QStringLiteral("toolMeasureMacro"), attributes.toolMeasureMacro());
     settings->setValue(QStringLiteral("selectedExecutors"), attributes.selectedExecutorsText());
-    settings->setValue(QStringLiteral("tanBlade"), attributes.tanBlade);
-    settings->setValue(QStringLiteral("tanBladeFeedRate"), attributes.tanBladeFeedRate);
-    settings->setValue(QStringLiteral("tanBladeTurnRate"), attributes.tanBladeTurnRate);
+    settings->setValue(QStringLiteral("tanBlade"), attributes.tanBlade());
+    settings->setValue(QStringLiteral("tanBladeFeedRate"), attributes.tanBladeFeedRate());
+    settings->setValue(QStringLiteral("tanBladeTurnRate"), attributes.tanBladeTurnRate());
     settings->setValue(
-        QStringLiteral("tanBladeActivationAngle"), attributes.tanBladeActivationAngle);
-    settings->setValue(QStringLiteral("workpieceSurfaceZCoord"), attributes.workpieceSurfaceZCoord);
-    settings->setValue(QStringLiteral("cutDepth"), attributes.cutDepth);
-    settings->setValue(QStringLiteral("divingRate"), attributes.divingRate);
-    settings->setValue(QStringLiteral("safeZ"), attributes.safeZ);
-    settings->setValue(QStringLiteral("arcTollerance"), attributes.arcTollerance);
-    settings->setValue(QStringLiteral("overrideWorkProfile"), attributes.overrideWorkProfile);
-    settings->setValue(QStringLiteral("workProfile"), attributes.workProfile);
-    settings->setValue(QStringLiteral("overrideXYFeedRate"), attributes.overrideXYFeedRate);
-    settings->setValue(QStringLiteral("XYFeedRate"), attributes.xyFeedRate);
+        QStringLiteral("tanBladeActivationAngle"), attributes.tanBladeActivationAngle());
+    settings->setValue(
+        QStringLiteral("workpieceSurfaceZCoord"), attributes.workpieceSurfaceZCoord());
+    settings->setValue(QStringLiteral("cutDepth"), attributes.cutDepth());
+    settings->setValue(QStringLiteral("divingRate"), attributes.divingRate());
+    settings->setValue(QStringLiteral("safeZ"), attributes.safeZ());
+    settings->setValue(QStringLiteral("arcTollerance"), attributes.arcTollerance());
+    settings->setValue(QStringLiteral("overrideWorkProfile"), attributes.overrideWorkProfile());
+    settings->setValue(QStringLiteral("workProfile"), attributes.workProfile());
+    settings->setValue(QStringLiteral("overrideXYFeedRate"), attributes.overrideXYFeedRate());
+    settings->setValue(QStringLiteral("XYFeedRate"), attributes.XYFeedRate());
     settings->endGroup();
 }
 
 void TaskListSettings::readHeader(Settings *settings, ProgramTaskList *list)
 {
     list->setIgnoreM6TCommand(readBool(settings, QStringLiteral("ignoreM6TCommand"), false));
-    list->setRepeatMode(readInt(settings, QStringLiteral("repeatTaskListMode"), 0));
+    list->setRepeatTaskListMode(readInt(settings, QStringLiteral("repeatTaskListMode"), 0));
     list->setRepeatCount(readInt(settings, QStringLiteral("repeatCount"), 1));
     list->setPauseAfterIteration(readBool(settings, QStringLiteral("pauseAfterIteration"), false));
     list->setGridSizeX(readInt(settings, QStringLiteral("gridSizeX"), 1));
@@ -209,7 +211,7 @@ void TaskListSettings::readHeader(Settings *settings, ProgramTaskList *list)
     list->setGridOriginYMpos(readDouble(settings, QStringLiteral("gridOriginYMpos"), 0.0));
     // The strategy lays out a fresh order, which the stored one then replaces.
     list->setStrategy(readInt(settings, QStringLiteral("strategy"), 0));
-    list->setGridOrderText(
+    list->setGcodeProgramCloneGridOrder(
         readString(settings, QStringLiteral("gcodeProgramCloneGridOrder"), QStringLiteral("0")));
 }
 
@@ -218,37 +220,37 @@ void TaskListSettings::readTask(
 {
     TaskAttributes &task = list->createTask(gcodeFile, -1)->attributes();
     settings->beginGroup(group);
-    task.toolChange = readBool(settings, QStringLiteral("toolChange"), false);
-    task.toolNumber = readInt(settings, QStringLiteral("toolNumber"), 1);
-    task.mode = controller::Tool::toToolType(readInt(settings, QStringLiteral("mode"), 0));
-    task.setLaserHeight = readBool(settings, QStringLiteral("setLaserHeight"), false);
-    task.laserHeight = readDouble(settings, QStringLiteral("laserHeight"), 0.0);
-    task.pauseBeforeTaskStart = readBool(settings, QStringLiteral("pauseBeforeTaskStart"), true);
-    task.macroCallBefore = readBool(settings, QStringLiteral("macroCallBefore"), false);
-    task.macroCallAfter = readBool(settings, QStringLiteral("macroCallAfter"), false);
-    task.macroAfter = readStringList(settings, QStringLiteral("macroAfter"));
-    task.macroBefore = readStringList(settings, QStringLiteral("macroBefore"));
-    task.toolChangeType = readInt(settings, QStringLiteral("toolChangeType"), 0);
-    task.moveToToolChangePosition
-        = readBool(settings, QStringLiteral("moveToToolChangePosition"), true);
-    task.toolChangeMacro = readString(settings, QStringLiteral("toolChangeMacro"), QString());
-    task.toolMeasureMacro = readString(settings, QStringLiteral("toolMeasureMacro"), QString());
-    task.setSelectedExecutorsText(
-        readString(settings, QStringLiteral("selectedExecutors"), QString()));
+    task.setToolChange(readBool(settings, QStringLiteral("toolChange"), false));
+    task.setToolNumber(readInt(settings, QStringLiteral("toolNumber"), 1));
+    task.setMode(controller::Tool::toToolType(readInt(settings, QStringLiteral("mode"), 0)));
+    task.setLaserHeightEnabled(readBool(settings, QStringLiteral("setLaserHeight"), false));
+    task.setLaserHeight(readDouble(settings, QStringLiteral("laserHeight"), 0.0));
+    task.setPauseBeforeTaskStart(readBool(settings, QStringLiteral("pauseBeforeTaskStart"), true));
+    task.setMacroCallBefore(readBool(settings, QStringLiteral("macroCallBefore"), false));
+    task.setMacroCallAfter(readBool(settings, QStringLiteral("macroCallAfter"), false));
+    task.setMacroAfter(readStringList(settings, QStringLiteral("macroAfter")));
+    task.setMacroBefore(readStringList(settings, QStringLiteral("macroBefore")));
+    task.setToolChangeType(
+        TaskAttributes::ToolChange(readInt(settings, QStringLiteral("toolChangeType"), 0)));
+    task.setMoveToToolChangePosition(
+        readBool(settings, QStringLiteral("moveToToolChangePosition"), true));
+    task.setToolChangeMacro(readString(settings, QStringLiteral("toolChangeMacro"), QString()));
+    task.setToolMeasureMacro(readString(settings, QStringLiteral("toolMeasureMacro"), QString()));
+    task.setSelectedExecutors(readString(settings, QStringLiteral("selectedExecutors"), QString()));
     // "tanBlade" is written but never read: the flag stays as the task made it.
-    task.tanBladeFeedRate = readDouble(settings, QStringLiteral("tanBladeFeedRate"), 0.0);
-    task.tanBladeTurnRate = readDouble(settings, QStringLiteral("tanBladeTurnRate"), 0.0);
-    task.tanBladeActivationAngle
-        = readDouble(settings, QStringLiteral("tanBladeActivationAngle"), 0.0);
-    task.workpieceSurfaceZCoord
-        = readDouble(settings, QStringLiteral("workpieceSurfaceZCoord"), 0.0);
-    task.cutDepth = readDouble(settings, QStringLiteral("cutDepth"), 0.0);
-    task.divingRate = readDouble(settings, QStringLiteral("divingRate"), 0.0);
-    task.safeZ = readDouble(settings, QStringLiteral("safeZ"), 0.0);
-    task.arcTollerance = readDouble(settings, QStringLiteral("arcTollerance"), 0.0);
-    task.overrideWorkProfile = readBool(settings, QStringLiteral("overrideWorkProfile"), false);
-    task.workProfile = readInt(settings, QStringLiteral("workProfile"), 0);
-    task.overrideXYFeedRate = readBool(settings, QStringLiteral("overrideXYFeedRate"), false);
-    task.xyFeedRate = readInt(settings, QStringLiteral("XYFeedRate"), 1000);
+    task.setTanBladeFeedRate(readDouble(settings, QStringLiteral("tanBladeFeedRate"), 0.0));
+    task.setTanBladeTurnRate(readDouble(settings, QStringLiteral("tanBladeTurnRate"), 0.0));
+    task.setTanBladeActivationAngle(
+        readDouble(settings, QStringLiteral("tanBladeActivationAngle"), 0.0));
+    task.setWorkpieceSurfaceZCoord(
+        readDouble(settings, QStringLiteral("workpieceSurfaceZCoord"), 0.0));
+    task.setCutDepth(readDouble(settings, QStringLiteral("cutDepth"), 0.0));
+    task.setDivingRate(readDouble(settings, QStringLiteral("divingRate"), 0.0));
+    task.setSafeZ(readDouble(settings, QStringLiteral("safeZ"), 0.0));
+    task.setArcTollerance(readDouble(settings, QStringLiteral("arcTollerance"), 0.0));
+    task.setOverrideWorkProfile(readBool(settings, QStringLiteral("overrideWorkProfile"), false));
+    task.setWorkProfile(readInt(settings, QStringLiteral("workProfile"), 0));
+    task.setOverrideXYFeedRate(readBool(settings, QStringLiteral("overrideXYFeedRate"), false));
+    task.setXYFeedRate(readInt(settings, QStringLiteral("XYFeedRate"), 1000));
     settings->endGroup();
 }
