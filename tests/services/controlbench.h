@@ -119,6 +119,15 @@ public:
 
     controller::Controller *cnc() const { return m_application->controller(); }
 
+    // A fresh board in place of the last one, connected with a session.
+    bool connectBoard(const QList<QByteArray> &settings, const QList<QByteArray> &info = {})
+    {
+        auto next = std::make_unique<ControlBoard>(settings, info);
+        if (!connectTo(*next))
+            return false;
+        board = std::move(next);
+        return true;
+    }
     // Connects to the board and waits for the session and a first report.
     bool connectTo(ControlBoard &board)
     {
@@ -177,6 +186,7 @@ public:
     std::unique_ptr<ExecutiveNodeManager> nodes = std::make_unique<ExecutiveNodeManager>(&settings);
     TestMainExecutor executor;
     ScriptVars scriptVars;
+    std::unique_ptr<ControlBoard> board;
 
 private:
     std::unique_ptr<AApplication> m_application;

@@ -80,24 +80,22 @@ class tst_Overriding : public QObject
     Q_OBJECT
 
     std::unique_ptr<ControlBench> m_bench;
-    std::unique_ptr<ControlBoard> m_board;
+    ControlBoard *m_board = nullptr;
     OverrideSimulation m_simulation;
     std::unique_ptr<Overriding> m_overriding;
 
     // A fresh board that steps its overrides, connected with a session.
     bool connectBoard(const QList<QByteArray> &settings, const QList<QByteArray> &info = {})
     {
-        auto board = std::make_unique<ControlBoard>(settings, info);
-        m_simulation = OverrideSimulation();
-        ControlBoard *peerBoard = board.get();
-        connect(&board->peer, &support::FakeController::realtimeReceived, &board->peer,
-            [this, peerBoard](char byte) {
-                m_simulation.apply(byte);
-                peerBoard->fields = m_simulation.fields();
-            });
-        if (!m_bench->connectTo(*board))
+        if (!m_bench->connectBoard(settings, info))
             return false;
-        m_board = std::move(board);
+        m_board = m_bench->board.get();
+        m_simulation = OverrideSimulation();
+        connect(&m_board->peer, &support::FakeController::realtimeReceived, &m_board->peer,
+            [this](char byte) {
+                m_simulation.apply(byte);
+                m_board->fields = m_simulation.fields();
+            });
         return true;
     }
     // Sets the board's overrides and waits until the status shows them.
@@ -126,11 +124,7 @@ private Q_SLOTS:
         m_bench = std::make_unique<ControlBench>();
         QVERIFY(m_bench->start());
     }
-    void cleanupTestCase()
-    {
-        m_board.reset();
-        m_bench.reset();
-    }
+    void cleanupTestCase() { m_bench.reset(); }
     void init()
     {
         QVERIFY(connectBoard(millingSettings));

@@ -30,16 +30,15 @@ class tst_ToolControl : public QObject
     Q_OBJECT
 
     std::unique_ptr<ControlBench> m_bench;
-    std::unique_ptr<ControlBoard> m_board;
     std::unique_ptr<ToolControl> m_tool;
+    ControlBoard *m_board = nullptr;
     QList<Line> m_unanswered;
 
     bool connectBoard(const QList<QByteArray> &settings)
     {
-        auto board = std::make_unique<ControlBoard>(settings);
-        if (!m_bench->connectTo(*board))
+        if (!m_bench->connectBoard(settings))
             return false;
-        m_board = std::move(board);
+        m_board = m_bench->board.get();
         return true;
     }
     ToolControl *createToolControl()
@@ -68,11 +67,7 @@ private Q_SLOTS:
         m_bench = std::make_unique<ControlBench>();
         QVERIFY(m_bench->start());
     }
-    void cleanupTestCase()
-    {
-        m_board.reset();
-        m_bench.reset();
-    }
+    void cleanupTestCase() { m_bench.reset(); }
     void init()
     {
         m_bench->settings.reset();

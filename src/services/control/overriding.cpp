@@ -186,19 +186,6 @@ private:
     bool m_syncing = false;
 };
 
-namespace {
-
-// Feed and spindle: steps of 10 while far from the target, of 1 near it.
-int stepTowards(int target, int current, int coarseUp, int fineUp, int coarseDown, int fineDown)
-{
-    const bool small = std::abs(target - current) < coarseStep;
-    if (current < target)
-        return small ? fineUp : coarseUp;
-    return small ? fineDown : coarseDown;
-}
-
-} // namespace
-
 // The torch-height values may be changed only on a controller with plasma
 // torch-height control that its configuration switches on.
 class ThcValue : public OverrideValue
@@ -221,30 +208,37 @@ protected:
     }
 };
 
-class FeedOverrde : public OverrideValue
+// Feed and spindle: steps of 10 while far from the target, of 1 near it.
+template <int (controller::CncStatus::*read)() const, int coarseUp, int fineUp, int coarseDown,
+    int fineDown>
+class CoarseFineValue : public OverrideValue
 {
 public:
     using OverrideValue::OverrideValue;
-    int cncValue() const override { return status()->feedOverride(); }
+    int cncValue() const override { return (status()->*read)(); }
 
 protected:
     int stepCommand() const override
     {
-        return stepTowards(targetValue(), cncValue(), 0x91, 0x93, 0x92, 0x94);
+        const bool small = std::abs(targetValue() - cncValue()) < coarseStep;
+        if (cncValue() < targetValue())
+            return small ? fineUp : coarseUp;
+        return small ? fineDown : coarseDown;
     }
 };
 
-class SpindleOverrde : public OverrideValue
+class FeedOverrde
+    : public CoarseFineValue<&controller::CncStatus::feedOverride, 0x91, 0x93, 0x92, 0x94>
 {
 public:
-    using OverrideValue::OverrideValue;
-    int cncValue() const override { return status()->spindleOverride(); }
+    using CoarseFineValue::CoarseFineValue;
+};
 
-protected:
-    int stepCommand() const override
-    {
-        return stepTowards(targetValue(), cncValue(), 0x9A, 0x9C, 0x9B, 0x9D);
-    }
+class SpindleOverrde
+    : public CoarseFineValue<&controller::CncStatus::spindleOverride, 0x9A, 0x9C, 0x9B, 0x9D>
+{
+public:
+    using CoarseFineValue::CoarseFineValue;
 };
 
 // The controller knows three rapid levels, each set by its own byte.

@@ -101,34 +101,8 @@ public:
 
     bool hasSpeed() const override { return true; }
 
-    double toController(double value) const override
-    {
-        const double lo = minSpeed();
-        const double hi = maxSpeed();
-        if (value == 0 || hi == 0)
-            return value;
-        double cmin = lo;
-        double cmax = hi;
-        controllerRange(cmin, cmax);
-        // One tool speed only: it is the controller's top.
-        if (hi == lo)
-            return cmax;
-        return finiteOr((cmax - cmin) * (value - lo) / (hi - lo) + cmin, cmax);
-    }
-    double fromController(double value) const override
-    {
-        const double lo = minSpeed();
-        const double hi = maxSpeed();
-        if (value == 0 || hi == 0)
-            return value;
-        double cmin = lo;
-        double cmax = hi;
-        controllerRange(cmin, cmax);
-        // The controller runs one speed only: it is the tool's top.
-        if (cmax == cmin)
-            return hi;
-        return finiteOr((hi - lo) * (value - cmin) / (cmax - cmin) + lo, hi);
-    }
+    double toController(double value) const override { return convert(value, true); }
+    double fromController(double value) const override { return convert(value, false); }
 
 private:
     // $31 and $30, or the limits of an active node whose tool has a range;
@@ -157,58 +131,89 @@ private:
             break;
         }
     }
-    static double finiteOr(double value, double fallback)
+    double convert(double value, bool toController) const
     {
-        return std::isfinite(value) ? value : fallback;
+        const double lo = minSpeed();
+        const double hi = maxSpeed();
+        if (value == 0 || hi == 0)
+            return value;
+        double cmin = lo;
+        double cmax = hi;
+        controllerRange(cmin, cmax);
+        return toController ? mapRange(value, lo, hi, cmin, cmax)
+                            : mapRange(value, cmin, cmax, lo, hi);
+    }
+    // A range of one value maps to the other range's top, as does a result
+    // that is not finite.
+    static double mapRange(double value, double fromLo, double fromHi, double toLo, double toHi)
+    {
+        if (fromHi == fromLo)
+            return toHi;
+        const double mapped = (toHi - toLo) * (value - fromLo) / (fromHi - fromLo) + toLo;
+        return std::isfinite(mapped) ? mapped : toHi;
     }
 };
 
-class Spindle : public SpeedTool
+// The limits of the active node for one tool, with the tool's own range
+// when no node is active.
+struct SpeedLimits
+{
+    int (ExecutiveNode::*minimum)() const;
+    int (ExecutiveNode::*maximum)() const;
+    double defaultMaximum;
+};
+
+// A tool whose on line carries the speed.
+template <const SpeedLimits &limits> class LimitedSpeedTool : public SpeedTool
+{
+public:
+    LimitedSpeedTool(MainSettings *settings, SettingsAttribute<int> *speedAttribute,
+        const controller::config::Config *config, const char *offCommand, const char *onCommand)
+        : SpeedTool(settings, speedAttribute, config)
+        , m_offCommand(offCommand)
+        , m_onCommand(onCommand)
+    { }
+
+    QString command(bool working) const override
+    {
+        return working ? QString::fromLatin1(m_offCommand)
+                       : QString::fromLatin1(m_onCommand).arg(speedInControllerUnits());
+    }
+    double minSpeed() const override
+    {
+        const ExecutiveNode *node = activeNode();
+        return node ? (node->*limits.minimum)() : 0;
+    }
+    double maxSpeed() const override
+    {
+        const ExecutiveNode *node = activeNode();
+        return node ? (node->*limits.maximum)() : limits.defaultMaximum;
+    }
+
+private:
+    const char *m_offCommand;
+    const char *m_onCommand;
+};
+
+constexpr SpeedLimits spindleLimits
+    = { &ExecutiveNode::minSpindleRpm, &ExecutiveNode::maxSpindleRpm, 24000 };
+constexpr SpeedLimits laserLimits
+    = { &ExecutiveNode::minLaserPower, &ExecutiveNode::maxLaserPower, 1000 };
+
+class Spindle : public LimitedSpeedTool<spindleLimits>
 {
 public:
     Spindle(MainSettings *settings, const controller::config::Config *config)
-        : SpeedTool(settings, &settings->spindleSpeed, config)
+        : LimitedSpeedTool(settings, &settings->spindleSpeed, config, "M5", "M3 S%1")
     { }
-
-    QString command(bool working) const override
-    {
-        return working ? QStringLiteral("M5")
-                       : QStringLiteral("M3 S%1").arg(speedInControllerUnits());
-    }
-    double minSpeed() const override
-    {
-        const ExecutiveNode *node = activeNode();
-        return node ? node->minSpindleRpm() : 0;
-    }
-    double maxSpeed() const override
-    {
-        const ExecutiveNode *node = activeNode();
-        return node ? node->maxSpindleRpm() : 24000;
-    }
 };
 
-class Laser : public SpeedTool
+class Laser : public LimitedSpeedTool<laserLimits>
 {
 public:
     Laser(MainSettings *settings, const controller::config::Config *config)
-        : SpeedTool(settings, &settings->laserPower, config)
+        : LimitedSpeedTool(settings, &settings->laserPower, config, "M5 G0", "G1 F500 M3 S%1")
     { }
-
-    QString command(bool working) const override
-    {
-        return working ? QStringLiteral("M5 G0")
-                       : QStringLiteral("G1 F500 M3 S%1").arg(speedInControllerUnits());
-    }
-    double minSpeed() const override
-    {
-        const ExecutiveNode *node = activeNode();
-        return node ? node->minLaserPower() : 0;
-    }
-    double maxSpeed() const override
-    {
-        const ExecutiveNode *node = activeNode();
-        return node ? node->maxLaserPower() : 1000;
-    }
 };
 
 // The torch is switched on with M3 and off with the stop byte.
