@@ -16,7 +16,7 @@
 #include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
-#include "services/icontrolfunctions.h"
+#include "services/control/controlfunctions.h"
 #include "services/mainproviderinheritable.h"
 #include "settings/database/macrossettings.h"
 #include "settings/database/scriptvarssettings.h"
@@ -86,27 +86,15 @@ class FakeExecutor : public IMainExecutor
 public:
     MainExecutorEvents *events() override { return &m_events; }
     bool isExecuting() const override { return executing; }
+    bool isExecutingProgram() const override { return false; }
     bool isProgramOnHold() const override { return false; }
+    void stop(bool) override { }
+    void runMacro(const QUuid &) override { }
 
     bool executing = false;
 
 private:
     MainExecutorEvents m_events;
-};
-
-class FakeControlFunctions : public IControlFunctions
-{
-public:
-    explicit FakeControlFunctions(IJogController *jog, IMainExecutor *executor)
-        : m_jog(jog)
-        , m_executor(executor)
-    { }
-    IJogController *jogController() const override { return m_jog; }
-    IMainExecutor *mainExecutor() const override { return m_executor; }
-
-private:
-    IJogController *m_jog;
-    IMainExecutor *m_executor;
 };
 
 // A panel's share of the services, handed down as the main window would.
@@ -243,7 +231,7 @@ private Q_SLOTS:
 
         FakeExecutor executor;
         JogController jog(Managers::controller(), &executor);
-        FakeControlFunctions functions(&jog, &executor);
+        ControlFunctions functions(&jog, nullptr);
         Holder holder(&executor, &functions);
         executor.executing = running;
         if (jogging) {
@@ -268,7 +256,7 @@ private Q_SLOTS:
 
         FakeExecutor executor;
         JogController jog(Managers::controller(), &executor);
-        FakeControlFunctions functions(&jog, &executor);
+        ControlFunctions functions(&jog, nullptr);
         Holder holder(&executor, &functions);
         auto panel = std::make_unique<QObject>();
         int calls = 0;

@@ -20,7 +20,10 @@ struct IdleExecutor : IMainExecutor
     MainExecutorEvents signalsObject;
     MainExecutorEvents *events() override { return &signalsObject; }
     bool isExecuting() const override { return false; }
+    bool isExecutingProgram() const override { return false; }
     bool isProgramOnHold() const override { return false; }
+    void stop(bool) override { }
+    void runMacro(const QUuid &) override { }
 };
 
 } // namespace

@@ -38,7 +38,10 @@ struct TestExecutor : IMainExecutor
 
     MainExecutorEvents *events() override { return &signalsObject; }
     bool isExecuting() const override { return executing; }
+    bool isExecutingProgram() const override { return false; }
     bool isProgramOnHold() const override { return programOnHold; }
+    void stop(bool) override { }
+    void runMacro(const QUuid &) override { }
 };
 
 struct FixedDelegate : JogDelegate
