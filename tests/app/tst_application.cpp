@@ -17,6 +17,8 @@
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
 #include "services/control/controlfunctions.h"
+#include "services/control/overriding.h"
+#include "services/control/toolcontrol.h"
 #include "services/mainproviderinheritable.h"
 #include "settings/database/macrossettings.h"
 #include "settings/database/scriptvarssettings.h"
@@ -143,6 +145,38 @@ private Q_SLOTS:
         QCOMPARE(MainProviderInheritable::controller(), Managers::controller());
         QCOMPARE(MainProviderInheritable::cncStatus(), Managers::cncStatus());
         QCOMPARE(MainProviderInheritable::workPosition(), Managers::workPosition());
+    }
+
+    // The service holders answer the main window's machine services, which
+    // the window handed down.
+    void machineServicesAreTheMainWindowsObjects()
+    {
+        frmMain *window = Application::instance()->mainWindow();
+        auto *functions = window->findChild<ControlFunctions *>();
+        QVERIFY(functions);
+        IControlFunctions *asInterface = functions;
+        QCOMPARE(Application::instance()->controlFunctions(), asInterface);
+        QCOMPARE(Managers::controlFunctions(), asInterface);
+        QCOMPARE(window->controlFunctions(), asInterface);
+        auto *jog = window->findChild<JogController *>();
+        QVERIFY(jog);
+        QCOMPARE(Managers::jogController(), static_cast<IJogController *>(jog));
+        // No main executor yet.
+        QCOMPARE(Managers::mainExecutor(), nullptr);
+        ToolControl *tool = window->findChild<ToolControl *>();
+        Overriding *overriding = window->findChild<Overriding *>();
+        QVERIFY(tool);
+        QVERIFY(overriding);
+        QCOMPARE(Managers::toolControl(), tool);
+        QCOMPARE(Managers::overriding(), overriding);
+        for (const MainProviderInheritable *holder :
+            { static_cast<MainProviderInheritable *>(functions),
+                static_cast<MainProviderInheritable *>(tool),
+                static_cast<MainProviderInheritable *>(overriding) }) {
+            QCOMPARE(holder->controlFunctions(), asInterface);
+            QCOMPARE(holder->scriptVars(), window->scriptVars());
+            QVERIFY(holder->scriptVars());
+        }
     }
 
     void cleanup()
