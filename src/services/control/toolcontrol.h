@@ -58,6 +58,10 @@ private:
     bool canSyncSpeed(bool toolChange) const;
     void syncSpeed(bool toolChange);
     void setWorking(bool working);
+    double speedValue() const;
+    bool isExecuting() const;
+    bool isJogging() const;
+    bool isHoming() const;
 
     bool m_toolWorking = false;
     double m_lastCncSpeed = 0;

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "controller/connection/connection.h"
+#include "controller/controller.h"
+#include "controller/controllersession.h"
+#include "controller/status/cncstatus.h"
+#include "controller/status/devicestatus.h"
+#include "machine/aapplication.h"
+#include "machine/imainexecutor.h"
+#include "scripting/scriptvars.h"
+#include "services/executivenode/executivenode.h"
+#include "services/executivenode/executivenodemanager.h"
+#include "services/mainproviderinheritable.h"
+#include "settings/mainsettings.h"
+#include "support/boardscript.h"
+#include "support/fakecontroller.h"
+#include "support/tempapplicationdirectory.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+// The smallest main executor: a run and a hold as the test sets them.
+class TestMainExecutor : public IMainExecutor
+{
+public:
+    MainExecutorEvents *events() override { return &m_events; }
+    bool isExecuting() const override { return executing; }
+    bool isProgramOnHold() const override { return programOnHold; }
+
+    bool executing = false;
+    bool programOnHold = false;
+
+private:
+    MainExecutorEvents m_events;
+};
+
+// A scripted board on loopback that answers every status poll with the state
+// and fields the test sets, and every line with "ok".
+struct ControlBoard
+{
+    support::FakeController peer;
+    support::BoardScript script;
+    QByteArray state = "Idle";
+    QByteArray fields = "|Ov:100,100,100";
+
+    // settings: the "$$" lines; info: lines added to the "$I" reply.
+    explicit ControlBoard(QList<QByteArray> settings, const QList<QByteArray> &info = {})
+    {
+        settings << "ok";
+        script.answers.insert("$$", settings);
+        QList<QByteArray> &identification = script.answers["$I"];
+        for (const QByteArray &line : info)
+            identification.insert(identification.size() - 1, line);
+        script.attach(peer);
+        QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
+            if (b == '?')
+                peer.sendLine("<" + state + "|MPos:0.000,0.000,0.000" + fields + ">");
+        });
+    }
+
+    // The real-time bytes received since the last clear, polls and resets left out.
+    QByteArray commandBytes() const
+    {
+        QByteArray bytes = peer.realtimeBytes();
+        bytes.replace('?', QByteArray()).replace('\x18', QByteArray());
+        return bytes;
+    }
+    QList<QByteArray> lines() const
+    {
+        QList<QByteArray> texts;
+        for (const support::FakeController::Line &line : peer.lines())
+            texts << line.text;
+        return texts;
+    }
+    // Waits for the given number of further status polls: reports the
+    // station has had the chance to act on.
+    bool waitPolls(int count)
+    {
+        int polls = 0;
+        QMetaObject::Connection counter = QObject::connect(
+            &peer, &support::FakeController::realtimeReceived, &peer, [&polls](char b) {
+                if (b == '?')
+                    ++polls;
+            });
+        const bool done = QTest::qWaitFor([&polls, count] { return polls >= count; }, 5000);
+        QObject::disconnect(counter);
+        return done;
+    }
+};
+
+// The application base with its controller, the settings and the executive
+// node manager that the control services reach through their class-wide
+// accessors, and the services a parent hands them.
+class ControlBench : public MainProviderInheritable
+{
+public:
+    ControlBench()
+        : m_application(std::make_unique<AApplication>(QCoreApplication::instance()))
+    {
+        setMainSettings(&settings);
+    }
+    ~ControlBench() override
+    {
+        setMainSettings(nullptr);
+        m_application.reset();
+    }
+
+    // Waits until the base has built the controller.
+    bool start()
+    {
+        if (!QTest::qWaitFor([this] { return cnc() != nullptr; }, 5000))
+            return false;
+        cnc()->setStatusPollInterval(10);
+        return true;
+    }
+
+    controller::Controller *cnc() const { return m_application->controller(); }
+
+    // Connects to the board and waits for the session and a first report.
+    bool connectTo(ControlBoard &board)
+    {
+        QSignalSpy sessions(cnc(), &controller::Controller::newSession);
+        cnc()->setTcpConnection(QStringLiteral("127.0.0.1"), board.peer.listenTcp());
+        if (!sessions.wait(15000))
+            return false;
+        const bool reported = QTest::qWaitFor(
+            [this, &board] {
+                return cnc()->isOnlineWithValidStatus()
+                    && cncStatus()->status()
+                    == controller::DeviceStatus::fromReportText(QString::fromLatin1(board.state));
+            },
+            5000);
+        board.peer.clearReceived();
+        return reported;
+    }
+    // The controller opens a new session on the same link.
+    bool newSession()
+    {
+        QSignalSpy sessions(cnc(), &controller::Controller::newSession);
+        cnc()->reset();
+        return sessions.wait(15000);
+    }
+
+    // Hands the executor and the script variables to the service, which then
+    // initialises itself.
+    void hand(MainProviderInheritable *service)
+    {
+        setServices(&executor, nullptr, &scriptVars, nullptr, nullptr);
+        initChild(service);
+    }
+
+    // Takes ownership and makes the node active.
+    executivenode::ExecutiveNode *activateNode(
+        controller::Tool::ToolType type, int minimum, int maximum)
+    {
+        auto *node = new executivenode::ExecutiveNode(QStringLiteral("head"), type);
+        node->setMinSpindleRpm(minimum);
+        node->setMaxSpindleRpm(maximum);
+        node->setMinLaserPower(minimum);
+        node->setMaxLaserPower(maximum);
+        nodes.addNode(node);
+        nodes.setActiveNode(node, false);
+        return node;
+    }
+
+    support::TemporaryApplicationDirectory folder;
+    MainSettings settings;
+    ExecutiveNodeManager nodes { &settings };
+    TestMainExecutor executor;
+    ScriptVars scriptVars;
+
+private:
+    std::unique_ptr<AApplication> m_application;
+};
