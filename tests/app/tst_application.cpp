@@ -9,7 +9,6 @@
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
-#include "machine/imainexecutor.h"
 #include "machine/jogcontroller.h"
 #include "machine/machinedescriptor.h"
 #include "machine/octantview.h"
@@ -28,6 +27,7 @@
 #include "support/messagelog.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
+#include "support/testmainexecutor.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QElapsedTimer>
@@ -82,22 +82,6 @@ void disconnectAll()
     settings()->port.setValue(QStringLiteral("/nonexistent/tty"));
     settings()->connProtocol.setValue(MainSettings::Serial);
 }
-
-class FakeExecutor : public IMainExecutor
-{
-public:
-    MainExecutorEvents *events() override { return &m_events; }
-    bool isExecuting() const override { return executing; }
-    bool isExecutingProgram() const override { return false; }
-    bool isProgramOnHold() const override { return false; }
-    void stop(bool) override { }
-    void runMacro(const QUuid &) override { }
-
-    bool executing = false;
-
-private:
-    MainExecutorEvents m_events;
-};
 
 // A panel's share of the services, handed down as the main window would.
 class Holder : public MainProviderInheritable
@@ -201,9 +185,12 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QList<qint64> times;
+        // Only the polls: a session also brings the overrides in step.
         while (times.size() < 5 && polls.wait(2000)) {
-            for (int i = 0; i < polls.size(); ++i)
-                times.append(clock.elapsed());
+            for (const QList<QVariant> &poll : qAsConst(polls)) {
+                if (poll.at(0).value<char>() == '?')
+                    times.append(clock.elapsed());
+            }
             polls.clear();
         }
         QCOMPARE(times.size(), 5);
@@ -263,7 +250,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Managers::controller()->session(), 15000);
         QTRY_VERIFY(MainProviderInheritable::isControllerStatusValid());
 
-        FakeExecutor executor;
+        support::TestMainExecutor executor;
         JogController jog(Managers::controller(), &executor);
         ControlFunctions functions(&jog, nullptr);
         Holder holder(&executor, &functions);
@@ -288,7 +275,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Managers::controller()->session(), 15000);
         QTRY_VERIFY(MainProviderInheritable::isControllerStatusValid());
 
-        FakeExecutor executor;
+        support::TestMainExecutor executor;
         JogController jog(Managers::controller(), &executor);
         ControlFunctions functions(&jog, nullptr);
         Holder holder(&executor, &functions);
