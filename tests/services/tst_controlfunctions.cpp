@@ -4,7 +4,6 @@
 #include "controller/config/config.h"
 #include "controller/coordinatesystem.h"
 #include "controller/status/cncstatus.h"
-#include "machine/imainexecutor.h"
 #include "machine/jogcontroller.h"
 #include "nodetestboard.h"
 #include "scripting/macroaction.h"
@@ -13,6 +12,7 @@
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "settings/mainsettings.h"
+#include "support/testmainexecutor.h"
 
 #include <QTest>
 
@@ -25,30 +25,12 @@ namespace {
 
 MainSettings *settings() { return Managers::mainSettings(); }
 
-class FakeExecutor : public IMainExecutor
-{
-public:
-    MainExecutorEvents *events() override { return &m_events; }
-    bool isExecuting() const override { return executing; }
-    bool isExecutingProgram() const override { return executing; }
-    bool isProgramOnHold() const override { return false; }
-    void stop(bool remember) override { stops << remember; }
-    void runMacro(const QUuid &id) override { macroRuns << id; }
-
-    bool executing = false;
-    QList<bool> stops;
-    QList<QUuid> macroRuns;
-
-private:
-    MainExecutorEvents m_events;
-};
-
 // Control functions with an executor of the test's own, handed down as the
 // main window hands its own.
 class ExecutorFunctions : public ControlFunctions
 {
 public:
-    ExecutorFunctions(JogController *jog, FakeExecutor *executor)
+    ExecutorFunctions(JogController *jog, support::TestMainExecutor *executor)
         : ControlFunctions(jog, nullptr)
     {
         setServices(executor, this, nullptr, nullptr, nullptr);
@@ -67,7 +49,7 @@ class tst_ControlFunctions : public QObject
     Q_OBJECT
 
     std::unique_ptr<NodeTestBoard> m_board;
-    FakeExecutor m_executor;
+    support::TestMainExecutor m_executor;
     std::unique_ptr<JogController> m_jog;
     std::unique_ptr<ExecutorFunctions> m_functions;
 
