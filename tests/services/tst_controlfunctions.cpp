@@ -116,6 +116,10 @@ private Q_SLOTS:
         m_executor.executing = false;
         m_executor.stops.clear();
         m_executor.macroRuns.clear();
+        // No stored speed: the tool control, in step at 0, sends no "S" line
+        // among the lines looked at.
+        settings()->spindleSpeed.setValue(0);
+        settings()->laserPower.setValue(0);
         removeAllNodes();
         Managers::coordinateSystem()->select(QStringLiteral("G54"), true);
         report("Idle", "0.000,0.000,0.000");
