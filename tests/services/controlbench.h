@@ -164,14 +164,20 @@ public:
         node->setMaxSpindleRpm(maximum);
         node->setMinLaserPower(minimum);
         node->setMaxLaserPower(maximum);
-        nodes.addNode(node);
-        nodes.setActiveNode(node, false);
+        nodes->addNode(node);
+        nodes->setActiveNode(node, false);
         return node;
+    }
+    // A manager without nodes, for services created after it.
+    void renewNodes()
+    {
+        nodes.reset();
+        nodes = std::make_unique<ExecutiveNodeManager>(&settings);
     }
 
     support::TemporaryApplicationDirectory folder;
     MainSettings settings;
-    ExecutiveNodeManager nodes { &settings };
+    std::unique_ptr<ExecutiveNodeManager> nodes = std::make_unique<ExecutiveNodeManager>(&settings);
     TestMainExecutor executor;
     ScriptVars scriptVars;
 
