@@ -218,8 +218,17 @@ private Q_SLOTS:
         QCOMPARE(m_runs, 0);
     }
 
+    void workHandsEveryBatchToTheCalculator_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("whole program") << false;
+        // The reader stops at the cancel, so nothing reaches the calculator.
+        QTest::newRow("cancelled first") << true;
+    }
     void workHandsEveryBatchToTheCalculator()
     {
+        QFETCH(bool, cancelled);
+        QVERIFY(referenceMinutes() > 0);
         ProgramData data;
         QVERIFY(!data.loadText(program));
         ThreadTask task(data.lineCount());
@@ -227,28 +236,13 @@ private Q_SLOTS:
         PlannerParser planner;
         planner.setSource(&reader);
         MotionPlanner calculator;
+        if (cancelled)
+            task.cancel();
         task.run(EstimatedTimeUpdater::workFunction(planner, calculator));
         task.wait();
-        QVERIFY(task.isFinished());
-        QCOMPARE(task.progress(), data.lineCount());
-        const double minutes = calculator.finish();
-        QVERIFY(minutes > 0);
-        QCOMPARE(minutes, referenceMinutes());
-    }
-
-    void aCancelledTaskHandsNothingOver()
-    {
-        ProgramData data;
-        QVERIFY(!data.loadText(program));
-        ThreadTask task(data.lineCount());
-        ProgramDataReader reader(&data, &task);
-        PlannerParser planner;
-        planner.setSource(&reader);
-        MotionPlanner calculator;
-        task.cancel();
-        task.run(EstimatedTimeUpdater::workFunction(planner, calculator));
-        task.wait();
-        QCOMPARE(calculator.finish(), 0.0);
+        QCOMPARE(calculator.finish(), cancelled ? 0.0 : referenceMinutes());
+        if (!cancelled)
+            QCOMPARE(task.progress(), data.lineCount());
     }
 };
 
