@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/managers.h"
 #include "controller/axes.h"
+#include "controller/cncparserstate.h"
 #include "controller/config/config.h"
 #include "controller/coordinatesystem.h"
 #include "controller/status/cncstatus.h"
@@ -9,6 +10,7 @@
 #include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/control/controlfunctions.h"
+#include "services/control/toolcontrol.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "settings/mainsettings.h"
@@ -311,6 +313,19 @@ private Q_SLOTS:
         m_executor.executing = true;
         m_functions->stop();
         QCOMPARE(m_executor.stops, QList<bool> { false });
+    }
+
+    // The main window hands the parser state's speed to the tool control.
+    void parserStateSpeedReachesTheToolControl()
+    {
+        ToolControl *tool = Managers::toolControl();
+        controller::CncParserState *parserState = Managers::controller()->parserState.object();
+        QSignalSpy changes(tool, &IToolControl::cncSpeedChanged);
+        parserState->parse(QStringLiteral("[GC:G0 G54 M3 S800]"));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(tool->cncSpeed(), 800);
+        parserState->parse(QStringLiteral("[GC:G0 G54 M5 S0]"));
+        QCOMPARE(tool->cncSpeed(), 0);
     }
 
     void alarmOffersItsButtons_data()
