@@ -156,6 +156,11 @@ void Application::chooseStyle()
     }
 }
 
+IControlFunctions *Application::controlFunctions() const
+{
+    return m_mainWindow ? m_mainWindow->controlFunctions() : nullptr;
+}
+
 void Application::init()
 {
     // The message box that reports a failed start runs the posted

@@ -9,6 +9,7 @@
 #include <optional>
 
 class frmMain;
+class IControlFunctions;
 class Managers;
 class MainSettings;
 class TouchMouseFilter;
@@ -46,6 +47,8 @@ public:
     remote_control::RemoteControl *remoteControl() const { return m_remoteControl; }
     hotkey::Actions *hotkeyActions() const { return m_hotkeyActions; }
     frmMain *mainWindow() const { return m_mainWindow; }
+    // The main window's; null before it exists.
+    IControlFunctions *controlFunctions() const;
 
     void init() override;
     void show() override;

@@ -8,6 +8,7 @@
 #include "scripting/macromanager.h"
 #include "services/commandbindingmanager.h"
 #include "services/executivenode/executivenodemanager.h"
+#include "services/icontrolfunctions.h"
 #include "services/mainproviderinheritable.h"
 #include "services/workprofilemanager.h"
 #include "settings/mainsettings.h"
@@ -85,3 +86,8 @@ controller::WorkPosition *Managers::workPosition()
 {
     return MainProviderInheritable::workPosition();
 }
+IControlFunctions *Managers::controlFunctions() { return app()->controlFunctions(); }
+IJogController *Managers::jogController() { return controlFunctions()->jogController(); }
+IMainExecutor *Managers::mainExecutor() { return controlFunctions()->mainExecutor(); }
+ToolControl *Managers::toolControl() { return controlFunctions()->toolControl(); }
+Overriding *Managers::overriding() { return controlFunctions()->overriding(); }

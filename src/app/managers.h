@@ -7,10 +7,15 @@ class AUserInterface;
 class CommandBindingManager;
 class ExecutiveNodeManager;
 class GamepadManager;
+class IControlFunctions;
+class IJogController;
+class IMainExecutor;
 class MacroManager;
 class MainSettings;
+class Overriding;
 class SecurityManager;
 class ThemeManager;
+class ToolControl;
 class WindowGeometryManager;
 class WorkProfileManager;
 
@@ -88,6 +93,12 @@ public:
     static controller::CoordinateSystem *coordinateSystem();
     static controller::Axes *axes();
     static controller::WorkPosition *workPosition();
+    // The main window's machine services; valid once the main window exists.
+    static IControlFunctions *controlFunctions();
+    static IJogController *jogController();
+    static IMainExecutor *mainExecutor();
+    static ToolControl *toolControl();
+    static Overriding *overriding();
 
 public Q_SLOTS:
     // The macros, then the command bindings that refer to them.

@@ -9,14 +9,15 @@
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
-#include "machine/imainexecutor.h"
 #include "machine/jogcontroller.h"
 #include "machine/machinedescriptor.h"
 #include "machine/octantview.h"
 #include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
-#include "services/icontrolfunctions.h"
+#include "services/control/controlfunctions.h"
+#include "services/control/overriding.h"
+#include "services/control/toolcontrol.h"
 #include "services/mainproviderinheritable.h"
 #include "settings/database/macrossettings.h"
 #include "settings/database/scriptvarssettings.h"
@@ -26,6 +27,7 @@
 #include "support/messagelog.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
+#include "support/testmainexecutor.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QElapsedTimer>
@@ -81,34 +83,6 @@ void disconnectAll()
     settings()->connProtocol.setValue(MainSettings::Serial);
 }
 
-class FakeExecutor : public IMainExecutor
-{
-public:
-    MainExecutorEvents *events() override { return &m_events; }
-    bool isExecuting() const override { return executing; }
-    bool isProgramOnHold() const override { return false; }
-
-    bool executing = false;
-
-private:
-    MainExecutorEvents m_events;
-};
-
-class FakeControlFunctions : public IControlFunctions
-{
-public:
-    explicit FakeControlFunctions(IJogController *jog, IMainExecutor *executor)
-        : m_jog(jog)
-        , m_executor(executor)
-    { }
-    IJogController *jogController() const override { return m_jog; }
-    IMainExecutor *mainExecutor() const override { return m_executor; }
-
-private:
-    IJogController *m_jog;
-    IMainExecutor *m_executor;
-};
-
 // A panel's share of the services, handed down as the main window would.
 class Holder : public MainProviderInheritable
 {
@@ -157,6 +131,38 @@ private Q_SLOTS:
         QCOMPARE(MainProviderInheritable::workPosition(), Managers::workPosition());
     }
 
+    // The service holders answer the main window's machine services, which
+    // the window handed down.
+    void machineServicesAreTheMainWindowsObjects()
+    {
+        frmMain *window = Application::instance()->mainWindow();
+        auto *functions = window->findChild<ControlFunctions *>();
+        QVERIFY(functions);
+        IControlFunctions *asInterface = functions;
+        QCOMPARE(Application::instance()->controlFunctions(), asInterface);
+        QCOMPARE(Managers::controlFunctions(), asInterface);
+        QCOMPARE(window->controlFunctions(), asInterface);
+        auto *jog = window->findChild<JogController *>();
+        QVERIFY(jog);
+        QCOMPARE(Managers::jogController(), static_cast<IJogController *>(jog));
+        // No main executor yet.
+        QCOMPARE(Managers::mainExecutor(), nullptr);
+        ToolControl *tool = window->findChild<ToolControl *>();
+        Overriding *overriding = window->findChild<Overriding *>();
+        QVERIFY(tool);
+        QVERIFY(overriding);
+        QCOMPARE(Managers::toolControl(), tool);
+        QCOMPARE(Managers::overriding(), overriding);
+        for (const MainProviderInheritable *holder :
+            { static_cast<MainProviderInheritable *>(functions),
+                static_cast<MainProviderInheritable *>(tool),
+                static_cast<MainProviderInheritable *>(overriding) }) {
+            QCOMPARE(holder->controlFunctions(), asInterface);
+            QCOMPARE(holder->scriptVars(), window->scriptVars());
+            QVERIFY(holder->scriptVars());
+        }
+    }
+
     void cleanup()
     {
         disconnectAll();
@@ -179,9 +185,12 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QList<qint64> times;
+        // Only the polls: a session also brings the overrides in step.
         while (times.size() < 5 && polls.wait(2000)) {
-            for (int i = 0; i < polls.size(); ++i)
-                times.append(clock.elapsed());
+            for (const QList<QVariant> &poll : qAsConst(polls)) {
+                if (poll.at(0).value<char>() == '?')
+                    times.append(clock.elapsed());
+            }
             polls.clear();
         }
         QCOMPARE(times.size(), 5);
@@ -241,9 +250,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Managers::controller()->session(), 15000);
         QTRY_VERIFY(MainProviderInheritable::isControllerStatusValid());
 
-        FakeExecutor executor;
+        support::TestMainExecutor executor;
         JogController jog(Managers::controller(), &executor);
-        FakeControlFunctions functions(&jog, &executor);
+        ControlFunctions functions(&jog, nullptr);
         Holder holder(&executor, &functions);
         executor.executing = running;
         if (jogging) {
@@ -266,9 +275,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Managers::controller()->session(), 15000);
         QTRY_VERIFY(MainProviderInheritable::isControllerStatusValid());
 
-        FakeExecutor executor;
+        support::TestMainExecutor executor;
         JogController jog(Managers::controller(), &executor);
-        FakeControlFunctions functions(&jog, &executor);
+        ControlFunctions functions(&jog, nullptr);
         Holder holder(&executor, &functions);
         auto panel = std::make_unique<QObject>();
         int calls = 0;

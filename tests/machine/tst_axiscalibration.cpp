@@ -1,8 +1,8 @@
 #include "machine/axiscalibration.h"
-#include "machine/imainexecutor.h"
 #include "machine/jogcontroller.h"
 
 #include "support/controllerlink.h"
+#include "support/testmainexecutor.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -12,18 +12,6 @@
 
 using support::ControllerLink;
 using Line = support::FakeController::Line;
-
-namespace {
-
-struct IdleExecutor : IMainExecutor
-{
-    MainExecutorEvents signalsObject;
-    MainExecutorEvents *events() override { return &signalsObject; }
-    bool isExecuting() const override { return false; }
-    bool isProgramOnHold() const override { return false; }
-};
-
-} // namespace
 
 // Stands for the calibration dialog: the object whose life the calibration
 // follows.
@@ -41,7 +29,7 @@ namespace {
 // controller, started from a dialog.
 struct CalibrationLink
 {
-    IdleExecutor executor;
+    support::TestMainExecutor executor;
     ControllerLink link;
     std::unique_ptr<Dialog> dialog = std::make_unique<Dialog>();
     AxisCalibration calibration;

@@ -1,10 +1,10 @@
-#include "machine/imainexecutor.h"
 #include "machine/jogcontroller.h"
 #include "machine/jogdelegate.h"
 #include "machine/jogvector.h"
 
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
+#include "support/testmainexecutor.h"
 #include "util/ikeypress.h"
 
 #include <QRegularExpression>
@@ -30,17 +30,6 @@ const QRegularExpression &jogLinePattern()
     return pattern;
 }
 
-struct TestExecutor : IMainExecutor
-{
-    MainExecutorEvents signalsObject;
-    bool executing = false;
-    bool programOnHold = false;
-
-    MainExecutorEvents *events() override { return &signalsObject; }
-    bool isExecuting() const override { return executing; }
-    bool isProgramOnHold() const override { return programOnHold; }
-};
-
 struct FixedDelegate : JogDelegate
 {
     explicit FixedDelegate(JogType type)
@@ -54,7 +43,7 @@ struct FixedDelegate : JogDelegate
 // at 5000 at most.
 struct JogLink
 {
-    TestExecutor executor;
+    support::TestMainExecutor executor;
     ControllerLink link;
     JogController *jog = nullptr;
     // Jog lines the station sent, in order.

@@ -28,7 +28,10 @@ class TestMainExecutor : public IMainExecutor
 public:
     MainExecutorEvents *events() override { return &m_events; }
     bool isExecuting() const override { return executing; }
+    bool isExecutingProgram() const override { return executing; }
     bool isProgramOnHold() const override { return programOnHold; }
+    void stop(bool) override { }
+    void runMacro(const QUuid &) override { }
 
     bool executing = false;
     bool programOnHold = false;

@@ -14,13 +14,14 @@
 
 #include <memory>
 
-// A board on loopback that reports its settings ("$$") and a machine position
-// the test sets, and answers every other line with "ok".
+// A board on loopback that reports its settings ("$$") and a state and a
+// machine position the test sets, and answers every other line with "ok".
 struct NodeTestBoard
 {
     support::FakeController peer;
     support::BoardScript script;
     QByteArray position = "0.000,0.000,0.000";
+    QByteArray state = "Idle";
 
     explicit NodeTestBoard(const QByteArray &model = "4")
     {
@@ -30,7 +31,7 @@ struct NodeTestBoard
         script.attach(peer);
         QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
             if (b == '?')
-                peer.sendLine("<Idle|MPos:" + position + ">");
+                peer.sendLine("<" + state + "|MPos:" + position + ">");
         });
     }
 

@@ -133,6 +133,11 @@ private Q_SLOTS:
         Managers::mainSettings()->executorActiveOffset.setValue(0);
         Managers::macroManager()->loadMacros();
         bindings()->loadBindings();
+        // The tool control brings the stored speed in step at every
+        // activation; with none stored it has nothing to send among the
+        // node's lines.
+        Managers::mainSettings()->spindleSpeed.setValue(0);
+        Managers::mainSettings()->laserPower.setValue(0);
         nodes()->loadNodes();
     }
 

@@ -3,13 +3,17 @@
 #include "app/gui/dynamicorientation.h"
 #include "app/gui/thememanager.h"
 #include "controller/cncinfo.h"
+#include "controller/cncparserstate.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
 #include "logger/logger.h"
 #include "machine/applicationcontroller.h"
+#include "machine/jogcontroller.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
 #include "services/commandbindingmanager.h"
+#include "services/control/controlfunctions.h"
+#include "services/control/toolcontrol.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "services/workprofilemanager.h"
 #include "settings/database/cncbasesettings.h"
@@ -29,8 +33,13 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     // The log window will start the log thread; until it exists, the window does.
     logger::Logger::instance(qApp)->start();
     initScriptVars();
-    if (controller::Controller *cnc = applicationController())
+    if (controller::Controller *cnc = applicationController()) {
         connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
+        initControlFunctions();
+    }
+    setServices(nullptr, m_controlFunctions, m_scriptVars, nullptr, nullptr);
+    if (m_controlFunctions)
+        initChild(m_controlFunctions);
     // The theme is applied once the services are built, when this runs.
     postToThread(this, [] {
         if (ThemeManager *theme = ThemeManager::instance())
@@ -44,7 +53,11 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     orientation->start(this);
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // Before the jog controller it borrows.
+    delete m_controlFunctions;
+}
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
@@ -63,6 +76,20 @@ void frmMain::initScriptVars()
         [](const QString &name, const QVariant &value) {
             ScriptVarsSettings().setVar(name, value);
         });
+}
+
+void frmMain::initControlFunctions()
+{
+    controller::Controller *cnc = applicationController();
+    // There is no main executor yet: jogging gives way to no run.
+    m_jogController = new JogController(cnc, nullptr);
+    m_jogController->setParent(this);
+    m_controlFunctions = new ControlFunctions(m_jogController, this);
+    connect(m_controlFunctions, &ControlFunctions::doReset, cnc, &controller::Controller::reset);
+    controller::CncParserState *parserState = cnc->parserState.object();
+    ToolControl *tool = m_controlFunctions->toolControl();
+    connect(parserState, &controller::CncParserState::spindleSpeedChanged, tool,
+        [parserState, tool] { tool->onCncSpeedChanged(parserState->spindleSpeed()); });
 }
 
 void frmMain::onNewSession(controller::ControllerSession *session)

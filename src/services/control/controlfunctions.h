@@ -1,0 +1,92 @@
+#pragma once
+
+#include "services/icontrolfunctions.h"
+#include "services/mainproviderinheritable.h"
+
+#include <QObject>
+#include <QSharedPointer>
+
+class JogController;
+
+namespace controller::command {
+class CommandContext;
+}
+
+// The buttons of the alarm message, as flags with the values of the message
+// box's standard buttons: OK, "Home" (the Apply value), "Reset" (the Reset
+// value).
+enum AlarmAction : int {
+    AlarmActionOk = 0x00000400,
+    AlarmActionHome = 0x02000000,
+    AlarmActionReset = 0x04000000,
+};
+
+// The buttons offered for a controller alarm of this code.
+int alarmActions(int alarmCode);
+
+// The one object through which the operator's machine commands reach the
+// controller. It owns the overrides and the tool control and hands out the
+// jog controller and the main executor, so everything that drives the
+// machine is reachable from one pointer. Homing commands go in a context of
+// its own, which tells while one is pending.
+class ControlFunctions : public QObject, public IControlFunctions, public MainProviderInheritable
+{
+    Q_OBJECT
+
+public:
+    // jog is borrowed and must outlive this object.
+    ControlFunctions(JogController *jog, QObject *parent);
+    ~ControlFunctions() override;
+
+    bool canUnlock() const override;
+    bool canMoveToSafePosition() const override;
+    bool canProbeZ() const override;
+    bool isMachineReady() const override;
+    bool canHome() const override;
+    bool canHomeAxis() const override;
+    void moveToSafePosition() override;
+    void probeZ() override;
+    void moveToWorkXY0() override;
+    void reset() override;
+    void unlock() override;
+    void zeroXY() override;
+    void zeroAxis(controller::AxisId axis) override;
+    void moveAxisToWorkZero(controller::AxisId axis) override;
+    void moveAxisToMachineZero(controller::AxisId axis) override;
+    void moveTo(const QString &command) override;
+    void goToWorkZero() override;
+    void goToMachineZero() override;
+    void home() override;
+    void homeAxis(controller::AxisId axis) override;
+    bool isHoming() const override;
+    void stop() override;
+    IJogController *jogController() const override;
+    IMainExecutor *mainExecutor() const override;
+    ToolControl *toolControl() const override { return m_toolControl; }
+    Overriding *overriding() const override { return m_overriding; }
+
+Q_SIGNALS:
+    // The operator asked for a controller reset.
+    void doReset();
+
+protected:
+    // Hands the services to the tool control, then to the overrides.
+    void onInitDone() override;
+
+private:
+    bool isHomingAllowed() const;
+    // The bit of $22; false when the configuration lacks $22.
+    bool isHomingBitSet(int bit) const;
+    void sendIfReady(const QString &command);
+    void sendLines(const QStringList &lines);
+    void sendHoming(const QString &command);
+    void runProbeMacro();
+    void sendProbing();
+    // "A0B0C0" for the visible rotary axes, or empty.
+    QString rotaryZeroes() const;
+
+    JogController *m_jog;
+    Overriding *m_overriding;
+    QSharedPointer<controller::command::CommandContext> m_context;
+    ToolControl *m_toolControl;
+};

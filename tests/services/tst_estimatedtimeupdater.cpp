@@ -1,0 +1,250 @@
+#include "gcode/motionplanner.h"
+#include "gcode/plannerparser.h"
+#include "gcode/programdata.h"
+#include "gcode/programdatareader.h"
+#include "services/control/estimatedtimeupdater.h"
+#include "services/control/ioverriding.h"
+#include "util/threadtask.h"
+
+#include <QTest>
+
+#include <array>
+#include <memory>
+
+namespace {
+
+// An override value that announces its changes as the real ones do.
+class Value : public AOverridingValue
+{
+public:
+    void setValue(int value) override
+    {
+        if (value != m_value) {
+            m_value = value;
+            Q_EMIT events()->valueChanged();
+        }
+    }
+    void increase() override { setValue(m_value + 10); }
+    void decrease() override { setValue(m_value - 10); }
+    int value() const override { return m_value; }
+    int cncValue() const override { return m_cncValue; }
+    void setEnabled(bool enabled) override
+    {
+        if (enabled != m_enabled) {
+            m_enabled = enabled;
+            Q_EMIT events()->enabledChanged();
+        }
+    }
+    bool isEnabled() const override { return m_enabled; }
+    void setDefaultValue(int) override { }
+
+    void setCncValue(int value)
+    {
+        m_cncValue = value;
+        Q_EMIT events()->cncValueChanged();
+    }
+
+private:
+    int m_value = 100;
+    int m_cncValue = 100;
+    bool m_enabled = true;
+};
+
+class Overrides : public IOverriding
+{
+public:
+    AOverridingValue *feed() const override { return &values[0]; }
+    AOverridingValue *rapid() const override { return &values[1]; }
+    AOverridingValue *spindle() const override { return &values[2]; }
+    AOverridingValue *thcRate() const override { return &values[3]; }
+    AOverridingValue *thcMinFeedRate() const override { return &values[4]; }
+    AOverridingValue *thcMinHeight() const override { return &values[5]; }
+    AOverridingValue *thcMaxHeight() const override { return &values[6]; }
+
+    Value &value(int i) { return values[i]; }
+
+private:
+    mutable std::array<Value, 7> values;
+};
+
+// Counts the estimates run; the counter outlives the updater.
+class CountingUpdater : public EstimatedTimeUpdater
+{
+public:
+    CountingUpdater(IOverriding *overriding, int *runs)
+        : EstimatedTimeUpdater(nullptr, overriding, nullptr)
+        , m_runs(runs)
+    { }
+
+protected:
+    void update() override { ++*m_runs; }
+
+private:
+    int *m_runs;
+};
+
+// Returns once every event posted before the call has been delivered.
+void settle()
+{
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY(reached);
+}
+
+const QString program = QStringLiteral("G1 X10 F300\nG1 Y10\nG2 X20 Y0 I5 J-5\nG0 Z5\n");
+
+double referenceMinutes()
+{
+    ProgramData data;
+    data.loadText(program);
+    ProgramDataReader reader(&data, nullptr);
+    PlannerParser planner;
+    planner.setSource(&reader);
+    MotionPlanner calculator;
+    while (const PlannerChunk *chunk = planner.nextChunk())
+        calculator.addChunk(*chunk);
+    return calculator.finish();
+}
+
+} // namespace
+
+class tst_EstimatedTimeUpdater : public QObject
+{
+    Q_OBJECT
+
+    Overrides m_overrides;
+    int m_runs = 0;
+    std::unique_ptr<CountingUpdater> m_updater;
+
+    // The estimates run by what the trigger does in one turn.
+    int runsAfter(const std::function<void()> &trigger)
+    {
+        settle();
+        m_runs = 0;
+        trigger();
+        // Never at once: always on a later turn.
+        const int atOnce = m_runs;
+        settle();
+        return atOnce == 0 ? m_runs : -1;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_updater = std::make_unique<CountingUpdater>(&m_overrides, &m_runs);
+        settle();
+    }
+    void cleanup() { m_updater.reset(); }
+
+    void burstsOfTriggersRunOneEstimate()
+    {
+        ProgramData data;
+        QCOMPARE(runsAfter([&] {
+            m_updater->setProgramData(&data);
+            data.loadText(program);
+        }),
+            1);
+        QCOMPARE(runsAfter([&] {
+            m_overrides.value(0).setValue(120);
+            m_overrides.value(1).setEnabled(false);
+        }),
+            1);
+        QCOMPARE(runsAfter([&] {
+            data.setLine(0, QStringLiteral("G1 X11 F300"));
+            data.insertLines(1, 2);
+            data.removeLines(1, 1);
+        }),
+            1);
+        // No program data still asks, so that the estimate says 0.
+        QCOMPARE(runsAfter([&] { m_updater->setProgramData(nullptr); }), 1);
+    }
+
+    void theSameChangesInTwoTurnsRunTwo()
+    {
+        settle();
+        m_runs = 0;
+        m_overrides.value(0).setValue(130);
+        QTRY_COMPARE(m_runs, 1);
+        m_overrides.value(1).setEnabled(!m_overrides.value(1).isEnabled());
+        QTRY_COMPARE(m_runs, 2);
+        settle();
+        QCOMPARE(m_runs, 2);
+    }
+
+    void otherValuesRunNone_data()
+    {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<bool>("controllerReport");
+        QTest::newRow("spindle") << 2 << false;
+        QTest::newRow("thc rate") << 3 << false;
+        QTest::newRow("thc max height") << 6 << false;
+        QTest::newRow("feed reported by the controller") << 0 << true;
+        QTest::newRow("rapid reported by the controller") << 1 << true;
+    }
+    void otherValuesRunNone()
+    {
+        QFETCH(int, value);
+        QFETCH(bool, controllerReport);
+        QCOMPARE(runsAfter([&] {
+            Value &changed = m_overrides.value(value);
+            if (controllerReport) {
+                changed.setCncValue(changed.cncValue() + 10);
+            } else {
+                changed.setValue(changed.value() + 10);
+                changed.setEnabled(!changed.isEnabled());
+            }
+        }),
+            0);
+    }
+
+    void dataGivenUpIsNoLongerFollowed()
+    {
+        ProgramData first;
+        ProgramData second;
+        m_updater->setProgramData(&first);
+        m_updater->setProgramData(&second);
+        QCOMPARE(runsAfter([&] { first.loadText(program); }), 0);
+        QCOMPARE(runsAfter([&] { second.loadText(program); }), 1);
+    }
+
+    void aQueuedRequestDiesWithItsUpdater()
+    {
+        settle();
+        m_runs = 0;
+        m_updater->scheduleUpdate();
+        m_updater.reset();
+        settle();
+        QCOMPARE(m_runs, 0);
+    }
+
+    void workHandsEveryBatchToTheCalculator_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::newRow("whole program") << false;
+        // The reader stops at the cancel, so nothing reaches the calculator.
+        QTest::newRow("cancelled first") << true;
+    }
+    void workHandsEveryBatchToTheCalculator()
+    {
+        QFETCH(bool, cancelled);
+        QVERIFY(referenceMinutes() > 0);
+        ProgramData data;
+        QVERIFY(!data.loadText(program));
+        ThreadTask task(data.lineCount());
+        ProgramDataReader reader(&data, &task);
+        PlannerParser planner;
+        planner.setSource(&reader);
+        MotionPlanner calculator;
+        if (cancelled)
+            task.cancel();
+        task.run(EstimatedTimeUpdater::workFunction(planner, calculator));
+        task.wait();
+        QCOMPARE(calculator.finish(), cancelled ? 0.0 : referenceMinutes());
+        if (!cancelled)
+            QCOMPARE(task.progress(), data.lineCount());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_EstimatedTimeUpdater)
+#include "tst_estimatedtimeupdater.moc"
