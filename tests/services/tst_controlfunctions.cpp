@@ -297,6 +297,38 @@ private Q_SLOTS:
         QCOMPARE(m_board->linesUntilMarker(), (Lines { "$H", "$HA" }));
     }
 
+    // A speed line sent during homing would be queued behind "$H" and run at
+    // an unknown moment: the tool control waits for the homing reply.
+    void speedLineWaitsForHoming()
+    {
+        ControlFunctions *functions = mainFunctions();
+        ToolControl *tool = Managers::toolControl();
+        // The tool control changes speeds only for an active head.
+        ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance();
+        auto *node = new executivenode::ExecutiveNode(
+            QStringLiteral("Spindle"), controller::Tool::Milling);
+        nodes->addNode(node);
+        nodes->setActiveNode(node, false);
+        m_board->script.silence("$H");
+        m_board->peer.clearReceived();
+        m_board->linesUntilMarker();
+        m_board->peer.clearReceived();
+        functions->goToMachineZero();
+        QTRY_COMPARE(m_board->peer.lines().size(), 1);
+        const support::FakeController::Line homing = m_board->peer.lines().first();
+        tool->setSpeed(1200);
+        // Two full ticks, each of which would have sent the line.
+        QSignalSpy ticks(tool, &IToolControl::speedSyncTick);
+        QTRY_VERIFY(ticks.count(QList<QVariant> { false }) >= 2);
+        QCOMPARE(m_board->peer.lines().size(), 1);
+        m_board->script.answers.remove("$H");
+        m_board->peer.reply(homing, "ok");
+        QTRY_COMPARE(m_board->peer.lines().size(), 2);
+        QCOMPARE(m_board->peer.lines().at(1).text, QByteArray("S1200"));
+        QCOMPARE(tool->speed(), 1200);
+        settings()->spindleSpeed.setValue(0);
+    }
+
     void homingNeedsLimitsAndReadiness()
     {
         settings()->useHomePositionLimits.setValue(false);

@@ -477,7 +477,11 @@ bool ToolControl::isJogging() const
     return jog && jog->isJogging();
 }
 
-bool ToolControl::isHoming() const { return false; }
+bool ToolControl::isHoming() const
+{
+    const IControlFunctions *functions = controlFunctions();
+    return functions && functions->isHoming();
+}
 
 bool toolWorkingFromStatus(controller::CncDataProvider *provider)
 {
