@@ -5,10 +5,14 @@
 #include <QObject>
 #include <QPointer>
 
+#include <memory>
+
 class GCodeExecutor;
+class GcodeWords;
 class Program;
 class ProgramData;
 class VisualizerProgramData;
+struct SubprogramEntry;
 
 // Replaces a call of a subprogram of the same program ("G65" or "M98" with a
 // P number and an optional L repeat count) by a nested executor that sends
@@ -26,10 +30,14 @@ public:
     ProgramExecutor::SPtr bindExecutor(const QString &line) override;
 
 private:
-    class Call;
+    // The line that closes the subprogram opened on line open: its M17 as
+    // the table knows it, else the first M99 or M17 after it, else the
+    // program's end.
+    int closeLine(const SubprogramEntry &entry);
+    bool isSubprogramEnd(int line);
 
     QPointer<Program> m_program;
     QPointer<ProgramData> m_programData;
     QPointer<VisualizerProgramData> m_visualizerData;
-    GCodeExecutor *m_executor;
+    std::unique_ptr<GcodeWords> m_words;
 };

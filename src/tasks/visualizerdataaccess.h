@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gcode/bounds.h"
+#include "util/vector.h"
 
 #include <memory>
 
@@ -9,10 +10,6 @@ class GCodeGeometry;
 class ProgramTask;
 class ProgramWithData;
 class VisualizerProgramData;
-
-namespace controller {
-class Controller;
-}
 
 // Geometric questions about a program's parsed tool path. Without visualiser
 // data (not loaded, none attached, no program) there is no geometry, the
@@ -36,9 +33,11 @@ public:
     Bounds bounds() const;
     bool isLathe() const;
     bool usesRotaryAxis() const;
-    // The tool path, moved by the current work offset, leaves the machine's
-    // travel on X, Y or Z; axes without travel are not judged.
-    bool exceedsMachineBounds(const controller::Controller *controller) const;
+    // The tool path, moved by the work offset (X, Y, Z), leaves the travel
+    // box from the origin to machineBounds; axes without travel are not
+    // judged. Both come from the controller (its status and its
+    // configuration's bounds tracker).
+    bool exceedsMachineBounds(const Vector3D &workOffset, const Vector3D &machineBounds) const;
 
 private:
     class Impl;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "util/typeid.h"
-
 #include <QHash>
 #include <QObject>
 
@@ -14,9 +12,6 @@ class SettingsBase;
 class IToolRadiusProvider : public QObject
 {
 public:
-    // The key of the provider in a run's context.
-    CNC_TYPE_ID(IToolRadiusProvider, 0xade48ee43a39767eull)
-
     using QObject::QObject;
 
     virtual std::optional<float> toolRadius(unsigned number) = 0;
