@@ -1,7 +1,9 @@
 #include "app/application.h"
 #include "app/managers.h"
+#include "controller/backgroundtasks.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
+#include "controller/controllersession.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/devicestatus.h"
 #include "gcode/programdata.h"
@@ -11,6 +13,7 @@
 #include "nodetestboard.h"
 #include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
+#include "scripting/macroprogram.h"
 #include "scripting/scriptvars.h"
 #include "services/mainexecutor.h"
 #include "tools/toolradiusprovider.h"
@@ -202,6 +205,22 @@ private Q_SLOTS:
         QVERIFY(!ProgramExecutionContext::entry<MainSettings>(&plain));
         QCOMPARE(
             ProgramExecutionContext::entry<MainSettings>(context.get()), Managers::mainSettings());
+    }
+
+    void sessionRunsMacrosInTheExecutorsContexts()
+    {
+        controller::ControllerSession *session = Managers::controller()->session();
+        QVERIFY(session);
+        controller::BackgroundTasks *tasks = session->backgroundTasks();
+        const QString id = QUuid::createUuid().toString();
+        const std::unique_ptr<Executable> made(tasks->executableFactory().create<Executable>(id));
+        auto *program = dynamic_cast<MacroProgram *>(made.get());
+        QVERIFY(program);
+        QCOMPARE(program->macroId(), id);
+        const std::unique_ptr<ExecutionContext> context(
+            tasks->contextFactory().create<ExecutionContext>());
+        QCOMPARE(ProgramExecutionContext::entry<IMainExecutor>(context.get()),
+            static_cast<IMainExecutor *>(executor()));
     }
 
     void macroByUuidSendsItsLines()
