@@ -1,10 +1,9 @@
 #pragma once
 
 #include "controller/executors/bindableexecutor.h"
+#include "gcode/programs/program.h"
 
 #include <QPointer>
-
-class Program;
 
 // Sends a G-code program line by line. Before a line goes out its binders
 // may replace it: first the subprogram binder (a call of a subprogram of the
