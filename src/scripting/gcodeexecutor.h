@@ -37,3 +37,22 @@ public:
 private:
     QPointer<Program> m_program;
 };
+
+namespace error {
+
+// Failures of subprogram calls while a program runs.
+class SubprogramCallCategory : public QObject, public CategoryBase<SubprogramCallCategory>
+{
+    Q_OBJECT
+public:
+    CNC_TYPE_ID(SubprogramCallCategory, 0x6C0E52B4D91A37F5ull)
+
+    enum Code { CallsTooDeep = 0 };
+
+    static const SubprogramCallCategory *instance();
+    QString message(const Error &error) const override;
+};
+
+Error subprogramCallError(int code);
+
+} // namespace error
