@@ -393,8 +393,18 @@ private Q_SLOTS:
         QCOMPARE(remember.count(), told.size());
     }
 
+    void runEndsWhenTheLinkDrops_data()
+    {
+        QTest::addColumn<int>("loss");
+        QTest::newRow("link dropped") << 0;
+        QTest::newRow("operator's reset") << 1;
+        QTest::newRow("board reset by itself") << 2;
+    }
+
     void runEndsWhenTheLinkDrops()
     {
+        QFETCH(int, loss);
+
         // Enough lines that most still wait when the link goes.
         QStringList lines { QStringLiteral("G1 X1") };
         for (int i = 2; i < 200; ++i)
@@ -420,7 +430,12 @@ private Q_SLOTS:
         QVERIFY(executingAtCallback.contains(true));
         QSignalSpy sessions(Managers::controller(), &controller::Controller::newSession);
         m_held.clear();
-        peer().dropConnection();
+        if (loss == 0)
+            peer().dropConnection();
+        else if (loss == 1)
+            Managers::controller()->reset();
+        else
+            peer().sendLine(m_board->script.banner);
         QVERIFY(!done.isEmpty() || done.wait(10000));
         QCOMPARE(done.at(0).at(0).value<Executable *>(), static_cast<Executable *>(program));
         QVERIFY(!program->isSuccessful());
