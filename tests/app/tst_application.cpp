@@ -25,9 +25,9 @@
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
 #include "support/messagelog.h"
+#include "support/stubmainexecutor.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
-#include "support/testmainexecutor.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QElapsedTimer>
@@ -145,8 +145,9 @@ private Q_SLOTS:
         auto *jog = window->findChild<JogController *>();
         QVERIFY(jog);
         QCOMPARE(Managers::jogController(), static_cast<IJogController *>(jog));
-        // No main executor yet.
-        QCOMPARE(Managers::mainExecutor(), nullptr);
+        QVERIFY(Managers::mainExecutor());
+        QCOMPARE(Managers::mainExecutor(), window->mainExecutor());
+        QCOMPARE(functions->mainExecutor(), window->mainExecutor());
         ToolControl *tool = window->findChild<ToolControl *>();
         Overriding *overriding = window->findChild<Overriding *>();
         QVERIFY(tool);
@@ -250,7 +251,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Managers::controller()->session(), 15000);
         QTRY_VERIFY(MainProviderInheritable::isControllerStatusValid());
 
-        support::TestMainExecutor executor;
+        support::StubMainExecutor executor;
         JogController jog(Managers::controller(), &executor);
         ControlFunctions functions(&jog, nullptr);
         Holder holder(&executor, &functions);
@@ -275,7 +276,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Managers::controller()->session(), 15000);
         QTRY_VERIFY(MainProviderInheritable::isControllerStatusValid());
 
-        support::TestMainExecutor executor;
+        support::StubMainExecutor executor;
         JogController jog(Managers::controller(), &executor);
         ControlFunctions functions(&jog, nullptr);
         Holder holder(&executor, &functions);

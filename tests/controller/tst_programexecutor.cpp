@@ -27,6 +27,17 @@ QSharedPointer<StringExecutor> makeExecutor(const QStringList &lines)
     return executor;
 }
 
+// An executor whose ordinary abort stops the machine, waiting idleTimeoutMs
+// at the most for it to report Idle.
+QSharedPointer<StringExecutor> makeAbortableExecutor(const QStringList &lines, int idleTimeoutMs)
+{
+    QSharedPointer<StringExecutor> executor = makeExecutor(lines);
+    auto *aborter = new ExecutorAborter({ QStringLiteral("G0 Z10") });
+    aborter->setIdleTimeout(idleTimeoutMs);
+    executor->setAborter(aborter);
+    return executor;
+}
+
 // What a line takes of the controller's receive buffer.
 int bufferBytes(const Line &line) { return line.text.size() + (line.number >= 0 ? 6 : 1); }
 
@@ -80,6 +91,7 @@ private Q_SLOTS:
     void abortGivesUpWaitingForIdle();
     void forcedAbortDropsOnlyUnwritten();
     void closingTheLinkEndsTheAbort();
+    void stopDuringAResetKeepsItsHold();
 };
 
 void TestProgramExecutor::streamsLazilyUnderFlowControl()
@@ -459,10 +471,7 @@ void TestProgramExecutor::abortGivesUpWaitingForIdle()
     link.state = "Hold:0";
     QVERIFY(link.open());
     link.peer.setAutoOk(false);
-    Program executor = makeExecutor({ "G1X1", "G1X2" });
-    auto *aborter = new ExecutorAborter({ QStringLiteral("G0 Z10") });
-    aborter->setIdleTimeout(50);
-    executor->setAborter(aborter);
+    Program executor = makeAbortableExecutor({ "G1X1", "G1X2" }, 50);
     Run run(executor);
     executor->start(link.context());
     QTRY_COMPARE(link.peer.lines().size(), 2);
@@ -518,10 +527,7 @@ void TestProgramExecutor::closingTheLinkEndsTheAbort()
     link.state = "Run";
     QVERIFY(link.open());
     link.peer.setAutoOk(false);
-    Program executor = makeExecutor({ "G1X1", "G1X2" });
-    auto *aborter = new ExecutorAborter({ QStringLiteral("G0 Z10") });
-    aborter->setIdleTimeout(600000);
-    executor->setAborter(aborter);
+    Program executor = makeAbortableExecutor({ "G1X1", "G1X2" }, 600000);
     Run run(executor);
     executor->start(link.context());
     QTRY_COMPARE(link.peer.lines().size(), 2);
@@ -537,6 +543,35 @@ void TestProgramExecutor::closingTheLinkEndsTheAbort()
     QVERIFY(QTest::qWaitFor([&] { return link.peer.isConnected(); }, 10000));
     QVERIFY(QTest::qWaitFor([&] { return link.controller.connection->isOpen(); }, 10000));
     QTRY_VERIFY(!link.queue()->isBlocked());
+}
+
+void TestProgramExecutor::stopDuringAResetKeepsItsHold()
+{
+    ControllerLink link;
+    link.state = "Run";
+    QVERIFY(link.open());
+    link.peer.setAutoOk(false);
+    Program executor = makeAbortableExecutor({ "G1X1", "G1X2" }, 50);
+    Run run(executor);
+    executor->start(link.context());
+    QTRY_COMPARE(link.peer.lines().size(), 2);
+
+    // A reset under way holds the queue until its banner arrives.
+    link.queue()->setBlocked(true, false, SendQueue::ResetBlock);
+    link.peer.clearReceived();
+    executor->abort(false);
+    executor.reset();
+    QVERIFY(run.finish());
+    QTest::qWait(100); // longer than the aborter's wait for Idle
+    QVERIFY(link.queue()->isBlocked());
+    QVERIFY(link.queue()->isBlockedBy(SendQueue::ResetBlock));
+    // The reset stops the machine by itself.
+    QByteArray stops = link.peer.realtimeBytes();
+    QCOMPARE(stops.replace('?', QByteArray()), QByteArray());
+    QVERIFY(link.writtenLines().isEmpty());
+
+    link.queue()->setBlocked(false, false, SendQueue::ResetBlock);
+    QVERIFY(!link.queue()->isBlocked());
 }
 
 QTEST_MAIN(TestProgramExecutor)

@@ -2,7 +2,7 @@
 #include "machine/jogcontroller.h"
 
 #include "support/controllerlink.h"
-#include "support/testmainexecutor.h"
+#include "support/stubmainexecutor.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -29,7 +29,7 @@ namespace {
 // controller, started from a dialog.
 struct CalibrationLink
 {
-    support::TestMainExecutor executor;
+    support::StubMainExecutor executor;
     ControllerLink link;
     std::unique_ptr<Dialog> dialog = std::make_unique<Dialog>();
     AxisCalibration calibration;

@@ -4,7 +4,7 @@
 
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
-#include "support/testmainexecutor.h"
+#include "support/stubmainexecutor.h"
 #include "util/ikeypress.h"
 
 #include <QRegularExpression>
@@ -43,7 +43,7 @@ struct FixedDelegate : JogDelegate
 // at 5000 at most.
 struct JogLink
 {
-    support::TestMainExecutor executor;
+    support::StubMainExecutor executor;
     ControllerLink link;
     JogController *jog = nullptr;
     // Jog lines the station sent, in order.
@@ -392,7 +392,7 @@ void TestJogController::moveOnHold()
     JogLink j;
     QVERIFY(j.open());
     j.executor.executing = true;
-    j.executor.programOnHold = true;
+    j.executor.paused = true;
     j.jog->setMoveOnHoldStep(step);
     const int before = j.link.peer.received().size();
 

@@ -14,6 +14,7 @@
 #include "settings/mainsettings.h"
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
+#include "support/stubmainexecutor.h"
 #include "support/tempapplicationdirectory.h"
 
 #include <QCoreApplication>
@@ -21,24 +22,6 @@
 #include <QTest>
 
 #include <memory>
-
-// The smallest main executor: a run and a hold as the test sets them.
-class TestMainExecutor : public IMainExecutor
-{
-public:
-    MainExecutorEvents *events() override { return &m_events; }
-    bool isExecuting() const override { return executing; }
-    bool isExecutingProgram() const override { return executing; }
-    bool isProgramOnHold() const override { return programOnHold; }
-    void stop(bool) override { }
-    void runMacro(const QUuid &) override { }
-
-    bool executing = false;
-    bool programOnHold = false;
-
-private:
-    MainExecutorEvents m_events;
-};
 
 // A scripted board on loopback that answers every status poll with the state
 // and fields the test sets, and every line with "ok".
@@ -187,7 +170,7 @@ public:
     support::TemporaryApplicationDirectory folder;
     MainSettings settings;
     std::unique_ptr<ExecutiveNodeManager> nodes = std::make_unique<ExecutiveNodeManager>(&settings);
-    TestMainExecutor executor;
+    support::StubMainExecutor executor;
     ScriptVars scriptVars;
     std::unique_ptr<ControlBoard> board;
 

@@ -21,6 +21,7 @@ struct NodeTestBoard
     support::FakeController peer;
     support::BoardScript script;
     QByteArray position = "0.000,0.000,0.000";
+    // The state every status report names.
     QByteArray state = "Idle";
 
     explicit NodeTestBoard(const QByteArray &model = "4")

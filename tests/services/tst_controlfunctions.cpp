@@ -14,7 +14,7 @@
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "settings/mainsettings.h"
-#include "support/testmainexecutor.h"
+#include "support/stubmainexecutor.h"
 
 #include <QTest>
 
@@ -32,7 +32,7 @@ MainSettings *settings() { return Managers::mainSettings(); }
 class ExecutorFunctions : public ControlFunctions
 {
 public:
-    ExecutorFunctions(JogController *jog, support::TestMainExecutor *executor)
+    ExecutorFunctions(JogController *jog, support::StubMainExecutor *executor)
         : ControlFunctions(jog, nullptr)
     {
         setServices(executor, this, nullptr, nullptr, nullptr);
@@ -51,7 +51,7 @@ class tst_ControlFunctions : public QObject
     Q_OBJECT
 
     std::unique_ptr<NodeTestBoard> m_board;
-    support::TestMainExecutor m_executor;
+    support::StubMainExecutor m_executor;
     std::unique_ptr<JogController> m_jog;
     std::unique_ptr<ExecutorFunctions> m_functions;
 

@@ -72,7 +72,7 @@ private Q_SLOTS:
     {
         m_bench->settings.reset();
         m_bench->executor.executing = false;
-        m_bench->executor.programOnHold = false;
+        m_bench->executor.paused = false;
         m_unanswered.clear();
         m_bench->renewNodes();
     }
@@ -216,7 +216,7 @@ void tst_ToolControl::toggle()
     QTRY_VERIFY(m_bench->cncStatus()->status()
         == controller::DeviceStatus::fromReportText(QString::fromLatin1(state)));
     m_bench->executor.executing = programRuns;
-    m_bench->executor.programOnHold = programRuns;
+    m_bench->executor.paused = programRuns;
     m_board->peer.clearReceived();
 
     QVERIFY(tool->canToggle());

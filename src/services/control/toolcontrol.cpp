@@ -442,7 +442,7 @@ void ToolControl::toolToggle()
     if (!m_tool || !canToggle())
         return;
     const IMainExecutor *executor = mainExecutor();
-    if (executor && executor->isProgramOnHold() && !cncStatus()->isCheck())
+    if (executor && executor->isPaused() && !cncStatus()->isCheck())
         connection()->writeByte(programResumeByte);
     else if (m_tool->stopsWithStopByte(m_toolWorking))
         connection()->writeByte(stopByte);

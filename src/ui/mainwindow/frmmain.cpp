@@ -6,8 +6,11 @@
 #include "controller/cncparserstate.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/gcodeprogram.h"
 #include "logger/logger.h"
 #include "machine/applicationcontroller.h"
+#include "machine/heightmapprobeprogram.h"
 #include "machine/jogcontroller.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
@@ -15,6 +18,7 @@
 #include "services/control/controlfunctions.h"
 #include "services/control/toolcontrol.h"
 #include "services/executivenode/executivenodemanager.h"
+#include "services/mainexecutor.h"
 #include "services/workprofilemanager.h"
 #include "settings/database/cncbasesettings.h"
 #include "settings/database/scriptvarssettings.h"
@@ -33,13 +37,9 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     // The log window will start the log thread; until it exists, the window does.
     logger::Logger::instance(qApp)->start();
     initScriptVars();
-    if (controller::Controller *cnc = applicationController()) {
+    initServices();
+    if (controller::Controller *cnc = applicationController())
         connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
-        initControlFunctions();
-    }
-    setServices(nullptr, m_controlFunctions, m_scriptVars, nullptr, nullptr);
-    if (m_controlFunctions)
-        initChild(m_controlFunctions);
     // The theme is applied once the services are built, when this runs.
     postToThread(this, [] {
         if (ThemeManager *theme = ThemeManager::instance())
@@ -55,8 +55,10 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
 
 frmMain::~frmMain()
 {
-    // Before the jog controller it borrows.
+    // Each before what it borrows: the control functions the jog controller,
+    // both the main executor.
     delete m_controlFunctions;
+    delete m_jogController;
 }
 
 void frmMain::closeEvent(QCloseEvent *event)
@@ -78,11 +80,27 @@ void frmMain::initScriptVars()
         });
 }
 
-void frmMain::initControlFunctions()
+// The executor is the first link of the chain that hands the services down:
+// it takes them where it has none yet, and the window takes them from it.
+void frmMain::initServices()
 {
-    controller::Controller *cnc = applicationController();
-    // There is no main executor yet: jogging gives way to no run.
-    m_jogController = new JogController(cnc, nullptr);
+    m_activeProgramHolder = std::make_unique<ActiveProgramHolder>(new HeightMapProbeProgram);
+    m_activeProgramHolder->setMainProgram(new GCodeProgram);
+    m_activeProgramHolder->setActiveProgram(nullptr);
+    // The task-list holder comes with the task lists.
+    m_mainExecutor = std::make_unique<MainExecutor>(nullptr, m_activeProgramHolder.get());
+    if (controller::Controller *cnc = applicationController())
+        initControlFunctions(cnc);
+    m_mainExecutor->initServices(m_controlFunctions, m_scriptVars);
+    m_mainExecutor->initChild(this);
+    if (m_controlFunctions)
+        initChild(m_controlFunctions);
+}
+
+void frmMain::initControlFunctions(controller::Controller *cnc)
+{
+    // Jogging gives way to the executor's runs.
+    m_jogController = new JogController(cnc, m_mainExecutor.get());
     m_jogController->setParent(this);
     m_controlFunctions = new ControlFunctions(m_jogController, this);
     connect(m_controlFunctions, &ControlFunctions::doReset, cnc, &controller::Controller::reset);
