@@ -459,7 +459,7 @@ private Q_SLOTS:
         sql.exec(QStringLiteral("INSERT INTO work_profile (name, controller_id, base_profile) "
                                 "VALUES ('Basic', %1, 1)")
                      .arg(controllerId()));
-        WorkProfileManager::instance()->loadProfiles(controllerId());
+        WorkProfileManager::instance()->loadProfiles();
         Managers::config()->set(30, 12000);
         Managers::config()->set(31, 100);
         QVERIFY(nodes()->createDefaultNodes({}));
@@ -467,7 +467,7 @@ private Q_SLOTS:
         Managers::config()->set(31, 0);
         sql.exec(QStringLiteral("DELETE FROM work_profile WHERE controller_id = %1")
                      .arg(controllerId()));
-        WorkProfileManager::instance()->loadProfiles(controllerId());
+        WorkProfileManager::instance()->loadProfiles();
 
         QCOMPARE(sql.column(QStringLiteral(
                      "SELECT name || ' ' || tool_type || ' ' || min_spindle_rpm || ' ' || "

@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include "app/base/advancedmode.h"
 #include "app/gui/dynamicorientation.h"
 #include "app/gui/thememanager.h"
 #include "controller/cncinfo.h"
@@ -76,8 +77,7 @@ void frmMain::onNewSession(controller::ControllerSession *session)
         macros->loadMacros();
     if (CommandBindingManager *bindings = CommandBindingManager::instance())
         bindings->loadBindings();
-    if (WorkProfileManager *profiles = WorkProfileManager::instance())
-        profiles->loadProfiles(id);
+    loadWorkProfiles();
     ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance();
     if (!nodes)
         return;
@@ -88,6 +88,20 @@ void frmMain::onNewSession(controller::ControllerSession *session)
         nodes->createDefaultNodes(extra);
     }
     nodes->loadNodes();
+}
+
+void frmMain::loadWorkProfiles()
+{
+    WorkProfileManager *profiles = WorkProfileManager::instance();
+    if (!profiles)
+        return;
+    profiles->loadProfiles();
+    // Without the controller's rates no base profile is made, and there is
+    // nothing to apply; the manager has logged why.
+    profiles->ensureBaseProfile();
+    const AdvancedMode *advanced = AdvancedMode::instance();
+    if (advanced && advanced->isEnabled())
+        profiles->setBasicConfigRates();
 }
 
 void frmMain::saveSettings() { m_settings->save(); }

@@ -29,6 +29,9 @@ protected:
 private:
     void initScriptVars();
     void onNewSession(controller::ControllerSession *session);
+    // The connected controller's work profiles, with its base profile made
+    // when missing and, in advanced mode, applied.
+    void loadWorkProfiles();
     void saveSettings();
 
     MainSettings *m_settings;
