@@ -51,4 +51,3 @@ public:
 private:
     QString m_name;
 };
-

@@ -36,7 +36,6 @@ using executivenode::ExecutiveNode;
 
 namespace {
 
-
 ExecutiveNodeManager *nodes() { return ExecutiveNodeManager::instance(); }
 CommandBindingManager *bindings() { return CommandBindingManager::instance(); }
 int controllerId() { return Managers::cncInfo()->controllerId(); }

@@ -10,6 +10,7 @@
 #include "services/executivenode/tooldriver.h"
 #include "services/executivenode/toolmodechanger.h"
 
+#include <QKeySequence>
 #include <QTest>
 
 #include <memory>
@@ -74,6 +75,8 @@ private Q_SLOTS:
     {
         Sql().exec(QStringLiteral("DELETE FROM macros"));
         macros()->loadMacros();
+        // What earlier cases sent is through before this one starts.
+        m_board->peer.clearReceived();
         m_board->linesUntilMarker();
         m_board->peer.clearReceived();
     }
@@ -154,8 +157,7 @@ private Q_SLOTS:
         ToolModeChanger changer;
         changer.deactivate(node.get());
         changer.deactivate(node.get());
-        QCOMPARE(
-            m_board->linesUntilMarker(), (Lines { "M65 P1", "G4 P1", "M65 P1", "G4 P1" }));
+        QCOMPARE(m_board->linesUntilMarker(), (Lines { "M65 P1", "G4 P1", "M65 P1", "G4 P1" }));
         QVERIFY(changer.activeNodes().isEmpty());
     }
 
@@ -181,24 +183,25 @@ private Q_SLOTS:
         const QUuid id = lift->id();
         const auto first = pneumaticNode(lift, nullptr);
         const auto second = pneumaticNode(lift, nullptr);
+        const auto third = pneumaticNode(lift, nullptr);
         ToolModeChanger changer;
         changer.activate(first.get());
 
-        auto *changed = new MacroAction(*lift);
-        changed->setScript(QStringLiteral("M64 P2\nG4 P0.25"));
-        macros()->saveToolChangeMacros({ changed });
-        QVERIFY(macros()->macro(id) != lift);
+        Sql().exec(QStringLiteral("UPDATE macros SET script = 'M64 P2\nG4 P0.25' WHERE name = "
+                                  "'lift'"));
+        MacroAction toolChange(QUuid::createUuid(), 0, 0, QStringLiteral("change"), QString(),
+            QStringLiteral("M6"), QKeySequence());
+        macros()->saveToolChangeMacros({ &toolChange });
+        QVERIFY(macros()->contains(id));
         changer.activate(second.get());
         QCOMPARE(m_board->linesUntilMarker(), (Lines { "M64 P2", "M64 P2", "G4 P0.25" }));
 
         // A macro no longer held sends nothing.
         macros()->removeMacro(id);
-        changer.deactivate(second.get());
-        const auto third = pneumaticNode(nullptr, nullptr);
-        third->driver()->setActivationMacro(second->driver()->activationMacro());
         m_board->peer.clearReceived();
         changer.activate(third.get());
         QCOMPARE(m_board->linesUntilMarker(), Lines());
+        QCOMPARE(changer.activeNodes().size(), 3);
     }
 };
 

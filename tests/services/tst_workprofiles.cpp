@@ -37,8 +37,8 @@ AxisValues axisValues(std::initializer_list<double> values)
     return map;
 }
 
-WorkProfile profile(const QString &name, const AxisValues &rates,
-    const AxisValues &accelerations, bool removable = true)
+WorkProfile profile(const QString &name, const AxisValues &rates, const AxisValues &accelerations,
+    bool removable = true)
 {
     return WorkProfile(name, 0, rates, accelerations, false, 0.01, 1000, removable);
 }
@@ -70,12 +70,13 @@ void takeFromController(const Lines &lines)
     takeFromController(texts);
 }
 
-// The settings written among the lines.
-Lines written(const Lines &lines)
+// The settings a profile writes among the lines.
+Lines profileSettings(const Lines &lines)
 {
+    static const QRegExp setting(QStringLiteral("\\$(11|11\\d|12\\d)=.*"));
     Lines settings;
     for (const QByteArray &line : lines) {
-        if (QRegExp(QStringLiteral("\\$\\d+=.*")).exactMatch(QString::fromLatin1(line)))
+        if (setting.exactMatch(QString::fromLatin1(line)))
             settings << line;
     }
     return settings;
@@ -94,6 +95,7 @@ class tst_WorkProfiles : public QObject
     // Sends what the station still has to send, then forgets it.
     void settle()
     {
+        m_board->peer.clearReceived();
         m_board->linesUntilMarker();
         m_board->peer.clearReceived();
     }
@@ -117,7 +119,10 @@ private Q_SLOTS:
         Sql().exec(QStringLiteral("DELETE FROM work_profile"));
         profiles()->loadProfiles();
         Managers::cncInfo()->setAxesCount(3);
-        takeFromController(boardRates);
+        // The station holds every axis's settings, the board reports three.
+        takeFromController(boardRates
+            + Lines { "$113=5000.000", "$114=5000.000", "$115=5000.000", "$123=500.000",
+                "$124=500.000", "$125=500.000" });
         settle();
     }
 
@@ -142,35 +147,47 @@ private Q_SLOTS:
         QCOMPARE(profile({}, { { 0, -5 } }, {}).maxG0Velocity(), 0.0);
     }
 
+    // The configuration compares decimal settings by value: the board's
+    // "$11=0.010" equals 0.01, so $11 goes out only when the value changes.
     void applySendsTheChangedKeysInOrder_data()
     {
         QTest::addColumn<int>("axes");
         QTest::addColumn<AxisValues>("rates");
         QTest::addColumn<AxisValues>("accelerations");
+        QTest::addColumn<double>("junction");
         QTest::addColumn<Lines>("sent");
 
         const AxisValues sixRates = axisValues({ 3000, 2000, 500, 1000, 1100, 1200 });
         const AxisValues sixAccelerations = axisValues({ 100, 100, 50, 40, 41, 42 });
-        const Lines three { "$11=0.010000", "$110=3000.000000", "$111=2000.000000",
-            "$112=500.000000", "$120=100.000000", "$121=100.000000", "$122=50.000000" };
-        QTest::newRow("3 axes") << 3 << sixRates << sixAccelerations << three;
+        const Lines three { "$110=3000.000000", "$111=2000.000000", "$112=500.000000",
+            "$120=100.000000", "$121=100.000000", "$122=50.000000" };
+        QTest::newRow("3 axes") << 3 << sixRates << sixAccelerations << 0.01 << three;
+        QTest::newRow("junction changed")
+            << 3 << sixRates << sixAccelerations << 0.0205 << Lines { "$11=0.020500" } + three;
         QTest::newRow("4 axes add A")
-            << 4 << sixRates << sixAccelerations
-            << Lines { "$11=0.010000", "$110=3000.000000", "$111=2000.000000", "$112=500.000000",
+            << 4 << sixRates << sixAccelerations << 0.01
+            << Lines { "$110=3000.000000", "$111=2000.000000", "$112=500.000000",
                    "$113=1000.000000", "$120=100.000000", "$121=100.000000", "$122=50.000000",
                    "$123=40.000000" };
-        QTest::newRow("three values on 5 axes")
-            << 5 << axisValues({ 3000, 2000, 500 }) << axisValues({ 100, 100, 50 }) << three;
+        QTest::newRow("6 axes") << 6 << sixRates << sixAccelerations << 0.01
+                                << Lines { "$110=3000.000000", "$111=2000.000000",
+                                       "$112=500.000000", "$113=1000.000000", "$114=1100.000000",
+                                       "$115=1200.000000", "$120=100.000000", "$121=100.000000",
+                                       "$122=50.000000", "$123=40.000000", "$124=41.000000",
+                                       "$125=42.000000" };
+        QTest::newRow("three values on 5 axes") << 5 << axisValues({ 3000, 2000, 500 })
+                                                << axisValues({ 100, 100, 50 }) << 0.01 << three;
         QTest::newRow("fractions kept")
-            << 3 << axisValues({ 3000.5, 2000, 500 }) << axisValues({ 100.25, 100, 50 })
-            << Lines { "$11=0.010000", "$110=3000.500000", "$111=2000.000000",
-                   "$112=500.000000", "$120=100.250000", "$121=100.000000", "$122=50.000000" };
+            << 3 << axisValues({ 3000.5, 2000, 500 }) << axisValues({ 100.25, 100, 50 }) << 0.01
+            << Lines { "$110=3000.500000", "$111=2000.000000", "$112=500.000000", "$120=100.250000",
+                   "$121=100.000000", "$122=50.000000" };
     }
     void applySendsTheChangedKeysInOrder()
     {
         QFETCH(int, axes);
         QFETCH(AxisValues, rates);
         QFETCH(AxisValues, accelerations);
+        QFETCH(double, junction);
         QFETCH(Lines, sent);
 
         Managers::cncInfo()->setAxesCount(axes);
@@ -178,7 +195,8 @@ private Q_SLOTS:
         QStringList untouched;
         for (int axis = 3; axis < 6; ++axis)
             untouched << config->text(110 + axis) << config->text(120 + axis);
-        const WorkProfile applied = profile(QStringLiteral("p"), rates, accelerations);
+        WorkProfile applied = profile(QStringLiteral("p"), rates, accelerations);
+        applied.setJunctionDeviation(junction);
 
         profiles()->applyProfile(&applied);
         QCOMPARE(m_board->linesUntilMarker(), sent);
@@ -211,8 +229,7 @@ private Q_SLOTS:
 
         profiles()->applyProfileById(0);
         QCOMPARE(m_board->linesUntilMarker(),
-            (Lines { "$11=0.010000", "$110=4000.000000", "$111=4000.000000", "$112=4000.000000",
-                "$120=500.000000", "$121=500.000000", "$122=500.000000" }));
+            (Lines { "$110=4000.000000", "$111=4000.000000", "$112=4000.000000" }));
         m_board->peer.clearReceived();
         profiles()->applyProfileById(wood.id());
         QCOMPARE(m_board->linesUntilMarker(),
@@ -258,8 +275,8 @@ private Q_SLOTS:
 
     void savingANewProfileTwiceKeepsOneRow()
     {
-        WorkProfile wood = profile(QStringLiteral("Wood"), axisValues({ 3000, 2000, 500 }),
-            axisValues({ 100, 100, 50 }));
+        WorkProfile wood = profile(
+            QStringLiteral("Wood"), axisValues({ 3000, 2000, 500 }), axisValues({ 100, 100, 50 }));
         QSignalSpy loaded(profiles(), &WorkProfileManager::profilesLoaded);
         profiles()->saveProfile(wood);
         const int id = wood.id();
@@ -315,8 +332,8 @@ private Q_SLOTS:
         QCOMPARE(Sql().column(QStringLiteral("SELECT controller_id || ' ' || name || ' ' || "
                                              "base_profile || ' ' || g0_velocity FROM "
                                              "work_profile")),
-            QStringList { QStringLiteral("%1 Basic 1 4000,4001,4002,4003,4004,4005")
-                              .arg(controllerId()) });
+            QStringList {
+                QStringLiteral("%1 Basic 1 4000,4001,4002,4003,4004,4005").arg(controllerId()) });
 
         QVERIFY(profiles()->ensureBaseProfile());
         QCOMPARE(loaded.count(), 1);
@@ -366,9 +383,8 @@ private Q_SLOTS:
         QTest::addColumn<Lines>("sent");
 
         QTest::newRow("advanced") << true
-                                  << Lines { "$11=0.015000", "$110=4000.000000",
-                                         "$111=4001.000000", "$112=4002.000000",
-                                         "$120=300.000000", "$121=301.000000",
+                                  << Lines { "$110=4000.000000", "$111=4001.000000",
+                                         "$112=4002.000000", "$120=300.000000", "$121=301.000000",
                                          "$122=302.000000" };
         QTest::newRow("plain") << false << Lines();
     }
@@ -387,12 +403,13 @@ private Q_SLOTS:
         QCOMPARE(AdvancedMode::instance()->isEnabled(), advanced);
 
         QCOMPARE(profiles()->baseProfile()->name(), QStringLiteral("Basic"));
-        QCOMPARE(Sql().value(QStringLiteral("SELECT count(*) FROM work_profile WHERE "
-                                            "controller_id = %1 AND base_profile = 1")
-                                 .arg(controllerId()))
+        QCOMPARE(Sql()
+                     .value(QStringLiteral("SELECT count(*) FROM work_profile WHERE "
+                                           "controller_id = %1 AND base_profile = 1")
+                                .arg(controllerId()))
                      .toInt(),
             1);
-        QCOMPARE(written(board.linesUntilMarker()), sent);
+        QCOMPARE(profileSettings(board.linesUntilMarker()), sent);
 
         Managers::mainSettings()->advancedMode.setValue(false);
         QVERIFY(m_board->connect());

@@ -22,9 +22,9 @@ using Lines = QList<QByteArray>;
 
 namespace {
 
-const char *const axisRows[] = { "w_xRate", "w_yRate", "w_zRate", "w_aRate", "w_bRate",
-    "w_cRate", "w_xAcceleration", "w_yAcceleration", "w_zAcceleration", "w_aAcceleration",
-    "w_bAcceleration", "w_cAcceleration" };
+const char *const axisRows[] = { "w_xRate", "w_yRate", "w_zRate", "w_aRate", "w_bRate", "w_cRate",
+    "w_xAcceleration", "w_yAcceleration", "w_zAcceleration", "w_aAcceleration", "w_bAcceleration",
+    "w_cAcceleration" };
 
 // Rates 4000.9 to 4005.9 and accelerations 300.5 to 305.5 for X to C.
 Lines boardSettings()
@@ -85,6 +85,7 @@ int spin(QWidget *page, const char *name) { return field<QSpinBox>(page, name)->
 // Typed and left with Tab, as the operator moves on to the next field.
 void enter(QWidget *page, const char *name, const QString &text)
 {
+    page->findChild<QWidget *>(QLatin1String(name))->setFocus();
     type(page, name, text);
     QTest::keyClick(page->findChild<QWidget *>(QLatin1String(name)), Qt::Key_Tab);
 }
@@ -137,8 +138,8 @@ private Q_SLOTS:
         for (int row = 0; row < 12; ++row)
             QCOMPARE(field<QWidget>(page(), axisRows[row])->isVisible(), row % 6 < 3);
         QCOMPARE(field<QLabel>(page(), "lbl_xSpeedUnits")->text(), QStringLiteral("mm/min"));
-        QCOMPARE(field<QLabel>(page(), "lbl_zAccelerationUnits")->text(),
-            QStringLiteral("mm/sec^2"));
+        QCOMPARE(
+            field<QLabel>(page(), "lbl_zAccelerationUnits")->text(), QStringLiteral("mm/sec^2"));
         QCOMPARE(spin(page(), "sb_xSpeed"), 4000);
         QCOMPARE(spin(page(), "sb_feedRate"), 1000);
         QVERIFY(field<QWidget>(page(), "w_feedSpeed")->isHidden());
@@ -242,8 +243,8 @@ private Q_SLOTS:
     void baseProfileKeepsItsLimits()
     {
         pick(page(), QStringLiteral("Basic"));
-        for (const char *name : { "line_profileName", "sb_xSpeed", "sb_cSpeed",
-                 "sb_yAcceleretion", "dsb_junction", "btn_deleteNode" })
+        for (const char *name : { "line_profileName", "sb_xSpeed", "sb_cSpeed", "sb_yAcceleretion",
+                 "dsb_junction", "btn_deleteNode" })
             QVERIFY2(!field<QWidget>(page(), name)->isEnabled(), name);
         for (const char *name : { "chb_ignoreRate", "sb_feedRate", "btn_apply", "btn_reset",
                  "btn_addNode", "btn_deleteAllNode" })
@@ -273,10 +274,13 @@ private Q_SLOTS:
     void deleteAsksFirst()
     {
         pick(page(), QStringLiteral("Wood"));
-        BoxAnswers no({ QMessageBox::No });
-        click(page(), "btn_deleteNode");
-        QCOMPARE(no.seen,
-            QStringList { "Delete work profile: Do you really want to detele work profile Wood?" });
+        {
+            BoxAnswers no({ QMessageBox::No });
+            click(page(), "btn_deleteNode");
+            QCOMPARE(no.seen,
+                QStringList {
+                    "Delete work profile: Do you really want to detele work profile Wood?" });
+        }
         QCOMPARE(storedRows().size(), 2);
         QCOMPARE(tableNames(page()), (QStringList { "1 Basic", "2 Wood" }));
         QVERIFY(field<QWidget>(page(), "w_profileSettings")->isVisible());
@@ -300,19 +304,21 @@ private Q_SLOTS:
         QCOMPARE(table(page())->rowCount(), 3);
         pick(page(), QStringLiteral("Metal"));
 
-        BoxAnswers no({ QMessageBox::No });
-        click(page(), "btn_deleteAllNode");
-        QCOMPARE(no.seen,
-            QStringList { "Delete all work profiles: Do you really want to detele all work "
-                          "profiles?" });
+        {
+            BoxAnswers no({ QMessageBox::No });
+            click(page(), "btn_deleteAllNode");
+            QCOMPARE(no.seen,
+                QStringList { "Delete all work profiles: Do you really want to detele all work "
+                              "profiles?" });
+        }
         QCOMPARE(storedRows().size(), 3);
 
         BoxAnswers yes({ QMessageBox::Yes, QMessageBox::Yes });
         click(page(), "btn_deleteAllNode");
         click(page(), "btn_deleteAllNode");
         QCOMPARE(yes.seen.size(), 2);
-        QCOMPARE(Sql().column(QStringLiteral("SELECT name FROM work_profile")),
-            QStringList { "Basic" });
+        QCOMPARE(
+            Sql().column(QStringLiteral("SELECT name FROM work_profile")), QStringList { "Basic" });
         QCOMPARE(tableNames(page()), QStringList { "1 Basic" });
         QVERIFY(field<QWidget>(page(), "w_profileSettings")->isHidden());
     }

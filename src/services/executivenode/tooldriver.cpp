@@ -21,7 +21,7 @@ QUuid uuidOf(const CommandBinding *binding) { return binding ? binding->uuid() :
 Macro *heldMacro(const QUuid &uuid)
 {
     const MacroManager *manager = macroManager();
-    return manager && !uuid.isNull() ? manager->macro(uuid) : nullptr;
+    return manager && manager->contains(uuid) ? manager->macro(uuid) : nullptr;
 }
 
 QUuid uuidOf(const Macro *macro) { return macro ? macro->id() : QUuid(); }
