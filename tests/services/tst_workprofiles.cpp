@@ -4,10 +4,12 @@
 #include "controller/cncinfo.h"
 #include "controller/config/config.h"
 #include "livedatabase.h"
+#include "machine/imainexecutor.h"
 #include "nodetestboard.h"
 #include "services/workprofile.h"
 #include "services/workprofilemanager.h"
 #include "settings/mainsettings.h"
+#include "ui/mainwindow/frmmain.h"
 
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -376,7 +378,7 @@ private Q_SLOTS:
     }
 
     // The main window's steps at a new session: load, make the base profile,
-    // and in advanced mode apply it.
+    // and in advanced mode apply it; again when a run is done.
     void sessionStartAppliesTheBaseInAdvancedMode_data()
     {
         QTest::addColumn<bool>("advanced");
@@ -410,6 +412,14 @@ private Q_SLOTS:
                      .toInt(),
             1);
         QCOMPARE(profileSettings(board.linesUntilMarker()), sent);
+
+        // After a run the controller gets its own rates back, in advanced mode.
+        takeFromController(QStringList { QStringLiteral("$110=3000.000") });
+        board.peer.clearReceived();
+        IMainExecutor *executor = Application::instance()->mainWindow()->mainExecutor();
+        Q_EMIT executor->events()->executionDone(nullptr);
+        QCOMPARE(profileSettings(board.linesUntilMarker()),
+            advanced ? Lines { "$110=4000.000000" } : Lines());
 
         Managers::mainSettings()->advancedMode.setValue(false);
         QVERIFY(m_board->connect());

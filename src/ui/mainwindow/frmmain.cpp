@@ -35,6 +35,10 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     logger::Logger::instance(qApp)->start();
     initScriptVars();
     initServices();
+    // A task may have run with another profile: the controller returns to
+    // its own rates.
+    connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this,
+        &frmMain::applyBaseRatesInAdvancedMode);
     if (controller::Controller *cnc = applicationController())
         connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
     // The theme is applied once the services are built, when this runs.
@@ -117,8 +121,14 @@ void frmMain::loadWorkProfiles()
     // Without the controller's rates no base profile is made, and there is
     // nothing to apply; the manager has logged why.
     profiles->ensureBaseProfile();
+    applyBaseRatesInAdvancedMode();
+}
+
+void frmMain::applyBaseRatesInAdvancedMode()
+{
     const AdvancedMode *advanced = AdvancedMode::instance();
-    if (advanced && advanced->isEnabled())
+    WorkProfileManager *profiles = WorkProfileManager::instance();
+    if (profiles && advanced && advanced->isEnabled())
         profiles->setBasicConfigRates();
 }
 

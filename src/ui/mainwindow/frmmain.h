@@ -40,6 +40,7 @@ private:
     // The connected controller's work profiles, with its base profile made
     // when missing and, in advanced mode, applied.
     void loadWorkProfiles();
+    void applyBaseRatesInAdvancedMode();
     void saveSettings();
 
     MainSettings *m_settings;
