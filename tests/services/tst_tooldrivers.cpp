@@ -145,6 +145,7 @@ private Q_SLOTS:
         QCOMPARE(changer.activeNodes(), QList<ExecutiveNode *> { node.get() });
 
         // No deactivation macro: nothing to send, yet the node leaves the list.
+        m_board->peer.clearReceived();
         changer.deactivate(node.get());
         QCOMPARE(m_board->linesUntilMarker(), Lines());
         QVERIFY(changer.activeNodes().isEmpty());
