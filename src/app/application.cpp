@@ -18,6 +18,7 @@
 #include "machine/machinedescriptor.h"
 #include "machine/octantview.h"
 #include "managers.h"
+#include "scripting/gcodeexecutor.h"
 #include "scripting/macroprogram.h"
 #include "services/mainexecutor.h"
 #include "services/mainproviderinheritable.h"
@@ -168,6 +169,8 @@ void Application::init()
     if (!isStarted())
         return;
     AApplication::init();
+    // Programs call subprograms and bound macros from their first run on.
+    GCodeExecutor::installForGCodePrograms();
     Swiper::install(this);
     new software_keyboard::VirtualKeyboard(this);
     bindMachineKind();
