@@ -7,6 +7,10 @@
 // deviation and an XY working feed rate with its override flag. Axis keys 0
 // to 5 stand for X, Y, Z, A, B and C. Each controller has one base profile,
 // which cannot be removed; the operator's profiles are shared by all.
+//
+// The per-axis setters take whole numbers, as the editor gives them, while the
+// maps keep the fractions a stored profile may carry; the per-axis getters
+// truncate towards zero and give 0 for an axis without a value.
 class WorkProfile
 {
 public:
@@ -22,10 +26,23 @@ public:
     // The work_profile row; 0 while the profile has none.
     int id() const { return m_id; }
     void setId(int id) { m_id = id; }
-    AxisValues g0Velocity() const { return m_g0Velocity; }
-    void setG0Velocity(const AxisValues &values) { m_g0Velocity = values; }
-    AxisValues acceleration() const { return m_acceleration; }
-    void setAcceleration(const AxisValues &values) { m_acceleration = values; }
+
+    // In mm/min, deg/min for a rotary axis.
+    int g0Velocity(int axis) const { return truncated(m_g0Velocity, axis); }
+    void setG0Velocity(int axis, int value) { m_g0Velocity.insert(axis, value); }
+    AxisValues g0Velocities() const { return m_g0Velocity; }
+    // "X", "Y", "Z", "A", "B" or "C", case-sensitive; 0 for any other name.
+    int g0VelocityByAxisName(const QString &name) const;
+    int minXyG0Velocity() const;
+    // The largest rate; 0 when no rate is above 0.
+    double maxG0Velocity() const;
+
+    // In mm/sec^2, deg/sec^2 for a rotary axis.
+    int acceleration(int axis) const { return truncated(m_acceleration, axis); }
+    void setAcceleration(int axis, int value) { m_acceleration.insert(axis, value); }
+    AxisValues accelerations() const { return m_acceleration; }
+
+    // In mm.
     double junctionDeviation() const { return m_junctionDeviation; }
     void setJunctionDeviation(double value) { m_junctionDeviation = value; }
     // The profile's XY feed rate replaces the program's.
@@ -37,7 +54,15 @@ public:
     bool isRemovable() const { return m_removable; }
     void setRemovable(bool removable) { m_removable = removable; }
 
+    // Truncated towards zero and held to the int range; NaN gives 0.
+    static int wholeNumber(double value);
+
 private:
+    static int truncated(const AxisValues &values, int axis)
+    {
+        return wholeNumber(values.value(axis, 0.0));
+    }
+
     QString m_name;
     int m_id = 0;
     AxisValues m_g0Velocity;

@@ -4,9 +4,24 @@
 
 #include <QList>
 #include <QObject>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace controller::config {
+class Config;
+}
 
 // The work profiles of the connected controller: its base profile first, then
-// the operator's own, shared by every controller.
+// the operator's own, shared by every controller. Applying a profile writes
+// its rates, accelerations and junction deviation into the controller's
+// configuration in one change, so that only the settings whose text changed
+// are sent.
+//
+// A profile pointer handed out stays valid until the event that dropped the
+// profile from the list (a load, a delete) has been handled.
 class WorkProfileManager : public QObject
 {
     Q_OBJECT
@@ -14,18 +29,72 @@ public:
     explicit WorkProfileManager(QObject *parent = nullptr);
     ~WorkProfileManager() override;
 
-    // The one of the application's managers.
+    // The one of the application's managers; null when there is none.
     static WorkProfileManager *instance();
 
-    // Replaces the profiles by those stored for the controller (0 for none).
-    void loadProfiles(int controllerId);
-
-    const QList<WorkProfile> &profiles() const { return m_profiles; }
+    // Copies, in list order: the base profile first after a load.
+    QList<WorkProfile> profiles() const;
     // The first profile that cannot be removed, or null.
     const WorkProfile *baseProfile() const;
-    // Null for an id that no loaded profile has.
+    // The first profile with the id or exactly the name, or null.
     const WorkProfile *profileById(int id) const;
+    const WorkProfile *profileByName(const QString &name) const;
+
+    // The rates ($110-$115, truncated to whole numbers), accelerations
+    // ($120-$125, likewise) and junction deviation ($11) of the configuration,
+    // in that order. False when a key is missing: values read before it stay,
+    // and error says why ("key does not exist").
+    static bool fillFromConfig(
+        WorkProfile &profile, const controller::config::Config &config, QString *error = nullptr);
+    // A new removable profile filled from the configuration, without a name
+    // and with an XY feed rate of 1000; nothing when a key is missing.
+    static std::optional<WorkProfile> profileFromConfig(
+        const controller::config::Config &config, QString *error = nullptr);
+    // The same from the controller's configuration; nothing without one.
+    std::optional<WorkProfile> profileFromConfig(QString *error = nullptr) const;
+
+    // Inserts a new profile (id 0), which receives its id, or updates the
+    // stored one; the listed profile with the id takes the values, else the
+    // profile joins the list. Nothing is announced.
+    void saveProfile(WorkProfile &profile);
+    // Removes the row and the listed profile with the profile's id; the base
+    // profile is never deleted.
+    void deleteProfile(const WorkProfile &profile);
+    void clearProfiles();
+
+    // Makes, stores and announces the base profile from the configuration
+    // (by default the controller's) when there is none. False when it was
+    // needed but could not be made; nothing is stored then.
+    bool ensureBaseProfile();
+    bool ensureBaseProfile(const controller::config::Config &config);
+    // The base profile takes the configuration's values and is stored. False
+    // without a base profile, or when a key is missing: the values read
+    // before it stay in memory, nothing is stored.
+    bool updateBaseProfileFromConfig();
+    bool updateBaseProfileFromConfig(const controller::config::Config &config);
+
+    // Nothing for null or without a controller.
+    void applyProfile(const WorkProfile *profile);
+    // Id 0 applies the base profile.
+    void applyProfileById(int id);
+
+public Q_SLOTS:
+    // Replaces the list by the profiles stored for the connected controller.
+    void loadProfiles();
+    // Applies the base profile.
+    void setBasicConfigRates();
+
+Q_SIGNALS:
+    void profilesLoaded();
 
 private:
-    QList<WorkProfile> m_profiles;
+    WorkProfile *listed(int id) const;
+    WorkProfile *base() const;
+    void addProfile(const WorkProfile &profile);
+    // Moves the profile out of the list; it is deleted once control returns
+    // to the event loop.
+    void retire(std::vector<std::unique_ptr<WorkProfile>>::iterator position);
+
+    std::vector<std::unique_ptr<WorkProfile>> m_profiles;
+    std::vector<std::unique_ptr<WorkProfile>> m_retired;
 };

@@ -66,6 +66,9 @@ private Q_SLOTS:
         m_board = std::make_unique<NodeTestBoard>();
         QVERIFY(m_board->connect());
         QTRY_VERIFY(executor()->isMachineReady());
+        // The session start activates the default node; its lines are not the cases'.
+        m_board->linesUntilMarker();
+        m_board->peer.clearReceived();
     }
 
     void subprogramRunsThreeTimes()

@@ -5,6 +5,7 @@
 #include "controller/config/config.h"
 #include "controller/controller.h"
 #include "controller/workposition.h"
+#include "livedatabase.h"
 #include "nodetestboard.h"
 #include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
@@ -34,49 +35,6 @@ using controller::Tool;
 using executivenode::ExecutiveNode;
 
 namespace {
-
-const QString liveDatabase = QStringLiteral("config.db");
-
-// Statements on a database file through a connection of the test's own, so
-// that fixtures and checks do not go through the code under test.
-class Sql
-{
-public:
-    explicit Sql(const QString &file = liveDatabase)
-        : m_name(QStringLiteral("check_") + file)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-        db.setDatabaseName(SettingsBase::absolutePath(file));
-        db.open();
-    }
-    ~Sql() { QSqlDatabase::removeDatabase(m_name); }
-
-    int exec(const QString &sql)
-    {
-        QSqlQuery query(QSqlDatabase::database(m_name));
-        if (!query.exec(sql))
-            qWarning() << query.lastError().text() << sql;
-        return query.lastInsertId().toInt();
-    }
-    QVariant value(const QString &sql)
-    {
-        QSqlQuery query(QSqlDatabase::database(m_name));
-        query.exec(sql);
-        return query.next() ? query.value(0) : QVariant();
-    }
-    QStringList column(const QString &sql)
-    {
-        QStringList values;
-        QSqlQuery query(QSqlDatabase::database(m_name));
-        query.exec(sql);
-        while (query.next())
-            values << query.value(0).toString();
-        return values;
-    }
-
-private:
-    QString m_name;
-};
 
 ExecutiveNodeManager *nodes() { return ExecutiveNodeManager::instance(); }
 CommandBindingManager *bindings() { return CommandBindingManager::instance(); }
@@ -468,7 +426,7 @@ private Q_SLOTS:
         sql.exec(QStringLiteral("INSERT INTO work_profile (name, controller_id, base_profile) "
                                 "VALUES ('Basic', %1, 1)")
                      .arg(controllerId()));
-        WorkProfileManager::instance()->loadProfiles(controllerId());
+        WorkProfileManager::instance()->loadProfiles();
         Managers::config()->set(30, 12000);
         Managers::config()->set(31, 100);
         QVERIFY(nodes()->createDefaultNodes({}));
@@ -476,7 +434,7 @@ private Q_SLOTS:
         Managers::config()->set(31, 0);
         sql.exec(QStringLiteral("DELETE FROM work_profile WHERE controller_id = %1")
                      .arg(controllerId()));
-        WorkProfileManager::instance()->loadProfiles(controllerId());
+        WorkProfileManager::instance()->loadProfiles();
 
         QCOMPARE(sql.column(QStringLiteral(
                      "SELECT name || ' ' || tool_type || ' ' || min_spindle_rpm || ' ' || "

@@ -144,6 +144,9 @@ private Q_SLOTS:
         answerAsBoard();
         QVERIFY(m_board->connect());
         QTRY_VERIFY(executor()->isMachineReady());
+        // The session start activates the default node; its lines are not the cases'.
+        m_board->linesUntilMarker();
+        peer().clearReceived();
     }
 
     void cleanup()

@@ -90,7 +90,7 @@ void TestWorkProfileSettings::loadGivesSharedAndOwnRowsBaseFirst()
     QCOMPARE(loaded.last().isRemovable(), true);
     // NULL columns read as nothing: no axes, 0, false.
     const WorkProfile &nulls = loaded.at(names.indexOf(QStringLiteral("nulls")));
-    QCOMPARE(nulls.g0Velocity(), AxisValues());
+    QCOMPARE(nulls.g0Velocities(), AxisValues());
     QCOMPARE(nulls.xyFeedRate(), 0);
     QCOMPARE(nulls.overrideGcodeXyFeedRate(), false);
 }
@@ -102,8 +102,8 @@ void TestWorkProfileSettings::valuesRoundTripWithSixDigits()
     QCOMPARE(m_db->value(QStringLiteral("SELECT g0_velocity FROM work_profile")).toString(),
         QStringLiteral("250.5,1.23457e+06,1e-05"));
     const WorkProfile loaded = WorkProfileSettings().load(7).value(0);
-    QCOMPARE(loaded.g0Velocity(), (AxisValues { { 0, 250.5 }, { 1, 1234570 }, { 2, 0.00001 } }));
-    QCOMPARE(loaded.acceleration(), (AxisValues { { 0, 10 }, { 1, 20 }, { 2, 30 } }));
+    QCOMPARE(loaded.g0Velocities(), (AxisValues { { 0, 250.5 }, { 1, 1234570 }, { 2, 0.00001 } }));
+    QCOMPARE(loaded.accelerations(), (AxisValues { { 0, 10 }, { 1, 20 }, { 2, 30 } }));
     QCOMPARE(loaded.junctionDeviation(), 0.02);
     QCOMPARE(loaded.xyFeedRate(), 1500);
     QCOMPARE(loaded.overrideGcodeXyFeedRate(), true);

@@ -78,7 +78,7 @@ double ExecutiveNode::rotaryAxisG0Velocity() const
     if (!m_rotaryAxis)
         return 0.0;
     const WorkProfile *profile = profileById(m_workProfileId);
-    return profile ? profile->g0Velocity().value(int(m_rotaryAxis->id()), 0.0) : 0.0;
+    return profile ? profile->g0Velocities().value(int(m_rotaryAxis->id()), 0.0) : 0.0;
 }
 
 } // namespace executivenode

@@ -162,7 +162,7 @@ void ExecutiveNodeWidget::fillNodeTable()
                 tr("X: %1, Y: %2, Z: %3")
                     .arg(ZeroOffset::displayText(offset.x()), ZeroOffset::displayText(offset.y()),
                         ZeroOffset::displayText(offset.z()))));
-        table->setItem(row, 4, new QTableWidgetItem(ToolDriver::typeTitle(node->driver()->type())));
+        table->setItem(row, 4, new QTableWidgetItem(ToolDriver::typeName(node->driver()->type())));
     }
 }
 

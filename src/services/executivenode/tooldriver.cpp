@@ -1,7 +1,8 @@
 #include "tooldriver.h"
 
-#include "machine/macro.h"
 #include "pinaction.h"
+#include "scripting/macroaction.h"
+#include "scripting/macromanager.h"
 #include "services/commandbindingmanager.h"
 #include "settings/database/commandbinding.h"
 
@@ -17,6 +18,14 @@ CommandBinding *heldBinding(const QUuid &uuid)
 
 QUuid uuidOf(const CommandBinding *binding) { return binding ? binding->uuid() : QUuid(); }
 
+Macro *heldMacro(const QUuid &uuid)
+{
+    const MacroManager *manager = macroManager();
+    return manager && manager->contains(uuid) ? manager->macro(uuid) : nullptr;
+}
+
+QUuid uuidOf(const Macro *macro) { return macro ? macro->id() : QUuid(); }
+
 } // namespace
 
 ToolDriver::ToolDriver(Type type, QObject *parent)
@@ -28,7 +37,7 @@ ToolDriver::ToolDriver(Type type, QObject *parent)
 
 ToolDriver::~ToolDriver() = default;
 
-QString ToolDriver::typeTitle(int type)
+QString ToolDriver::typeName(int type)
 {
     switch (type) {
     case Pneumatic:
@@ -38,6 +47,15 @@ QString ToolDriver::typeTitle(int type)
     default:
         return tr("Not set");
     }
+}
+
+int ToolDriver::typeFromName(const QString &name)
+{
+    if (name == QLatin1String("Pneumatic"))
+        return Pneumatic;
+    if (name == QLatin1String("Stepper"))
+        return Stepper;
+    return NoType;
 }
 
 CommandBinding *ToolDriver::activationBinding() const { return heldBinding(m_activationBinding); }
@@ -56,6 +74,14 @@ void ToolDriver::setDeactivationBinding(CommandBinding *binding)
 {
     m_deactivationBinding = uuidOf(binding);
 }
+
+Macro *ToolDriver::activationMacro() const { return heldMacro(m_activationMacro); }
+
+void ToolDriver::setActivationMacro(Macro *macro) { m_activationMacro = uuidOf(macro); }
+
+Macro *ToolDriver::deactivationMacro() const { return heldMacro(m_deactivationMacro); }
+
+void ToolDriver::setDeactivationMacro(Macro *macro) { m_deactivationMacro = uuidOf(macro); }
 
 ToolDriverPneumatic::ToolDriverPneumatic(QObject *parent)
     : ToolDriver(Pneumatic, parent)

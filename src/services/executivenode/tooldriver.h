@@ -1,12 +1,10 @@
 #pragma once
 
-#include "machine/macro.h"
-
 #include <QObject>
-#include <QPointer>
 #include <QUuid>
 
 class CommandBinding;
+class Macro;
 
 namespace executivenode {
 
@@ -14,9 +12,9 @@ class PinAction;
 
 // The drive of an executive node's vertical axis: a stepper axis, or a
 // pneumatic cylinder switched by one control output through two macros that
-// command bindings run. The bindings and macros belong to their managers; the
-// driver only names them, so a reload of either manager leaves it no
-// dangling pointer.
+// command bindings run. The bindings and macros belong to their managers,
+// which replace every object at a reload; the driver keeps only their uuids
+// and looks them up at each use, so it never reads a deleted one.
 class ToolDriver : public QObject
 {
     Q_OBJECT
@@ -26,8 +24,12 @@ public:
     ~ToolDriver() override;
 
     int type() const { return m_type; }
-    // "Pneumatic", "Stepper" or "Not set".
-    static QString typeTitle(int type);
+    bool isPneumatic() const { return m_type == Pneumatic; }
+    // "Pneumatic", "Stepper" or "Not set", translated.
+    QString typeName() const { return typeName(m_type); }
+    static QString typeName(int type);
+    // The type of an untranslated name, exact case; NoType for any other.
+    static int typeFromName(const QString &name);
 
     // The control output, such as "O2".
     QString pin() const { return m_pin; }
@@ -42,11 +44,12 @@ public:
     CommandBinding *deactivationBinding() const;
     void setDeactivationBinding(CommandBinding *binding);
 
-    // Null, too, once the macro manager dropped the macro.
-    Macro *activationMacro() const { return m_activationMacro; }
-    void setActivationMacro(Macro *macro) { m_activationMacro = macro; }
-    Macro *deactivationMacro() const { return m_deactivationMacro; }
-    void setDeactivationMacro(Macro *macro) { m_deactivationMacro = macro; }
+    // Held by the application's macro manager under the uuid the driver was
+    // given, or null.
+    Macro *activationMacro() const;
+    void setActivationMacro(Macro *macro);
+    Macro *deactivationMacro() const;
+    void setDeactivationMacro(Macro *macro);
 
 protected:
     ToolDriver(Type type, QObject *parent);
@@ -58,8 +61,8 @@ private:
     PinAction *m_deactivationAction;
     QUuid m_activationBinding;
     QUuid m_deactivationBinding;
-    QPointer<Macro> m_activationMacro;
-    QPointer<Macro> m_deactivationMacro;
+    QUuid m_activationMacro;
+    QUuid m_deactivationMacro;
 };
 
 class ToolDriverPneumatic : public ToolDriver

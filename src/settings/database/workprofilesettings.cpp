@@ -51,8 +51,8 @@ int WorkProfileSettings::save(WorkProfile &profile, int controllerId, SettingsBa
         return 0;
     SettingsBase::Values values {
         { QStringLiteral(":name"), profile.name() },
-        { QStringLiteral(":g0_velocity"), joinAxisValues(profile.g0Velocity().values()) },
-        { QStringLiteral(":acceleration"), joinAxisValues(profile.acceleration().values()) },
+        { QStringLiteral(":g0_velocity"), joinAxisValues(profile.g0Velocities().values()) },
+        { QStringLiteral(":acceleration"), joinAxisValues(profile.accelerations().values()) },
         { QStringLiteral(":junction_deviation"), profile.junctionDeviation() },
         { QStringLiteral(":override_gcode_xy_feedrate"), profile.overrideGcodeXyFeedRate() },
         { QStringLiteral(":xy_feed_rate"), profile.xyFeedRate() },

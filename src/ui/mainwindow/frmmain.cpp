@@ -1,5 +1,6 @@
 #include "frmmain.h"
 
+#include "app/base/advancedmode.h"
 #include "app/gui/dynamicorientation.h"
 #include "app/gui/thememanager.h"
 #include "controller/cncinfo.h"
@@ -38,6 +39,10 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     logger::Logger::instance(qApp)->start();
     initScriptVars();
     initServices();
+    // A task may have run with another profile: the controller returns to
+    // its own rates.
+    connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this,
+        &frmMain::applyBaseRatesInAdvancedMode);
     if (controller::Controller *cnc = applicationController())
         connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
     // The theme is applied once the services are built, when this runs.
@@ -121,8 +126,7 @@ void frmMain::onNewSession(controller::ControllerSession *session)
         macros->loadMacros();
     if (CommandBindingManager *bindings = CommandBindingManager::instance())
         bindings->loadBindings();
-    if (WorkProfileManager *profiles = WorkProfileManager::instance())
-        profiles->loadProfiles(id);
+    loadWorkProfiles();
     ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance();
     if (!nodes)
         return;
@@ -133,6 +137,26 @@ void frmMain::onNewSession(controller::ControllerSession *session)
         nodes->createDefaultNodes(extra);
     }
     nodes->loadNodes();
+}
+
+void frmMain::loadWorkProfiles()
+{
+    WorkProfileManager *profiles = WorkProfileManager::instance();
+    if (!profiles)
+        return;
+    profiles->loadProfiles();
+    // Without the controller's rates no base profile is made, and there is
+    // nothing to apply; the manager has logged why.
+    profiles->ensureBaseProfile();
+    applyBaseRatesInAdvancedMode();
+}
+
+void frmMain::applyBaseRatesInAdvancedMode()
+{
+    const AdvancedMode *advanced = AdvancedMode::instance();
+    WorkProfileManager *profiles = WorkProfileManager::instance();
+    if (profiles && advanced && advanced->isEnabled())
+        profiles->setBasicConfigRates();
 }
 
 void frmMain::saveSettings() { m_settings->save(); }

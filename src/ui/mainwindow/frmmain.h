@@ -42,6 +42,10 @@ private:
     void initServices();
     void initControlFunctions(controller::Controller *cnc);
     void onNewSession(controller::ControllerSession *session);
+    // The connected controller's work profiles, with its base profile made
+    // when missing and, in advanced mode, applied.
+    void loadWorkProfiles();
+    void applyBaseRatesInAdvancedMode();
     void saveSettings();
 
     MainSettings *m_settings;
