@@ -16,6 +16,7 @@
 #include "machine/machinedescriptor.h"
 #include "machine/octantview.h"
 #include "managers.h"
+#include "scripting/gcodeexecutor.h"
 #include "services/mainproviderinheritable.h"
 #include "settings/database/backgroundtaskssettings.h"
 #include "settings/database/baseclone.h"
@@ -164,6 +165,8 @@ void Application::init()
     if (!isStarted())
         return;
     AApplication::init();
+    // Programs call subprograms and bound macros from their first run on.
+    GCodeExecutor::installForGCodePrograms();
     Swiper::install(this);
     new software_keyboard::VirtualKeyboard(this);
     bindMachineKind();

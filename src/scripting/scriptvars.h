@@ -17,6 +17,15 @@ public:
 
     ParserState *parserState() { return &m_parserState; }
 
+    // The tool in the spindle and the one a tool change brings next (the
+    // script's tc and tn); 0 until something sets them.
+    int toolNumber() const { return m_toolNumber; }
+    void setCurrentToolNumber(int number) { m_toolNumber = number; }
+    int nextToolNumber() const { return m_nextToolNumber; }
+    void setNextToolNumber(int number) { m_nextToolNumber = number; }
+    // Both at once, when the spindle's tool is known to have changed.
+    void setToolNumber(int number) { m_toolNumber = m_nextToolNumber = number; }
+
     // An invalid value removes the variable; varChanged follows every call
     // with a name, changed or not. An empty name does nothing.
     void setVar(const QString &name, const QVariant &value);
@@ -29,4 +38,6 @@ Q_SIGNALS:
 private:
     QObject m_vars;
     ParserState m_parserState;
+    int m_toolNumber = 0;
+    int m_nextToolNumber = 0;
 };
