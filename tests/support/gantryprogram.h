@@ -10,21 +10,22 @@
 
 namespace support {
 
-inline void registerGantryModel(ProgramData *data)
+// The parser's mode may also be the rotary or the lathe view.
+inline void registerGantryModel(ProgramData *data, int mode = GcodeViewParse::Plain)
 {
-    data->setChildInitializer<VisualizerProgramData>([](VisualizerProgramData *model) {
-        model->setParserInitializer(
-            [](GcodeViewParse *parser) { parser->setMode(GcodeViewParse::Plain); });
+    data->setChildInitializer<VisualizerProgramData>([mode](VisualizerProgramData *model) {
+        model->setParserInitializer([mode](GcodeViewParse *parser) { parser->setMode(mode); });
     });
 }
 
 // New program data of the text, loaded with its tool-path model; the
 // program owns it.
-inline GCodeProgramData *loadGantryProgram(ProgramWithData *program, const QString &text)
+inline GCodeProgramData *loadGantryProgram(
+    ProgramWithData *program, const QString &text, int mode = GcodeViewParse::Plain)
 {
     auto *data = new GCodeProgramData(program, program);
     program->setData(data);
-    registerGantryModel(data);
+    registerGantryModel(data, mode);
     data->findOrCreateChild<VisualizerProgramData>();
     data->loadText(text);
     return data;

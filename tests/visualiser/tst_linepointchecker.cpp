@@ -1,4 +1,6 @@
 #include "gcode/gcodemodel.h"
+#include "gcode/programs/gcodeprogram.h"
+#include "support/gantryprogram.h"
 #include "visualiser/drawers/gcodedrawer.h"
 #include "visualiser/drawers/linepointchecker.h"
 
@@ -43,6 +45,8 @@ private Q_SLOTS:
     void locksOnAfterFiveForwardSteps();
     void latheSetsTheTurningAngle();
     void rotaryTurnsThePointBackAndIgnoresNoAxis();
+    void checkerSuitsThePath_data();
+    void checkerSuitsThePath();
 };
 
 void TestLinePointChecker::locksOnAfterFiveForwardSteps_data()
@@ -139,6 +143,42 @@ void TestLinePointChecker::rotaryTurnsThePointBackAndIgnoresNoAxis()
     const Points shown { Vector3D(0, 0, 1), Vector3D(0, 0, 2), Vector3D(0, 0, 3), Vector3D(0, 0, 4),
         Vector3D(0, 0, 5), Vector3D(3, 0, 5) };
     QCOMPARE(observe(checker, shown, range), (Results { -1, -1, -1, -1, 0, -1 }));
+}
+
+void TestLinePointChecker::checkerSuitsThePath_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("plain") << int(GcodeViewParse::Plain) << "G1 X1 A90"
+                           << "plain";
+    QTest::newRow("lathe") << int(GcodeViewParse::Lathe) << "G1 X1 Z-1"
+                           << "lathe";
+    QTest::newRow("rotary turning about A") << int(GcodeViewParse::Rotary) << "G1 X1 A90"
+                                            << "rotary";
+    QTest::newRow("rotary view without A") << int(GcodeViewParse::Rotary) << "G1 X1"
+                                           << "plain";
+    QTest::newRow("no tool path") << -1 << QString() << "none";
+}
+
+void TestLinePointChecker::checkerSuitsThePath()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, program);
+    QFETCH(QString, kind);
+    GCodeProgram gcode;
+    if (mode >= 0)
+        support::loadGantryProgram(&gcode, program, mode);
+    GcodeDrawer drawer;
+    const std::unique_ptr<ILinePointChecker> checker = createLinePointChecker(&drawer, &gcode);
+    QString found = QStringLiteral("none");
+    if (dynamic_cast<RotaryLinePointChecker *>(checker.get()))
+        found = QStringLiteral("rotary");
+    else if (dynamic_cast<LatheLinePointChecker *>(checker.get()))
+        found = QStringLiteral("lathe");
+    else if (dynamic_cast<GeometryLineChecker *>(checker.get()))
+        found = QStringLiteral("plain");
+    QCOMPARE(found, kind);
 }
 
 QTEST_MAIN(TestLinePointChecker)

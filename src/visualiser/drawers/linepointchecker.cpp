@@ -3,6 +3,7 @@
 #include "gcode/gcodemodel.h"
 #include "gcode/vector3dmath.h"
 #include "gcodedrawer.h"
+#include "tasks/visualizerdataaccess.h"
 #include "util/angles.h"
 
 #include <QMatrix3x3>
@@ -143,3 +144,17 @@ int RotaryLinePointChecker::find(const int range[2], const float point[3])
 }
 
 void RotaryLinePointChecker::setIgnoredAxes(const int[3]) { }
+
+std::unique_ptr<ILinePointChecker> createLinePointChecker(
+    GcodeDrawer *drawer, ProgramWithData *program)
+{
+    const VisualizerDataAccess access(program);
+    GCodeGeometry *geometry = access.geometry();
+    if (!geometry)
+        return nullptr;
+    if (access.usesRotaryAxis())
+        return std::make_unique<RotaryLinePointChecker>(geometry->lines(), drawer);
+    if (auto *lathe = qobject_cast<LatheGeometry *>(geometry))
+        return std::make_unique<LatheLinePointChecker>(lathe);
+    return std::make_unique<GeometryLineChecker>(&geometry->lines().index());
+}

@@ -4,8 +4,11 @@
 
 #include <QVector>
 
+#include <memory>
+
 class GcodeDrawer;
 class LatheGeometry;
+class ProgramWithData;
 
 // Which line of the tool path the reported tool position lies on, so that the
 // executed part can be coloured while a program runs.
@@ -85,6 +88,11 @@ public:
 private:
     GcodeDrawer *m_drawer;
 };
+
+// The checker that suits the program's tool path as the drawer shows it:
+// rotary when it turns about A, lathe, or plain; null without a tool path.
+std::unique_ptr<ILinePointChecker> createLinePointChecker(
+    GcodeDrawer *drawer, ProgramWithData *program);
 
 extern template class LinePointChecker<const sequential_storage<LineSegment *>>;
 extern template class LinePointChecker<LatheLinePointChecker>;
