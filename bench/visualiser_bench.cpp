@@ -163,13 +163,29 @@ Scene *sceneOf(int lineCount)
     return scene.get();
 }
 
+// Null, with the benchmark failed, when the program cannot be built.
+Scene *sceneFor(benchmark::State &state, int lineCount)
+{
+    Scene *scene = sceneOf(lineCount);
+    if (!scene)
+        state.SkipWithError("cannot build the program");
+    return scene;
+}
+
+// The same with its vertex data in the GL buffer.
+Scene *builtScene(benchmark::State &state, int lineCount)
+{
+    Scene *scene = sceneFor(state, lineCount);
+    if (scene && !scene->drawer.isVertexDataReady())
+        scene->drawer.prepareBuffers(&gl->program);
+    return scene;
+}
+
 void vertexDataReady(benchmark::State &state)
 {
-    Scene *scene = sceneOf(MillingProgramLines);
-    if (!scene) {
-        state.SkipWithError("cannot build the program");
+    Scene *scene = sceneFor(state, MillingProgramLines);
+    if (!scene)
         return;
-    }
     GcodeDrawer &drawer = scene->drawer;
     const long modelKb = statusKb("VmRSS");
     long residentKb = -1;
@@ -197,14 +213,10 @@ void vertexDataReady(benchmark::State &state)
 
 void recolourOneLine(benchmark::State &state)
 {
-    Scene *scene = sceneOf(int(state.range(0)));
-    if (!scene) {
-        state.SkipWithError("cannot build the program");
+    Scene *scene = builtScene(state, int(state.range(0)));
+    if (!scene)
         return;
-    }
     GcodeDrawer &drawer = scene->drawer;
-    if (!drawer.isVertexDataReady())
-        drawer.prepareBuffers(&gl->program);
     for (auto _ : state) {
         const int line = scene->executeNext();
         drawer.markChanged(line, line + 1);
@@ -215,14 +227,10 @@ void recolourOneLine(benchmark::State &state)
 
 void recolourQueued(benchmark::State &state)
 {
-    Scene *scene = sceneOf(MillingProgramLines);
-    if (!scene) {
-        state.SkipWithError("cannot build the program");
+    Scene *scene = builtScene(state, MillingProgramLines);
+    if (!scene)
         return;
-    }
     GcodeDrawer &drawer = scene->drawer;
-    if (!drawer.isVertexDataReady())
-        drawer.prepareBuffers(&gl->program);
     const int queued = int(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -259,11 +267,9 @@ public:
 
 void firstFrame(benchmark::State &state)
 {
-    Scene *scene = sceneOf(MillingProgramLines);
-    if (!scene) {
-        state.SkipWithError("cannot build the program");
+    Scene *scene = sceneFor(state, MillingProgramLines);
+    if (!scene)
         return;
-    }
     for (auto _ : state) {
         Renderer renderer;
         renderer.setAntialiasing(true);

@@ -3,7 +3,7 @@
 #include "visualiser/render/glwidgets.h"
 #include "visualiser/render/renderer.h"
 
-#include "framebufferprobe.h"
+#include "glsurfacetest.h"
 
 #include <QtTest>
 
@@ -40,12 +40,7 @@ private Q_SLOTS:
     void executedHalfTurnsDrawnInPlace();
 };
 
-void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace_data()
-{
-    QTest::addColumn<bool>("deprecated");
-    QTest::newRow("QGLWidget") << true;
-    QTest::newRow("QOpenGLWidget") << false;
-}
+void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace_data() { addSurfaceRows(); }
 
 void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace()
 {
@@ -73,11 +68,7 @@ void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace()
     renderer.addDrawable(&drawer);
     renderer.addDrawable(&probe);
 
-    std::unique_ptr<QWidget> widget;
-    if (deprecated)
-        widget = std::make_unique<GLWidget>(&renderer, nullptr);
-    else
-        widget = std::make_unique<OpenGLWidget>(&renderer, nullptr);
+    const std::unique_ptr<QWidget> widget = makeSurface(deprecated, &renderer);
     renderer.setWidget(widget.get());
     widget->resize(200, 200);
     renderer.setAngles(0, 0);

@@ -2,7 +2,7 @@
 #include "visualiser/render/renderer.h"
 #include "visualiser/scene/shaderdrawable.h"
 
-#include "framebufferprobe.h"
+#include "glsurfacetest.h"
 
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
@@ -55,12 +55,7 @@ void TestGlSurface::paintBeforeInitializeDrawsNothing()
     QCOMPARE(renderer.vertexCount(), 0);
 }
 
-void TestGlSurface::drawsScene_data()
-{
-    QTest::addColumn<bool>("deprecated");
-    QTest::newRow("QGLWidget") << true;
-    QTest::newRow("QOpenGLWidget") << false;
-}
+void TestGlSurface::drawsScene_data() { addSurfaceRows(); }
 
 void TestGlSurface::drawsScene()
 {
@@ -118,11 +113,7 @@ void TestGlSurface::drawsScene()
     renderer.addDrawable(&dash);
     renderer.addDrawable(&probe);
 
-    std::unique_ptr<QWidget> widget;
-    if (deprecated)
-        widget = std::make_unique<GLWidget>(&renderer, nullptr);
-    else
-        widget = std::make_unique<OpenGLWidget>(&renderer, nullptr);
+    const std::unique_ptr<QWidget> widget = makeSurface(deprecated, &renderer);
     renderer.setWidget(widget.get());
     QSignalSpy resized(&renderer, &Renderer::resizedGL);
     widget->resize(200, 200);

@@ -3,6 +3,7 @@
 #include "gcode/programs/gcodeprogram.h"
 #include "machine/aapplication.h"
 #include "support/controllerlink.h"
+#include "support/eventloop.h"
 #include "support/gantryprogram.h"
 #include "visualiser/drawers/programdrawer.h"
 
@@ -47,13 +48,6 @@ void init(ProgramDrawer *drawer)
 {
     const MainProviderInheritable parent;
     parent.initChild(drawer);
-}
-
-// Lets every event posted so far run, twice over.
-void settle()
-{
-    for (int i = 0; i < 2; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 } // namespace
@@ -171,13 +165,13 @@ void TestProgramDrawer::toolModeChangeRebuildsOnce()
     QSignalSpy rebuilt(data, &VisualizerProgramData::modelChanged);
 
     config->set(110, 500.0);
-    settle();
+    support::runTurns(2);
     QCOMPARE(rebuilt.count(), 0);
     QVERIFY(outer && inner);
 
     config->setToolMode(controller::Tool::Laser);
     QTRY_COMPARE(rebuilt.count(), 1);
-    settle();
+    support::runTurns(2);
     QCOMPARE(rebuilt.count(), 1);
     // The rebuild unloaded the data first, and the drawers with it.
     QVERIFY(!outer && !inner);

@@ -1,7 +1,8 @@
 #pragma once
 
-// What the GL suites share: reading back the frame a scene drew and
-// comparing its pixels with some slack for antialiasing.
+// What the GL suites share: both kinds of GL surface, reading back the frame
+// a scene drew and comparing its pixels with some slack for antialiasing.
+#include "visualiser/render/glwidgets.h"
 #include "visualiser/scene/adrawable.h"
 
 #include <QColor>
@@ -9,6 +10,25 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QPoint>
+#include <QtTest>
+
+#include <memory>
+
+// A row for each kind of GL surface: the column "deprecated".
+inline void addSurfaceRows()
+{
+    QTest::addColumn<bool>("deprecated");
+    QTest::newRow("QGLWidget") << true;
+    QTest::newRow("QOpenGLWidget") << false;
+}
+
+// The surface of the row's kind over the renderer.
+inline std::unique_ptr<QWidget> makeSurface(bool deprecated, ARenderer *renderer)
+{
+    if (deprecated)
+        return std::make_unique<GLWidget>(renderer, nullptr);
+    return std::make_unique<OpenGLWidget>(renderer, nullptr);
+}
 
 // Last in the scene: reads back what the drawables before it left in the
 // surface's framebuffer, the same way for both widget kinds.
