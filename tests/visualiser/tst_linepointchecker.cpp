@@ -168,7 +168,7 @@ void TestLinePointChecker::checkerSuitsThePath()
     QFETCH(QString, kind);
     GCodeProgram gcode;
     if (mode >= 0)
-        support::loadGantryProgram(&gcode, program, mode);
+        support::loadGantryProgram(&gcode, program, {}, mode);
     GcodeDrawer drawer;
     const std::unique_ptr<ILinePointChecker> checker = createLinePointChecker(&drawer, &gcode);
     QString found = QStringLiteral("none");
