@@ -9,8 +9,9 @@
 
 constexpr int MillingProgramLines = 1000000;
 
-// Written in small pieces, so the input costs the peak nothing.
-inline bool writeMillingProgram(const QString &path)
+// Written in small pieces, so the input costs the peak nothing. A shorter
+// program is the same program's first lines.
+inline bool writeMillingProgram(const QString &path, int lineCount = MillingProgramLines)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -18,7 +19,7 @@ inline bool writeMillingProgram(const QString &path)
     QByteArray block = "G21 G90 G17\r\nM3 S12000\r\nG0 Z5\r\nG1 Z-1.25 F1200\r\n";
     double x = 0;
     double y = 0;
-    for (int i = 4; i < MillingProgramLines; ++i) {
+    for (int i = 4; i < lineCount; ++i) {
         if (i % 10 == 0) {
             // Counter-clockwise quarter about a centre 0.5 mm to the left.
             block += "G3 X" + QByteArray::number(x - 0.5, 'f', 4) + " Y"

@@ -10,25 +10,26 @@
 
 namespace support {
 
-// The predicate says whether a build keeps line states (empty: it does).
-inline void registerGantryModel(
-    ProgramData *data, VisualizerProgramData::LineStatePredicate lineStates = {})
+// The predicate says whether a build keeps line states (empty: it does);
+// the parser's mode may also be the rotary or the lathe view.
+inline void registerGantryModel(ProgramData *data,
+    VisualizerProgramData::LineStatePredicate lineStates = {}, int mode = GcodeViewParse::Plain)
 {
-    data->setChildInitializer<VisualizerProgramData>([lineStates](VisualizerProgramData *model) {
-        model->setLineStatePredicate(lineStates);
-        model->setParserInitializer(
-            [](GcodeViewParse *parser) { parser->setMode(GcodeViewParse::Plain); });
-    });
+    data->setChildInitializer<VisualizerProgramData>(
+        [lineStates, mode](VisualizerProgramData *model) {
+            model->setLineStatePredicate(lineStates);
+            model->setParserInitializer([mode](GcodeViewParse *parser) { parser->setMode(mode); });
+        });
 }
 
 // New program data of the text, loaded with its tool-path model; the
 // program owns it.
 inline GCodeProgramData *loadGantryProgram(ProgramWithData *program, const QString &text,
-    VisualizerProgramData::LineStatePredicate lineStates = {})
+    VisualizerProgramData::LineStatePredicate lineStates = {}, int mode = GcodeViewParse::Plain)
 {
     auto *data = new GCodeProgramData(program, program);
     program->setData(data);
-    registerGantryModel(data, std::move(lineStates));
+    registerGantryModel(data, std::move(lineStates), mode);
     data->findOrCreateChild<VisualizerProgramData>();
     data->loadText(text);
     return data;

@@ -2,6 +2,8 @@
 #include "visualiser/render/renderer.h"
 #include "visualiser/scene/shaderdrawable.h"
 
+#include "glsurfacetest.h"
+
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QtTest>
@@ -9,30 +11,6 @@
 #include <memory>
 
 namespace {
-
-// Last in the scene: reads back what the drawables before it left in the
-// surface's framebuffer, the same way for both widget kinds.
-class FramebufferProbe : public ADrawable
-{
-public:
-    int draw(QOpenGLShaderProgram *, double) override
-    {
-        QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
-        GLint viewport[4];
-        gl->glGetIntegerv(GL_VIEWPORT, viewport);
-        QImage image(viewport[2], viewport[3], QImage::Format_RGBA8888);
-        gl->glReadPixels(0, 0, viewport[2], viewport[3], GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
-        frame = image.mirrored();
-        return 0;
-    }
-    void paint(QPainter *, const Matrix4x4 &, double) override { }
-    Bounds bounds() override { return Bounds(); }
-    Bounds localBounds() override { return Bounds(); }
-    void update() override { }
-    void setRotation(const QVector3D &, double) override { }
-
-    QImage frame;
-};
 
 QStringList openGLLines;
 QtMessageHandler previousHandler = nullptr;
@@ -54,29 +32,6 @@ const QColor background(40, 40, 40);
 const QColor dashColor(255, 255, 255);
 const QColor leftOfImage(255, 255, 0);
 const QColor rightOfImage(255, 0, 255);
-
-bool near(const QColor &a, const QColor &b)
-{
-    return qAbs(a.red() - b.red()) < 30 && qAbs(a.green() - b.green()) < 30
-        && qAbs(a.blue() - b.blue()) < 30;
-}
-
-// Whether any pixel within one of (x, y) has the colour: lines may fall on
-// either side of a pixel boundary.
-bool colourNear(const QImage &image, int x, int y, const QColor &color)
-{
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            if (near(image.pixelColor(x + dx, y + dy), color))
-                return true;
-        }
-    }
-    return false;
-}
-
-// Widget pixels of the front view of an empty scene in 200 x 200: 2 pixels a
-// unit, the origin in the middle, y up.
-QPoint pixelOf(float x, float y) { return QPoint(100 + int(2 * x), 100 - int(2 * y)); }
 
 } // namespace
 
@@ -100,12 +55,7 @@ void TestGlSurface::paintBeforeInitializeDrawsNothing()
     QCOMPARE(renderer.vertexCount(), 0);
 }
 
-void TestGlSurface::drawsScene_data()
-{
-    QTest::addColumn<bool>("deprecated");
-    QTest::newRow("QGLWidget") << true;
-    QTest::newRow("QOpenGLWidget") << false;
-}
+void TestGlSurface::drawsScene_data() { addSurfaceRows(); }
 
 void TestGlSurface::drawsScene()
 {
@@ -163,11 +113,7 @@ void TestGlSurface::drawsScene()
     renderer.addDrawable(&dash);
     renderer.addDrawable(&probe);
 
-    std::unique_ptr<QWidget> widget;
-    if (deprecated)
-        widget = std::make_unique<GLWidget>(&renderer, nullptr);
-    else
-        widget = std::make_unique<OpenGLWidget>(&renderer, nullptr);
+    const std::unique_ptr<QWidget> widget = makeSurface(deprecated, &renderer);
     renderer.setWidget(widget.get());
     QSignalSpy resized(&renderer, &Renderer::resizedGL);
     widget->resize(200, 200);

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -64,8 +65,7 @@ ShaderDrawable::~ShaderDrawable()
 
 int ShaderDrawable::draw(QOpenGLShaderProgram *program, double scale)
 {
-    createBuffers(program);
-    updateBuffers();
+    prepareBuffers(program);
     if (!isVisible())
         return 0;
     if (m_sizeRelative)
@@ -84,9 +84,9 @@ int ShaderDrawable::draw(QOpenGLShaderProgram *program, double scale)
     }
 
     QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
-    const int t = triangles.size();
-    const int l = lines.size();
-    const int p = points.size();
+    const int t = m_drawnTriangles;
+    const int l = m_drawnLines;
+    const int p = m_drawnPoints;
     if (t > 0) {
         if (m_texture) {
             m_texture->bind();
@@ -178,12 +178,14 @@ void ShaderDrawable::setLocalRotation(const QVector3D &axis, double degrees)
 void ShaderDrawable::setTexture(const QImage &image)
 {
     removeTexture();
+    if (!QOpenGLContext::currentContext())
+        return;
     m_texture = std::make_unique<QOpenGLTexture>(image, QOpenGLTexture::GenerateMipMaps);
 }
 
 void ShaderDrawable::updateTexture(const QImage &image)
 {
-    if (!m_texture)
+    if (!m_texture || !QOpenGLContext::currentContext())
         return;
     m_texture->setData(image, QOpenGLTexture::GenerateMipMaps);
 }
@@ -198,12 +200,51 @@ void ShaderDrawable::removeTexture()
 
 VertexData *ShaderDrawable::mapBuffer()
 {
+    if (!m_buffer->isCreated() || !m_buffer->bind())
+        return nullptr;
     return static_cast<VertexData *>(m_buffer->map(QOpenGLBuffer::WriteOnly));
 }
 
-bool ShaderDrawable::unmapBuffer(VertexData *mapped) { return mapped && m_buffer->unmap(); }
+bool ShaderDrawable::unmapBuffer(VertexData *mapped)
+{
+    return mapped && m_buffer->bind() && m_buffer->unmap();
+}
+
+bool ShaderDrawable::writeBuffer(int offset, const void *data, int size)
+{
+    if (!m_buffer->isCreated() || !m_buffer->bind())
+        return false;
+    m_buffer->write(offset, data, size);
+    return true;
+}
 
 int ShaderDrawable::vertexCount() const { return lines.size() + points.size() + triangles.size(); }
+
+void ShaderDrawable::prepareBuffers(QOpenGLShaderProgram *program)
+{
+    createBuffers(program);
+    updateBuffers();
+}
+
+VertexData *ShaderDrawable::allocateMappedBuffer(int count)
+{
+    const qint64 bytes = qint64(count) * qint64(sizeof(VertexData));
+    if (count <= 0 || bytes > std::numeric_limits<int>::max() || !m_buffer->isCreated()
+        || !m_buffer->bind())
+        return nullptr;
+    m_drawnTriangles = m_drawnLines = m_drawnPoints = 0;
+    m_buffer->allocate(int(bytes));
+    return mapBuffer();
+}
+
+bool ShaderDrawable::commitMappedBuffer(VertexData *mapped, int triangles, int lines, int points)
+{
+    const bool kept = unmapBuffer(mapped);
+    m_drawnTriangles = kept ? triangles : 0;
+    m_drawnLines = kept ? lines : 0;
+    m_drawnPoints = kept ? points : 0;
+    return kept;
+}
 
 bool ShaderDrawable::updateData()
 {
@@ -260,17 +301,25 @@ void ShaderDrawable::updateBuffers()
 
 void ShaderDrawable::uploadVertices()
 {
+    m_drawnTriangles = triangles.size();
+    m_drawnLines = lines.size();
+    m_drawnPoints = points.size();
     const int count = vertexCount();
-    if (count == 0)
-        return;
-    m_buffer->allocate(count * int(sizeof(VertexData)));
-    int offset = 0;
-    for (const QVector<VertexData> *list : { &triangles, &lines, &points }) {
-        if (list->isEmpty())
-            continue;
-        const int size = list->size() * int(sizeof(VertexData));
-        m_buffer->write(offset, list->constData(), size);
-        offset += size;
+    if (count > 0) {
+        m_buffer->allocate(count * int(sizeof(VertexData)));
+        int offset = 0;
+        for (const QVector<VertexData> *list : { &triangles, &lines, &points }) {
+            if (list->isEmpty())
+                continue;
+            const int size = list->size() * int(sizeof(VertexData));
+            m_buffer->write(offset, list->constData(), size);
+            offset += size;
+        }
+    }
+    if (!m_keepsLists) {
+        triangles = QVector<VertexData>();
+        lines = QVector<VertexData>();
+        points = QVector<VertexData>();
     }
 }
 

@@ -66,7 +66,8 @@ public:
     // position x rotation x scale x local rotation.
     const Matrix4x4 &modelMatrix() const { return m_modelMatrix; }
 
-    // These need the GL context current.
+    // These need the GL context current; the texture ones do nothing
+    // without it.
     void setTexture(const QImage &image);
     void updateTexture(const QImage &image);
     void removeTexture();
@@ -74,14 +75,40 @@ public:
     // null on failure.
     VertexData *mapBuffer();
     bool unmapBuffer(VertexData *mapped);
+    // Overwrites bytes of the uploaded vertices; false on failure.
+    bool writeBuffer(int offset, const void *data, int size);
 
+    // The sum of the list sizes.
     int vertexCount() const;
+    // What the GL buffer holds and the draws use, as the last upload left it.
+    int drawnTriangleCount() const { return m_drawnTriangles; }
+    int drawnLineCount() const { return m_drawnLines; }
+    int drawnPointCount() const { return m_drawnPoints; }
+
+    // Off: the lists are freed after each upload, leaving the GPU's copy as
+    // the only one.
+    bool keepsLists() const { return m_keepsLists; }
+    void setKeepsLists(bool keeps) { m_keepsLists = keeps; }
+
+    // With the context current: creates the GL objects at first use and
+    // rebuilds and uploads stale data, without drawing.
+    void prepareBuffers(QOpenGLShaderProgram *program);
 
     // Returns whether the lists changed and must be uploaded. Without an
     // initializer: three axes of length 10 as lines.
     virtual bool updateData();
     // matrix maps this drawable's own coordinates to widget pixels.
     virtual void paintOverlay(QPainter *painter, const Matrix4x4 &matrix, double pixelScale);
+
+protected:
+    // For a drawer that builds straight into the GL buffer from updateData()
+    // instead of filling the lists: storage for count vertices, mapped
+    // write-only; null without a buffer or when it cannot be had.
+    VertexData *allocateMappedBuffer(int count);
+    // Unmaps the storage and draws these counts of it (triangles first, then
+    // lines, then points) from now on; false, drawing nothing, when the
+    // driver lost the data.
+    bool commitMappedBuffer(VertexData *mapped, int triangles, int lines, int points);
 
 private:
     void updateModelMatrix();
@@ -101,6 +128,10 @@ private:
     bool m_sizeRelative = false;
     double m_relativeFactor = 1.0;
     bool m_dirty = true;
+    bool m_keepsLists = true;
+    int m_drawnTriangles = 0;
+    int m_drawnLines = 0;
+    int m_drawnPoints = 0;
     Initializer m_initializer;
     std::unique_ptr<QOpenGLVertexArrayObject> m_vao;
     std::unique_ptr<QOpenGLBuffer> m_buffer;
