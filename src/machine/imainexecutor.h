@@ -3,8 +3,12 @@
 #include "util/executable.h"
 
 #include <QObject>
+#include <QString>
 
-// What the main executor tells those who must give way to a run.
+class QUuid;
+
+// What the main executor tells those who follow its runs: the start and end
+// of every run it attaches, and of every macro it runs.
 class MainExecutorEvents : public QObject
 {
     Q_OBJECT
@@ -13,19 +17,60 @@ public:
     using QObject::QObject;
 
 Q_SIGNALS:
+    // The macro's uuid text, with braces.
+    void macroStarted(const QString &id);
+    void macroDone(const QString &id);
     void executionStarted(Executable *executable);
+    void executionDone(Executable *executable);
 };
 
-// The main executor as the machine model sees it: the executor itself belongs
-// to the machine control services, which sit above this layer.
-class IMainExecutor
+// Macros through the main executor: what the macro panel, hot keys and the
+// pendant may ask of it.
+class IMainMacroExecutor
 {
 public:
-    virtual ~IMainExecutor() = default;
+    virtual ~IMainMacroExecutor() = default;
 
-    virtual MainExecutorEvents *events() = 0;
+    // Nothing runs, no jog is pending, the controller is online and Idle.
+    virtual bool isMachineReady() const = 0;
+    // Ready, or a macro runs that may be stopped.
+    virtual bool canToggleMacro() const = 0;
+    // Stops the running macro, or runs the selectable macro at index.
+    virtual void toggleMacro(int index) = 0;
+    // The selectable macro at index, only when the machine is ready.
+    virtual void runMacro(int index) = 0;
+    // The macro of that uuid text; no readiness test.
+    virtual void runMacro(const QString &id) = 0;
+    virtual void runMacro(const QUuid &uuid) = 0;
+    // Stops the machine at once and ends the running macro.
+    virtual void stopMacro() = 0;
+    virtual bool isMacroRunning() const = 0;
+};
+
+// The one entry through which jobs and macros reach the machine. Its own
+// services sit above this layer; the machine model sees it through here.
+class IMainExecutor : public IMainMacroExecutor
+{
+public:
+    // Online, a program (not a macro) runs, and the controller is not in check mode.
+    virtual bool canPause() const = 0;
     // An executable is running.
     virtual bool isExecuting() const = 0;
-    // A program (not a macro) is running and the machine is held or queued.
-    virtual bool isProgramOnHold() const = 0;
+    // Running, and not a macro.
+    virtual bool isExecutingProgram() const = 0;
+    // A program runs and the machine is held or queued.
+    virtual bool isPaused() const = 0;
+    // Posted; null takes the job at hand. Dropped when, at its turn, the
+    // controller is offline or something runs.
+    virtual void start(Executable *executable = nullptr) = 0;
+    // A forced stop that remembers nothing.
+    virtual void abort() = 0;
+    // An ordinary stop; for a running program, restoreOnAbort says whether
+    // the job is to be resumed later.
+    virtual void stop(bool restoreOnAbort) = 0;
+    // Feed hold or cycle start, as the machine's state asks.
+    virtual void pauseOrResume() = 0;
+    // Pauses or resumes what runs, or starts the job.
+    virtual void startOrContinue() = 0;
+    virtual MainExecutorEvents *events() = 0;
 };

@@ -149,7 +149,7 @@ void JogController::startJog(bool linear, const Vector3D &direction)
         m_rotaryVector->start(direction);
         return;
     }
-    if (executor() && executor()->isProgramOnHold()) {
+    if (executor() && executor()->isPaused()) {
         moveOnHold(direction, m_moveOnHoldStep);
         return;
     }

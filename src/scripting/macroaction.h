@@ -3,6 +3,7 @@
 #include "machine/macro.h"
 
 #include <QKeySequence>
+#include <QStringList>
 
 // A macro with the hot key that runs it.
 class MacroAction : public Macro
@@ -20,6 +21,18 @@ public:
 
     QKeySequence keySequence() const { return m_keySequence; }
     void setKeySequence(const QKeySequence &keySequence) { m_keySequence = keySequence; }
+
+    // The description with the hot key in parentheses.
+    QString text() const;
+    // The first key name of keys that this macro's hot key uses too, or empty.
+    QString conflictingKey(const QString &keys) const;
+    // The key names of a hot-key text: parts between "," and "|", each
+    // simplified and without quotes.
+    static QStringList splitKeySequenceText(const QString &text);
+
+Q_SIGNALS:
+    // The uuid text, with braces: a control bound to the macro was pressed.
+    void executeMacro(const QString &id);
 
 private:
     QKeySequence m_keySequence;

@@ -30,9 +30,3 @@ void ScriptVars::setProbeCoordinates(double x, double y, double z, double a, dou
     m_probeCoordinates.setB(b);
     m_probeCoordinates.setC(c);
 }
-
-void ScriptVars::setToolNumber(int number)
-{
-    m_toolNumber = number;
-    m_nextToolNumber = number;
-}

@@ -22,12 +22,14 @@ public:
     Coordinates *probeCoordinates() { return &m_probeCoordinates; }
     void setProbeCoordinates(double x, double y, double z, double a, double b, double c);
 
+    // The tool in the spindle and the one a tool change brings next (the
+    // script's tc and tn); 0 until something sets them.
     int toolNumber() const { return m_toolNumber; }
     void setCurrentToolNumber(int number) { m_toolNumber = number; }
     int nextToolNumber() const { return m_nextToolNumber; }
     void setNextToolNumber(int number) { m_nextToolNumber = number; }
-    // The tool in the spindle is known: current and next are the same.
-    void setToolNumber(int number);
+    // Both at once, when the spindle's tool is known to have changed.
+    void setToolNumber(int number) { m_toolNumber = m_nextToolNumber = number; }
 
     // An invalid value removes the variable; varChanged follows every call
     // with a name, changed or not. An empty name does nothing.

@@ -24,6 +24,7 @@
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
 #include "support/messagelog.h"
+#include "support/stubmainexecutor.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
 #include "ui/mainwindow/frmmain.h"
@@ -81,18 +82,7 @@ void disconnectAll()
     settings()->connProtocol.setValue(MainSettings::Serial);
 }
 
-class FakeExecutor : public IMainExecutor
-{
-public:
-    MainExecutorEvents *events() override { return &m_events; }
-    bool isExecuting() const override { return executing; }
-    bool isProgramOnHold() const override { return false; }
-
-    bool executing = false;
-
-private:
-    MainExecutorEvents m_events;
-};
+using FakeExecutor = support::StubMainExecutor;
 
 class FakeControlFunctions : public IControlFunctions
 {

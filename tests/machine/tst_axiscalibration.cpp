@@ -3,6 +3,7 @@
 #include "machine/jogcontroller.h"
 
 #include "support/controllerlink.h"
+#include "support/stubmainexecutor.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -15,13 +16,7 @@ using Line = support::FakeController::Line;
 
 namespace {
 
-struct IdleExecutor : IMainExecutor
-{
-    MainExecutorEvents signalsObject;
-    MainExecutorEvents *events() override { return &signalsObject; }
-    bool isExecuting() const override { return false; }
-    bool isProgramOnHold() const override { return false; }
-};
+using IdleExecutor = support::StubMainExecutor;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
+#include "support/stubmainexecutor.h"
 #include "util/ikeypress.h"
 
 #include <QRegularExpression>
@@ -30,16 +31,7 @@ const QRegularExpression &jogLinePattern()
     return pattern;
 }
 
-struct TestExecutor : IMainExecutor
-{
-    MainExecutorEvents signalsObject;
-    bool executing = false;
-    bool programOnHold = false;
-
-    MainExecutorEvents *events() override { return &signalsObject; }
-    bool isExecuting() const override { return executing; }
-    bool isProgramOnHold() const override { return programOnHold; }
-};
+using TestExecutor = support::StubMainExecutor;
 
 struct FixedDelegate : JogDelegate
 {
@@ -403,7 +395,7 @@ void TestJogController::moveOnHold()
     JogLink j;
     QVERIFY(j.open());
     j.executor.executing = true;
-    j.executor.programOnHold = true;
+    j.executor.paused = true;
     j.jog->setMoveOnHoldStep(step);
     const int before = j.link.peer.received().size();
 

@@ -7,3 +7,6 @@ ControllerExecutionContext::ControllerExecutionContext(controller::Controller *c
 { }
 
 ControllerExecutionContext::~ControllerExecutionContext() = default;
+
+// Out of line: readers of the header need not know the controller's class.
+controller::Controller *ControllerExecutionContext::controller() const { return m_controller; }

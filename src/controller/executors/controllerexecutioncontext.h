@@ -19,7 +19,7 @@ public:
     ~ControllerExecutionContext() override;
 
     // Null once the controller is gone.
-    controller::Controller *controller() const { return m_controller; }
+    controller::Controller *controller() const;
 
 private:
     QPointer<controller::Controller> m_controller;

@@ -2,13 +2,24 @@
 
 #include "controller/executors/bindableexecutor.h"
 
+namespace {
+
+GCodeProgram::ExecutorMaker &executorMaker()
+{
+    static GCodeProgram::ExecutorMaker maker;
+    return maker;
+}
+
+} // namespace
+
 GCodeProgram::GCodeProgram(QObject *parent)
     : ProgramWithData(parent)
 { }
 
+void GCodeProgram::setExecutorMaker(ExecutorMaker maker) { executorMaker() = std::move(maker); }
+
 void GCodeProgram::createExecutors(ExecutionContext *)
 {
-    // Subprogram and macro calls join once the scripting layer brings its
-    // binders; until then the lines run as they stand.
-    addExecutor(SharedPtrDelayedDelete::makeShared<BindableExecutor>());
+    const ExecutorMaker &maker = executorMaker();
+    addExecutor(maker ? maker(this) : SharedPtrDelayedDelete::makeShared<BindableExecutor>());
 }

@@ -1,0 +1,41 @@
+#include "gcodeexecutor.h"
+
+#include "gcode/gcodeprogramparser.h"
+#include "gcode/programs/gcodeprogram.h"
+#include "macrobinder.h"
+#include "subprogrambinder.h"
+
+static_assert(GCodeExecutor::MaxCallDepth == SubprogramsProcessor::MaxCallDepth,
+    "a program that draws must also run");
+
+GCodeExecutor::GCodeExecutor(
+    Program *program, const controller::command::CommandContext::Ptr &parent)
+    : BindableExecutor(parent)
+    , m_program(program)
+{
+    addBinder(new SubprogramBinder(program, this));
+    addBinder(new MacroBinder(this));
+    // A subprogram's body or a bound macro has no program end of its own.
+    if (!parent)
+        requireProgramEnd();
+}
+
+GCodeExecutor::~GCodeExecutor() = default;
+
+int GCodeExecutor::callDepth() const
+{
+    int depth = 0;
+    for (controller::command::CommandContext::Ptr context = parentContext(); context;
+         context = context->parentContext()) {
+        if (qobject_cast<GCodeExecutor *>(context.data()))
+            ++depth;
+    }
+    return depth;
+}
+
+void GCodeExecutor::installForGCodePrograms()
+{
+    GCodeProgram::setExecutorMaker([](GCodeProgram *program) -> QSharedPointer<ProgramExecutor> {
+        return SharedPtrDelayedDelete::makeShared<GCodeExecutor>(program);
+    });
+}

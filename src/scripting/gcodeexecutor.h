@@ -1,0 +1,40 @@
+#pragma once
+
+#include "controller/executors/bindableexecutor.h"
+
+#include <QPointer>
+
+class Program;
+
+// Sends a G-code program line by line. Before a line goes out its binders
+// may replace it: first the subprogram binder (a call of a subprogram of the
+// same program), then the macro binder (a command bound to macros). Each
+// nested executor owns both binders again, so calls nest; deeper than
+// MaxCallDepth levels the run fails.
+//
+// Only a top-level executor (no parent) must see its program end: a
+// subprogram body has none.
+class GCodeExecutor : public BindableExecutor
+{
+    Q_OBJECT
+public:
+    // As deep as the tool-path walk follows subprogram calls.
+    static constexpr int MaxCallDepth = 64;
+
+    // Always created by SharedPtrDelayedDelete::makeShared. The parent is the
+    // calling executor of a nested one, null for a program's own.
+    explicit GCodeExecutor(
+        Program *program, const controller::command::CommandContext::Ptr &parent = {});
+    ~GCodeExecutor() override;
+
+    // Null once the program is gone.
+    Program *program() const { return m_program.data(); }
+    // The G-code executors above this one; 0 for a top-level executor.
+    int callDepth() const;
+
+    // Makes every GCodeProgram run through a GCodeExecutor.
+    static void installForGCodePrograms();
+
+private:
+    QPointer<Program> m_program;
+};

@@ -1,0 +1,31 @@
+#include "macroexecutor.h"
+
+#include "controller/command/command.h"
+#include "macroaction.h"
+#include "macromanager.h"
+
+MacroExecutor::MacroExecutor(const controller::command::CommandContext::Ptr &parent)
+    : StringExecutor(parent)
+{
+    // A macro's next line may depend on the answer to the one before.
+    setSequential(true);
+}
+
+MacroExecutor::~MacroExecutor() = default;
+
+QString MacroExecutor::includeContent(const QString &name) const
+{
+    const MacroManager *macros = macroManager();
+    if (!macros)
+        return QString();
+    for (const MacroAction *macro : macros->macros()) {
+        if (macro->name() == name)
+            return macro->script();
+    }
+    return QString();
+}
+
+MacroExecutor *MacroExecutor::fromCommand(controller::command::Command *command)
+{
+    return command ? qobject_cast<MacroExecutor *>(command->context().data()) : nullptr;
+}

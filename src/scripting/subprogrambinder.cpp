@@ -1,0 +1,144 @@
+#include "subprogrambinder.h"
+
+#include "gcode/gcodelexer.h"
+#include "gcode/gcodemodel.h"
+#include "gcode/programdata.h"
+#include "gcode/programline.h"
+#include "gcode/programs/program.h"
+#include "gcode/programs/programwithdata.h"
+#include "gcodeexecutor.h"
+#include "tasks/visualizerprogramdata.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr quint16 m17Code = 0x1100;
+constexpr quint16 m99Code = 0x6300;
+
+// One call: the body lines [first, last] once per repetition.
+struct CallState
+{
+    int first;
+    int cursor;
+    int last;
+    int remaining;
+};
+
+const QRegularExpression &callExpression()
+{
+    static const QRegularExpression expression(
+        QStringLiteral("(?:G65|M98).*P(?<P>\\d+)(?:.*L(?<L>-?\\d+))?"),
+        QRegularExpression::CaseInsensitiveOption);
+    return expression;
+}
+
+} // namespace
+
+SubprogramBinder::SubprogramBinder(Program *program, GCodeExecutor *executor)
+    : Binder(executor)
+    , m_program(program)
+    , m_words(std::make_unique<GcodeWords>())
+{
+    auto *withData = qobject_cast<ProgramWithData *>(program);
+    m_programData = withData ? qobject_cast<ProgramData *>(withData->data()) : nullptr;
+    if (m_programData)
+        m_visualizerData = m_programData->findChild<VisualizerProgramData *>();
+}
+
+SubprogramBinder::~SubprogramBinder() = default;
+
+bool SubprogramBinder::isSubprogramEnd(int line)
+{
+    const ProgramLine *text = m_programData->lineAt(line);
+    if (!text)
+        return false;
+    m_words->setLine(text->view());
+    for (const QStringView &word : m_words->words()) {
+        if (word.size() > 1 && word[0] == QLatin1Char('M')) {
+            const quint16 code = GcodeWords::codeOf(word);
+            if (code == m99Code || code == m17Code)
+                return true;
+        }
+    }
+    return false;
+}
+
+int SubprogramBinder::closeLine(const SubprogramEntry &entry)
+{
+    if (entry.endLine >= 0)
+        return entry.endLine;
+    const int lineCount = m_programData->lineCount();
+    for (int line = entry.firstLine + 1; line < lineCount; ++line) {
+        if (isSubprogramEnd(line))
+            return line;
+    }
+    return lineCount;
+}
+
+ProgramExecutor::SPtr SubprogramBinder::bindExecutor(const QString &line)
+{
+    if (!m_programData || !m_visualizerData)
+        return {};
+    if (!line.contains(QLatin1String("G65"), Qt::CaseInsensitive)
+        && !line.contains(QLatin1String("M98"), Qt::CaseInsensitive))
+        return {};
+    const QRegularExpressionMatch match = callExpression().match(line);
+    if (!match.hasMatch())
+        return {};
+
+    bool numberOk = false;
+    const int number = match.captured(QStringLiteral("P")).toInt(&numberOk);
+    const auto [found, entry] = m_visualizerData->model()->findSubprogram(number);
+    if (!numberOk || !found) {
+        qWarning() << "[subprog]"
+                   << "Can't find subprogram info" << match.captured(QStringLiteral("P"));
+        return {};
+    }
+
+    int repeat = 1;
+    const QString repeatText = match.captured(QStringLiteral("L"));
+    if (!repeatText.isNull()) {
+        bool repeatOk = false;
+        repeat = repeatText.toInt(&repeatOk);
+        if (!repeatOk)
+            repeat = -1;
+    } else if (line.contains(QLatin1Char('L'), Qt::CaseInsensitive)) {
+        repeat = -1;
+    }
+
+    auto nested = SharedPtrDelayedDelete::makeShared<GCodeExecutor>(m_program.data(), executor());
+    if (nested->callDepth() > GCodeExecutor::MaxCallDepth) {
+        // A subprogram that calls itself, directly or through others.
+        nested->setCommandsProvider([this]() -> std::optional<QString> {
+            setError(error::commandCheckError(error::CommandCheckCategory::CallsTooDeep));
+            return std::nullopt;
+        });
+        return nested;
+    }
+
+    const int close = closeLine(entry);
+    CallState call { entry.firstLine + 1, entry.firstLine + 1, close - 1, repeat };
+    QPointer<ProgramData> data = m_programData;
+    nested->setCommandsProvider([this, call, data]() mutable -> std::optional<QString> {
+        if (call.remaining == 0 || !data)
+            return std::nullopt;
+        if (call.remaining < 0) {
+            call.remaining = 0;
+            setError(error::commandCheckError(error::CommandCheckCategory::BadRepeatCount));
+            return std::nullopt;
+        }
+        const int lineCount = data->lineCount();
+        if (call.cursor <= call.last && call.cursor < lineCount)
+            return data->lineAt(call.cursor++)->toString();
+        if (--call.remaining == 0)
+            return std::nullopt;
+        if (call.first <= call.last && call.first < lineCount) {
+            call.cursor = call.first + 1;
+            return data->lineAt(call.first)->toString();
+        }
+        return std::nullopt;
+    });
+    return nested;
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "controller/executors/bindableexecutor.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class GCodeExecutor;
+class GcodeWords;
+class Program;
+class ProgramData;
+class VisualizerProgramData;
+struct SubprogramEntry;
+
+// Replaces a call of a subprogram of the same program ("G65" or "M98" with a
+// P number and an optional L repeat count) by a nested executor that sends
+// the lines strictly between the subprogram's O line and its closing line
+// (M99, or M17), once per repetition. The subprogram table is that of the
+// program's visualiser model, read at each call; a program without program
+// data or visualiser data calls no subprogram.
+class SubprogramBinder : public QObject, public BindableExecutor::Binder
+{
+    Q_OBJECT
+public:
+    SubprogramBinder(Program *program, GCodeExecutor *executor);
+    ~SubprogramBinder() override;
+
+    ProgramExecutor::SPtr bindExecutor(const QString &line) override;
+
+private:
+    // The line that closes the subprogram opened on line open: its M17 as
+    // the table knows it, else the first M99 or M17 after it, else the
+    // program's end.
+    int closeLine(const SubprogramEntry &entry);
+    bool isSubprogramEnd(int line);
+
+    QPointer<Program> m_program;
+    QPointer<ProgramData> m_programData;
+    QPointer<VisualizerProgramData> m_visualizerData;
+    std::unique_ptr<GcodeWords> m_words;
+};

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "machine/imainexecutor.h"
+#include "services/mainproviderinheritable.h"
+
+#include <QObject>
+
+class ActiveProgramHolder;
+class Macro;
+class ProgramExecutionContext;
+class TaskListHolder;
+
+// The one place through which the operator's work reaches the machine: the
+// job (the task list's run or the active program) and macros. At most one
+// executable is current; it is started with a fresh context and its start
+// and end are told through the events object. The first link of the chain
+// that hands the services down. GUI thread only.
+class MainExecutor : public QObject, public IMainExecutor, public MainProviderInheritable
+{
+    Q_OBJECT
+public:
+    // The holders are borrowed; either may be null.
+    MainExecutor(TaskListHolder *taskListHolder, ActiveProgramHolder *activeProgramHolder);
+    ~MainExecutor() override;
+
+    // Fills each of its services still empty: itself, the control functions,
+    // the script variables and its two holders; then finishes its set-up.
+    void initServices(IControlFunctions *controlFunctions, ScriptVars *scriptVars);
+
+    bool isExecuting() const override;
+    bool isExecutingProgram() const override;
+    bool isPaused() const override;
+    void abort() override;
+    void stop(bool restoreOnAbort) override;
+    void pauseOrResume() override;
+    void startOrContinue() override;
+    void start(Executable *executable = nullptr) override;
+    bool canPause() const override;
+    bool isMachineReady() const override;
+    bool canToggleMacro() const override;
+    bool isMacroRunning() const override;
+    void runMacro(int index) override;
+    void runMacro(const QString &id) override;
+    void runMacro(const QUuid &uuid) override;
+    void stopMacro() override;
+    void toggleMacro(int index) override;
+    MainExecutorEvents *events() override { return m_events; }
+
+    // The context of a run: the controller, the settings, the script
+    // variables, this executor, the task-list holder and a tool-radius
+    // provider that goes with the context.
+    ProgramExecutionContext *makeContext();
+    // The executable attached last; null once its signals object is gone.
+    Executable *current() const { return m_current; }
+
+Q_SIGNALS:
+    // A running program is being stopped: whether to remember it for resuming.
+    void setRestoreOnAbort(bool restore);
+    // An executable started through start finished successfully.
+    void showWorkReport(Executable *executable);
+
+protected:
+    void onInitDone() override;
+
+private:
+    Executable *defaultExecutable() const;
+    void attach(Executable *executable, bool reportWork);
+    void runMacro(Macro *macro);
+    void endRunOnLinkLoss();
+
+    MainExecutorEvents *m_events;
+    TaskListHolder *m_taskListHolder;
+    ActiveProgramHolder *m_activeProgramHolder;
+    // The receiver of every connection to the current executable.
+    QObject *m_guard;
+    Executable *m_current = nullptr;
+};
