@@ -48,8 +48,7 @@ ProgramExecutor::SPtr MacroBinder::bindExecutor(const QString &line)
             continue;
         auto nested = SharedPtrDelayedDelete::makeShared<MacroExecutor>(executor());
         nested->feedFromText(text);
-        if (const std::optional<int> tool = extractToolNumber(line.toUpper());
-            tool && m_scriptVars)
+        if (const std::optional<int> tool = extractToolNumber(line.toUpper()); tool && m_scriptVars)
             m_scriptVars->setNextToolNumber(*tool);
         return nested;
     }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "controller/executors/bindableexecutor.h"
+#include "scriptvars.h"
 
 #include <QObject>
 #include <QPointer>
-
-class ScriptVars;
 
 // Replaces a line that an enabled command binding finds by a macro executor
 // of the binding's macro scripts. The bindings are tried in uuid order; the

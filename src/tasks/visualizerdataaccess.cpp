@@ -46,7 +46,8 @@ GCodeGeometry *VisualizerDataAccess::geometry() const
 Bounds VisualizerDataAccess::bounds() const
 {
     const GCodeGeometry *lines = geometry();
-    return lines ? lines->info().bounds() : Bounds::fromPoints(Vector3D(0, 0, 0), Vector3D(0, 0, 0));
+    return lines ? lines->info().bounds()
+                 : Bounds::fromPoints(Vector3D(0, 0, 0), Vector3D(0, 0, 0));
 }
 
 bool VisualizerDataAccess::isLathe() const

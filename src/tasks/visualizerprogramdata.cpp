@@ -31,10 +31,10 @@ VisualizerProgramData::VisualizerProgramData(AProgramData *parentData)
         if (m_refresh)
             refreshNow();
     });
-    connect(lines, &AProgramDataLines::insertEnd, &m_connectionContext,
-        [this] { scheduleRefresh(); });
-    connect(lines, &AProgramDataLines::removeEnd, &m_connectionContext,
-        [this] { scheduleRefresh(); });
+    connect(
+        lines, &AProgramDataLines::insertEnd, &m_connectionContext, [this] { scheduleRefresh(); });
+    connect(
+        lines, &AProgramDataLines::removeEnd, &m_connectionContext, [this] { scheduleRefresh(); });
     connect(lines, &AProgramDataLines::lineChanged, &m_connectionContext,
         [this] { scheduleRefresh(); });
 }

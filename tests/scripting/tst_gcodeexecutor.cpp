@@ -1,0 +1,188 @@
+#include "controller/executors/bindableexecutor.h"
+#include "gcode/programs/gcodeprogram.h"
+#include "gcode/programs/programexecutioncontext.h"
+#include "scripting/gcodeexecutor.h"
+#include "scripting/macroaction.h"
+#include "scripting/macromanager.h"
+#include "scripting/scriptvars.h"
+#include "services/commandbindingmanager.h"
+#include "settings/database/commandbinding.h"
+#include "support/controllerlink.h"
+#include "support/gantryprogram.h"
+#include "support/messagelog.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using support::ControllerLink;
+using support::toBytes;
+
+namespace {
+
+const QString subprogram = QStringLiteral("O100\nG1 X1\nG1 X2\nM99");
+
+// The outcome of one run of a program.
+struct Run
+{
+    bool succeeded = false;
+    QString error;
+};
+
+Run runProgram(ControllerLink &link, GCodeProgram &program, ControllerExecutionContext *context)
+{
+    QSignalSpy done(program.signals(), &ExecutableSignals::done);
+    QSignalSpy succeeded(program.signals(), &ExecutableSignals::doneSuccessfully);
+    QSignalSpy errors(program.signals(), &ExecutableSignals::errorOccurred);
+    program.start(context ? context : link.context());
+    Run run;
+    if (!done.wait(20000))
+        return run;
+    run.succeeded = succeeded.count() == 1;
+    if (!errors.isEmpty())
+        run.error = errors.first().first().value<error::Error>().message();
+    return run;
+}
+
+QStringList lines(const char *text) { return QString::fromLatin1(text).split(QLatin1Char('\n')); }
+
+} // namespace
+
+class TestGCodeExecutor : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void subprogramCalls_data();
+    void subprogramCalls();
+    void selfCallingSubprogramFailsTheRun();
+    void programWithoutEndFails();
+    void boundCommandRunsItsMacro_data();
+    void boundCommandRunsItsMacro();
+};
+
+void TestGCodeExecutor::initTestCase() { GCodeExecutor::installForGCodePrograms(); }
+
+void TestGCodeExecutor::subprogramCalls_data()
+{
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("error"); // empty: the run succeeds
+    QTest::addColumn<QString>("warning");
+
+    const QString fails = QStringLiteral("Bad subroutine repeat count");
+    QTest::newRow("L3 sends the body three times")
+        << "G0 X0\nM98 P100 L3\nG0 X9\nM30"
+        << lines("G0 X0\nG1 X1\nG1 X2\nG1 X1\nG1 X2\nG1 X1\nG1 X2\nG0 X9\nM30") << QString()
+        << QString();
+    QTest::newRow("L0 sends nothing and the job goes on")
+        << "G0 X0\nM98 P100 L0\nG0 X9\nM30" << lines("G0 X0\nG0 X9\nM30") << QString() << QString();
+    QTest::newRow("L-1 fails") << "G0 X0\nM98 P100 L-1\nG0 X9\nM30" << lines("G0 X0") << fails
+                               << QString();
+    QTest::newRow("L before P fails")
+        << "G0 X0\nM98 L2 P100\nG0 X9\nM30" << lines("G0 X0") << fails << QString();
+    QTest::newRow("lower-case g65 calls once")
+        << "G0 X0\ng65 p100\nG0 X9\nM30" << lines("G0 X0\nG1 X1\nG1 X2\nG0 X9\nM30") << QString()
+        << QString();
+    QTest::newRow("unknown subprogram goes out as it stands")
+        << "G0 X0\nM98 P7\nG0 X9\nM30" << lines("G0 X0\nM98 P7\nG0 X9\nM30") << QString()
+        << "[subprog] Can't find subprogram info \"7\"";
+    QTest::newRow("empty body sends nothing")
+        << "G0 X0\nM98 P200 L5\nG0 X9\nM30\nO200\nM99" << lines("G0 X0\nG0 X9\nM30") << QString()
+        << QString();
+}
+
+void TestGCodeExecutor::subprogramCalls()
+{
+    QFETCH(QString, main);
+    QFETCH(QStringList, written);
+    QFETCH(QString, error);
+    QFETCH(QString, warning);
+
+    ControllerLink link;
+    QVERIFY(link.open());
+    GCodeProgram program;
+    support::loadGantryProgram(&program, main + QLatin1Char('\n') + subprogram);
+    support::MessageLog log;
+    const Run run = runProgram(link, program, nullptr);
+
+    QCOMPARE(run.error, error);
+    QCOMPARE(run.succeeded, error.isEmpty());
+    QCOMPARE(link.writtenLines(), toBytes(written));
+    // A subprogram body has no program end of its own.
+    const QString warnings = log.warnings().join(QLatin1Char('\n'));
+    QVERIFY2(!warnings.contains("program end was not sent"), qPrintable(warnings));
+    if (!warning.isEmpty())
+        QVERIFY2(log.warnings().contains(warning), qPrintable(log.warnings().join('|')));
+}
+
+void TestGCodeExecutor::selfCallingSubprogramFailsTheRun()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    GCodeProgram program;
+    support::loadGantryProgram(&program, "G0 X0\nM98 P100\nG0 X9\nM30\nO100\nG1 X1\nM98 P100\nM99");
+    const Run run = runProgram(link, program, nullptr);
+
+    QVERIFY(!run.succeeded);
+    QCOMPARE(run.error, QStringLiteral("Subprogram calls nested deeper than 64 levels"));
+    const QList<QByteArray> written = link.writtenLines();
+    QCOMPARE(written.size(), 1 + GCodeExecutor::MaxCallDepth);
+    QVERIFY(!written.contains("G0 X9"));
+}
+
+void TestGCodeExecutor::programWithoutEndFails()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    GCodeProgram program;
+    support::loadGantryProgram(&program, "G0 X0\nG0 X1");
+    support::MessageLog log;
+    const Run run = runProgram(link, program, nullptr);
+
+    QVERIFY(!run.succeeded);
+    QCOMPARE(link.writtenLines(), (QList<QByteArray> { "G0 X0", "G0 X1" }));
+    QVERIFY(log.warnings().join(QLatin1Char('\n')).contains("program end was not sent"));
+}
+
+void TestGCodeExecutor::boundCommandRunsItsMacro_data()
+{
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<int>("nextTool");
+
+    QTest::newRow("enabled") << true << lines("G0 X0\nG4 P0.5\nM30") << 12;
+    QTest::newRow("disabled") << false << lines("G0 X0\nM6 T12\nM30") << 0;
+}
+
+void TestGCodeExecutor::boundCommandRunsItsMacro()
+{
+    QFETCH(bool, enabled);
+    QFETCH(QStringList, written);
+    QFETCH(int, nextTool);
+
+    MacroManager macros;
+    auto *pause = new MacroAction(QUuid::createUuid(), 0, 0, "pause", "", "G4 P0.5", {});
+    auto *blank = new MacroAction(QUuid::createUuid(), 0, 1, "blank", "", "  ", {});
+    macros.insertMacro(pause);
+    macros.insertMacro(blank);
+    CommandBindingManager bindings;
+    bindings.addBinding(new CommandBinding(
+        QUuid::createUuid(), 0, 0, "M6", { pause->id(), blank->id() }, enabled, true, 0));
+
+    ControllerLink link;
+    QVERIFY(link.open());
+    ScriptVars vars;
+    auto *context = new ProgramExecutionContext(&link.controller);
+    context->setEntry(&vars);
+    GCodeProgram program;
+    support::loadGantryProgram(&program, "G0 X0\nM6 T12\nM30");
+    const Run run = runProgram(link, program, context);
+
+    QVERIFY(run.succeeded);
+    QCOMPARE(link.writtenLines(), toBytes(written));
+    QCOMPARE(vars.nextToolNumber(), nextTool);
+}
+
+QTEST_MAIN(TestGCodeExecutor)
+#include "tst_gcodeexecutor.moc"
