@@ -18,7 +18,7 @@ tests/fuzz/run.sh
 # The suites of multi-threaded code once more under ThreadSanitizer. This is a
 # clang 14 build and compiles every library, so that a warning only clang gives
 # fails the run too.
-threaded_suites=(tst_threadtask tst_aprogramdata tst_logshutdown)
+threaded_suites=(tst_threadtask tst_aprogramdata tst_logshutdown tst_visualizerprogramdata)
 cmake -S . -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=thread \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCNC_BUILD_BENCHMARKS=OFF
 cmake --build "$build/tsan" --target cnc_libraries "${threaded_suites[@]}"

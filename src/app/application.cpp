@@ -6,9 +6,11 @@
 #include "app/gui/virtualkeyboard.h"
 #include "appcncsession.h"
 #include "controller/axes.h"
+#include "controller/backgroundtasks.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
 #include "crash_report/crashreport.h"
+#include "gcode/programs/programexecutioncontext.h"
 #include "input/hotkey/actions.h"
 #include "input/remote_control/remotecontrol.h"
 #include "logger/logger.h"
@@ -16,6 +18,9 @@
 #include "machine/machinedescriptor.h"
 #include "machine/octantview.h"
 #include "managers.h"
+#include "scripting/gcodeexecutor.h"
+#include "scripting/macroprogram.h"
+#include "services/mainexecutor.h"
 #include "services/mainproviderinheritable.h"
 #include "settings/database/backgroundtaskssettings.h"
 #include "settings/database/baseclone.h"
@@ -164,6 +169,8 @@ void Application::init()
     if (!isStarted())
         return;
     AApplication::init();
+    // Programs call subprograms and bound macros from their first run on.
+    GCodeExecutor::installForGCodePrograms();
     Swiper::install(this);
     new software_keyboard::VirtualKeyboard(this);
     bindMachineKind();
@@ -216,7 +223,18 @@ void Application::initController()
 
     cnc->sessionFactory().registerCreator<controller::ControllerSession, controller::Controller *>(
         [settings](controller::Controller *const &owner) -> controller::ControllerSession * {
-            return new AppCncSession(owner, settings);
+            auto *session = new AppCncSession(owner, settings);
+            controller::BackgroundTasks *tasks = session->backgroundTasks();
+            tasks->executableFactory().registerCreator<Executable, QString>(
+                [](const QString &macroId) -> Executable * { return new MacroProgram(macroId); });
+            // The window is looked up at each run: it may come after the session.
+            tasks->contextFactory().registerCreator<ExecutionContext>([]() -> ExecutionContext * {
+                frmMain *window = Application::instance()->mainWindow();
+                auto *executor
+                    = window ? dynamic_cast<MainExecutor *>(window->mainExecutor()) : nullptr;
+                return executor ? executor->makeContext() : nullptr;
+            });
+            return session;
         });
 
     const auto reconnect = [this] { applyConnection(); };

@@ -262,6 +262,7 @@ void Controller::ControllerImpl::onConnectionOpened()
         [this] { m_queue->setBlocked(false, false, SendQueue::ResetBlock); });
     // Nothing of an earlier connection may hold the queue, an abort that the
     // close cut short included.
+    m_queue->setBlocked(false, false, SendQueue::AbortBlock);
     m_queue->setBlocked(false, true, SendQueue::ResetBlock);
     m_queue->push(reset);
     m_queue->setBlocked(true, false, SendQueue::ResetBlock);

@@ -24,8 +24,8 @@ class SendQueue : public SequenceNumber, public ISendQueue, public Postable, pub
     Q_OBJECT
 public:
     static constexpr int defaultLimit = 127;
-    // Reasons to hold the queue.
-    enum BlockId { ResetBlock = 0, ConnectionBlock = 1 };
+    // Reasons to hold the queue; each is lifted by its own holder only.
+    enum BlockId { ResetBlock = 0, ConnectionBlock = 1, AbortBlock = 2 };
 
     explicit SendQueue(CncStatus *status, QObject *parent = nullptr);
     ~SendQueue() override;
@@ -44,6 +44,7 @@ public:
     // Lifts the blocker; the returned call puts it back as it was.
     std::function<void()> scopedUnblock(int id);
     bool isBlocked() const { return !m_blockers.isEmpty(); }
+    bool isBlockedBy(int id) const { return m_blockers.contains(id); }
 
     const QVector<command::TCommand> &sentCommands() const { return m_sent; }
     int limit() const { return m_limit; }

@@ -39,3 +39,22 @@ void GCodeExecutor::installForGCodePrograms()
         return SharedPtrDelayedDelete::makeShared<GCodeExecutor>(program);
     });
 }
+
+namespace error {
+
+const SubprogramCallCategory *SubprogramCallCategory::instance()
+{
+    static const SubprogramCallCategory category;
+    return &category;
+}
+
+QString SubprogramCallCategory::message(const Error &error) const
+{
+    if (error.code() == CallsTooDeep)
+        return tr("Subprogram calls nested deeper than %1 levels").arg(GCodeExecutor::MaxCallDepth);
+    return tr("Error");
+}
+
+Error subprogramCallError(int code) { return Error(code, SubprogramCallCategory::instance()); }
+
+} // namespace error

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "controller/executors/bindableexecutor.h"
+#include "gcode/programs/program.h"
 
 #include <QPointer>
-
-class Program;
 
 // Sends a G-code program line by line. Before a line goes out its binders
 // may replace it: first the subprogram binder (a call of a subprogram of the
@@ -38,3 +37,22 @@ public:
 private:
     QPointer<Program> m_program;
 };
+
+namespace error {
+
+// Failures of subprogram calls while a program runs.
+class SubprogramCallCategory : public QObject, public CategoryBase<SubprogramCallCategory>
+{
+    Q_OBJECT
+public:
+    CNC_TYPE_ID(SubprogramCallCategory, 0x6C0E52B4D91A37F5ull)
+
+    enum Code { CallsTooDeep = 0 };
+
+    static const SubprogramCallCategory *instance();
+    QString message(const Error &error) const override;
+};
+
+Error subprogramCallError(int code);
+
+} // namespace error

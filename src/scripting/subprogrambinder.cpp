@@ -112,7 +112,7 @@ ProgramExecutor::SPtr SubprogramBinder::bindExecutor(const QString &line)
     if (nested->callDepth() > GCodeExecutor::MaxCallDepth) {
         // A subprogram that calls itself, directly or through others.
         nested->setCommandsProvider([this]() -> std::optional<QString> {
-            setError(error::commandCheckError(error::CommandCheckCategory::CallsTooDeep));
+            setError(error::subprogramCallError(error::SubprogramCallCategory::CallsTooDeep));
             return std::nullopt;
         });
         return nested;

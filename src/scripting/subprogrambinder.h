@@ -1,6 +1,9 @@
 #pragma once
 
 #include "controller/executors/bindableexecutor.h"
+#include "gcode/programdata.h"
+#include "gcode/programs/program.h"
+#include "tasks/visualizerprogramdata.h"
 
 #include <QObject>
 #include <QPointer>
@@ -9,9 +12,6 @@
 
 class GCodeExecutor;
 class GcodeWords;
-class Program;
-class ProgramData;
-class VisualizerProgramData;
 struct SubprogramEntry;
 
 // Replaces a call of a subprogram of the same program ("G65" or "M98" with a

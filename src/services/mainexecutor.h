@@ -65,7 +65,7 @@ protected:
 private:
     Executable *defaultExecutable() const;
     void attach(Executable *executable, bool reportWork);
-    void runMacro(Macro *macro);
+    void runMacroProgram(Macro *macro);
     void endRunOnLinkLoss();
 
     MainExecutorEvents *m_events;

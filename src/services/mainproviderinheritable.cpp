@@ -93,7 +93,10 @@ void MainProviderInheritable::bindMachineStateChanges(
 {
     QObject::connect(cncStatus(), &controller::CncStatus::statusChanged, context, function);
     if (m_mainExecutor) {
-        QObject::connect(m_mainExecutor->events(), &MainExecutorEvents::executionStarted, context,
+        MainExecutorEvents *events = m_mainExecutor->events();
+        QObject::connect(events, &MainExecutorEvents::executionStarted, context,
+            [function](Executable *) { function(); });
+        QObject::connect(events, &MainExecutorEvents::executionDone, context,
             [function](Executable *) { function(); });
     }
     if (m_controlFunctions) {

@@ -9,9 +9,11 @@
 #include "util/threadtask.h"
 
 #include <QDebug>
+#include <QScopeGuard>
 #include <QThread>
 
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -68,7 +70,16 @@ void VisualizerProgramData::scheduleRefresh()
     });
 }
 
-void VisualizerProgramData::refreshNow() { reload(true); }
+void VisualizerProgramData::refreshNow()
+{
+    // The build in progress waits in an event loop: rebuilding inside it
+    // would let the older build install its model last.
+    if (state() == LOADING) {
+        m_refreshAfterLoad = true;
+        return;
+    }
+    reload(true);
+}
 
 DeferredCall VisualizerProgramData::refreshBlocker()
 {
@@ -103,6 +114,11 @@ void VisualizerProgramData::setProgressOwner(QObject *owner) { m_progressOwner =
 
 void VisualizerProgramData::doLoad()
 {
+    m_refreshAfterLoad = false;
+    const auto refreshIfAsked = qScopeGuard([this] {
+        if (std::exchange(m_refreshAfterLoad, false))
+            scheduleRefresh();
+    });
     m_tracksLineStates = m_lineStatePredicate ? m_lineStatePredicate() : true;
     const auto *lines = qobject_cast<const ProgramData *>(parentData());
     const int lineCount = lines ? lines->lineCount() : 0;

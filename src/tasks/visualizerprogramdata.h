@@ -70,4 +70,5 @@ private:
     ParserInitializer m_parserInitializer;
     std::unique_ptr<GCodeModel> m_model;
     bool m_refresh = true;
+    bool m_refreshAfterLoad = false;
 };

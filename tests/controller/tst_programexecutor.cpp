@@ -80,6 +80,7 @@ private Q_SLOTS:
     void abortGivesUpWaitingForIdle();
     void forcedAbortDropsOnlyUnwritten();
     void closingTheLinkEndsTheAbort();
+    void stopDuringAResetKeepsItsHold();
 };
 
 void TestProgramExecutor::streamsLazilyUnderFlowControl()
@@ -537,6 +538,38 @@ void TestProgramExecutor::closingTheLinkEndsTheAbort()
     QVERIFY(QTest::qWaitFor([&] { return link.peer.isConnected(); }, 10000));
     QVERIFY(QTest::qWaitFor([&] { return link.controller.connection->isOpen(); }, 10000));
     QTRY_VERIFY(!link.queue()->isBlocked());
+}
+
+void TestProgramExecutor::stopDuringAResetKeepsItsHold()
+{
+    ControllerLink link;
+    link.state = "Run";
+    QVERIFY(link.open());
+    link.peer.setAutoOk(false);
+    Program executor = makeExecutor({ "G1X1", "G1X2" });
+    auto *aborter = new ExecutorAborter({ QStringLiteral("G0 Z10") });
+    aborter->setIdleTimeout(50);
+    executor->setAborter(aborter);
+    Run run(executor);
+    executor->start(link.context());
+    QTRY_COMPARE(link.peer.lines().size(), 2);
+
+    // A reset under way holds the queue until its banner arrives.
+    link.queue()->setBlocked(true, false, SendQueue::ResetBlock);
+    link.peer.clearReceived();
+    executor->abort(false);
+    executor.reset();
+    QVERIFY(run.finish());
+    QTest::qWait(100); // longer than the aborter's wait for Idle
+    QVERIFY(link.queue()->isBlocked());
+    QVERIFY(link.queue()->isBlockedBy(SendQueue::ResetBlock));
+    // The reset stops the machine by itself.
+    QByteArray stops = link.peer.realtimeBytes();
+    QCOMPARE(stops.replace('?', QByteArray()), QByteArray());
+    QVERIFY(link.writtenLines().isEmpty());
+
+    link.queue()->setBlocked(false, false, SendQueue::ResetBlock);
+    QVERIFY(!link.queue()->isBlocked());
 }
 
 QTEST_MAIN(TestProgramExecutor)

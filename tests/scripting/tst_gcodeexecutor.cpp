@@ -59,6 +59,7 @@ private Q_SLOTS:
     void programWithoutEndFails();
     void boundCommandRunsItsMacro_data();
     void boundCommandRunsItsMacro();
+    void firstEnabledBindingWithAScriptWins();
 };
 
 void TestGCodeExecutor::initTestCase() { GCodeExecutor::installForGCodePrograms(); }
@@ -182,6 +183,35 @@ void TestGCodeExecutor::boundCommandRunsItsMacro()
     QVERIFY(run.succeeded);
     QCOMPARE(link.writtenLines(), toBytes(written));
     QCOMPARE(vars.nextToolNumber(), nextTool);
+}
+
+void TestGCodeExecutor::firstEnabledBindingWithAScriptWins()
+{
+    MacroManager macros;
+    const auto macroOf = [&macros](const QString &script) {
+        auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, "m", "", script, {});
+        macros.insertMacro(macro);
+        return macro->id();
+    };
+    CommandBindingManager bindings;
+    const auto bind = [&bindings](const char *uuid, const QList<QUuid> &called, bool enabled) {
+        bindings.addBinding(new CommandBinding(QUuid(uuid), 0, 0, "M6", called, enabled, true, 0));
+    };
+    // Added out of order: the uuid decides.
+    bind("{00000000-0000-0000-0000-000000000004}", { macroOf("G4 P4") }, true);
+    bind("{00000000-0000-0000-0000-000000000002}", { macroOf("G4 P2") }, false);
+    bind("{00000000-0000-0000-0000-000000000003}", { QUuid::createUuid(), macroOf(" G4 P3 ") },
+        true);
+    bind("{00000000-0000-0000-0000-000000000001}", { macroOf(""), QUuid::createUuid() }, true);
+
+    ControllerLink link;
+    QVERIFY(link.open());
+    GCodeProgram program;
+    support::loadGantryProgram(&program, "M6 T1\nM30");
+    const Run run = runProgram(link, program, nullptr);
+
+    QVERIFY(run.succeeded);
+    QCOMPARE(link.writtenLines(), (QList<QByteArray> { "G4 P3", "M30" }));
 }
 
 QTEST_MAIN(TestGCodeExecutor)

@@ -21,6 +21,8 @@ struct NodeTestBoard
     support::FakeController peer;
     support::BoardScript script;
     QByteArray position = "0.000,0.000,0.000";
+    // The state every status report names.
+    QByteArray state = "Idle";
 
     explicit NodeTestBoard(const QByteArray &model = "4")
     {
@@ -30,7 +32,7 @@ struct NodeTestBoard
         script.attach(peer);
         QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
             if (b == '?')
-                peer.sendLine("<Idle|MPos:" + position + ">");
+                peer.sendLine("<" + state + "|MPos:" + position + ">");
         });
     }
 

@@ -334,8 +334,11 @@ private Q_SLOTS:
 
     void savingAStepperDeletesItsMacrosAndBindings()
     {
+        // The probe and tool-change macros stay held.
+        const int heldBefore = Managers::macroManager()->count();
         auto *macro = new MacroAction;
-        macro->setId(QUuid::createUuid());
+        const QUuid macroId = QUuid::createUuid();
+        macro->setId(macroId);
         macro->setName(QStringLiteral("M120"));
         macro->setCommon(false);
         macro->setControllerId(controllerId());
@@ -371,7 +374,8 @@ private Q_SLOTS:
         QCOMPARE(sql.value(QStringLiteral("SELECT count(*) FROM macrocalls")).toInt(), 0);
         QCOMPARE(sql.value(QStringLiteral("SELECT count(*) FROM macros")).toInt(), 0);
         QVERIFY(bindings()->bindings().isEmpty());
-        QCOMPARE(Managers::macroManager()->count(), 0);
+        QCOMPARE(Managers::macroManager()->count(), heldBefore);
+        QVERIFY(!Managers::macroManager()->contains(macroId));
     }
 
     // Activation on the controller.

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -29,6 +30,7 @@ class TestVisualizerProgramData : public QObject
 private Q_SLOTS:
     void burstOfEditsRebuildsOnce();
     void replacedTextRebuildsAtOnce();
+    void refreshDuringABuildRunsAfterIt();
     void unloadedDataIsNotRebuilt();
     void blockedRefreshIsNotRebuilt();
     void lineStatesFollowThePredicate();
@@ -80,6 +82,40 @@ void TestVisualizerProgramData::replacedTextRebuildsAtOnce()
     QCOMPARE(upperX(model), 7.0f);
     settle();
     QCOMPARE(rebuilt.count(), 1);
+}
+
+void TestVisualizerProgramData::refreshDuringABuildRunsAfterIt()
+{
+    // Long enough that the build waits in the event loop at least once.
+    QStringList text;
+    for (int i = 0; i < 100000; ++i)
+        text << QStringLiteral("G1 X%1").arg(i % 100);
+    GCodeProgram program;
+    auto *data = new GCodeProgramData(&program, &program);
+    program.setData(data);
+    bool shown = false;
+    data->setChildInitializer<VisualizerProgramData>([&shown](VisualizerProgramData *model) {
+        model->setLineStatePredicate([&shown] { return shown; });
+        model->setParserInitializer(
+            [](GcodeViewParse *parser) { parser->setMode(GcodeViewParse::Plain); });
+    });
+    auto *model = data->findOrCreateChild<VisualizerProgramData>();
+    QSignalSpy rebuilt(model, &VisualizerProgramData::modelChanged);
+    bool duringBuild = false;
+    // The line-state option switched on while the text's first build runs.
+    QTimer::singleShot(0, model, [&] {
+        duringBuild = model->state() == AProgramData::LOADING;
+        shown = true;
+        model->scheduleRefresh();
+    });
+
+    data->loadText(text.join(QLatin1Char('\n')));
+    QVERIFY(duringBuild);
+    QTRY_COMPARE(rebuilt.count(), 2);
+    settle();
+    QCOMPARE(rebuilt.count(), 2);
+    QVERIFY(model->tracksLineStates());
+    QCOMPARE(model->geometry()->lineFlags().count(), model->geometry()->lines().count());
 }
 
 void TestVisualizerProgramData::unloadedDataIsNotRebuilt()

@@ -1,6 +1,5 @@
 #include "bindableexecutor.h"
 
-#include "gcode/gcodeprogramparser.h"
 #include "gcode/gcodetext.h"
 
 BindableExecutor::Binder::Binder(BindableExecutor *executor)
@@ -99,15 +98,7 @@ const CommandCheckCategory *CommandCheckCategory::instance()
 
 QString CommandCheckCategory::message(const Error &error) const
 {
-    switch (error.code()) {
-    case BadRepeatCount:
-        return tr("Bad subroutine repeat count");
-    case CallsTooDeep:
-        return tr("Subprogram calls nested deeper than %1 levels")
-            .arg(SubprogramsProcessor::MaxCallDepth);
-    default:
-        return tr("Error");
-    }
+    return error.code() == BadRepeatCount ? tr("Bad subroutine repeat count") : tr("Error");
 }
 
 Error commandCheckError(int code) { return Error(code, CommandCheckCategory::instance()); }

@@ -77,7 +77,7 @@ class CommandCheckCategory : public QObject, public CategoryBase<CommandCheckCat
 public:
     CNC_TYPE_ID(CommandCheckCategory, 0x9FA84647EF99FBE9ull)
 
-    enum Code { BadRepeatCount = 0, CallsTooDeep = 1 };
+    enum Code { BadRepeatCount = 0 };
 
     static const CommandCheckCategory *instance();
     QString message(const Error &error) const override;

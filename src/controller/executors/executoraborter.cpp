@@ -57,7 +57,7 @@ void ExecutorAborter::holdQueue(bool hold)
     if (!sendQueue || hold == m_holdingQueue)
         return;
     m_holdingQueue = hold;
-    sendQueue->setBlocked(hold, false, controller::SendQueue::ResetBlock);
+    sendQueue->setBlocked(hold, false, controller::SendQueue::AbortBlock);
 }
 
 void ExecutorAborter::abort(const controller::command::CommandContext::Ptr &executor)
@@ -80,6 +80,10 @@ void ExecutorAborter::abort(const controller::command::CommandContext::Ptr &exec
     // A closed link has stopped the machine already, and its closing drops
     // every command; holding the queue would only outlast the link.
     if (!status || !connection || !sendQueue || !connection->isOpen())
+        return;
+    // A reset under way stops the machine by itself, and clearing the queue
+    // would drop the reset's command, which holds the queue until its banner.
+    if (sendQueue->isBlockedBy(controller::SendQueue::ResetBlock))
         return;
 
     const int procedure = ++m_procedure;

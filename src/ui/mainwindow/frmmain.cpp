@@ -5,12 +5,16 @@
 #include "controller/cncinfo.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/gcodeprogram.h"
 #include "logger/logger.h"
 #include "machine/applicationcontroller.h"
+#include "machine/heightmapprobeprogram.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
 #include "services/commandbindingmanager.h"
 #include "services/executivenode/executivenodemanager.h"
+#include "services/mainexecutor.h"
 #include "services/workprofilemanager.h"
 #include "settings/database/cncbasesettings.h"
 #include "settings/database/scriptvarssettings.h"
@@ -29,6 +33,7 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     // The log window will start the log thread; until it exists, the window does.
     logger::Logger::instance(qApp)->start();
     initScriptVars();
+    initServices();
     if (controller::Controller *cnc = applicationController())
         connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
     // The theme is applied once the services are built, when this runs.
@@ -63,6 +68,19 @@ void frmMain::initScriptVars()
         [](const QString &name, const QVariant &value) {
             ScriptVarsSettings().setVar(name, value);
         });
+}
+
+// The executor is the first link of the chain that hands the services down:
+// it takes them where it has none yet, and the window takes them from it.
+void frmMain::initServices()
+{
+    m_activeProgramHolder = std::make_unique<ActiveProgramHolder>(new HeightMapProbeProgram);
+    m_activeProgramHolder->setMainProgram(new GCodeProgram);
+    m_activeProgramHolder->setActiveProgram(nullptr);
+    // The task-list holder comes with the task lists.
+    m_mainExecutor = std::make_unique<MainExecutor>(nullptr, m_activeProgramHolder.get());
+    m_mainExecutor->initServices(nullptr, m_scriptVars);
+    m_mainExecutor->initChild(this);
 }
 
 void frmMain::onNewSession(controller::ControllerSession *session)

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "services/mainproviderinheritable.h"
+
 #include <QMainWindow>
 
+#include <memory>
+
+class ActiveProgramHolder;
+class MainExecutor;
 class MainSettings;
 class ScriptVars;
 
@@ -10,10 +16,11 @@ class ControllerSession;
 }
 
 // The main window. For now it holds the script variables, keeps them in the
-// database, selects the per-controller data of each new controller session
-// and saves the settings when the window closes or the program quits; the
-// panels and views come later.
-class frmMain : public QMainWindow
+// database, creates the active-program holder and the main executor and
+// takes the services from the executor, selects the per-controller data of
+// each new controller session and saves the settings when the window closes
+// or the program quits; the panels and views come later.
+class frmMain : public QMainWindow, public MainProviderInheritable
 {
     Q_OBJECT
 public:
@@ -21,16 +28,20 @@ public:
     explicit frmMain(MainSettings *settings, QWidget *parent = nullptr);
     ~frmMain() override;
 
-    ScriptVars *scriptVars() const { return m_scriptVars; }
+    using MainProviderInheritable::scriptVars;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     void initScriptVars();
+    void initServices();
     void onNewSession(controller::ControllerSession *session);
     void saveSettings();
 
     MainSettings *m_settings;
     ScriptVars *m_scriptVars = nullptr;
+    // Declared before the executor, which must go first.
+    std::unique_ptr<ActiveProgramHolder> m_activeProgramHolder;
+    std::unique_ptr<MainExecutor> m_mainExecutor;
 };

@@ -1,0 +1,364 @@
+#include "app/application.h"
+#include "app/managers.h"
+#include "controller/connection/connection.h"
+#include "controller/controller.h"
+#include "controller/status/cncstatus.h"
+#include "controller/status/devicestatus.h"
+#include "gcode/programdata.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programexecutioncontext.h"
+#include "gcode/programs/programwithdata.h"
+#include "nodetestboard.h"
+#include "scripting/macroaction.h"
+#include "scripting/macromanager.h"
+#include "scripting/scriptvars.h"
+#include "services/mainexecutor.h"
+#include "tools/toolradiusprovider.h"
+#include "ui/mainwindow/frmmain.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+using Line = support::FakeController::Line;
+
+// The executor's signals carry the executable.
+Q_DECLARE_METATYPE(Executable *)
+
+namespace {
+
+frmMain *window() { return Application::instance()->mainWindow(); }
+MainExecutor *executor() { return dynamic_cast<MainExecutor *>(window()->mainExecutor()); }
+
+const QByteArray barrier = "$BARRIER";
+
+QByteArray withoutPolls(QByteArray bytes) { return bytes.replace('?', QByteArray()); }
+
+} // namespace
+
+// The main executor of the running application against the fake controller:
+// what goes over the link when jobs and macros start, pause and stop.
+class tst_MainExecutor : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<NodeTestBoard> m_board;
+    // Lines for which this returns true go unanswered until released.
+    std::function<bool(const QByteArray &)> m_hold;
+    QList<Line> m_held;
+
+    support::FakeController &peer() { return m_board->peer; }
+
+    void answerAsBoard()
+    {
+        peer().setResponder([this](const Line &line) {
+            if (line.text == barrier || m_board->script.answer(peer(), line))
+                return;
+            if (m_hold && m_hold(line.text)) {
+                m_held.append(line);
+                return;
+            }
+            peer().reply(line, "ok");
+        });
+    }
+
+    void releaseHeld()
+    {
+        m_hold = nullptr;
+        const QList<Line> held = std::exchange(m_held, {});
+        for (const Line &line : held)
+            peer().reply(line, "ok");
+    }
+
+    // The real-time bytes, polls left out, that reached the fake before a
+    // line written now; the link keeps the order.
+    QByteArray realtimeSoFar()
+    {
+        QSignalSpy received(&peer(), &support::FakeController::lineReceived);
+        Managers::connection()->write(barrier + '\n');
+        const auto arrived = [&] {
+            for (const Line &line : peer().lines()) {
+                if (line.text == barrier)
+                    return true;
+            }
+            return false;
+        };
+        while (!arrived()) {
+            if (!received.wait(5000))
+                return "no barrier";
+        }
+        return withoutPolls(peer().realtimeBytes());
+    }
+
+    MacroAction *addMacro(const QString &script)
+    {
+        auto *macro = new MacroAction(
+            QUuid::createUuid(), 0, 0, QStringLiteral("test"), QString(), script, QKeySequence());
+        macroManager()->insertMacro(macro);
+        return macro;
+    }
+
+    ProgramWithData *loadProgram(const QStringList &lines)
+    {
+        ActiveProgramHolder *holder = window()->activeProgramHolder();
+        holder->setActiveProgram(nullptr);
+        ProgramWithData *program = holder->activeProgram();
+        auto *data = qobject_cast<ProgramData *>(program->data());
+        data->unload();
+        data->loadText(lines.join(QLatin1Char('\n')));
+        return program;
+    }
+
+    bool waitForLine(const QByteArray &text)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const Line &line : peer().lines()) {
+                    if (line.text == text)
+                        return true;
+                }
+                return false;
+            },
+            10000);
+    }
+
+    bool reportState(const QByteArray &state)
+    {
+        m_board->state = state;
+        const auto wanted = controller::DeviceStatus::fromReportText(QString::fromLatin1(state));
+        return QTest::qWaitFor([&] { return Managers::cncStatus()->status() == wanted; }, 5000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<Executable *>();
+        QTRY_VERIFY(window());
+        QVERIFY(executor());
+        m_board = std::make_unique<NodeTestBoard>();
+        answerAsBoard();
+        QVERIFY(m_board->connect());
+        QTRY_VERIFY(executor()->isMachineReady());
+    }
+
+    void cleanup()
+    {
+        if (executor()->isExecuting())
+            executor()->abort();
+        releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QVERIFY(reportState("Idle"));
+        peer().clearReceived();
+    }
+
+    void windowTakesItsServicesFromTheExecutor()
+    {
+        QCOMPARE(window()->mainExecutor(), static_cast<IMainExecutor *>(executor()));
+        QCOMPARE(executor()->mainExecutor(), static_cast<IMainExecutor *>(executor()));
+        QVERIFY(window()->scriptVars());
+        QCOMPARE(executor()->scriptVars(), window()->scriptVars());
+        QVERIFY(window()->activeProgramHolder());
+        QCOMPARE(executor()->activeProgramHolder(), window()->activeProgramHolder());
+        QVERIFY(!window()->taskListHolder());
+    }
+
+    void contextCarriesTheServices()
+    {
+        std::unique_ptr<ProgramExecutionContext> context(executor()->makeContext());
+        QCOMPARE(context->controller(), Managers::controller());
+        QCOMPARE(context->entry<MainSettings>(), Managers::mainSettings());
+        QCOMPARE(context->entry<ScriptVars>(), window()->scriptVars());
+        QCOMPARE(context->entry<IMainExecutor>(), static_cast<IMainExecutor *>(executor()));
+        QVERIFY(!context->entry<TaskListHolder>());
+        auto *radii = context->entry<IToolRadiusProvider>();
+        QVERIFY(radii);
+        QCOMPARE(radii->parent(), context.get());
+        QVERIFY(dynamic_cast<DBToolRadiusProvider *>(radii));
+
+        // The entries as other readers find them: void pointers under names
+        // with the decimal type id.
+        const QVariant settings
+            = context->holderObject()->property("generic_holder_pointer_8009950633484079324");
+        QCOMPARE(settings.userType(), 31);
+        QCOMPARE(settings.value<void *>(), static_cast<void *>(Managers::mainSettings()));
+        const QVariant vars
+            = context->holderObject()->property("generic_holder_pointer_18246241198164382981");
+        QCOMPARE(vars.value<void *>(), static_cast<void *>(window()->scriptVars()));
+        const QVariant self
+            = context->holderObject()->property("generic_holder_pointer_13400088947349098331");
+        QCOMPARE(
+            self.value<void *>(), static_cast<void *>(static_cast<IMainExecutor *>(executor())));
+        QVERIFY(context->holderObject()
+                    ->property("generic_holder_pointer_12465107601448408459")
+                    .isValid());
+        const QVariant provider
+            = context->holderObject()->property("generic_holder_pointer_12530297174132094590");
+        QCOMPARE(provider.value<void *>(), static_cast<void *>(radii));
+
+        // Any other context reads nothing.
+        ControllerExecutionContext plain(Managers::controller());
+        QVERIFY(!ProgramExecutionContext::entry<MainSettings>(&plain));
+        QCOMPARE(
+            ProgramExecutionContext::entry<MainSettings>(context.get()), Managers::mainSettings());
+    }
+
+    void macroByUuidSendsItsLines()
+    {
+        MacroAction *macro = addMacro(QStringLiteral("G0 X1\nG0 Y2"));
+        const QString id = macro->id().toString();
+        MainExecutorEvents *events = executor()->events();
+        QSignalSpy started(events, &MainExecutorEvents::macroStarted);
+        QSignalSpy done(events, &MainExecutorEvents::macroDone);
+        QSignalSpy executionDone(events, &MainExecutorEvents::executionDone);
+        QSignalSpy report(executor(), &MainExecutor::showWorkReport);
+
+        executor()->runMacro(macro->id());
+        QVERIFY(done.wait(10000));
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(started.at(0).at(0).toString(), id);
+        QVERIFY(id.startsWith(QLatin1Char('{')));
+        QCOMPARE(done.at(0).at(0).toString(), id);
+        QCOMPARE(executionDone.count(), 1);
+        QCOMPARE(m_board->linesUntilMarker(), (QList<QByteArray> { "G0 X1", "G0 Y2" }));
+        QCOMPARE(report.count(), 0);
+    }
+
+    void stopMacroStopsTheMachineAtOnce()
+    {
+        MacroAction *macro = addMacro(QStringLiteral("G0 X1\nG0 Y2"));
+        m_hold = [](const QByteArray &text) { return text == "G0 X1"; };
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::macroDone);
+        executor()->runMacro(macro->id().toString());
+        QVERIFY(waitForLine("G0 X1"));
+        QVERIFY(executor()->isMacroRunning());
+        QVERIFY(executor()->canToggleMacro());
+
+        executor()->stopMacro();
+        QCOMPARE(realtimeSoFar(), QByteArray("\x19"));
+        releaseHeld();
+        QVERIFY(!done.isEmpty() || done.wait(10000));
+        const QList<QByteArray> lines = m_board->linesUntilMarker();
+        QVERIFY2(!lines.contains("G0 Y2"), lines.join(' ').constData());
+    }
+
+    void macroByIndexWantsAReadyMachine()
+    {
+        auto *selectable = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("selectable"),
+            QString(), QStringLiteral("G0 X1"), QKeySequence());
+        macroManager()->addUserMacro(selectable);
+        const int index = macroManager()->selectableMacros().indexOf(selectable);
+        QVERIFY(index >= 0);
+        Executable *before = executor()->current();
+        QVERIFY(reportState("Run"));
+        QVERIFY(!executor()->isMachineReady());
+        executor()->runMacro(index);
+        executor()->toggleMacro(index);
+        QCOMPARE(executor()->current(), before);
+        QTest::ignoreMessage(
+            QtCriticalMsg, "macro with Id '{00000000-0000-0000-0000-000000000000}' not found");
+        executor()->runMacro(QStringLiteral("not a uuid"));
+        QCOMPARE(executor()->current(), before);
+
+        // By id the state is not asked.
+        QSignalSpy started(executor()->events(), &MainExecutorEvents::macroStarted);
+        executor()->runMacro(selectable->id().toString());
+        QVERIFY(executor()->current() != before);
+        QVERIFY(started.wait(10000));
+    }
+
+    void startOrContinueWhileRunning_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<bool>("macro");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("program held") << QByteArray("Hold:0") << false << QByteArray("~");
+        QTest::newRow("program running") << QByteArray("Run") << false << QByteArray("!");
+        QTest::newRow("program in check mode") << QByteArray("Check") << false << QByteArray();
+        QTest::newRow("macro held") << QByteArray("Hold:0") << true << QByteArray();
+    }
+
+    void startOrContinueWhileRunning()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(bool, macro);
+        QFETCH(QByteArray, written);
+
+        m_hold = [](const QByteArray &text) { return text == "G1 X1"; };
+        QSignalSpy started(executor()->events(), &MainExecutorEvents::executionStarted);
+        if (macro) {
+            executor()->runMacro(addMacro(QStringLiteral("G1 X1\nG1 X2"))->id());
+        } else {
+            loadProgram({ QStringLiteral("G1 X1"), QStringLiteral("G1 X2") });
+            executor()->startOrContinue();
+        }
+        QVERIFY(waitForLine("G1 X1"));
+        QVERIFY(executor()->isExecuting());
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(executor()->isMacroRunning(), macro);
+        QVERIFY(reportState(state));
+        peer().clearReceived();
+
+        executor()->startOrContinue();
+        QCOMPARE(realtimeSoFar(), written);
+        QCOMPARE(executor()->isPaused(), !macro && state == "Hold:0");
+        QCOMPARE(started.count(), 1);
+    }
+
+    void programRunReportsItsWork()
+    {
+        ProgramWithData *program = loadProgram({ QStringLiteral("G1 X1"), QStringLiteral("M30") });
+        QSignalSpy report(executor(), &MainExecutor::showWorkReport);
+        executor()->startOrContinue();
+        QVERIFY(report.wait(10000));
+        QCOMPARE(report.at(0).at(0).value<Executable *>(), static_cast<Executable *>(program));
+    }
+
+    void runEndsWhenTheLinkDrops()
+    {
+        // Enough lines that most still wait when the link goes.
+        QStringList lines { QStringLiteral("G1 X1") };
+        for (int i = 2; i < 200; ++i)
+            lines << QStringLiteral("G1 X%1").arg(i);
+        ProgramWithData *program = loadProgram(lines);
+        m_hold = [](const QByteArray &text) { return text.startsWith("G1"); };
+        MainExecutorEvents *events = executor()->events();
+        QSignalSpy done(events, &MainExecutorEvents::executionDone);
+        QList<bool> executingAtCallback;
+        QObject context;
+        int callsBeforeDone = -1;
+        int callsAtDone = -1;
+        // Around the binding's own connection: what it did at the run's end.
+        connect(events, &MainExecutorEvents::executionDone, &context,
+            [&] { callsBeforeDone = executingAtCallback.size(); });
+        window()->bindMachineStateChanges(
+            &context, [&] { executingAtCallback << executor()->isExecuting(); });
+        connect(events, &MainExecutorEvents::executionDone, &context,
+            [&] { callsAtDone = executingAtCallback.size(); });
+
+        executor()->start();
+        QVERIFY(waitForLine("G1 X1"));
+        QVERIFY(executingAtCallback.contains(true));
+        QSignalSpy sessions(Managers::controller(), &controller::Controller::newSession);
+        m_held.clear();
+        peer().dropConnection();
+        QVERIFY(!done.isEmpty() || done.wait(10000));
+        QCOMPARE(done.at(0).at(0).value<Executable *>(), static_cast<Executable *>(program));
+        QVERIFY(!program->isSuccessful());
+        QCOMPARE(callsAtDone, callsBeforeDone + 1);
+        QCOMPARE(executingAtCallback.at(callsAtDone - 1), false);
+
+        QVERIFY(sessions.wait(20000));
+        peer().clearReceived();
+        m_hold = nullptr;
+        const QList<QByteArray> after = m_board->linesUntilMarker();
+        for (const QByteArray &line : after)
+            QVERIFY2(!line.startsWith("G1"), line.constData());
+        QVERIFY(!executor()->isExecuting());
+    }
+};
+
+int main(int argc, char *argv[]) { return runInApplication<tst_MainExecutor>(argc, argv); }
+
+#include "tst_mainexecutor.moc"
