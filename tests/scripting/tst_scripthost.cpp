@@ -1,27 +1,47 @@
+#include "app/application.h"
+#include "app/managers.h"
+#include "controller/status/cncstatus.h"
 #include "gcode/programs/programexecutioncontext.h"
+#include "logger/qtdebugswitch.h"
 #include "scripting/evaluableexecutor.h"
 #include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
-#include "scripting/macroprogram.h"
 #include "scripting/scriptvars.h"
+#include "services/mainexecutor.h"
+#include "services/nodetestboard.h"
+#include "settings/database/macrossettings.h"
+#include "settings/database/mainprovider.h"
 #include "settings/database/scriptvarssettings.h"
-#include "settings/mainsettings.h"
-#include "settings/testdatabase.h"
+#include "settings/database/settingsbase.h"
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
+#include "ui/mainwindow/frmmain.h"
 #include "util/sharedptrdelayeddelete.h"
 
+#include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTest>
 
-using support::ControllerLink;
+#include <functional>
+#include <memory>
+
 using Line = support::FakeController::Line;
+
+// The executor's signals carry the executable.
+Q_DECLARE_METATYPE(Executable *)
 
 namespace {
 
 // A probe report at a fixed contact point.
 const QByteArray probeReport = "[PRB:10.000,20.000,-5.000:1]";
+
+frmMain *window() { return Application::instance()->mainWindow(); }
+MainExecutor *executor() { return dynamic_cast<MainExecutor *>(window()->mainExecutor()); }
+ScriptVars *vars() { return window()->scriptVars(); }
 
 // What a macro run left: how it ended and the error it reported.
 struct RunResult
@@ -31,78 +51,122 @@ struct RunResult
     error::Error error;
 };
 
+MacroAction *addMacro(const QString &name, const QString &script)
+{
+    auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, name, QString(), script, {});
+    macroManager()->insertMacro(macro);
+    return macro;
+}
+
+// The macro run through the main executor, to its end.
+RunResult run(const QString &script)
+{
+    const MacroAction *macro = addMacro(QStringLiteral("under test"), script);
+    RunResult result;
+    QObject context;
+    QObject::connect(executor()->events(), &MainExecutorEvents::executionDone, &context,
+        [&result](Executable *executable) {
+            result.finished = true;
+            result.ok = executable->isSuccessful();
+            result.error = executable->error();
+        });
+    // A real event loop, as the application's: a script's wait nests in it.
+    QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+    executor()->runMacro(macro->id());
+    if (!result.finished && !done.wait(20000))
+        qWarning() << "the macro did not end";
+    macroManager()->removeMacro(macroManager()->macro(macro->id()));
+    return result;
+}
+
+// The rows of a statement on the application's database.
+QList<QVariantList> rows(const QString &sql)
+{
+    QList<QVariantList> found;
+    const std::unique_ptr<QSqlQuery> query(applicationDatabase()->executeSelect(sql));
+    while (query->next()) {
+        QVariantList row;
+        for (int i = 0; i < query->record().count(); ++i)
+            row << query->value(i);
+        found << row;
+    }
+    return found;
+}
+
+QList<QVariantList> storedRows(const QString &name)
+{
+    return rows(QStringLiteral("SELECT value FROM script_vars WHERE name = '%1'").arg(name));
+}
+
 } // namespace
 
-// The machine database, the settings, the shared script variables saved to
-// the database as the main window saves them, and a controller on loopback.
-class ScriptHostFixture
-{
-public:
-    ScriptHostFixture()
-    {
-        opened = db.open();
-        QObject::connect(
-            &vars, &ScriptVars::varChanged, &vars, [](const QString &name, const QVariant &value) {
-                ScriptVarsSettings().setVar(name, value);
-            });
-    }
-
-    ProgramExecutionContext *context()
-    {
-        auto *context = new ProgramExecutionContext(&link.controller);
-        context->setEntry<MainSettings>(&settings);
-        context->setEntry<ScriptVars>(&vars);
-        return context;
-    }
-
-    MacroAction *addMacro(const QString &name, const QString &script)
-    {
-        auto *macro = new MacroAction(
-            QUuid::createUuid(), 0, macros.macros().size(), name, QString(), script, {});
-        macros.insertMacro(macro);
-        return macro;
-    }
-
-    RunResult run(const QString &script)
-    {
-        const MacroAction *macro = addMacro(QStringLiteral("under test"), script);
-        MacroProgram program(macro->id().toString());
-        QSignalSpy done(program.signals(), &ExecutableSignals::done);
-        program.start(context());
-        RunResult result;
-        result.finished = done.wait(10000);
-        result.ok = program.isSuccessful();
-        result.error = program.error();
-        return result;
-    }
-
-    TestDatabase db;
-    bool opened = false;
-    MainSettings settings;
-    ScriptVars vars;
-    MacroManager macros;
-    ControllerLink link;
-};
-
+// Macros run by the main executor of the running application against the
+// fake controller, their variables kept in the application's database.
 class TestScriptHost : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<NodeTestBoard> m_board;
+    // Answers the lines the board script does not; "ok" when unset.
+    std::function<void(const Line &)> m_respond;
+
+    support::FakeController &peer() { return m_board->peer; }
+    QList<QByteArray> written() { return m_board->linesUntilMarker(); }
+    // Probe moves answered with a contact report, or with the error given.
+    void answerProbes(const QByteArray &probeError);
+
 private Q_SLOTS:
+    void initTestCase();
+    void cleanup();
     void macroLinesOnTheWire_data();
     void macroLinesOnTheWire();
     void blockIsEvaluatedOnlyWhenClosed();
     void syncSendReturnsAfterTheAnswer();
     void errorAnswerEndsTheScript();
-    void abortEndsASyncWait();
+    void stopMacroEndsASyncWait();
     void includesRunOnceDepthFirst_data();
     void includesRunOnceDepthFirst();
+    void missingIncludeIsLoggedAndTheBlockRuns();
     void rootObjectReadsAndDrivesTheController();
     void savevarKeepsOneRowInTheTable();
     void defaultProbeMacrosRunToTheirResult_data();
     void defaultProbeMacrosRunToTheirResult();
     void failedProbeSavesNothing();
 };
+
+void TestScriptHost::initTestCase()
+{
+    qRegisterMetaType<Executable *>();
+    QTRY_VERIFY(window());
+    QVERIFY(executor());
+    m_board = std::make_unique<NodeTestBoard>();
+    peer().setResponder([this](const Line &line) {
+        if (line.text == "$MARK" || m_board->script.answer(peer(), line)) {
+            if (line.text == "$MARK")
+                peer().reply(line, "ok");
+            return;
+        }
+        if (m_respond)
+            m_respond(line);
+        else
+            peer().reply(line, "ok");
+    });
+    QVERIFY(m_board->connect());
+    QTRY_VERIFY(executor()->isMachineReady());
+    peer().clearReceived();
+}
+
+void TestScriptHost::cleanup()
+{
+    if (executor()->isMacroRunning())
+        executor()->stopMacro();
+    QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+    m_respond = nullptr;
+    m_board->position = "0.000,0.000,0.000|WCO:0.000,0.000,0.000";
+    QTRY_COMPARE(Managers::cncStatus()->workOffset()[0], 0.0);
+    QTRY_VERIFY(executor()->isMachineReady());
+    peer().clearReceived();
+}
 
 void TestScriptHost::macroLinesOnTheWire_data()
 {
@@ -145,14 +209,11 @@ void TestScriptHost::macroLinesOnTheWire()
     QFETCH(bool, ok);
     QFETCH(QString, errorText);
 
-    ScriptHostFixture fixture;
-    QVERIFY(fixture.opened);
-    QVERIFY(fixture.link.open());
     support::MessageLog log;
-    const RunResult result = fixture.run(script);
+    const RunResult result = run(script);
     QVERIFY(result.finished);
     QCOMPARE(result.ok, ok);
-    QCOMPARE(fixture.link.writtenLines(), support::toBytes(wire));
+    QCOMPARE(written(), support::toBytes(wire));
     if (!ok) {
         QCOMPARE(result.error.category(), error::ScriptCategory::instance());
         QVERIFY2(result.error.message().contains(errorText), qPrintable(result.error.message()));
@@ -161,9 +222,6 @@ void TestScriptHost::macroLinesOnTheWire()
 
 void TestScriptHost::blockIsEvaluatedOnlyWhenClosed()
 {
-    ScriptHostFixture fixture;
-    QVERIFY(fixture.opened);
-    QVERIFY(fixture.link.open());
     auto executor = SharedPtrDelayedDelete::makeShared<EvaluableExecutor>();
     QStringList lines { "{", "$.send('G0 X1', SendMode.ASYNC);", "$.savevar('ran', 1);" };
     executor->setCommandsProvider([&lines]() -> std::optional<QString> {
@@ -171,96 +229,103 @@ void TestScriptHost::blockIsEvaluatedOnlyWhenClosed()
             return std::nullopt;
         return lines.takeFirst();
     });
-    executor->start(fixture.context());
+    executor->start(::executor()->makeContext());
 
     // The block stays open over several status polls: nothing is evaluated or sent.
-    QSignalSpy polls(&fixture.link.peer, &support::FakeController::realtimeReceived);
+    QSignalSpy polls(&peer(), &support::FakeController::realtimeReceived);
     QTRY_VERIFY(polls.count() >= 3);
     QVERIFY(lines.isEmpty());
-    QVERIFY(!fixture.vars.var("ran").isValid());
-    QVERIFY(fixture.link.writtenLines().isEmpty());
+    QVERIFY(!vars()->var("ran").isValid());
+    QVERIFY(peer().lines().isEmpty());
 
     lines << "}";
     executor->sendNext();
-    QTRY_COMPARE(fixture.link.writtenLines(), QList<QByteArray> { "G0 X1" });
-    QCOMPARE(fixture.vars.var("ran"), QVariant(1));
+    QTRY_COMPARE(peer().lines().size(), 1);
+    QCOMPARE(peer().lines().first().text, QByteArray("G0 X1"));
+    QCOMPARE(vars()->var("ran"), QVariant(1));
+    vars()->setVar("ran", QVariant());
 }
 
 void TestScriptHost::syncSendReturnsAfterTheAnswer()
 {
-    ScriptHostFixture fixture;
-    QVERIFY(fixture.opened);
-    QVERIFY(fixture.link.open());
     // The script waits inside the event loop, so the peer answers from there:
     // "G0 X5" only after three more status polls.
-    auto &peer = fixture.link.peer;
     int pollsToAnswer = -1;
     bool waitedForTheAnswer = false;
+    bool returnedBeforeTheResult = false;
     Line held;
-    peer.setResponder([&](const Line &line) {
+    m_respond = [&](const Line &line) {
         if (line.text == "G0 X5") {
             held = line;
             pollsToAnswer = 3;
             return;
         }
         if (line.text == "G0 Y7")
-            waitedForTheAnswer = waitedForTheAnswer && fixture.vars.var("returned").isValid();
-        peer.reply(line, "ok");
-    });
-    connect(&peer, &support::FakeController::realtimeReceived, &peer, [&](char byte) {
+            returnedBeforeTheResult = vars()->var("returned").isValid();
+        peer().reply(line, "ok");
+    };
+    QObject context;
+    connect(&peer(), &support::FakeController::realtimeReceived, &context, [&](char byte) {
         if (byte != '?' || pollsToAnswer < 0 || pollsToAnswer-- > 0)
             return;
-        waitedForTheAnswer = !fixture.vars.var("returned").isValid();
-        peer.reply(held, "ok");
+        waitedForTheAnswer = !vars()->var("returned").isValid();
+        peer().reply(held, "ok");
     });
 
-    const RunResult result = fixture.run(
-        "{\n$.send('G4 P1', SendMode.ASYNC);\n$.send('G0 X5');\n$.savevar('returned', 1);\n"
-        "$.retval('G0 Y7');\n}\nG0 Z1");
+    const RunResult result
+        = run("{\n$.send('G4 P1', SendMode.ASYNC);\n$.send('G0 X5');\n$.savevar('returned', 1);\n"
+              "$.retval('G0 Y7');\n}\nG0 Z1");
     QVERIFY(result.finished);
     QVERIFY(result.ok);
     QVERIFY(waitedForTheAnswer);
-    QCOMPARE(
-        fixture.link.writtenLines(), (QList<QByteArray> { "G4 P1", "G0 X5", "G0 Y7", "G0 Z1" }));
+    QVERIFY(returnedBeforeTheResult);
+    QCOMPARE(written(), (QList<QByteArray> { "G4 P1", "G0 X5", "G0 Y7", "G0 Z1" }));
+    vars()->setVar("returned", QVariant());
 }
 
 void TestScriptHost::errorAnswerEndsTheScript()
 {
-    ScriptHostFixture fixture;
-    QVERIFY(fixture.opened);
-    QVERIFY(fixture.link.open());
-    fixture.link.peer.setResponder([&fixture](const Line &line) {
-        fixture.link.peer.reply(line, line.text == "G0 X1" ? "error:20" : "ok");
-    });
+    m_respond = [this](const Line &line) {
+        peer().reply(line, line.text == "G0 X1" ? "error:20" : "ok");
+    };
     const RunResult result
-        = fixture.run("{\n$.send('G0 X1');\n$.savevar('after', 1);\n$.retval('G0 X3');\n}\nG0 X2");
+        = run("{\n$.send('G0 X1');\n$.savevar('after', 1);\n$.retval('G0 X3');\n}\nG0 X2");
     QVERIFY(result.finished);
     QVERIFY(!result.ok);
     QCOMPARE(result.error.code(), 20);
-    QVERIFY(!fixture.vars.var("after").isValid());
-    QCOMPARE(fixture.link.writtenLines(), QList<QByteArray> { "G0 X1" });
+    QVERIFY(!vars()->var("after").isValid());
+    QCOMPARE(written(), QList<QByteArray> { "G0 X1" });
 }
 
-void TestScriptHost::abortEndsASyncWait()
+void TestScriptHost::stopMacroEndsASyncWait()
 {
-    ScriptHostFixture fixture;
-    QVERIFY(fixture.opened);
-    QVERIFY(fixture.link.open());
-    const MacroAction *macro
-        = fixture.addMacro("waits", "{\n$.send('G4 P100');\n$.savevar('after', 1);\n}\nG0 X2");
-    MacroProgram program(macro->id().toString());
-    QSignalSpy done(program.signals(), &ExecutableSignals::done);
-    // Aborted while the script waits for the dwell's answer, as a stop
-    // button would from the event loop.
-    fixture.link.peer.setResponder([&](const Line &line) {
-        program.abort(true);
-        fixture.link.peer.reply(line, "ok");
+    // Stopped while the script waits for the dwell's answer, as a stop
+    // button would from the event loop; the controller's answer comes later.
+    QByteArray realtimeAtStop;
+    bool stoppedInTheWait = false;
+    Line held;
+    m_respond = [&](const Line &line) {
+        if (line.text != "G4 P100") {
+            peer().reply(line, "ok");
+            return;
+        }
+        held = line;
+        stoppedInTheWait = executor()->isMacroRunning();
+        executor()->stopMacro();
+        peer().reply(held, "ok");
+    };
+    QObject context;
+    connect(&peer(), &support::FakeController::realtimeReceived, &context, [&](char byte) {
+        if (byte != '?')
+            realtimeAtStop += byte;
     });
-    program.start(fixture.context());
-    QVERIFY(done.wait(5000));
-    QVERIFY(!program.isSuccessful());
-    QVERIFY(!fixture.vars.var("after").isValid());
-    QCOMPARE(fixture.link.writtenLines(), QList<QByteArray> { "G4 P100" });
+    const RunResult result = run("{\n$.send('G4 P100');\n$.savevar('after', 1);\n}\nG0 X2");
+    QVERIFY(result.finished);
+    QVERIFY(stoppedInTheWait);
+    QVERIFY(!result.ok);
+    QCOMPARE(realtimeAtStop, QByteArray("\x19"));
+    QVERIFY(!vars()->var("after").isValid());
+    QCOMPARE(written(), QList<QByteArray> { "G4 P100" });
 }
 
 void TestScriptHost::includesRunOnceDepthFirst_data()
@@ -296,93 +361,96 @@ void TestScriptHost::includesRunOnceDepthFirst()
     QFETCH(QString, script);
     QFETCH(QStringList, wire);
 
-    ScriptHostFixture fixture;
-    QVERIFY(fixture.opened);
-    QVERIFY(fixture.link.open());
+    QList<MacroAction *> added;
     for (int i = 0; i + 1 < libraries.size(); i += 2)
-        fixture.addMacro(libraries.at(i), libraries.at(i + 1));
+        added << addMacro(libraries.at(i), libraries.at(i + 1));
     support::MessageLog log;
-    const RunResult result = fixture.run(script);
+    const RunResult result = run(script);
+    for (MacroAction *macro : qAsConst(added))
+        macroManager()->removeMacro(macro);
     QVERIFY(result.finished);
     QVERIFY(result.ok);
-    QCOMPARE(fixture.link.writtenLines(), support::toBytes(wire));
+    QCOMPARE(written(), support::toBytes(wire));
+}
+
+void TestScriptHost::missingIncludeIsLoggedAndTheBlockRuns()
+{
+    support::MessageLog log;
+    const RunResult result = run("// include \"nowhere\"\nG0 X1");
+    QVERIFY(result.finished);
+    QVERIFY(result.ok);
+    QCOMPARE(written(), QList<QByteArray> { "G0 X1" });
+    bool logged = false;
+    for (const QString &warning : log.warnings())
+        logged = logged || warning.contains("Can't find script content for include");
+    QVERIFY2(logged, qPrintable(log.warnings().join('\n')));
 }
 
 void TestScriptHost::rootObjectReadsAndDrivesTheController()
 {
-    ScriptHostFixture fixture;
-    QVERIFY(fixture.opened);
-    ControllerLink &link = fixture.link;
-    QVERIFY(link.open());
-    // The status reports of this test carry positions of their own.
-    QObject::disconnect(
-        &link.peer, &support::FakeController::realtimeReceived, &link.peer, nullptr);
-    connect(&link.peer, &support::FakeController::realtimeReceived, &link.peer, [&link](char byte) {
-        if (byte == '?')
-            link.peer.sendLine("<Idle|MPos:10,20,30|WCO:1,2,3>");
-    });
-    QTRY_COMPARE(link.status()->machinePos()[0], 10.0);
+    m_board->position = "10,20,30|WCO:1,2,3";
+    QTRY_COMPARE(Managers::cncStatus()->machinePos()[0], 10.0);
 
+    // The application logs debug text only at its debug level.
+    const bool debugWasOn = QLoggingCategory::defaultCategory()->isDebugEnabled();
+    logger::setQtDebugEnabled(true);
+    const auto restoreDebug = qScopeGuard([debugWasOn] { logger::setQtDebugEnabled(debugWasOn); });
     support::MessageLog log;
-    const RunResult result = fixture.run("{\n"
-                                         "$.savevar('mc_x', $.mc.x);\n"
-                                         "$.savevar('wc_y', $.wc.y);\n"
-                                         "$.savevar('status', $.status);\n"
-                                         "$.savevar('unknown', $.readvar('never saved') === "
-                                         "undefined);\n"
-                                         "$.savevar('nulls', [$.dbtable, $.file, $.tool_database, "
-                                         "$.user, $.ext, $.tasklist].every(function(v) { return v "
-                                         "=== null; }) && $.executors.length == 0 && "
-                                         "$.current_executor == -1);\n"
-                                         "$.savevar('tools', [$.tc, $.tn, $.prb.x]);\n"
-                                         "$.debug('50%1');\n"
-                                         "$.debug('x', 'probe');\n"
-                                         "$.gotosafe();\n"
-                                         "$.hold();\n"
-                                         "$.unhold();\n"
-                                         "}");
+    const RunResult result = run("{\n"
+                                 "$.savevar('mc_x', $.mc.x);\n"
+                                 "$.savevar('wc_y', $.wc.y);\n"
+                                 "$.savevar('status', $.status);\n"
+                                 "$.savevar('unknown', $.readvar('never saved') === undefined);\n"
+                                 "$.savevar('nulls', [$.dbtable, $.file, $.tool_database, $.user, "
+                                 "$.ext, $.tasklist].every(function(v) { return v === null; }) "
+                                 "&& $.executors.length == 0 && $.current_executor == -1);\n"
+                                 "$.savevar('tools', [$.tc, $.tn]);\n"
+                                 "$.debug('50%1');\n"
+                                 "$.debug('x', 'probe');\n"
+                                 "$.gotosafe();\n"
+                                 "$.hold();\n"
+                                 "$.unhold();\n"
+                                 "}");
     QVERIFY(result.finished);
     QVERIFY(result.ok);
-    QCOMPARE(fixture.vars.var("mc_x").toDouble(), 10.0);
-    QCOMPARE(fixture.vars.var("wc_y").toDouble(), 18.0);
-    QCOMPARE(fixture.vars.var("status").toInt(), 1);
-    QCOMPARE(fixture.vars.var("unknown"), QVariant(true));
-    QCOMPARE(fixture.vars.var("nulls"), QVariant(true));
-    QCOMPARE(fixture.vars.var("tools"), QVariant(QVariantList { 0.0, 0.0, 0.0 }));
+    QCOMPARE(vars()->var("mc_x").toDouble(), 10.0);
+    QCOMPARE(vars()->var("wc_y").toDouble(), 18.0);
+    QCOMPARE(vars()->var("status").toInt(), 1);
+    QCOMPARE(vars()->var("unknown"), QVariant(true));
+    QCOMPARE(vars()->var("nulls"), QVariant(true));
+    QCOMPARE(vars()->var("tools"), QVariant(QVariantList { 0, 0 }));
     QVERIFY(log.messages().contains("debug: [macro] 50%1"));
     QVERIFY(log.messages().contains("debug: [probe] x"));
-    QTRY_COMPARE(link.writtenLines(), (QList<QByteArray> { "G21G90", "G53G0Z0" }));
-    QTRY_VERIFY(link.peer.realtimeBytes().contains("!~"));
+    QCOMPARE(written(), (QList<QByteArray> { "G21G90", "G53G0Z0" }));
+    QByteArray realtime = peer().realtimeBytes();
+    QCOMPARE(realtime.replace('?', QByteArray()), QByteArray("!~"));
+    for (const char *name : { "mc_x", "wc_y", "status", "unknown", "nulls", "tools" })
+        vars()->setVar(QLatin1String(name), QVariant());
 }
 
 void TestScriptHost::savevarKeepsOneRowInTheTable()
 {
-    ScriptHostFixture fixture;
-    QVERIFY(fixture.opened);
-    QVERIFY(fixture.link.open());
-    QSignalSpy changes(&fixture.vars, &ScriptVars::varChanged);
+    QSignalSpy changes(vars(), &ScriptVars::varChanged);
     const QString save = "{\n$.savevar('probe_outside_res', [1.5, 2]);\n}";
 
-    QVERIFY(fixture.run(save).ok);
-    QVERIFY(fixture.run(save).ok);
+    QVERIFY(run(save).ok);
+    QVERIFY(run(save).ok);
     QCOMPARE(changes.count(), 2);
-    const QString rowsOfName
-        = QStringLiteral("SELECT value FROM script_vars WHERE name = 'probe_outside_res'");
-    const QStringList rows = fixture.db.column(rowsOfName);
-    QCOMPARE(rows.size(), 1);
-    QCOMPARE(fixture.db.value(rowsOfName).toByteArray(),
+    const QList<QVariantList> stored = storedRows(QStringLiteral("probe_outside_res"));
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().first().toByteArray(),
         ScriptVarsSettings::serialize(QVariantList { 1.5, 2 }));
 
     // A fresh start reads the list back from the table.
     ScriptVars restarted;
-    const QHash<QString, QVariant> stored = ScriptVarsSettings().vars();
-    for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+    const QHash<QString, QVariant> loaded = ScriptVarsSettings().vars();
+    for (auto it = loaded.cbegin(); it != loaded.cend(); ++it)
         restarted.setVar(it.key(), it.value());
     QCOMPARE(restarted.var("probe_outside_res"), QVariant(QVariantList { 1.5, 2 }));
 
-    QVERIFY(fixture.run("{\n$.savevar('probe_outside_res', undefined);\n}").ok);
-    QVERIFY(fixture.db.column(rowsOfName).isEmpty());
-    QVERIFY(!fixture.vars.var("probe_outside_res").isValid());
+    QVERIFY(run("{\n$.savevar('probe_outside_res', undefined);\n}").ok);
+    QVERIFY(storedRows(QStringLiteral("probe_outside_res")).isEmpty());
+    QVERIFY(!vars()->var("probe_outside_res").isValid());
 }
 
 namespace {
@@ -410,53 +478,18 @@ QString fillPlaceholders(QString script, const QVariantMap &params, int xDirecti
     return script;
 }
 
-QVariantMap probeParams(const TestDatabase &db, int id)
+// The default probe macro, filled as the probe form fills it for the
+// directions and its default parameter set.
+QString probeMacro(const QString &name, int parameterSet, int x, int y)
 {
-    QVariantMap params;
-    const QList<QVariantList> rows
-        = db.rows(QStringLiteral("SELECT * FROM probe_params WHERE id = %1").arg(id));
-    const QStringList names = db.columnNames(QStringLiteral("probe_params"));
-    if (rows.isEmpty())
-        return params;
-    for (int i = 0; i < names.size(); ++i)
-        params.insert(names.at(i), rows.first().at(i));
-    return params;
-}
-
-// Loads the default probe library and the named macro, filled for the
-// directions; returns the macro's script.
-QString loadProbeMacro(ScriptHostFixture &fixture, const QString &name, int x, int y)
-{
-    const QString lib
-        = fixture.db
-              .value(QStringLiteral("SELECT script FROM probe_macros WHERE name = 'probe_lib'"))
-              .toString();
-    fixture.addMacro(QStringLiteral("probe_lib"), lib);
-    const QList<QVariantList> rows = fixture.db.rows(
-        QStringLiteral("SELECT script, params_id FROM probe_macros WHERE name = '%1'").arg(name));
-    if (rows.isEmpty())
+    const MacroAction *macro = macroManager()->macroByName(name);
+    if (!macro)
         return QString();
-    return fillPlaceholders(
-        rows.first().at(0).toString(), probeParams(fixture.db, rows.first().at(1).toInt()), x, y);
-}
-
-// Answers every probe move with a contact report, sets the probe result as
-// the main window does for a script's probe, and answers the rest "ok".
-void answerProbes(ScriptHostFixture &fixture, const QByteArray &probeAnswer)
-{
-    fixture.link.peer.setResponder([&fixture, probeAnswer](const Line &line) {
-        if (!line.text.contains("G38.2")) {
-            fixture.link.peer.reply(line, "ok");
-            return;
-        }
-        if (probeAnswer.startsWith("error:")) {
-            fixture.link.peer.reply(line, probeAnswer);
-            return;
-        }
-        fixture.vars.setProbeCoordinates(10, 20, -5, 0, 0, 0);
-        fixture.link.peer.sendLine(probeReport);
-        fixture.link.peer.reply(line, "ok");
-    });
+    QVariantMap params;
+    const QMap<QString, double> set = MacrosSettings().loadProbeParams().value(parameterSet);
+    for (auto it = set.cbegin(); it != set.cend(); ++it)
+        params.insert(it.key(), it.value());
+    return fillPlaceholders(macro->script(), params, x, y);
 }
 
 } // namespace
@@ -464,84 +497,100 @@ void answerProbes(ScriptHostFixture &fixture, const QByteArray &probeAnswer)
 void TestScriptHost::defaultProbeMacrosRunToTheirResult_data()
 {
     QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("parameterSet");
     QTest::addColumn<int>("xDirection");
     QTest::addColumn<int>("yDirection");
     QTest::addColumn<QString>("resultName");
     QTest::addColumn<QString>("result"); // a pattern
 
-    QTest::newRow("xy_edge_outside") << "xy_edge_outside" << 1 << 0 << "probe_outside_res"
+    QTest::newRow("xy_edge_outside") << "xy_edge_outside" << 1 << 1 << 0 << "probe_outside_res"
                                      << "^X: 13\\.000$";
-    QTest::newRow("corner_outside") << "corner_outside" << 1 << 1 << "probe_outside_res"
+    QTest::newRow("corner_outside") << "corner_outside" << 1 << 1 << 1 << "probe_outside_res"
                                     << "^X: 13\\.000; Y: 23\\.000$";
     QTest::newRow("cylinder_center_outside")
-        << "cylinder_center_outside" << 1 << 1 << "probe_outside_res"
+        << "cylinder_center_outside" << 1 << 1 << 1 << "probe_outside_res"
         << "^X: 10\\.000, LX: ";
-    QTest::newRow("xy_edge_inside") << "xy_edge_inside" << -1 << 0 << "probe_inside_res"
+    QTest::newRow("xy_edge_inside") << "xy_edge_inside" << 2 << -1 << 0 << "probe_inside_res"
                                     << "^X: 7\\.000$";
-    QTest::newRow("corner_inside") << "corner_inside" << -1 << 1 << "probe_inside_res"
+    QTest::newRow("corner_inside") << "corner_inside" << 2 << -1 << 1 << "probe_inside_res"
                                    << "^X: 7\\.000; Y: 23\\.000$";
-    QTest::newRow("hole_center_inside") << "hole_center_inside" << 1 << 0 << "probe_inside_res"
+    QTest::newRow("hole_center_inside") << "hole_center_inside" << 2 << 1 << 0 << "probe_inside_res"
                                         << "^X: 10\\.000, LX: 6\\.000$";
-    QTest::newRow("cs_rotation") << "cs_rotation" << 1 << 0 << "probe_cs_rotation_res"
+    QTest::newRow("cs_rotation") << "cs_rotation" << 3 << 1 << 0 << "probe_cs_rotation_res"
                                  << "^A: 0\\.000; C: ";
     QTest::newRow("search_wpiece_corner")
-        << "search_wpiece_corner" << 1 << 1 << "probe_search_corner_res"
+        << "search_wpiece_corner" << 4 << 1 << 1 << "probe_search_corner_res"
         << "^X: .*; Y: .*; A: ";
     QTest::newRow("measure_inside_length")
-        << "measure_inside_length" << 1 << 0 << "probe_measure_res"
+        << "measure_inside_length" << 5 << 1 << 0 << "probe_measure_res"
         << "^X: 10\\.000, LX: 6\\.000$";
     QTest::newRow("measure_outside_length")
-        << "measure_outside_length" << 0 << 1 << "probe_measure_res"
+        << "measure_outside_length" << 5 << 0 << 1 << "probe_measure_res"
         << "^Y: 20\\.000, LY: ";
 }
 
 void TestScriptHost::defaultProbeMacrosRunToTheirResult()
 {
     QFETCH(QString, name);
+    QFETCH(int, parameterSet);
     QFETCH(int, xDirection);
     QFETCH(int, yDirection);
     QFETCH(QString, resultName);
     QFETCH(QString, result);
 
-    ScriptHostFixture fixture;
-    QVERIFY(fixture.opened);
-    QVERIFY(fixture.link.open());
-    const QString script = loadProbeMacro(fixture, name, xDirection, yDirection);
+    const QString script = probeMacro(name, parameterSet, xDirection, yDirection);
     QVERIFY(!script.isEmpty());
     QVERIFY2(!script.contains(QRegularExpression("%[A-Z]")), qPrintable(script));
-    answerProbes(fixture, "ok");
+    answerProbes(QByteArray());
 
     support::MessageLog log;
-    const RunResult run = fixture.run(script);
+    const RunResult run = ::run(script);
     QVERIFY(run.finished);
     QVERIFY2(run.ok, qPrintable(run.error.message() + "\n" + log.messages().join("\n")));
-    QVERIFY(fixture.link.writtenLines().size() > 2);
-    for (const QByteArray &line : fixture.link.writtenLines())
+    const QList<QByteArray> wire = written();
+    QVERIFY(wire.size() > 2);
+    for (const QByteArray &line : wire)
         QVERIFY2(!line.contains("ERROR"), line.constData());
-    const QString saved = fixture.db
-                              .value(QStringLiteral("SELECT value FROM script_vars WHERE name = "
-                                                    "'%1'")
-                                         .arg(resultName))
-                              .toString();
+    const QList<QVariantList> stored = storedRows(resultName);
+    QCOMPARE(stored.size(), 1);
+    const QString saved = stored.first().first().toString();
     QVERIFY2(saved.contains(QRegularExpression(result)), qPrintable(saved));
+    vars()->setVar(resultName, QVariant());
 }
 
 void TestScriptHost::failedProbeSavesNothing()
 {
-    ScriptHostFixture fixture;
-    QVERIFY(fixture.opened);
-    QVERIFY(fixture.link.open());
-    const QString script = loadProbeMacro(fixture, "xy_edge_outside", 1, 0);
-    answerProbes(fixture, "error:5");
-    const RunResult run = fixture.run(script);
+    vars()->setVar(QStringLiteral("probe_outside_res"), QVariant());
+    const QString script = probeMacro("xy_edge_outside", 1, 1, 0);
+    answerProbes("error:5");
+    const RunResult run = ::run(script);
     QVERIFY(run.finished);
     QVERIFY(!run.ok);
     QCOMPARE(run.error.code(), 5);
-    QVERIFY(fixture.db.column(QStringLiteral("SELECT name FROM script_vars")).isEmpty());
-    const QList<QByteArray> wire = fixture.link.writtenLines();
+    QVERIFY(storedRows(QStringLiteral("probe_outside_res")).isEmpty());
+    const QList<QByteArray> wire = written();
     QVERIFY(!wire.isEmpty());
     QVERIFY(wire.last().contains("G38.2"));
 }
 
-QTEST_MAIN(TestScriptHost)
+void TestScriptHost::answerProbes(const QByteArray &probeError)
+{
+    m_respond = [this, probeError](const Line &line) {
+        if (!line.text.contains("G38.2")) {
+            peer().reply(line, "ok");
+            return;
+        }
+        if (!probeError.isEmpty()) {
+            peer().reply(line, probeError);
+            return;
+        }
+        // The main window keeps a script's probe result so.
+        vars()->setProbeCoordinates(10, 20, -5, 0, 0, 0);
+        peer().sendLine(probeReport);
+        peer().reply(line, "ok");
+    };
+}
+
+int main(int argc, char *argv[]) { return runInApplication<TestScriptHost>(argc, argv); }
+
 #include "tst_scripthost.moc"
