@@ -18,13 +18,19 @@
 #include "ui/mainwindow/frmmain.h"
 #include "util/sharedptrdelayeddelete.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLoggingCategory>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -129,6 +135,8 @@ private Q_SLOTS:
     void missingIncludeIsLoggedAndTheBlockRuns();
     void rootObjectReadsAndDrivesTheController();
     void savevarKeepsOneRowInTheTable();
+    void inputGivesTheTextsAsTyped_data();
+    void inputGivesTheTextsAsTyped();
     void defaultProbeMacrosRunToTheirResult_data();
     void defaultProbeMacrosRunToTheirResult();
     void failedProbeSavesNothing();
@@ -451,6 +459,50 @@ void TestScriptHost::savevarKeepsOneRowInTheTable()
     QVERIFY(run("{\n$.savevar('probe_outside_res', undefined);\n}").ok);
     QVERIFY(storedRows(QStringLiteral("probe_outside_res")).isEmpty());
     QVERIFY(!vars()->var("probe_outside_res").isValid());
+}
+
+void TestScriptHost::inputGivesTheTextsAsTyped_data()
+{
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<QVariant>("texts");
+
+    QTest::newRow("OK") << true << QVariant(QVariantList { "  x  ", " y ", "" });
+    QTest::newRow("Cancel") << false << QVariant(QVariantList {});
+}
+
+void TestScriptHost::inputGivesTheTextsAsTyped()
+{
+    QFETCH(bool, accept);
+    QFETCH(QVariant, texts);
+
+    // The form is answered from the event loop it runs in, once it shows.
+    QStringList labels;
+    int browseButtons = 0;
+    QTimer answer;
+    answer.setInterval(0);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        answer.stop();
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            labels << label->text();
+        for (const QPushButton *button : dialog->findChildren<QPushButton *>())
+            browseButtons += button->text() == QLatin1String("...");
+        const QList<QLineEdit *> edits = dialog->findChildren<QLineEdit *>();
+        if (edits.size() == 3)
+            edits.at(1)->setText(" y ");
+        accept ? dialog->accept() : dialog->reject();
+    });
+    answer.start();
+    const RunResult result = run("{\n$.savevar('input', $.input('', ['a', 'file:b', 'c'], "
+                                 "['  x  ', '', 'ignored'].slice(0, 2)));\n}");
+    QVERIFY(result.finished);
+    QVERIFY(result.ok);
+    QCOMPARE(labels, (QStringList { "Enter parameter values", "a:", "b:", "c:" }));
+    QCOMPARE(browseButtons, 1);
+    QCOMPARE(vars()->var("input"), texts);
+    vars()->setVar("input", QVariant());
 }
 
 namespace {
