@@ -80,6 +80,13 @@ void MainExecutor::endRunOnLinkLoss()
 
 bool MainExecutor::isExecuting() const { return m_current && m_current->isRunning(); }
 
+// Attached, with its own start still posted: a second start meanwhile would
+// run beside it, out of the executor's sight.
+bool MainExecutor::isStarting() const
+{
+    return m_current && !m_current->isRunning() && m_current->context();
+}
+
 bool MainExecutor::isExecutingProgram() const { return isExecuting() && !isMacroRunning(); }
 
 bool MainExecutor::isPaused() const
@@ -157,7 +164,7 @@ void MainExecutor::start(Executable *executable)
     // The executable may go before the posted step runs.
     const QPointer<ExecutableSignals> alive(executable->signals());
     postToThread(this, [this, executable, alive] {
-        if (!alive || !controller() || !isControllerOnline() || isExecuting())
+        if (!alive || !controller() || !isControllerOnline() || isExecuting() || isStarting())
             return;
         attach(executable, true);
     });

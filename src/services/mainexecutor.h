@@ -64,6 +64,7 @@ protected:
 
 private:
     Executable *defaultExecutable() const;
+    bool isStarting() const;
     void attach(Executable *executable, bool reportWork);
     void runMacroProgram(Macro *macro);
     void endRunOnLinkLoss();

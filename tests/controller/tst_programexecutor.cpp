@@ -27,6 +27,17 @@ QSharedPointer<StringExecutor> makeExecutor(const QStringList &lines)
     return executor;
 }
 
+// An executor whose ordinary abort stops the machine, waiting idleTimeoutMs
+// at the most for it to report Idle.
+QSharedPointer<StringExecutor> makeAbortableExecutor(const QStringList &lines, int idleTimeoutMs)
+{
+    QSharedPointer<StringExecutor> executor = makeExecutor(lines);
+    auto *aborter = new ExecutorAborter({ QStringLiteral("G0 Z10") });
+    aborter->setIdleTimeout(idleTimeoutMs);
+    executor->setAborter(aborter);
+    return executor;
+}
+
 // What a line takes of the controller's receive buffer.
 int bufferBytes(const Line &line) { return line.text.size() + (line.number >= 0 ? 6 : 1); }
 
@@ -460,10 +471,7 @@ void TestProgramExecutor::abortGivesUpWaitingForIdle()
     link.state = "Hold:0";
     QVERIFY(link.open());
     link.peer.setAutoOk(false);
-    Program executor = makeExecutor({ "G1X1", "G1X2" });
-    auto *aborter = new ExecutorAborter({ QStringLiteral("G0 Z10") });
-    aborter->setIdleTimeout(50);
-    executor->setAborter(aborter);
+    Program executor = makeAbortableExecutor({ "G1X1", "G1X2" }, 50);
     Run run(executor);
     executor->start(link.context());
     QTRY_COMPARE(link.peer.lines().size(), 2);
@@ -519,10 +527,7 @@ void TestProgramExecutor::closingTheLinkEndsTheAbort()
     link.state = "Run";
     QVERIFY(link.open());
     link.peer.setAutoOk(false);
-    Program executor = makeExecutor({ "G1X1", "G1X2" });
-    auto *aborter = new ExecutorAborter({ QStringLiteral("G0 Z10") });
-    aborter->setIdleTimeout(600000);
-    executor->setAborter(aborter);
+    Program executor = makeAbortableExecutor({ "G1X1", "G1X2" }, 600000);
     Run run(executor);
     executor->start(link.context());
     QTRY_COMPARE(link.peer.lines().size(), 2);
@@ -546,10 +551,7 @@ void TestProgramExecutor::stopDuringAResetKeepsItsHold()
     link.state = "Run";
     QVERIFY(link.open());
     link.peer.setAutoOk(false);
-    Program executor = makeExecutor({ "G1X1", "G1X2" });
-    auto *aborter = new ExecutorAborter({ QStringLiteral("G0 Z10") });
-    aborter->setIdleTimeout(50);
-    executor->setAborter(aborter);
+    Program executor = makeAbortableExecutor({ "G1X1", "G1X2" }, 50);
     Run run(executor);
     executor->start(link.context());
     QTRY_COMPARE(link.peer.lines().size(), 2);

@@ -1,7 +1,9 @@
 #include "app/application.h"
 #include "app/managers.h"
+#include "controller/backgroundtasks.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
+#include "controller/controllersession.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/devicestatus.h"
 #include "gcode/programdata.h"
@@ -11,6 +13,7 @@
 #include "nodetestboard.h"
 #include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
+#include "scripting/macroprogram.h"
 #include "scripting/scriptvars.h"
 #include "services/mainexecutor.h"
 #include "tools/toolradiusprovider.h"
@@ -204,6 +207,22 @@ private Q_SLOTS:
             ProgramExecutionContext::entry<MainSettings>(context.get()), Managers::mainSettings());
     }
 
+    void sessionRunsMacrosInTheExecutorsContexts()
+    {
+        controller::ControllerSession *session = Managers::controller()->session();
+        QVERIFY(session);
+        controller::BackgroundTasks *tasks = session->backgroundTasks();
+        const QString id = QUuid::createUuid().toString();
+        const std::unique_ptr<Executable> made(tasks->executableFactory().create<Executable>(id));
+        auto *program = dynamic_cast<MacroProgram *>(made.get());
+        QVERIFY(program);
+        QCOMPARE(program->macroId(), id);
+        const std::unique_ptr<ExecutionContext> context(
+            tasks->contextFactory().create<ExecutionContext>());
+        QCOMPARE(ProgramExecutionContext::entry<IMainExecutor>(context.get()),
+            static_cast<IMainExecutor *>(executor()));
+    }
+
     void macroByUuidSendsItsLines()
     {
         MacroAction *macro = addMacro(QStringLiteral("G0 X1\nG0 Y2"));
@@ -315,8 +334,77 @@ private Q_SLOTS:
         QCOMPARE(report.at(0).at(0).value<Executable *>(), static_cast<Executable *>(program));
     }
 
+    void secondStartInTheSameTurnIsDropped()
+    {
+        ProgramWithData *program = loadProgram({ QStringLiteral("G1 X1"), QStringLiteral("M30") });
+        Executable other([](const Executable::DoneCallback &done, Executable *) { done(true); });
+        QSignalSpy otherStarted(other.signals(), &ExecutableSignals::started);
+        QSignalSpy report(executor(), &MainExecutor::showWorkReport);
+        executor()->start(program);
+        executor()->start(&other);
+        QVERIFY(report.wait(10000));
+        QCOMPARE(report.at(0).at(0).value<Executable *>(), static_cast<Executable *>(program));
+        QCOMPARE(otherStarted.count(), 0);
+        QCOMPARE(executor()->current(), static_cast<Executable *>(program));
+    }
+
+    void stopTellsWhetherToRemember_data()
+    {
+        QTest::addColumn<bool>("macro");
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<QList<bool>>("told");
+        QTest::newRow("program stopped") << false << false << QList<bool> { true };
+        QTest::newRow("program aborted") << false << true << QList<bool> {};
+        QTest::newRow("macro stopped") << true << false << QList<bool> {};
+    }
+
+    void stopTellsWhetherToRemember()
+    {
+        QFETCH(bool, macro);
+        QFETCH(bool, forced);
+        QFETCH(QList<bool>, told);
+
+        m_hold = [](const QByteArray &text) { return text == "G1 X1"; };
+        QSignalSpy started(executor()->events(), &MainExecutorEvents::executionStarted);
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        if (macro) {
+            executor()->runMacro(addMacro(QStringLiteral("G1 X1\nG1 X2"))->id());
+        } else {
+            loadProgram({ QStringLiteral("G1 X1"), QStringLiteral("G1 X2") });
+            executor()->start();
+        }
+        QVERIFY(started.wait(10000));
+        QVERIFY(waitForLine("G1 X1"));
+
+        QSignalSpy remember(executor(), &MainExecutor::setRestoreOnAbort);
+        if (forced)
+            executor()->abort();
+        else
+            executor()->stop(true);
+        releaseHeld();
+        QVERIFY(!done.isEmpty() || done.wait(10000));
+        QList<bool> seen;
+        for (const QList<QVariant> &signal : qAsConst(remember))
+            seen << signal.at(0).toBool();
+        QCOMPARE(seen, told);
+
+        // A finished run is not told again.
+        executor()->stop(false);
+        QCOMPARE(remember.count(), told.size());
+    }
+
+    void runEndsWhenTheLinkDrops_data()
+    {
+        QTest::addColumn<int>("loss");
+        QTest::newRow("link dropped") << 0;
+        QTest::newRow("operator's reset") << 1;
+        QTest::newRow("board reset by itself") << 2;
+    }
+
     void runEndsWhenTheLinkDrops()
     {
+        QFETCH(int, loss);
+
         // Enough lines that most still wait when the link goes.
         QStringList lines { QStringLiteral("G1 X1") };
         for (int i = 2; i < 200; ++i)
@@ -342,7 +430,12 @@ private Q_SLOTS:
         QVERIFY(executingAtCallback.contains(true));
         QSignalSpy sessions(Managers::controller(), &controller::Controller::newSession);
         m_held.clear();
-        peer().dropConnection();
+        if (loss == 0)
+            peer().dropConnection();
+        else if (loss == 1)
+            Managers::controller()->reset();
+        else
+            peer().sendLine(m_board->script.banner);
         QVERIFY(!done.isEmpty() || done.wait(10000));
         QCOMPARE(done.at(0).at(0).value<Executable *>(), static_cast<Executable *>(program));
         QVERIFY(!program->isSuccessful());

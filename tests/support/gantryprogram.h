@@ -10,9 +10,12 @@
 
 namespace support {
 
-inline void registerGantryModel(ProgramData *data)
+// The predicate says whether a build keeps line states (empty: it does).
+inline void registerGantryModel(
+    ProgramData *data, VisualizerProgramData::LineStatePredicate lineStates = {})
 {
-    data->setChildInitializer<VisualizerProgramData>([](VisualizerProgramData *model) {
+    data->setChildInitializer<VisualizerProgramData>([lineStates](VisualizerProgramData *model) {
+        model->setLineStatePredicate(lineStates);
         model->setParserInitializer(
             [](GcodeViewParse *parser) { parser->setMode(GcodeViewParse::Plain); });
     });
@@ -20,11 +23,12 @@ inline void registerGantryModel(ProgramData *data)
 
 // New program data of the text, loaded with its tool-path model; the
 // program owns it.
-inline GCodeProgramData *loadGantryProgram(ProgramWithData *program, const QString &text)
+inline GCodeProgramData *loadGantryProgram(ProgramWithData *program, const QString &text,
+    VisualizerProgramData::LineStatePredicate lineStates = {})
 {
     auto *data = new GCodeProgramData(program, program);
     program->setData(data);
-    registerGantryModel(data);
+    registerGantryModel(data, std::move(lineStates));
     data->findOrCreateChild<VisualizerProgramData>();
     data->loadText(text);
     return data;

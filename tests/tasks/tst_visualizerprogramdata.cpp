@@ -91,15 +91,9 @@ void TestVisualizerProgramData::refreshDuringABuildRunsAfterIt()
     for (int i = 0; i < 100000; ++i)
         text << QStringLiteral("G1 X%1").arg(i % 100);
     GCodeProgram program;
-    auto *data = new GCodeProgramData(&program, &program);
-    program.setData(data);
     bool shown = false;
-    data->setChildInitializer<VisualizerProgramData>([&shown](VisualizerProgramData *model) {
-        model->setLineStatePredicate([&shown] { return shown; });
-        model->setParserInitializer(
-            [](GcodeViewParse *parser) { parser->setMode(GcodeViewParse::Plain); });
-    });
-    auto *model = data->findOrCreateChild<VisualizerProgramData>();
+    ProgramData *data = support::loadGantryProgram(&program, "G1 X1", [&shown] { return shown; });
+    auto *model = data->findChild<VisualizerProgramData *>();
     QSignalSpy rebuilt(model, &VisualizerProgramData::modelChanged);
     bool duringBuild = false;
     // The line-state option switched on while the text's first build runs.
@@ -109,6 +103,7 @@ void TestVisualizerProgramData::refreshDuringABuildRunsAfterIt()
         model->scheduleRefresh();
     });
 
+    data->unload();
     data->loadText(text.join(QLatin1Char('\n')));
     QVERIFY(duringBuild);
     QTRY_COMPARE(rebuilt.count(), 2);
@@ -157,16 +152,10 @@ void TestVisualizerProgramData::blockedRefreshIsNotRebuilt()
 void TestVisualizerProgramData::lineStatesFollowThePredicate()
 {
     GCodeProgram program;
-    auto *data = new GCodeProgramData(&program, &program);
-    program.setData(data);
     bool shown = false;
-    data->setChildInitializer<VisualizerProgramData>([&shown](VisualizerProgramData *model) {
-        model->setLineStatePredicate([&shown] { return shown; });
-        model->setParserInitializer(
-            [](GcodeViewParse *parser) { parser->setMode(GcodeViewParse::Plain); });
-    });
-    auto *model = data->findOrCreateChild<VisualizerProgramData>();
-    data->loadText("G1 X1\nG1 X2");
+    ProgramData *data
+        = support::loadGantryProgram(&program, "G1 X1\nG1 X2", [&shown] { return shown; });
+    auto *model = data->findChild<VisualizerProgramData *>();
     QVERIFY(!model->tracksLineStates());
     QCOMPARE(model->geometry()->lineFlags().count(), 0);
 

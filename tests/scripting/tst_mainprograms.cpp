@@ -1,0 +1,99 @@
+#include "gcode/programdata.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "nodetestboard.h"
+#include "scripting/macroaction.h"
+#include "scripting/macromanager.h"
+#include "scripting/scriptvars.h"
+#include "services/commandbindingmanager.h"
+#include "services/mainexecutor.h"
+#include "settings/database/commandbinding.h"
+#include "support/gantryprogram.h"
+#include "ui/mainwindow/frmmain.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using Line = support::FakeController::Line;
+
+Q_DECLARE_METATYPE(Executable *)
+
+namespace {
+
+frmMain *window() { return Application::instance()->mainWindow(); }
+MainExecutor *executor() { return dynamic_cast<MainExecutor *>(window()->mainExecutor()); }
+
+} // namespace
+
+// G-code programs started by the main executor of the running application:
+// subprogram calls and bound macros as they reach the fake controller.
+class TestMainPrograms : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<NodeTestBoard> m_board;
+
+    // The main program, equipped with its tool-path model and loaded.
+    void loadMainProgram(const QString &text)
+    {
+        ActiveProgramHolder *holder = window()->activeProgramHolder();
+        holder->setActiveProgram(nullptr);
+        auto *data = qobject_cast<ProgramData *>(holder->activeProgram()->data());
+        data->unload();
+        support::registerGantryModel(data);
+        data->findOrCreateChild<VisualizerProgramData>();
+        data->loadText(text);
+    }
+
+    // Starts the job and waits for its end; true when it succeeded.
+    bool runJob()
+    {
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        m_board->peer.clearReceived();
+        executor()->start();
+        if (!done.wait(20000))
+            return false;
+        return done.at(0).at(0).value<Executable *>()->isSuccessful();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qRegisterMetaType<Executable *>();
+        QTRY_VERIFY(window());
+        QVERIFY(executor());
+        m_board = std::make_unique<NodeTestBoard>();
+        QVERIFY(m_board->connect());
+        QTRY_VERIFY(executor()->isMachineReady());
+    }
+
+    void subprogramRunsThreeTimes()
+    {
+        loadMainProgram("G0 X0\nM98 P100 L3\nG0 X9\nM30\nO100\nG1 X1\nG1 X2\nM99");
+        QVERIFY(runJob());
+        QCOMPARE(m_board->linesUntilMarker(),
+            (QList<QByteArray> {
+                "G0 X0", "G1 X1", "G1 X2", "G1 X1", "G1 X2", "G1 X1", "G1 X2", "G0 X9", "M30" }));
+    }
+
+    void boundCommandSetsTheNextTool()
+    {
+        auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, "tc", "", "G4 P0.5", {});
+        macroManager()->insertMacro(macro);
+        auto *binding
+            = new CommandBinding(QUuid::createUuid(), 0, 0, "M6", { macro->id() }, true, true, 0);
+        CommandBindingManager::instance()->addBinding(binding);
+        window()->scriptVars()->setNextToolNumber(0);
+
+        loadMainProgram("G0 X0\nM6 T12\nM30");
+        QVERIFY(runJob());
+        QCOMPARE(m_board->linesUntilMarker(), (QList<QByteArray> { "G0 X0", "G4 P0.5", "M30" }));
+        QCOMPARE(window()->scriptVars()->nextToolNumber(), 12);
+        CommandBindingManager::instance()->removeBinding(binding->uuid());
+    }
+};
+
+int main(int argc, char *argv[]) { return runInApplication<TestMainPrograms>(argc, argv); }
+
+#include "tst_mainprograms.moc"
