@@ -177,6 +177,10 @@ bool EvaluableExecutor::EvaluableExecutorImpl::lineText(QString text, QString &r
             return false;
         }
         text.replace(match.capturedStart(0), match.capturedLength(0), expressionText(value));
+        if (text.size() > MaxSubstitutedLength) {
+            fail(error::ScriptCategory::SubstitutionUnbounded, text.left(200));
+            return false;
+        }
     }
     result = text;
     return true;

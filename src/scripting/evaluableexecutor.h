@@ -22,6 +22,8 @@ public:
     // Passes of brace-expression substitution allowed on one line; a value
     // that keeps yielding brace groups fails the run past it.
     static constexpr int MaxSubstitutionPasses = 1000;
+    // Longest line substitution may build; far beyond any controller's line.
+    static constexpr int MaxSubstitutedLength = 65536;
 
     explicit EvaluableExecutor(const controller::command::CommandContext::Ptr &parent = {});
     ~EvaluableExecutor() override;

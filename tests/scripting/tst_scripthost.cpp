@@ -208,6 +208,9 @@ void TestScriptHost::macroLinesOnTheWire_data()
         << "SyntaxError";
     QTest::newRow("self-reproducing expression fails the run")
         << "{\nvar s = '{s}';\n}\nG1 X{s}" << QStringList {} << false << "G1 X{s}";
+    QTest::newRow("expression growing without end fails the run")
+        << "{\nvar s = new Array(70000).join('x') + '{s}';\n}\nG1 X{s}" << QStringList {} << false
+        << "G1 Xxxx";
 }
 
 void TestScriptHost::macroLinesOnTheWire()
