@@ -140,6 +140,7 @@ private Q_SLOTS:
     void defaultProbeMacrosRunToTheirResult_data();
     void defaultProbeMacrosRunToTheirResult();
     void failedProbeSavesNothing();
+    void probeWithoutResultStopsTheMacro();
 };
 
 void TestScriptHost::initTestCase()
@@ -626,6 +627,26 @@ void TestScriptHost::failedProbeSavesNothing()
     const QList<QByteArray> wire = written();
     QVERIFY(!wire.isEmpty());
     QVERIFY(wire.last().contains("G38.2"));
+}
+
+void TestScriptHost::probeWithoutResultStopsTheMacro()
+{
+    // Answered as a controller would, but nothing keeps the contact point:
+    // the macro must not zero the axes from a stale one.
+    vars()->setVar(QStringLiteral("probe_outside_res"), QVariant());
+    const QString script = probeMacro("xy_edge_outside", 1, 1, 0);
+    m_respond = [this](const Line &line) {
+        if (line.text.contains("G38.2"))
+            peer().sendLine(probeReport);
+        peer().reply(line, "ok");
+    };
+    const RunResult run = ::run(script);
+    QVERIFY(run.finished);
+    QVERIFY(!run.ok);
+    QVERIFY2(run.error.message().contains("No probe result"), qPrintable(run.error.message()));
+    QVERIFY(storedRows(QStringLiteral("probe_outside_res")).isEmpty());
+    for (const QByteArray &line : written())
+        QVERIFY2(!line.startsWith("G10"), line.constData());
 }
 
 void TestScriptHost::answerProbes(const QByteArray &probeError)
