@@ -1,3 +1,0 @@
-#include "tasks/programtask.h"
-
-ProgramTask::ProgramTask(const QString &gcodeFile) { m_attributes.setGcodeFile(gcodeFile); }
