@@ -13,6 +13,7 @@
 class CompositeExecutable;
 class Executable;
 class ProgramTask;
+class QStandardItem;
 class QStandardItemModel;
 
 // The job: the ordered tasks with the list's repeat settings. At once a row
@@ -109,9 +110,8 @@ Q_SIGNALS:
 
 private:
     class Impl;
-    friend class Impl;
 
-    void attachTask(ProgramTask *task, void *item);
+    void attachTask(ProgramTask *task, QStandardItem *item);
     void onTaskLoaded();
     void onTaskUnloaded();
     void onTaskChanged();

@@ -59,9 +59,9 @@ private:
 
 // The work profile of a task: the one it overrides with, otherwise the one of
 // its first executive node; null when there is none.
-WorkProfile *taskWorkProfile(ProgramTask *task);
+const WorkProfile *taskWorkProfile(const ProgramTask *task);
 // The same for a ProgramTask or a TaskProgram; null for any other object.
-WorkProfile *programWorkProfile(QObject *program);
+const WorkProfile *programWorkProfile(const QObject *program);
 // The XY feed that applies to such a task: its own override, otherwise that
 // of its profile when the profile overrides it, otherwise 0.
-double programXyFeedRate(QObject *program);
+double programXyFeedRate(const QObject *program);

@@ -71,7 +71,7 @@ int TaskListSettings::iniFileCount() const
                    .size());
 }
 
-QVariantMap TaskListSettings::save(ATaskList *list, bool inMemory)
+QVariantMap TaskListSettings::save(const ATaskList *list, bool inMemory)
 {
     Settings settings(inMemory ? QString() : list->fileName());
     write(settings, list);
@@ -132,7 +132,7 @@ QString TaskListSettings::paddedIndex(int row)
     return text + QString::number(row);
 }
 
-void TaskListSettings::write(Settings &settings, ATaskList *list)
+void TaskListSettings::write(Settings &settings, const ATaskList *list)
 {
     // Tasks of an earlier, longer list must not survive.
     settings.clear();
@@ -141,7 +141,7 @@ void TaskListSettings::write(Settings &settings, ATaskList *list)
         writeTask(&settings, *list->taskAttributes(row), taskPrefix + paddedIndex(row));
 }
 
-void TaskListSettings::writeHeader(Settings *settings, ATaskList *list)
+void TaskListSettings::writeHeader(Settings *settings, const ATaskList *list)
 {
     settings->setValue(QStringLiteral("ignoreM6TCommand"), list->ignoreM6TCommand());
     settings->setValue(QStringLiteral("repeatTaskListMode"), list->repeatTaskListMode());

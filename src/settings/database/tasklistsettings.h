@@ -29,7 +29,7 @@ public:
 
     // Rewrites the list's file, or a storage in memory, with the list alone,
     // and returns every key with its value (a task's keys under its group).
-    QVariantMap save(ATaskList *list, bool inMemory);
+    QVariantMap save(const ATaskList *list, bool inMemory);
     // False without tasks or file name, and when the file could not be
     // written.
     bool saveToFile(ATaskList *list);
@@ -45,8 +45,8 @@ public:
     static QString paddedIndex(int row);
 
 private:
-    void write(Settings &settings, ATaskList *list);
-    void writeHeader(Settings *settings, ATaskList *list);
+    void write(Settings &settings, const ATaskList *list);
+    void writeHeader(Settings *settings, const ATaskList *list);
     void writeTask(Settings *settings, const TaskAttributes &attributes, const QString &group);
     void readHeader(Settings *settings, ATaskList *list);
     void readTask(
