@@ -1,5 +1,6 @@
 #include "dxf/generationsettings.h"
 #include "gcode/gcodeprogramdata.h"
+#include "gcode/programs/programwithdata.h"
 #include "machine/aapplication.h"
 #include "settings/settings.h"
 #include "support/recordinginterface.h"
@@ -7,9 +8,11 @@
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 #include "tasks/subloader.h"
+#include "tasks/taskdeleteevent.h"
 #include "tasks/tasklistholder.h"
 #include "tasks/taskprogram.h"
 #include "util/compositeexecutable.h"
+#include "util/inplacefilter.h"
 
 #include <QFile>
 #include <QPointer>
@@ -313,6 +316,33 @@ private Q_SLOTS:
         ProgramTaskList *missing = holder.create(m_files.filePath(QStringLiteral("none.ini")));
         QVERIFY(missing->isEmpty());
         QVERIFY(!missing->isSaved());
+    }
+
+    void deleteEventReachesTheList()
+    {
+        QCOMPARE(TaskDeleteEvent::type(), TaskDeleteEvent::type());
+        QVERIFY(TaskDeleteEvent::type() >= QEvent::User);
+        TaskDeleteEvent::post(nullptr);
+
+        ProgramTaskList list;
+        list.addTasks(programFiles(2), true);
+        const QPointer<ProgramTask> task = list.task(1);
+        int seen = 0;
+        // What the view's filter does when the program may be closed.
+        InplaceFilter::create(&list)->setFilter(
+            [&](QEvent *event) {
+                ++seen;
+                auto *deletion = static_cast<TaskDeleteEvent *>(event);
+                if (deletion->program() == dynamic_cast<ProgramWithData *>(task->program()))
+                    deletion->deleteTask();
+                return true;
+            },
+            { TaskDeleteEvent::type() });
+        TaskDeleteEvent::post(task);
+        QCOMPARE(list.count(), 2);
+        QTRY_VERIFY(!task);
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(seen, 1);
     }
 
     void oneLoadAtATime()
