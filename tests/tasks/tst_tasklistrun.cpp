@@ -18,6 +18,7 @@
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
+#include "tasks/taskprogram.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QFile>
@@ -164,6 +165,33 @@ private Q_SLOTS:
         QVERIFY(runToEnd(nullptr));
         QCOMPARE(m_board->linesUntilMarker(), (Lines { "G0 Z7" }));
         data->unload();
+    }
+
+    void taskWorkProfileLookUps()
+    {
+        WorkProfile profile(QStringLiteral("No XY override"), 0, {}, {}, false, 0.01, 700, true);
+        WorkProfileManager::instance()->saveProfile(profile);
+        auto *node
+            = new executivenode::ExecutiveNode(QStringLiteral("N"), controller::Tool::Milling);
+        node->setId(950);
+        node->setWorkProfileId(profile.id());
+        ExecutiveNodeManager::instance()->addNode(node);
+        ProgramTask task;
+
+        task.setSelectedExecutors(QList<int> { 950 });
+        QCOMPARE(taskWorkProfile(&task)->id(), profile.id());
+        QCOMPARE(programWorkProfile(task.taskProgram()), taskWorkProfile(&task));
+        // The profile does not override the XY feed.
+        QCOMPARE(programXyFeedRate(&task), 0.0);
+        task.setOverrideXYFeedRate(true);
+        task.setXYFeedRate(1500);
+        QCOMPARE(programXyFeedRate(task.taskProgram()), 1500.0);
+        // Only the first node counts.
+        task.setSelectedExecutors(QList<int> { 951, 950 });
+        QVERIFY(!taskWorkProfile(&task));
+        QVERIFY(!programWorkProfile(this));
+        QCOMPARE(programXyFeedRate(this), 0.0);
+        ExecutiveNodeManager::instance()->removeNode(950);
     }
 
     void loadRewritesTheFeeds_data()
