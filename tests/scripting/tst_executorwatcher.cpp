@@ -3,6 +3,7 @@
 #include "scripting/executorwatcher.h"
 #include "scripting/macroexecutor.h"
 #include "support/controllerlink.h"
+#include "support/programbinder.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,28 +13,6 @@ using support::ControllerLink;
 using Line = support::FakeController::Line;
 
 namespace {
-
-// The line "CALL" runs a macro of the given lines in its place.
-class MacroCallBinder : public BindableExecutor::Binder
-{
-public:
-    MacroCallBinder(BindableExecutor *executor, const QStringList &lines)
-        : Binder(executor)
-        , m_lines(lines)
-    { }
-
-    ProgramExecutor::SPtr bindExecutor(const QString &line) override
-    {
-        if (line != QLatin1String("CALL"))
-            return {};
-        auto macro = SharedPtrDelayedDelete::makeShared<MacroExecutor>(executor());
-        macro->feedFromList(m_lines);
-        return macro;
-    }
-
-private:
-    QStringList m_lines;
-};
 
 class WatchedExecutor : public BindableExecutor
 {
@@ -56,7 +35,9 @@ struct WatchedRun
         link.peer.setAutoOk(false);
         executor = SharedPtrDelayedDelete::makeShared<WatchedExecutor>();
         executor->feedFromList(lines);
-        executor->addBinder(new MacroCallBinder(executor.data(), macro));
+        // The line "CALL" runs a macro of the given lines in its place.
+        executor->addBinder(new support::ProgramBinder<MacroExecutor>(
+            executor.data(), QStringLiteral("CALL"), macro));
         watcher = new ExecutorWatcher(&link.controller, executor);
         executor->start(link.context());
         return QTest::qWaitFor([this] { return watcher->isWatching(); }, 5000);
