@@ -238,6 +238,16 @@ void ProgramData::swapData(ProgramData *other)
     std::swap(d, other->d);
     d->owner = this;
     other->d->owner = other;
+    // Only the text and its lines change hands: each keeps its file, its
+    // source for a reload and its saved state, so a program showing
+    // another text is still saved to and reloaded from its own file.
+    std::swap(d->program, other->d->program);
+    std::swap(d->fileToLoad, other->d->fileToLoad);
+    std::swap(d->currentFileName, other->d->currentFileName);
+    std::swap(d->textToLoad, other->d->textToLoad);
+    std::swap(d->postLoadHook, other->d->postLoadHook);
+    std::swap(d->contentSaved, other->d->contentSaved);
+    std::swap(d->trackContentSaved, other->d->trackContentSaved);
     d->hasLoadedLines = hadLines;
     other->d->hasLoadedLines = otherHadLines;
     Q_EMIT resetEnd();

@@ -1,29 +1,28 @@
 #include "editmacros.h"
 
-#include <QDialogButtonBox>
-#include <QFontDatabase>
-#include <QPlainTextEdit>
-#include <QVBoxLayout>
+#include "tools/scriptitemdelegate.h"
+#include "ui_editmacros.h"
+
+#include <QHeaderView>
+#include <QTableWidgetItem>
 
 EditMacros::EditMacros(const QString &script, QWidget *parent)
     : QDialog(parent)
-    , m_editor(new QPlainTextEdit(this))
+    , ui(std::make_unique<Ui::EditMacros>())
 {
-    setObjectName(QStringLiteral("EditMacros"));
-    setWindowTitle(tr("Edit macros"));
-    setModal(true);
-    m_editor->setObjectName(QStringLiteral("scriptEdit"));
-    m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    m_editor->setPlainText(script);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_editor);
-    layout->addWidget(buttons);
-    resize(600, 400);
+    ui->setupUi(this);
+    ui->text_macrosCode->setPlainText(script);
+    ui->text_macrosCode->hide();
+    ui->tw_macrosCode->horizontalHeader()->hide();
+    ui->tw_macrosCode->setItemDelegateForColumn(0, new ScriptItemDelegate(this));
+    ui->tw_macrosCode->insertRow(0);
+    ui->tw_macrosCode->setItem(0, 0, new QTableWidgetItem(script));
 }
 
 EditMacros::~EditMacros() = default;
 
-QString EditMacros::script() const { return m_editor->toPlainText(); }
+QString EditMacros::script() const
+{
+    const QTableWidgetItem *cell = ui->tw_macrosCode->item(0, 0);
+    return cell ? cell->data(Qt::DisplayRole).toString() : QString();
+}

@@ -2,10 +2,15 @@
 
 #include <QDialog>
 
-class QPlainTextEdit;
+#include <memory>
 
-// A modal editor of one macro script: OK keeps the edited text, Cancel drops
-// it.
+namespace Ui {
+class EditMacros;
+}
+
+// The "Edit macros" dialog: one script in a one-cell table, edited in place
+// with the script editor. The caller runs it modally and takes script() when
+// it was accepted.
 class EditMacros : public QDialog
 {
     Q_OBJECT
@@ -13,9 +18,9 @@ public:
     explicit EditMacros(const QString &script, QWidget *parent = nullptr);
     ~EditMacros() override;
 
-    // The text as edited.
+    // The text of the cell.
     QString script() const;
 
 private:
-    QPlainTextEdit *m_editor;
+    std::unique_ptr<Ui::EditMacros> ui;
 };

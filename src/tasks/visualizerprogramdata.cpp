@@ -64,8 +64,10 @@ void VisualizerProgramData::scheduleRefresh()
 {
     if (!m_refresh)
         return;
+    m_refreshScheduled = true;
+    // A build that ran meanwhile has made the model current already.
     LastPostable::get(refreshKey, this)->post([this] {
-        if (m_refresh)
+        if (m_refresh && std::exchange(m_refreshScheduled, false))
             refreshNow();
     });
 }
@@ -115,6 +117,7 @@ void VisualizerProgramData::setProgressOwner(QObject *owner) { m_progressOwner =
 void VisualizerProgramData::doLoad()
 {
     m_refreshAfterLoad = false;
+    m_refreshScheduled = false;
     const auto refreshIfAsked = qScopeGuard([this] {
         if (std::exchange(m_refreshAfterLoad, false))
             scheduleRefresh();

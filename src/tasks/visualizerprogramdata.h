@@ -40,6 +40,9 @@ public:
     // Rebuilds on a later turn of the event loop, once for all calls until
     // then; only while refreshing is allowed and the data is loaded.
     void scheduleRefresh();
+    // A rebuild was asked for and no build has run since: the model lags
+    // behind the text.
+    bool isRefreshScheduled() const { return m_refreshScheduled; }
     // No text change rebuilds the model until the guard goes.
     DeferredCall refreshBlocker();
     bool tracksLineStates() const;
@@ -71,4 +74,5 @@ private:
     std::unique_ptr<GCodeModel> m_model;
     bool m_refresh = true;
     bool m_refreshAfterLoad = false;
+    bool m_refreshScheduled = false;
 };

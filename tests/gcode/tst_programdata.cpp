@@ -319,9 +319,12 @@ void TestProgramData::clearEmptiesTheProgram()
 
 void TestProgramData::swapDataExchangesContents()
 {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("part.nc");
+    writeFile(path, "a\nb");
     ProgramData data;
     auto *table = data.findOrCreateChild<TableProgramData>();
-    data.loadText(QStringLiteral("a\nb"));
+    QCOMPARE(data.loadFile(path), std::nullopt);
     ProgramData other;
     other.loadText(QStringLiteral("x\ny\nz"));
     QSignalSpy otherReset(&other, &AProgramDataLines::resetStart);
@@ -331,6 +334,12 @@ void TestProgramData::swapDataExchangesContents()
     QCOMPARE(linesOf(other), (QStringList { "a", "b" }));
     QCOMPARE(table->lineCount(), 3);
     QCOMPARE(otherReset.count(), 0);
+    // The file stays with its data: saving or reloading never loses it.
+    QCOMPARE(data.fileName(), path);
+    QCOMPARE(other.fileName(), QString());
+    data.reload(true);
+    QCOMPARE(linesOf(data), (QStringList { "a", "b" }));
+    data.swapData(&other);
     // Each keeps working on what it now holds.
     data.setLine(0, QStringLiteral("G0"));
     QCOMPARE(linesOf(other), (QStringList { "a", "b" }));

@@ -1,11 +1,16 @@
+#include "controller/cncdataprovider.h"
+#include "controller/config/config.h"
+#include "controller/status/cncstatus.h"
 #include "gcode/motionplanner.h"
 #include "gcode/plannerparser.h"
 #include "gcode/programdata.h"
 #include "gcode/programdatareader.h"
 #include "services/control/estimatedtimeupdater.h"
 #include "services/control/ioverriding.h"
+#include "support/messagelog.h"
 #include "util/threadtask.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <array>
@@ -106,6 +111,36 @@ double referenceMinutes()
         calculator.addChunk(*chunk);
     return calculator.finish();
 }
+
+// The controller's settings with every value the estimate reads at 0, so that
+// the planner's defaults hold: 1000 mm/min, 400 mm/s², 200 steps per mm.
+struct ZeroSettings
+{
+    controller::config::Config config;
+    controller::CncStatus status;
+    controller::CncDataProvider provider;
+
+    // missingKey: a setting the board did not report.
+    explicit ZeroSettings(int missingKey = 0)
+        : config(false, nullptr, values(missingKey))
+    {
+        provider.setObject(provider.config, &config);
+        provider.setObject(provider.status, &status);
+    }
+
+    static controller::config::Config::Values values(int missingKey)
+    {
+        controller::config::Config::Values values;
+        for (int key : { 11, 32, 450 })
+            values.insert(key, QStringLiteral("0"));
+        for (int first : { 100, 110, 120 }) {
+            for (int axis = 0; axis < 6; ++axis)
+                values.insert(first + axis, QStringLiteral("0.000"));
+        }
+        values.remove(missingKey);
+        return values;
+    }
+};
 
 } // namespace
 
@@ -218,6 +253,104 @@ private Q_SLOTS:
         QCOMPARE(m_runs, 0);
     }
 
+    void estimateFollowsTheFeedOverride_data()
+    {
+        QTest::addColumn<int>("feed");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<qlonglong>("expected");
+        QTest::newRow("100 %") << 100 << true << 6000LL;
+        QTest::newRow("50 % enabled") << 50 << true << 12000LL;
+        QTest::newRow("50 % disabled") << 50 << false << 6000LL;
+    }
+    void estimateFollowsTheFeedOverride()
+    {
+        QFETCH(int, feed);
+        QFETCH(bool, enabled);
+        QFETCH(qlonglong, expected);
+        ZeroSettings settings;
+        Overrides overrides;
+        EstimatedTimeUpdater updater(&settings.provider, &overrides, nullptr);
+        overrides.value(0).setValue(feed);
+        overrides.value(0).setEnabled(enabled);
+        ProgramData data;
+        QVERIFY(!data.loadText(QStringLiteral("G1 X100 F1000")));
+        int configured = 0;
+        updater.setConfigurator(
+            [&configured](PlannerParser *parser) { configured += bool(parser); });
+        QSignalSpy times(&updater, &EstimatedTimeUpdater::timeUpdated);
+        updater.setProgramData(&data);
+        QVERIFY(times.wait(5000));
+        QCOMPARE(times.count(), 1);
+        QCOMPARE(times.first().first().toLongLong(), expected);
+        QCOMPARE(configured, 1);
+    }
+
+    void accelerationsArePerSecondSquared()
+    {
+        ZeroSettings settings;
+        settings.config.set(110, 6000.0); // 100 mm/s
+        settings.config.set(120, 10.0); // mm/s²
+        Overrides overrides;
+        EstimatedTimeUpdater updater(&settings.provider, &overrides, nullptr);
+        ProgramData data;
+        QVERIFY(!data.loadText(QStringLiteral("G1 X100 F6000")));
+        QSignalSpy times(&updater, &EstimatedTimeUpdater::timeUpdated);
+        updater.setProgramData(&data);
+        QVERIFY(times.wait(5000));
+        // Never at full speed: 50 mm up and 50 mm down at 10 mm/s², 6.3 s.
+        QCOMPARE(times.first().first().toLongLong(), 6000LL);
+    }
+
+    void editsInOneTurnMakeOneEstimate()
+    {
+        ZeroSettings settings;
+        Overrides overrides;
+        EstimatedTimeUpdater updater(&settings.provider, &overrides, nullptr);
+        ProgramData data;
+        QVERIFY(!data.loadText(QStringLiteral("G1 X100 F1000")));
+        updater.setProgramData(&data);
+        QSignalSpy times(&updater, &EstimatedTimeUpdater::timeUpdated);
+        QVERIFY(times.wait(5000));
+        times.clear();
+        data.insertLines(1, 1);
+        data.setLine(1, QStringLiteral("G1 X200"));
+        settle();
+        QTRY_COMPARE(times.count(), 1);
+        settle();
+        QCOMPARE(times.count(), 1);
+        QCOMPARE(times.first().first().toLongLong(), 12000LL);
+    }
+
+    void nothingToEstimateGivesZero_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("missingKey"); // 0: none
+        QTest::newRow("no lines") << QString() << 0;
+        QTest::newRow("$110 missing") << "G1 X100 F1000" << 110;
+        QTest::newRow("$32 missing") << "G1 X100 F1000" << 32;
+    }
+    void nothingToEstimateGivesZero()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, missingKey);
+        ZeroSettings settings(missingKey);
+        Overrides overrides;
+        EstimatedTimeUpdater updater(&settings.provider, &overrides, nullptr);
+        ProgramData data;
+        if (!text.isEmpty())
+            QVERIFY(!data.loadText(text));
+        support::MessageLog log;
+        updater.setProgramData(&data);
+        QSignalSpy times(&updater, &EstimatedTimeUpdater::timeUpdated);
+        QVERIFY(times.wait(5000));
+        QCOMPARE(times.first().first().toLongLong(), 0LL);
+        // The fault is told once, not at every estimate.
+        updater.update();
+        QCOMPARE(times.count(), 2);
+        QCOMPARE(times.last().first().toLongLong(), 0LL);
+        QCOMPARE(log.warnings().size(), missingKey ? 1 : 0);
+    }
+
     void workHandsEveryBatchToTheCalculator_data()
     {
         QTest::addColumn<bool>("cancelled");
@@ -246,5 +379,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_EstimatedTimeUpdater)
+QTEST_MAIN(tst_EstimatedTimeUpdater)
 #include "tst_estimatedtimeupdater.moc"

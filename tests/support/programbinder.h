@@ -1,14 +1,15 @@
 #pragma once
 
 // A binder for executor tests: the line that reads a given word becomes a
-// nested executor of the given lines, as a subprogram call does.
+// nested executor of the given lines, as a subprogram call does (or, with a
+// macro executor as Nested, as a bound macro does).
 #include "controller/executors/bindableexecutor.h"
 
 #include <QStringList>
 
 namespace support {
 
-class ProgramBinder : public BindableExecutor::Binder
+template <class Nested = BindableExecutor> class ProgramBinder : public BindableExecutor::Binder
 {
 public:
     ProgramBinder(BindableExecutor *executor, const QString &word, const QStringList &lines)
@@ -21,7 +22,7 @@ public:
     {
         if (line != m_word)
             return {};
-        auto nested = SharedPtrDelayedDelete::makeShared<BindableExecutor>(executor());
+        auto nested = SharedPtrDelayedDelete::makeShared<Nested>(executor());
         nested->feedFromList(m_lines);
         return nested;
     }

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "gcode/aprogramdata.h"
+#include "gcode/motionplanner.h"
 #include "util/asynctask.h"
 
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+#include <optional>
+
 class IOverriding;
-class MotionPlanner;
 class PlannerParser;
 
 namespace controller {
@@ -17,12 +20,17 @@ class CncDataProvider;
 // Keeps the estimated duration of the active program. Every trigger (new or
 // changed program data, the feed or rapid override's wanted value or its
 // switch) asks through scheduleUpdate, which folds a burst of requests into
-// one estimate on a later turn of the event loop.
+// one estimate on a later turn of the event loop. The estimate walks the
+// whole program through the motion planner, set up with the controller's
+// rates and accelerations, on a thread of its own behind a progress dialog.
 class EstimatedTimeUpdater : public QObject
 {
     Q_OBJECT
 
 public:
+    // Applies the owner's display settings (arcs) to the walk of each estimate.
+    using Configurator = std::function<void(PlannerParser *parser)>;
+
     // provider and overriding are borrowed; the overrides' values must exist.
     EstimatedTimeUpdater(
         controller::CncDataProvider *provider, IOverriding *overriding, QObject *parent);
@@ -32,9 +40,20 @@ public:
     void setProgramData(AProgramDataLines *data);
     AProgramDataLines *programData() const { return m_programData; }
 
+    void setConfigurator(Configurator configurator);
+
     // One estimate on a later turn of this thread's event loop, after every
     // request made before it runs.
     void scheduleUpdate();
+
+    // Runs one estimate now and announces it. An estimate asked for while
+    // one waits for its task runs right after it.
+    virtual void update();
+
+    // The motion planner set up with the controller's settings and the
+    // overrides; nothing when the configuration lacks a setting the
+    // estimate needs (no controller read yet).
+    std::optional<MotionPlanner> plannerForController() const;
 
     // The estimate's work on the task's thread: every batch of the planner,
     // in order, into the calculator. Both must outlive the task's run.
@@ -46,14 +65,18 @@ public:
 Q_SIGNALS:
     void timeUpdated(qlonglong milliseconds);
 
-protected:
-    // Runs one estimate. Nothing is estimated yet.
-    virtual void update();
-
 private:
     void followOverrides();
+    // The estimate in milliseconds; 0 without lines or settings.
+    qint64 estimate();
 
     controller::CncDataProvider *m_provider;
     IOverriding *m_overriding;
     QPointer<AProgramDataLines> m_programData;
+    Configurator m_configurator;
+    bool m_estimating = false;
+    bool m_requestedMeanwhile = false;
+    // A configuration without the needed settings is reported once until an
+    // estimate succeeds again.
+    bool m_missingSettingReported = false;
 };

@@ -9,10 +9,14 @@
 #include "controller/controllersession.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/gcodeprogram.h"
+#include "gcode/programs/programwithdata.h"
 #include "logger/logger.h"
+#include "machine/adialog.h"
 #include "machine/applicationcontroller.h"
+#include "machine/auserinterface.h"
 #include "machine/heightmapprobeprogram.h"
 #include "machine/jogcontroller.h"
+#include "scripting/executorwatcher.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
 #include "services/commandbindingmanager.h"
@@ -101,6 +105,10 @@ void frmMain::initServices()
     m_activeProgramHolder = std::make_unique<ActiveProgramHolder>(new HeightMapProbeProgram);
     m_activeProgramHolder->setMainProgram(new GCodeProgram);
     m_activeProgramHolder->setActiveProgram(nullptr);
+    if (auto *events = qobject_cast<ActiveProgramEvents *>(m_activeProgramHolder->events())) {
+        connect(
+            events, &ActiveProgramEvents::mainExecutorChanged, this, &frmMain::watchMainExecutor);
+    }
     m_mainExecutor
         = std::make_unique<MainExecutor>(m_taskListHolder.get(), m_activeProgramHolder.get());
     if (controller::Controller *cnc = applicationController())
@@ -166,6 +174,30 @@ void frmMain::applyBaseRatesInAdvancedMode()
     WorkProfileManager *profiles = WorkProfileManager::instance();
     if (profiles && advanced && advanced->isEnabled())
         profiles->setBasicConfigRates();
+}
+
+void frmMain::watchMainExecutor()
+{
+    const ProgramWithData *program = m_activeProgramHolder->activeProgram();
+    const ProgramExecutor::SPtr executor
+        = program ? program->mainExecutor().toStrongRef() : ProgramExecutor::SPtr();
+    controller::Controller *cnc = applicationController();
+    if (!executor || !cnc || executor->property("frmmain_tuned").toBool())
+        return;
+    executor->setProperty("frmmain_tuned", true);
+    auto *watcher = new ExecutorWatcher(cnc, executor);
+    connect(watcher, &ExecutorWatcher::hangDetected, this, &frmMain::onProgramHang);
+}
+
+void frmMain::onProgramHang()
+{
+    m_mainExecutor->abort();
+    if (controller::Controller *cnc = applicationController())
+        cnc->send(QStringLiteral("M5"));
+    if (AUserInterface *ui = AUserInterface::instance()) {
+        ui->createDialog(
+            this, 2, QString(), tr("G code translation unexpectedly stopped."), { ADialog::Ok });
+    }
 }
 
 void frmMain::saveSettings() { m_settings->save(); }

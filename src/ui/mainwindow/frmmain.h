@@ -48,6 +48,9 @@ private:
     // when missing and, in advanced mode, applied.
     void loadWorkProfiles();
     void applyBaseRatesInAdvancedMode();
+    // Gives the active program's main executor its hang watcher, once.
+    void watchMainExecutor();
+    void onProgramHang();
     void saveSettings();
 
     MainSettings *m_settings;

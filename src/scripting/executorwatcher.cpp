@@ -1,0 +1,177 @@
+#include "executorwatcher.h"
+
+#include "controller/cncdataprovider.h"
+#include "controller/command/command.h"
+#include "controller/config/config.h"
+#include "controller/config/configkeys.h"
+#include "controller/executors/bindableexecutor.h"
+#include "controller/status/cncstatus.h"
+#include "macroexecutor.h"
+
+#include <QDebug>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int baseIntervalMs = 3000;
+
+const char *boolText(bool value) { return value ? "true" : "false"; }
+
+} // namespace
+
+ExecutorWatcher::ExecutorWatcher(
+    controller::CncDataProxyProvider *provider, const ProgramExecutor::SPtr &executor)
+    : QObject(executor.data())
+    , m_provider(provider)
+    , m_executor(executor)
+    , m_timer(new QTimer(this))
+{
+    qDebug().noquote() << "[prog_watch]"
+                       << "ProgramWatcher::ProgramWatcher" << this;
+    m_timer->setSingleShot(true);
+    // A coarse timer may run 5 % long: seconds on a long dwell.
+    m_timer->setTimerType(Qt::PreciseTimer);
+    connect(m_timer, &QTimer::timeout, this, &ExecutorWatcher::onIdleTick);
+    if (!executor)
+        return;
+    connect(
+        executor.data(), &ProgramExecutor::cmdCreated, this, &ExecutorWatcher::onCommandCreated);
+    connect(executor->signals(), &ExecutableSignals::started, this, &ExecutorWatcher::onStarted);
+    if (auto *bindable = qobject_cast<BindableExecutor *>(executor.data())) {
+        connect(
+            bindable, &BindableExecutor::cmdReplaced, this, &ExecutorWatcher::onCommandReplaced);
+    }
+}
+
+ExecutorWatcher::~ExecutorWatcher()
+{
+    qDebug().noquote() << "[prog_watch]"
+                       << "ProgramWatcher::~ProgramWatcher" << this;
+}
+
+bool ExecutorWatcher::isWatching() const { return m_timer->isActive(); }
+
+int ExecutorWatcher::expectedExtraTimeMs(const QString &text) const
+{
+    static const QRegularExpression spindleStart(QStringLiteral("^.*(M0*3|M0*4)(?!\\d)"));
+    static const QRegularExpression dwell(
+        QStringLiteral("^(G0*4)(\\s*)(P|X)(\\d+((\\.|\\,)?)\\d*)"));
+    if (spindleStart.match(text).hasMatch()) {
+        const controller::config::Config *config
+            = m_provider ? m_provider->config.object() : nullptr;
+        if (!config)
+            return 0;
+        // Boards without a spindle delay setting wait for nothing.
+        try {
+            return int(config->value<double>(controller::config::ConfigKeys::SPINDLE_DELAY) * 1000);
+        } catch (const std::runtime_error &) {
+            return 0;
+        }
+    }
+    const QRegularExpressionMatch match = dwell.match(text);
+    if (!match.hasMatch())
+        return 0;
+    bool ok = false;
+    const double seconds
+        = match.captured(4).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    return ok ? int(seconds * 1000) : 0;
+}
+
+void ExecutorWatcher::onStarted()
+{
+    QObject::disconnect(m_statusConnection);
+    if (controller::CncStatus *status = m_provider ? m_provider->status.object() : nullptr) {
+        m_statusConnection = connect(
+            status, &controller::CncStatus::statusChanged, this, &ExecutorWatcher::checkState);
+    }
+    checkState();
+}
+
+void ExecutorWatcher::checkState()
+{
+    const controller::CncStatus *status = m_provider ? m_provider->status.object() : nullptr;
+    const bool notIdle = !status || !status->isIdle();
+    if (notIdle || m_macroRunning) {
+        if (m_timer->isActive()) {
+            m_timer->stop();
+            qDebug().noquote() << "[prog_watch]"
+                               << "stop watch" << boolText(notIdle) << boolText(m_macroRunning);
+        }
+        return;
+    }
+    if (m_executor && !m_timer->isActive()) {
+        qDebug().noquote() << "[prog_watch]"
+                           << "start watch" << boolText(notIdle) << boolText(m_macroRunning);
+        startNextInterval();
+    }
+}
+
+void ExecutorWatcher::startNextInterval()
+{
+    int extra = 0;
+    if (const ProgramExecutor::SPtr executor = m_executor.toStrongRef()) {
+        for (const controller::command::Command *command : executor->commands())
+            extra += expectedExtraTimeMs(command->text());
+    }
+    m_timer->start(extra + baseIntervalMs);
+    qDebug().noquote() << "[prog_watch]"
+                       << "startNextTick" << extra + baseIntervalMs << extra;
+}
+
+void ExecutorWatcher::onCommandCreated(const controller::command::TCommand &command)
+{
+    if (!command)
+        return;
+    connect(
+        command.data(), &controller::command::Command::sent, this, &ExecutorWatcher::onCommandSent);
+    connect(command.data(), &controller::command::Command::done, this, [this] {
+        if (m_timer->isActive())
+            ++m_doneCount;
+    });
+}
+
+void ExecutorWatcher::onCommandSent(const controller::command::TCommand &command)
+{
+    if (!m_timer->isActive() || !command)
+        return;
+    const int extra = expectedExtraTimeMs(command->text());
+    if (extra <= 0)
+        return;
+    const int interval = extra + m_timer->remainingTime();
+    qDebug().noquote() << "[prog_watch]"
+                       << "watch timer interval corrected with +" << extra << interval;
+    m_timer->start(interval);
+}
+
+void ExecutorWatcher::onIdleTick()
+{
+    const ProgramExecutor::SPtr executor = m_executor.toStrongRef();
+    if (!executor || !executor->canContinue())
+        return;
+    qDebug().noquote() << "[prog_watch]"
+                       << "onIdleTick " << m_doneCount;
+    const int done = std::exchange(m_doneCount, 0);
+    if (done > 0) {
+        startNextInterval();
+        return;
+    }
+    qDebug().noquote() << "[prog_watch]"
+                       << "Program hang detected" << this << executor.data();
+    Q_EMIT hangDetected();
+}
+
+void ExecutorWatcher::onCommandReplaced(const ProgramExecutor::SPtr &nested)
+{
+    auto *macro = qobject_cast<MacroExecutor *>(nested.data());
+    if (!macro)
+        return;
+    m_macroRunning = true;
+    checkState();
+    connect(macro->signals(), &ExecutableSignals::done, this, [this] {
+        m_macroRunning = false;
+        checkState();
+    });
+}

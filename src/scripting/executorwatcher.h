@@ -1,0 +1,51 @@
+#pragma once
+
+#include "controller/executors/programexecutor.h"
+
+#include <QObject>
+#include <QWeakPointer>
+
+class QTimer;
+
+namespace controller {
+class CncDataProxyProvider;
+}
+
+// Notices a program that stopped making progress: its executor runs, the
+// machine reports Idle and for a whole watch interval none of its commands
+// completed. The interval is 3 s plus what the pending commands are expected
+// to take (a dwell, a spindle start), and watching pauses while the machine
+// moves or a macro called from the program runs. Lives as the executor's
+// child. GUI thread only.
+class ExecutorWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    ExecutorWatcher(
+        controller::CncDataProxyProvider *provider, const ProgramExecutor::SPtr &executor);
+    ~ExecutorWatcher() override;
+
+    // The extra milliseconds a command of this text is expected to take.
+    int expectedExtraTimeMs(const QString &text) const;
+    bool isWatching() const;
+
+Q_SIGNALS:
+    // At most once per interval; watching resumes at the next status change.
+    void hangDetected();
+
+private:
+    void onStarted();
+    void checkState();
+    void startNextInterval();
+    void onCommandCreated(const controller::command::TCommand &command);
+    void onCommandSent(const controller::command::TCommand &command);
+    void onIdleTick();
+    void onCommandReplaced(const ProgramExecutor::SPtr &nested);
+
+    controller::CncDataProxyProvider *m_provider;
+    QWeakPointer<ProgramExecutor> m_executor;
+    QTimer *m_timer;
+    int m_doneCount = 0;
+    bool m_macroRunning = false;
+    QMetaObject::Connection m_statusConnection;
+};
