@@ -19,6 +19,12 @@ void DxfLine::moveOrigin(double dx, double dy)
     m_end -= offset;
 }
 
+void DxfLine::scalePoints(double factor)
+{
+    m_start *= factor;
+    m_end *= factor;
+}
+
 void DxfLine::read(const EntityInput &input)
 {
     setLineNumber(input.line);

@@ -19,6 +19,8 @@ public:
     QPointF end() const { return m_end; }
     // Subtracts (dx, dy) from both points.
     void moveOrigin(double dx, double dy);
+    // Multiplies both points by the factor.
+    void scalePoints(double factor);
 
     // Start from the codes 10 and 20, end from 11 and 21.
     void read(const EntityInput &input) override;

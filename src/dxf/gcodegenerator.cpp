@@ -40,7 +40,7 @@ QString GcodeGenerator::generate(ElementList &elements, const QString &title)
     const QString refusal
         = m_tool ? m_tool->refusal() : tr("only the tangential blade can cut a drawing");
     if (!refusal.isEmpty())
-        throw tr("Can't convert the drawing: %1").arg(refusal);
+        throw failure(refusal);
 
     int segmentCount = 0;
     QPointF origin(0, 0);
@@ -60,6 +60,11 @@ QString GcodeGenerator::generate(ElementList &elements, const QString &title)
     program += m_tool->finish();
     program += footer();
     return program;
+}
+
+QString GcodeGenerator::failure(const QString &reason)
+{
+    return tr("Can't convert the drawing: %1").arg(reason);
 }
 
 QString GcodeGenerator::header(const QString &title)

@@ -1,8 +1,8 @@
 #include "drawing.h"
 
 #include "dxf/dxfline.h"
+#include "support/programlines.h"
 
-#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
@@ -161,15 +161,9 @@ QString program(const QStringList &lines) { return lines.join('\n'); }
 
 void verifyLines(const QString &text, const QStringList &commands)
 {
-    static const QRegularExpression programLine(QStringLiteral(
-        R"(^(?:%|\([^()\n]*\)|[A-Z]-?\d+(?:\.\d+)?(?: +[A-Z]-?\d+(?:\.\d+)?)* *)$)"));
-    QStringList lines = text.split('\n');
-    if (text.endsWith('\n'))
-        lines.removeLast();
-    for (const QString &line : qAsConst(lines)) {
-        if (!commands.contains(line) && !programLine.match(line).hasMatch())
-            QFAIL(qPrintable(QStringLiteral("not a program line: \"%1\"").arg(line)));
-    }
+    const QString strange = programlines::firstStrangeLine(text, commands);
+    if (!strange.isNull())
+        QFAIL(qPrintable(QStringLiteral("not a program line: \"%1\"").arg(strange)));
 }
 
 } // namespace drawing
