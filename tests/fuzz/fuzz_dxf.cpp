@@ -1,0 +1,63 @@
+// libFuzzer target: any bytes as a drawing, through the reader, the entities'
+// chords and the blade's program, with fixed sound settings. A refusal is a
+// fine answer; a program must consist of plain G-code lines only.
+#include "dxf/fileconverter.h"
+#include "dxf/generationsettings.h"
+#include "support/programlines.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+dxf::GenerationSettings axisBlade()
+{
+    dxf::GenerationSettings settings(0, 1);
+    settings.setRotaryAxis(QStringLiteral("A"));
+    settings.setVerticalAxis(QStringLiteral("Z"));
+    settings.setFeedRate(1000);
+    settings.setTurnRate(3600);
+    settings.setActivationAngle(15);
+    settings.setCutDepth(1);
+    settings.setDivingRate(100);
+    settings.setSafeZ(20);
+    settings.setArcTolerance(0.05);
+    return settings;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    qInstallMessageHandler(dropMessages);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    static const dxf::GenerationSettings settings = axisBlade();
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(size));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QString program;
+    try {
+        program = dxf::FileConverter(&buffer).convert(
+            &settings, QStringLiteral("Converted from fuzz.dxf"));
+    } catch (const QString &) {
+        return 0;
+    }
+    const QString strange = programlines::firstStrangeLine(program);
+    if (!strange.isNull()) {
+        std::fprintf(stderr, "not a program line: \"%s\"\n", qPrintable(strange));
+        std::abort();
+    }
+    return 0;
+}
