@@ -20,6 +20,7 @@ void DxfToGcode::parse(const GenerationSettings *settings)
     qDeleteAll(m_elements);
     m_elements.clear();
     DxfParser parser;
+    parser.setMaxChords(m_maxChords);
     try {
         m_elements = parser.parse(m_device, settings->arcTolerance());
     } catch (const QString &reason) {

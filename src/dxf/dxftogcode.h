@@ -21,6 +21,10 @@ public:
     explicit DxfToGcode(QIODevice *device, QObject *parent = nullptr);
     ~DxfToGcode() override;
 
+    // The chords the drawing may have; DxfElement::maxDrawingChords unless
+    // set.
+    void setMaxChords(int chords) { m_maxChords = chords; }
+
     // Reads the drawing into the element list, replacing what it held.
     void parse(const GenerationSettings *settings);
     // The program of the element list, which is emptied.
@@ -31,6 +35,7 @@ public:
 
 private:
     QIODevice *m_device;
+    int m_maxChords = DxfElement::maxDrawingChords;
     ElementList m_elements;
 };
 

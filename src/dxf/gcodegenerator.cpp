@@ -5,6 +5,8 @@
 
 #include <QScopeGuard>
 
+#include <utility>
+
 namespace dxf {
 
 namespace {
@@ -55,8 +57,11 @@ QString GcodeGenerator::generate(ElementList &elements, const QString &title)
     program += setupLine();
     program += m_tool->lift();
     program += m_tool->resetBladeAngle();
-    for (DxfElement *element : qAsConst(elements))
+    for (DxfElement *&element : elements) {
         program += m_tool->cutElement(element, origin.x(), origin.y());
+        // Its chords are written: the program grows as they go.
+        delete std::exchange(element, nullptr);
+    }
     program += m_tool->finish();
     program += footer();
     return program;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace dxf {
 
@@ -17,8 +18,36 @@ constexpr double radiansPerDegree = 0.017453292519943295;
 
 enum BladeDriver { CommandDriven = 0, AxisDriven = 1 };
 
-// Cutting coordinates and blade angles.
-QString fixedNumber(double value) { return QString::number(value, 'f', 3); }
+// Cutting coordinates and blade angles: the number rounded to three
+// decimals, as QString::number (value, 'f', 3) writes it. That is the one
+// call made for every chord, so ordinary values are rounded here, in
+// integers; near a tie, where the product's own rounding could decide, and
+// for 0 (which may keep its sign) Qt's exact conversion does it.
+QString fixedNumber(double value)
+{
+    // The product's error stays below 1e-7 here.
+    constexpr double fastLimit = 1e6;
+    constexpr double tieMargin = 1e-6;
+    const double thousandths = value * 1000;
+    const double rounded = std::round(thousandths);
+    if (!(std::abs(value) < fastLimit) || rounded == 0
+        || std::abs(std::abs(thousandths - rounded) - 0.5) < tieMargin)
+        return QString::number(value, 'f', 3);
+    const qint64 whole = qint64(std::abs(rounded));
+    QChar digits[24];
+    int start = int(std::size(digits));
+    qint64 rest = whole;
+    for (int i = 0; i < 3; ++i, rest /= 10)
+        digits[--start] = QLatin1Char(char('0' + rest % 10));
+    digits[--start] = QLatin1Char('.');
+    do {
+        digits[--start] = QLatin1Char(char('0' + rest % 10));
+        rest /= 10;
+    } while (rest > 0);
+    if (rounded < 0)
+        digits[--start] = QLatin1Char('-');
+    return QString(digits + start, int(std::size(digits)) - start);
+}
 
 // Rapid coordinates, Z values and the diving rate: six significant digits,
 // but never in exponent form, which G-code does not have. Tiny values keep
@@ -57,8 +86,8 @@ QString TanBladeGcodeTool::lift()
     m_lifted = true;
     switch (m_settings->bladeDriver()) {
     case AxisDriven:
-        return QStringLiteral("G0 %1%2 \n")
-            .arg(m_settings->verticalAxis(), shortNumber(m_settings->safeZ()));
+        return QLatin1String("G0 ") % m_settings->verticalAxis()
+            % shortText(m_safeZ, m_settings->safeZ()) % QLatin1String(" \n");
     case CommandDriven:
         return m_settings->liftCommand() + QLatin1Char('\n');
     default:
@@ -70,10 +99,12 @@ QString TanBladeGcodeTool::dive()
 {
     m_lifted = false;
     switch (m_settings->bladeDriver()) {
-    case AxisDriven:
-        return QStringLiteral("G1 %1%2 %3\n")
-            .arg(m_settings->verticalAxis(),
-                shortNumber(m_settings->surfaceZ() - m_settings->cutDepth()), feedWord(Feed::Dive));
+    case AxisDriven: {
+        const QString feed = feedWord(Feed::Dive);
+        return QLatin1String("G1 ") % m_settings->verticalAxis()
+            % shortText(m_cutZ, m_settings->surfaceZ() - m_settings->cutDepth()) % QLatin1Char(' ')
+            % feed % QLatin1Char('\n');
+    }
     case CommandDriven:
         return m_settings->diveCommand() + QLatin1Char('\n');
     default:
@@ -88,17 +119,21 @@ QString TanBladeGcodeTool::cutTo(double x, double y, double bladeAngle)
 
 QString TanBladeGcodeTool::cut(double x, double y, std::optional<double> bladeAngle)
 {
+    // One of these for every chord: built in one piece, without parsing a
+    // pattern.
     QString text;
     if (m_lifted)
         text += dive();
     const QString feed = feedWord(Feed::Cutting);
-    QString angleWord;
     if (bladeAngle) {
-        angleWord = m_settings->rotaryAxis() + fixedNumber(*bladeAngle);
         m_bladeAngle = *bladeAngle;
+        text += QLatin1String("G1 X") % fixedNumber(x) % QLatin1String(" Y") % fixedNumber(y)
+            % QLatin1Char(' ') % m_settings->rotaryAxis() % fixedNumber(*bladeAngle)
+            % QLatin1Char(' ') % feed % QLatin1Char('\n');
+    } else {
+        text += QLatin1String("G1 X") % fixedNumber(x) % QLatin1String(" Y") % fixedNumber(y)
+            % QLatin1String("  ") % feed % QLatin1Char('\n');
     }
-    text += QStringLiteral("G1 X%1 Y%2 %3 %4\n")
-                .arg(fixedNumber(x), fixedNumber(y), angleWord, feed);
     m_current = { x, y };
     return text;
 }
@@ -120,6 +155,8 @@ QString TanBladeGcodeTool::cutChain(const SegmentList &segments)
     if (segments.isEmpty())
         return {};
     QString text;
+    // Most chords take one line of about this length.
+    text.reserve(segments.size() * 40);
     const QPointF first = segments.first()->start();
     if (!isAt(first))
         text += rapidTo(first.x(), first.y());
@@ -169,7 +206,8 @@ QString TanBladeGcodeTool::rapidTo(double x, double y)
     if (!m_lifted)
         text += lift();
     text += turnToward(x, y);
-    text += QStringLiteral("G0 X%1 Y%2\n").arg(shortNumber(x), shortNumber(y));
+    text += QLatin1String("G0 X") % shortNumber(x) % QLatin1String(" Y") % shortNumber(y)
+        % QLatin1Char('\n');
     m_current = { x, y };
     return text;
 }
@@ -177,8 +215,9 @@ QString TanBladeGcodeTool::rapidTo(double x, double y)
 QString TanBladeGcodeTool::turnTo(double bladeAngle)
 {
     m_bladeAngle = bladeAngle;
-    return QStringLiteral("G1 %1%2 %3 \n")
-        .arg(m_settings->rotaryAxis(), fixedNumber(bladeAngle), feedWord(Feed::Turn));
+    const QString feed = feedWord(Feed::Turn);
+    return QLatin1String("G1 ") % m_settings->rotaryAxis() % fixedNumber(bladeAngle)
+        % QLatin1Char(' ') % feed % QLatin1String(" \n");
 }
 
 QString TanBladeGcodeTool::liftAndTurnTo(double bladeAngle)
@@ -284,11 +323,20 @@ QString TanBladeGcodeTool::feedWord(Feed kind)
     case Feed::Turn:
         return QLatin1Char('F') + QString::number(m_settings->turnRate());
     case Feed::Dive:
-        return QLatin1Char('F') + shortNumber(m_settings->divingRate());
+        return QLatin1Char('F') + shortText(m_divingRate, m_settings->divingRate());
     case Feed::None:
         break;
     }
     return {};
+}
+
+const QString &TanBladeGcodeTool::shortText(NumberText &cache, double value)
+{
+    if (!(cache.value == value)) {
+        cache.value = value;
+        cache.text = shortNumber(value);
+    }
+    return cache.text;
 }
 
 bool TanBladeGcodeTool::isAt(const QPointF &point) const

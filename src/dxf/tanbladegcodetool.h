@@ -2,6 +2,7 @@
 
 #include "gcodetool.h"
 
+#include <limits>
 #include <optional>
 
 namespace dxf {
@@ -54,6 +55,18 @@ private:
     // its angle.
     QString cut(double x, double y, std::optional<double> bladeAngle);
     bool isAt(const QPointF &point) const;
+
+    // The text of a number that most moves repeat, made again only when
+    // the number changes.
+    struct NumberText
+    {
+        double value = std::numeric_limits<double>::quiet_NaN();
+        QString text;
+    };
+    static const QString &shortText(NumberText &cache, double value);
+    NumberText m_safeZ;
+    NumberText m_cutZ;
+    NumberText m_divingRate;
 
     Feed m_lastFeed = Feed::None;
     double m_bladeAngle = 0;

@@ -5,6 +5,7 @@
 #include "support/dxfwriter.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void sharesNothingBetweenConversions();
     void refusesWithReason_data();
     void refusesWithReason();
+    void convertsFuzzSeeds_data();
+    void convertsFuzzSeeds();
 };
 
 // Sections, blocks, XDATA, true colours, CRLF and a byte-order mark change
@@ -156,6 +159,38 @@ void TestDxfToGcode::refusesWithReason()
     buffer.open(QIODevice::ReadOnly);
     QCOMPARE(drawing::refusal([&] { dxf::DxfToGcode(&buffer).convert(nullptr, "T"); }),
         QString("Can't convert the drawing: there are no conversion settings"));
+}
+
+// The fuzz target's seeds, among them its findings: a program of plain
+// lines or a refusal, and a program no longer than its drawing calls for.
+void TestDxfToGcode::convertsFuzzSeeds_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("maxLines");
+    const QDir seeds(QStringLiteral(CNC_SOURCE_DIR "/tests/fuzz/corpus_dxf"));
+    const QStringList names = seeds.entryList(QDir::Files);
+    QVERIFY(names.size() >= 10);
+    for (const QString &name : names) {
+        // An ellipse whose end parameter lies ten thousand turns on.
+        const int maxLines = name == "ellipse_many_turns.dxf" ? 400 : 2000;
+        QTest::newRow(qPrintable(name)) << seeds.filePath(name) << maxLines;
+    }
+}
+
+void TestDxfToGcode::convertsFuzzSeeds()
+{
+    QFETCH(QString, path);
+    QFETCH(int, maxLines);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const GenerationSettings settings = drawing::axisBlade();
+    try {
+        const QString program = FileConverter(&file).convert(&settings, "T");
+        drawing::verifyLines(program);
+        QVERIFY2(program.count('\n') <= maxLines, qPrintable(QString::number(program.count('\n'))));
+    } catch (const QString &reason) {
+        QVERIFY(reason.startsWith("Can't convert the drawing: "));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDxfToGcode)

@@ -1,7 +1,10 @@
 // libFuzzer target: any bytes as a drawing, through the reader, the entities'
 // chords and the blade's program, with fixed sound settings. A refusal is a
-// fine answer; a program must consist of plain G-code lines only.
-#include "dxf/fileconverter.h"
+// fine answer; a program must consist of plain G-code lines only. A few
+// numbers make a curve of a million chords, which takes seconds under the
+// sanitizers; the drawing's chord limit is lowered so that an input's time
+// stays that of its text, and the suites test the limit itself.
+#include "dxf/dxftogcode.h"
 #include "dxf/generationsettings.h"
 #include "support/programlines.h"
 
@@ -14,6 +17,8 @@
 #include <cstdlib>
 
 namespace {
+
+constexpr int maxChords = 50000;
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
 
@@ -49,8 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     buffer.open(QIODevice::ReadOnly);
     QString program;
     try {
-        program = dxf::FileConverter(&buffer).convert(
-            &settings, QStringLiteral("Converted from fuzz.dxf"));
+        dxf::DxfToGcode conversion(&buffer);
+        conversion.setMaxChords(maxChords);
+        program = conversion.convert(&settings, QStringLiteral("Converted from fuzz.dxf"));
     } catch (const QString &) {
         return 0;
     }
