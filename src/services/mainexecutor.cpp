@@ -9,6 +9,8 @@
 #include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
 #include "scripting/macroprogram.h"
+#include "tasks/programtasklist.h"
+#include "tasks/tasklistholder.h"
 #include "tools/toolradiusprovider.h"
 #include "util/postable.h"
 
@@ -146,8 +148,10 @@ void MainExecutor::startOrContinue()
 
 Executable *MainExecutor::defaultExecutable() const
 {
-    // The task list's run is chosen first once a task-list holder exists;
-    // until then the job is the active program.
+    const bool probing = m_activeProgramHolder && m_activeProgramHolder->isProbeProgramActive();
+    const ProgramTaskList *list = m_taskListHolder ? m_taskListHolder->taskList() : nullptr;
+    if (!probing && list && list->hasEnabledTasks())
+        return list->executable();
     ProgramWithData *program
         = m_activeProgramHolder ? m_activeProgramHolder->activeProgram() : nullptr;
     if (program && program->hasLoadedLines())

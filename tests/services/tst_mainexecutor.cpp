@@ -167,7 +167,8 @@ private Q_SLOTS:
         QCOMPARE(executor()->scriptVars(), window()->scriptVars());
         QVERIFY(window()->activeProgramHolder());
         QCOMPARE(executor()->activeProgramHolder(), window()->activeProgramHolder());
-        QVERIFY(!window()->taskListHolder());
+        QVERIFY(window()->taskListHolder());
+        QCOMPARE(executor()->taskListHolder(), window()->taskListHolder());
     }
 
     void contextCarriesTheServices()
@@ -177,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(context->entry<MainSettings>(), Managers::mainSettings());
         QCOMPARE(context->entry<ScriptVars>(), window()->scriptVars());
         QCOMPARE(context->entry<IMainExecutor>(), static_cast<IMainExecutor *>(executor()));
-        QVERIFY(!context->entry<TaskListHolder>());
+        QCOMPARE(context->entry<TaskListHolder>(), window()->taskListHolder());
         auto *radii = context->entry<IToolRadiusProvider>();
         QVERIFY(radii);
         QCOMPARE(radii->parent(), context.get());
@@ -196,9 +197,10 @@ private Q_SLOTS:
             = context->holderObject()->property("generic_holder_pointer_13400088947349098331");
         QCOMPARE(
             self.value<void *>(), static_cast<void *>(static_cast<IMainExecutor *>(executor())));
-        QVERIFY(context->holderObject()
-                    ->property("generic_holder_pointer_12465107601448408459")
-                    .isValid());
+        QCOMPARE(context->holderObject()
+                     ->property("generic_holder_pointer_12465107601448408459")
+                     .value<void *>(),
+            static_cast<void *>(window()->taskListHolder()));
         const QVariant provider
             = context->holderObject()->property("generic_holder_pointer_12530297174132094590");
         QCOMPARE(provider.value<void *>(), static_cast<void *>(radii));

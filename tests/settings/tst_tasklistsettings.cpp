@@ -1,6 +1,7 @@
 #include "settings/database/tasklistsettings.h"
 #include "support/messagelog.h"
 #include "support/tempapplicationdirectory.h"
+#include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 
 #include <QtTest>
@@ -55,7 +56,7 @@ void TestTaskListSettings::missingKeysLoadTheirDefaults()
     list.setFileName(writeFile(QStringLiteral("[task0000]\ngcodeFile=/a.nc\n")));
     QVERIFY(TaskListSettings().load(&list));
     QCOMPARE(list.count(), 1);
-    const TaskAttributes &task = list.task(0)->attributes();
+    const TaskAttributes &task = (*list.task(0));
     QCOMPARE(task.gcodeFile(), QStringLiteral("/a.nc"));
     QCOMPARE(task.toolNumber(), 1);
     QCOMPARE(task.mode(), controller::Tool::Milling);
@@ -113,9 +114,9 @@ void TestTaskListSettings::presentValuesConvert()
         QStringLiteral("[General]\n%1\n[task0000]\ngcodeFile=a.nc\n%2\n").arg(header, task)));
     QVERIFY(TaskListSettings().load(&list));
     QCOMPARE(list.count(), 1);
-    QCOMPARE(int(list.task(0)->attributes().mode()), mode);
-    QCOMPARE(list.task(0)->attributes().selectedExecutors(), executors);
-    QCOMPARE(list.task(0)->attributes().tanBlade(), false);
+    QCOMPARE(int((*list.task(0)).mode()), mode);
+    QCOMPARE((*list.task(0)).selectedExecutors(), executors);
+    QCOMPARE((*list.task(0)).tanBlade(), false);
     QCOMPARE(list.gridOrder(), order);
     QCOMPARE(list.repeatCount(), repeatCount);
 }
@@ -166,8 +167,7 @@ void TestTaskListSettings::saveThenLoadGivesTheSameList()
     list.setStrategy(1);
     list.setGcodeProgramCloneGridOrder(QStringLiteral("3,1,2,0"));
     for (int i = 0; i < 12; ++i) {
-        TaskAttributes &task
-            = list.createTask(QStringLiteral("/dir, with comma/%1.nc").arg(i))->attributes();
+        TaskAttributes &task = (*list.createTask(QStringLiteral("/dir, with comma/%1.nc").arg(i)));
         task.setToolNumber(i);
         task.setMode(controller::Tool::Plasma);
         task.setMacroBefore(QStringList { QStringLiteral("{a}"), QStringLiteral("{b}") });
@@ -186,7 +186,7 @@ void TestTaskListSettings::saveThenLoadGivesTheSameList()
     QCOMPARE(loaded.gridOrder(), (QList<int> { 3, 1, 2, 0 }));
     QCOMPARE(loaded.count(), 12);
     for (int i = 0; i < 12; ++i) {
-        const TaskAttributes &task = loaded.task(i)->attributes();
+        const TaskAttributes &task = (*loaded.task(i));
         QCOMPARE(task.gcodeFile(), QStringLiteral("/dir, with comma/%1.nc").arg(i));
         QCOMPARE(task.toolNumber(), i);
         QCOMPARE(task.mode(), controller::Tool::Plasma);

@@ -1,7 +1,7 @@
 #include "settings/database/tasklistsettings.h"
 
 #include "settings/settings.h"
-#include "tasks/programtasklist.h"
+#include "tasks/atasklist.h"
 #include "util/applicationdirectory.h"
 
 #include <QDebug>
@@ -71,14 +71,14 @@ int TaskListSettings::iniFileCount() const
                    .size());
 }
 
-QVariantMap TaskListSettings::save(ProgramTaskList *list, bool inMemory)
+QVariantMap TaskListSettings::save(const ATaskList *list, bool inMemory)
 {
     Settings settings(inMemory ? QString() : list->fileName());
     write(settings, list);
     return settings.toVariantMap();
 }
 
-bool TaskListSettings::saveToFile(ProgramTaskList *list)
+bool TaskListSettings::saveToFile(ATaskList *list)
 {
     if (list->isEmpty() || list->fileName().isEmpty())
         return false;
@@ -88,7 +88,7 @@ bool TaskListSettings::saveToFile(ProgramTaskList *list)
     return settings.sync();
 }
 
-bool TaskListSettings::saveAs(ProgramTaskList *list, const PathChooser &chooser)
+bool TaskListSettings::saveAs(ATaskList *list, const PathChooser &chooser)
 {
     if (list->isEmpty())
         return false;
@@ -103,7 +103,7 @@ bool TaskListSettings::saveAs(ProgramTaskList *list, const PathChooser &chooser)
     return saveToFile(list);
 }
 
-bool TaskListSettings::load(ProgramTaskList *list)
+bool TaskListSettings::load(ATaskList *list)
 {
     if (list->fileName().isEmpty() || !QFileInfo(list->fileName()).isFile())
         return false;
@@ -132,16 +132,16 @@ QString TaskListSettings::paddedIndex(int row)
     return text + QString::number(row);
 }
 
-void TaskListSettings::write(Settings &settings, ProgramTaskList *list)
+void TaskListSettings::write(Settings &settings, const ATaskList *list)
 {
     // Tasks of an earlier, longer list must not survive.
     settings.clear();
     writeHeader(&settings, list);
     for (int row = 0; row < list->count(); ++row)
-        writeTask(&settings, list->task(row), taskPrefix + paddedIndex(row));
+        writeTask(&settings, *list->taskAttributes(row), taskPrefix + paddedIndex(row));
 }
 
-void TaskListSettings::writeHeader(Settings *settings, ProgramTaskList *list)
+void TaskListSettings::writeHeader(Settings *settings, const ATaskList *list)
 {
     settings->setValue(QStringLiteral("ignoreM6TCommand"), list->ignoreM6TCommand());
     settings->setValue(QStringLiteral("repeatTaskListMode"), list->repeatTaskListMode());
@@ -158,9 +158,9 @@ void TaskListSettings::writeHeader(Settings *settings, ProgramTaskList *list)
         QStringLiteral("gcodeProgramCloneGridOrder"), list->gcodeProgramCloneGridOrder());
 }
 
-void TaskListSettings::writeTask(Settings *settings, ProgramTask *task, const QString &group)
+void TaskListSettings::writeTask(
+    Settings *settings, const TaskAttributes &attributes, const QString &group)
 {
-    const TaskAttributes &attributes = task->attributes();
     settings->beginGroup(group);
     settings->setValue(QStringLiteral("gcodeFile"), attributes.gcodeFile());
     settings->setValue(QStringLiteral("toolChange"), attributes.toolChange());
@@ -197,7 +197,7 @@ void TaskListSettings::writeTask(Settings *settings, ProgramTask *task, const QS
     settings->endGroup();
 }
 
-void TaskListSettings::readHeader(Settings *settings, ProgramTaskList *list)
+void TaskListSettings::readHeader(Settings *settings, ATaskList *list)
 {
     list->setIgnoreM6TCommand(readBool(settings, QStringLiteral("ignoreM6TCommand"), false));
     list->setRepeatTaskListMode(readInt(settings, QStringLiteral("repeatTaskListMode"), 0));
@@ -216,9 +216,9 @@ void TaskListSettings::readHeader(Settings *settings, ProgramTaskList *list)
 }
 
 void TaskListSettings::readTask(
-    ProgramTaskList *list, const QString &group, const QString &gcodeFile, Settings *settings)
+    ATaskList *list, const QString &group, const QString &gcodeFile, Settings *settings)
 {
-    TaskAttributes &task = list->createTask(gcodeFile, -1)->attributes();
+    TaskAttributes &task = *list->appendTask(gcodeFile);
     settings->beginGroup(group);
     task.setToolChange(readBool(settings, QStringLiteral("toolChange"), false));
     task.setToolNumber(readInt(settings, QStringLiteral("toolNumber"), 1));

@@ -5,9 +5,9 @@
 
 #include <functional>
 
-class ProgramTask;
-class ProgramTaskList;
+class ATaskList;
 class Settings;
+class TaskAttributes;
 
 // Task-list files: the header of the list at the top level and one group
 // per task, "task" and the row with at least four digits. The folder
@@ -29,28 +29,28 @@ public:
 
     // Rewrites the list's file, or a storage in memory, with the list alone,
     // and returns every key with its value (a task's keys under its group).
-    QVariantMap save(ProgramTaskList *list, bool inMemory);
+    QVariantMap save(const ATaskList *list, bool inMemory);
     // False without tasks or file name, and when the file could not be
     // written.
-    bool saveToFile(ProgramTaskList *list);
+    bool saveToFile(ATaskList *list);
     // Asks the chooser for a path, suggesting the list's file or the next
     // free number in the folder, and saves there. False when the list has no
     // task, the user cancelled or the file could not be written.
-    bool saveAs(ProgramTaskList *list, const PathChooser &chooser);
+    bool saveAs(ATaskList *list, const PathChooser &chooser);
     // Appends the tasks of the list's file and takes its header. False, with
     // the list untouched, without file name or file.
-    bool load(ProgramTaskList *list);
+    bool load(ATaskList *list);
 
     // "0000" style row text of a task's group.
     static QString paddedIndex(int row);
 
 private:
-    void write(Settings &settings, ProgramTaskList *list);
-    void writeHeader(Settings *settings, ProgramTaskList *list);
-    void writeTask(Settings *settings, ProgramTask *task, const QString &group);
-    void readHeader(Settings *settings, ProgramTaskList *list);
+    void write(Settings &settings, const ATaskList *list);
+    void writeHeader(Settings *settings, const ATaskList *list);
+    void writeTask(Settings *settings, const TaskAttributes &attributes, const QString &group);
+    void readHeader(Settings *settings, ATaskList *list);
     void readTask(
-        ProgramTaskList *list, const QString &group, const QString &gcodeFile, Settings *settings);
+        ATaskList *list, const QString &group, const QString &gcodeFile, Settings *settings);
 
     QString m_directory;
 };

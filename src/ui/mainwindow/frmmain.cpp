@@ -24,10 +24,13 @@
 #include "settings/database/cncbasesettings.h"
 #include "settings/database/scriptvarssettings.h"
 #include "settings/mainsettings.h"
+#include "tasks/programtasklist.h"
+#include "tasks/tasklistholder.h"
 #include "util/postable.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 frmMain::frmMain(MainSettings *settings, QWidget *parent)
     : QMainWindow(parent)
@@ -89,11 +92,17 @@ void frmMain::initScriptVars()
 // it takes them where it has none yet, and the window takes them from it.
 void frmMain::initServices()
 {
+    m_taskListHolder = std::make_unique<TaskListHolder>();
+    ProgramTaskList *tasks = m_taskListHolder->create(QString());
+    // A program file named on the command line becomes the first task.
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() > 1 && QFileInfo(arguments.last()).isFile())
+        tasks->addTasks({ arguments.last() }, false);
     m_activeProgramHolder = std::make_unique<ActiveProgramHolder>(new HeightMapProbeProgram);
     m_activeProgramHolder->setMainProgram(new GCodeProgram);
     m_activeProgramHolder->setActiveProgram(nullptr);
-    // The task-list holder comes with the task lists.
-    m_mainExecutor = std::make_unique<MainExecutor>(nullptr, m_activeProgramHolder.get());
+    m_mainExecutor
+        = std::make_unique<MainExecutor>(m_taskListHolder.get(), m_activeProgramHolder.get());
     if (controller::Controller *cnc = applicationController())
         initControlFunctions(cnc);
     m_mainExecutor->initServices(m_controlFunctions, m_scriptVars);

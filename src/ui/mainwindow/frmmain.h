@@ -12,6 +12,7 @@ class JogController;
 class MainExecutor;
 class MainSettings;
 class ScriptVars;
+class TaskListHolder;
 
 namespace controller {
 class Controller;
@@ -19,7 +20,8 @@ class ControllerSession;
 } // namespace controller
 
 // The main window. For now it holds the script variables, keeps them in the
-// database, creates the active-program holder, the main executor, the jog
+// database, creates the task-list holder with its first list, the
+// active-program holder, the main executor, the jog
 // controller and the control functions and takes the services from the
 // executor, selects the per-controller data of each new controller session
 // and saves the settings when the window closes or the program quits; the
@@ -51,6 +53,7 @@ private:
     MainSettings *m_settings;
     ScriptVars *m_scriptVars = nullptr;
     // Declared before the executor, which must go first.
+    std::unique_ptr<TaskListHolder> m_taskListHolder;
     std::unique_ptr<ActiveProgramHolder> m_activeProgramHolder;
     std::unique_ptr<MainExecutor> m_mainExecutor;
     // Qt children, deleted first.

@@ -1,0 +1,7 @@
+#include "tasks/atasklist.h"
+
+ATaskList::ATaskList(QObject *parent)
+    : RepeatTaskListAttributes(parent)
+{ }
+
+ATaskList::~ATaskList() = default;

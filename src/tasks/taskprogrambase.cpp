@@ -1,0 +1,65 @@
+#include "tasks/taskprogrambase.h"
+
+#include "machine/auserinterface.h"
+#include "scripting/macroprogram.h"
+#include "services/mainproviderinheritable.h"
+#include "settings/mainsettings.h"
+#include "tasks/programtask.h"
+#include "tasks/programtasklist.h"
+#include "tasks/restoreprogramstate.h"
+
+namespace {
+
+ProgramTaskList *listAbove(const QObject *task)
+{
+    for (QObject *object = task ? task->parent() : nullptr; object; object = object->parent()) {
+        if (auto *list = qobject_cast<ProgramTaskList *>(object))
+            return list;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TaskProgramBase::TaskProgramBase(ProgramTask *task)
+    : m_task(task)
+    , m_taskList(listAbove(task))
+{ }
+
+TaskProgramBase::~TaskProgramBase() = default;
+
+bool TaskProgramBase::isRestored() const
+{
+    return m_task && RestoreProgramState::isRestored(m_task->program());
+}
+
+bool TaskProgramBase::isStandalone() const
+{
+    return !m_taskList || !m_taskList->executable()->isRunning();
+}
+
+AUserInterface *TaskProgramBase::userInterface() { return AUserInterface::instance(); }
+
+controller::CncDataProxyProvider *TaskProgramBase::cncDataProvider()
+{
+    return MainProviderInheritable::cncDataProvider();
+}
+
+MainSettings *TaskProgramBase::mainSettings() { return MainProviderInheritable::mainSettings(); }
+
+bool TaskProgramBase::radiusCompensationEnabled()
+{
+    const MainSettings *settings = mainSettings();
+    return settings && settings->radiusCompensation.value();
+}
+
+Executable *TaskProgramBase::macroProgram(const QString &macroId)
+{
+    return new MacroProgram(macroId);
+}
+
+void TaskProgramBase::addMacroPrograms(CompositeExecutable *composite, const QStringList &macroIds)
+{
+    for (const QString &id : macroIds)
+        composite->addOwnedExecutable(macroProgram(id));
+}

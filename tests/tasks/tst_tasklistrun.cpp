@@ -1,0 +1,255 @@
+#include "app/application.h"
+#include "app/base/advancedmode.h"
+#include "app/managers.h"
+#include "controller/axes.h"
+#include "gcode/programdata.h"
+#include "gcode/programline.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programexecutioncontext.h"
+#include "gcode/programs/programwithdata.h"
+#include "scripting/macroaction.h"
+#include "scripting/macromanager.h"
+#include "services/executivenode/executivenode.h"
+#include "services/executivenode/executivenodemanager.h"
+#include "services/mainexecutor.h"
+#include "services/nodetestboard.h"
+#include "services/workprofilemanager.h"
+#include "settings/mainsettings.h"
+#include "tasks/programtask.h"
+#include "tasks/programtasklist.h"
+#include "tasks/tasklistholder.h"
+#include "tasks/taskprogram.h"
+#include "ui/mainwindow/frmmain.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using Lines = QList<QByteArray>;
+
+// The executor's signals carry the executable.
+Q_DECLARE_METATYPE(Executable *)
+
+namespace {
+
+frmMain *window() { return Application::instance()->mainWindow(); }
+MainExecutor *executor() { return dynamic_cast<MainExecutor *>(window()->mainExecutor()); }
+
+QStringList programLines(const ProgramTask *task)
+{
+    QStringList lines;
+    const auto *data = qobject_cast<const ProgramData *>(task->programData());
+    for (int i = 0; data && i < data->lineCount(); ++i)
+        lines << data->lineAt(i)->toString();
+    return lines;
+}
+
+} // namespace
+
+// The open task list of the running application against the fake
+// controller: what its runs send, and the feeds its tasks' programs get.
+class TestTaskListRun : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<NodeTestBoard> m_board;
+    QTemporaryDir m_files;
+
+    QString programFile(const QString &name, const QByteArray &text)
+    {
+        const QString path = m_files.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+        return path;
+    }
+
+    ProgramTaskList *openList() { return window()->taskListHolder()->taskList(); }
+
+    // A fresh list whose only task is the file, not loaded.
+    ProgramTask *singleTask(const QString &file)
+    {
+        ProgramTaskList *list = window()->taskListHolder()->create(QString());
+        list->addTasks({ file }, true);
+        return list->task(0);
+    }
+
+    QString addMacro(const QString &script)
+    {
+        auto *macro = new MacroAction(
+            QUuid::createUuid(), 0, 0, QStringLiteral("test"), QString(), script, QKeySequence());
+        macroManager()->insertMacro(macro);
+        return macro->id().toString();
+    }
+
+    bool runToEnd(Executable *executable)
+    {
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        executor()->start(executable);
+        return done.wait(15000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        qRegisterMetaType<Executable *>();
+        QTRY_VERIFY(window());
+        QVERIFY(executor());
+        // Advanced mode needs a model 10 board.
+        Managers::mainSettings()->advancedMode.setValue(true);
+        m_board = std::make_unique<NodeTestBoard>("10");
+        QVERIFY(m_board->connect());
+        QTRY_VERIFY(executor()->isMachineReady());
+        m_board->linesUntilMarker();
+        m_board->peer.clearReceived();
+    }
+
+    void cleanup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        m_board->peer.clearReceived();
+    }
+
+    void windowMakesTheHolderFirst()
+    {
+        TaskListHolder *holder = window()->taskListHolder();
+        QVERIFY(holder);
+        QVERIFY(holder->taskList());
+        QCOMPARE(executor()->taskListHolder(), holder);
+        const std::unique_ptr<ProgramExecutionContext> context(executor()->makeContext());
+        QCOMPARE(context->entry<TaskListHolder>(), holder);
+    }
+
+    void listRunSkipsToolChanges()
+    {
+        ProgramTask *task = singleTask(programFile(
+            QStringLiteral("tools.nc"), "M6 T2\nm06\nT12\nM60\nG0 X1\nG1 X10 (T1 FINISH)\nM30\n"));
+        openList()->setIgnoreM6TCommand(true);
+        QVERIFY(openList()->hasEnabledTasks());
+        // With enabled tasks the list's run is the job.
+        QVERIFY(runToEnd(nullptr));
+        QVERIFY(task->isLoaded());
+        // The comment goes, the line stays.
+        QCOMPARE(m_board->linesUntilMarker(), (Lines { "M60", "G0 X1", "G1 X10", "M30" }));
+    }
+
+    void macrosAfterTheTaskRunOnlyInAListRun()
+    {
+        ProgramTask *task
+            = singleTask(programFile(QStringLiteral("macros.nc"), "G0 X1\nG0 X2\nM30\n"));
+        task->setMacroCallAfter(true);
+        task->setMacroAfter(
+            { addMacro(QStringLiteral("G0 Y5")), addMacro(QStringLiteral("G0 Y6")) });
+
+        QVERIFY(runToEnd(openList()->executable()));
+        QCOMPARE(
+            m_board->linesUntilMarker(), (Lines { "G0 X1", "G0 X2", "M30", "G0 Y5", "G0 Y6" }));
+        m_board->peer.clearReceived();
+
+        QVERIFY(runToEnd(task->program()));
+        QCOMPARE(m_board->linesUntilMarker(), (Lines { "G0 X1", "G0 X2", "M30" }));
+    }
+
+    void withoutEnabledTasksTheActiveProgramRuns()
+    {
+        ProgramTask *task = singleTask(programFile(QStringLiteral("off.nc"), "G0 X3\n"));
+        task->setEnabled(false);
+        ProgramWithData *program = window()->activeProgramHolder()->activeProgram();
+        auto *data = qobject_cast<ProgramData *>(program->data());
+        data->unload();
+        data->loadText(QStringLiteral("G0 Z7"));
+        QVERIFY(runToEnd(nullptr));
+        QCOMPARE(m_board->linesUntilMarker(), (Lines { "G0 Z7" }));
+        data->unload();
+    }
+
+    void taskWorkProfileLookUps()
+    {
+        WorkProfile profile(QStringLiteral("No XY override"), 0, {}, {}, false, 0.01, 700, true);
+        WorkProfileManager::instance()->saveProfile(profile);
+        auto *node
+            = new executivenode::ExecutiveNode(QStringLiteral("N"), controller::Tool::Milling);
+        node->setId(950);
+        node->setWorkProfileId(profile.id());
+        ExecutiveNodeManager::instance()->addNode(node);
+        ProgramTask task;
+
+        task.setSelectedExecutors(QList<int> { 950 });
+        QCOMPARE(taskWorkProfile(&task)->id(), profile.id());
+        QCOMPARE(programWorkProfile(task.taskProgram()), taskWorkProfile(&task));
+        // The profile does not override the XY feed.
+        QCOMPARE(programXyFeedRate(&task), 0.0);
+        task.setOverrideXYFeedRate(true);
+        task.setXYFeedRate(1500);
+        QCOMPARE(programXyFeedRate(task.taskProgram()), 1500.0);
+        // Only the first node counts.
+        task.setSelectedExecutors(QList<int> { 951, 950 });
+        QVERIFY(!taskWorkProfile(&task));
+        QVERIFY(!programWorkProfile(this));
+        QCOMPARE(programXyFeedRate(this), 0.0);
+        ExecutiveNodeManager::instance()->removeNode(950);
+    }
+
+    void loadRewritesTheFeeds_data()
+    {
+        QTest::addColumn<bool>("advanced");
+        QTest::addColumn<int>("rule");
+        QTest::addColumn<QStringList>("expected");
+        enum { XyOverride, RotaryNode, BladeNode };
+        QTest::newRow("XY override 800")
+            << true << int(XyOverride) << QStringList { "G1 X10 Y5 F800", "G1 A90 F100", "F800" };
+        QTest::newRow("advanced, one node with rotary A")
+            << true << int(RotaryNode)
+            << QStringList { "G1 X10 Y5 F1200", "G1 A90 F3600", "F1200" };
+        QTest::newRow("advanced off, blade node with unset rates")
+            << false << int(BladeNode)
+            << QStringList { "G1 X10 Y5 F2000", "G1 A90 F5760", "F2000" };
+    }
+    void loadRewritesTheFeeds()
+    {
+        QFETCH(bool, advanced);
+        QFETCH(int, rule);
+        QFETCH(QStringList, expected);
+        Managers::mainSettings()->advancedMode.setValue(advanced);
+        QTRY_COMPARE(AdvancedMode::instance()->isEnabled(), advanced);
+
+        WorkProfile profile(QStringLiteral("A 3600"), 0, { { 0, 5000 }, { 1, 5000 }, { 3, 3600 } },
+            {}, false, 0.01, 1000, true);
+        WorkProfileManager::instance()->saveProfile(profile);
+        const int nodeId = 900 + rule;
+        auto *node = new executivenode::ExecutiveNode(QStringLiteral("Node"),
+            rule == 2 ? controller::Tool::TangentialBlade : controller::Tool::Milling);
+        node->setId(nodeId);
+        node->setWorkProfileId(profile.id());
+        node->setRotaryAxis(Managers::axes()->a());
+        ExecutiveNodeManager::instance()->addNode(node);
+
+        ProgramTask *task = singleTask(
+            programFile(QStringLiteral("feeds.nc"), "G1 X10 Y5 F100\nG1 A90 F100\nF200\n"));
+        if (rule == 0) {
+            task->setOverrideXYFeedRate(true);
+            task->setXYFeedRate(800);
+        } else {
+            task->setSelectedExecutors(QList<int> { nodeId });
+        }
+        if (rule == 1)
+            task->setTanBladeFeedRate(1200);
+
+        QSignalSpy loaded(task, &ProgramTask::loaded);
+        task->load();
+        QVERIFY(loaded.wait(5000));
+        QCOMPARE(programLines(task).mid(0, 3), expected);
+        QVERIFY(qobject_cast<ProgramData *>(task->programData())->isContentSaved());
+
+        ExecutiveNodeManager::instance()->removeNode(nodeId);
+        Managers::mainSettings()->advancedMode.setValue(true);
+    }
+};
+
+int main(int argc, char *argv[]) { return runInApplication<TestTaskListRun>(argc, argv); }
+
+#include "tst_tasklistrun.moc"
