@@ -5,11 +5,8 @@
 #include "macromanager.h"
 
 MacroExecutor::MacroExecutor(const controller::command::CommandContext::Ptr &parent)
-    : StringExecutor(parent)
-{
-    // A macro's next line may depend on the answer to the one before.
-    setSequential(true);
-}
+    : EvaluableExecutor(parent)
+{ }
 
 MacroExecutor::~MacroExecutor() = default;
 

@@ -1,15 +1,14 @@
 #pragma once
 
-#include "controller/executors/stringexecutor.h"
+#include "evaluableexecutor.h"
 
 namespace controller::command {
 class Command;
 }
 
-// Runs the lines of a macro. Until scripts are evaluated, every line goes out
-// as it stands, each only after the one before has been answered. Includes
-// resolve against the stored macros.
-class MacroExecutor : public StringExecutor
+// Runs the text of a macro in the script host; includes resolve against the
+// stored macros.
+class MacroExecutor : public EvaluableExecutor
 {
     Q_OBJECT
 public:
@@ -19,7 +18,7 @@ public:
 
     // The script of the first macro, in the order of the macro lists, named
     // exactly name; empty when there is none.
-    virtual QString includeContent(const QString &name) const;
+    QString includeContent(const QString &name) const override;
 
     // The macro executor whose command this is, or null.
     static MacroExecutor *fromCommand(controller::command::Command *command);

@@ -20,3 +20,13 @@ QVariant ScriptVars::var(const QString &name) const
         return QVariant();
     return m_vars.property(name.toUtf8().constData());
 }
+
+void ScriptVars::setProbeCoordinates(double x, double y, double z, double a, double b, double c)
+{
+    m_probeCoordinates.setX(x);
+    m_probeCoordinates.setY(y);
+    m_probeCoordinates.setZ(z);
+    m_probeCoordinates.setA(a);
+    m_probeCoordinates.setB(b);
+    m_probeCoordinates.setC(c);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gcode/programs/coordinates.h"
 #include "gcode/programs/parserstate.h"
 
 #include <QObject>
@@ -7,7 +8,9 @@
 #include <QVariant>
 
 // The variables that scripts share ($.savevar, $.readvar), held as dynamic
-// properties of an inner object, and the parser state scripts read.
+// properties of an inner object, and what scripts read of the machine: the
+// last probe result, the parser state and the current and next tool. Only
+// the variables are stored; the rest starts at 0 with every program start.
 class ScriptVars : public QObject
 {
     Q_OBJECT
@@ -16,6 +19,8 @@ public:
     ~ScriptVars() override;
 
     ParserState *parserState() { return &m_parserState; }
+    Coordinates *probeCoordinates() { return &m_probeCoordinates; }
+    void setProbeCoordinates(double x, double y, double z, double a, double b, double c);
 
     // The tool in the spindle and the one a tool change brings next (the
     // script's tc and tn); 0 until something sets them.
@@ -37,6 +42,7 @@ Q_SIGNALS:
 
 private:
     QObject m_vars;
+    Coordinates m_probeCoordinates;
     ParserState m_parserState;
     int m_toolNumber = 0;
     int m_nextToolNumber = 0;

@@ -67,8 +67,7 @@ private Q_SLOTS:
         QVERIFY(m_board->connect());
         QTRY_VERIFY(executor()->isMachineReady());
         // The session start activates the default node; its lines are not the cases'.
-        m_board->linesUntilMarker();
-        m_board->peer.clearReceived();
+        QVERIFY(m_board->settleSessionStart());
     }
 
     void subprogramRunsThreeTimes()

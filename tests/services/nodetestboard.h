@@ -78,6 +78,15 @@ struct NodeTestBoard
         return lines;
     }
 
+    // Waits until what the session start sent (the default node's
+    // activation among it) is out, and forgets it.
+    bool settleSessionStart()
+    {
+        const bool marked = linesUntilMarker() != QList<QByteArray> { "no marker" };
+        peer.clearReceived();
+        return marked;
+    }
+
     static void disconnectAll()
     {
         MainSettings *settings = Managers::mainSettings();

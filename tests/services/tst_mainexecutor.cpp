@@ -145,8 +145,7 @@ private Q_SLOTS:
         QVERIFY(m_board->connect());
         QTRY_VERIFY(executor()->isMachineReady());
         // The session start activates the default node; its lines are not the cases'.
-        m_board->linesUntilMarker();
-        peer().clearReceived();
+        QVERIFY(m_board->settleSessionStart());
     }
 
     void cleanup()

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void emptyFileGetsAllButTheTemplateMacros();
     void secondStartChangesNothing();
     void olderFileKeepsEveryRow();
+    void emptyProbeMacrosGetTheirScripts();
     void tableNamedInOtherCaseGetsNoDefaults_data();
     void tableNamedInOtherCaseGetsNoDefaults();
     void pathsResolve_data();
@@ -175,6 +176,63 @@ void TestSettingsBase::secondStartChangesNothing()
     QCOMPARE(count(db, QStringLiteral("macros")), 4);
     QCOMPARE(count(db, QStringLiteral("security")), 1);
     QCOMPARE(count(db, QStringLiteral("tc_macros")), 10);
+}
+
+void TestSettingsBase::emptyProbeMacrosGetTheirScripts()
+{
+    TestDatabase fresh;
+    QVERIFY(fresh.open(QStringLiteral("fresh.db")));
+    const QList<QVariantList> realScripts = fresh.rows(
+        QStringLiteral("SELECT uuid, script FROM probe_macros ORDER BY id"), "fresh.db");
+    QCOMPARE(realScripts.size(), 11);
+
+    // A file made while the default probe macros were empty bodies.
+    QFile emptyBodies(QStringLiteral(":/scripts/probe_macros_empty.txt"));
+    QVERIFY(emptyBodies.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList statements { QStringLiteral("DELETE FROM probe_macros"),
+        QStringLiteral("DELETE FROM sqlite_sequence WHERE name = 'probe_macros'") };
+    for (const QString &piece :
+        QString::fromUtf8(emptyBodies.readAll()).split(QStringLiteral("__macro_splitter__"))) {
+        if (piece.trimmed().startsWith(QLatin1String("INSERT INTO \"probe_macros\"")))
+            statements << piece.trimmed();
+    }
+    TestDatabase db;
+    QVERIFY(db.open());
+    db.close();
+    QVERIFY(db.exec(statements));
+    const QString emptyLib
+        = db.value(QStringLiteral("SELECT script FROM probe_macros WHERE name = 'probe_lib'"))
+              .toString();
+    QVERIFY(emptyLib.contains(QLatin1String("function probe_surface(distance, rate) {\n}")));
+    // The operator edited one of them, and only in one character.
+    QVERIFY(db.exec({ QStringLiteral("UPDATE probe_macros SET script = script || ' ' "
+                                     "WHERE name = 'corner_inside'") }));
+    const QString edited
+        = db.value(QStringLiteral("SELECT script FROM probe_macros WHERE name = 'corner_inside'"))
+              .toString();
+
+    support::MessageLog log;
+    QVERIFY(db.open());
+    QCOMPARE(criticals(log), QStringList());
+    const QList<QVariantList> scripts
+        = db.rows(QStringLiteral("SELECT uuid, script, name FROM probe_macros ORDER BY id"));
+    QCOMPARE(scripts.size(), 11);
+    for (int i = 0; i < scripts.size(); ++i) {
+        const QString name = scripts.at(i).at(2).toString();
+        QCOMPARE(scripts.at(i).at(0), realScripts.at(i).at(0));
+        if (name == QLatin1String("corner_inside"))
+            QCOMPARE(scripts.at(i).at(1).toString(), edited);
+        else
+            QCOMPARE(scripts.at(i).at(1).toString(), realScripts.at(i).at(1).toString());
+    }
+
+    // A second start finds nothing left to replace.
+    db.close();
+    QVERIFY(db.exec({ QStringLiteral("UPDATE probe_macros SET script = 'mine' "
+                                     "WHERE name = 'probe_lib'") }));
+    QVERIFY(db.open());
+    QCOMPARE(db.value(QStringLiteral("SELECT script FROM probe_macros WHERE name = 'probe_lib'")),
+        QVariant(QStringLiteral("mine")));
 }
 
 void TestSettingsBase::olderFileKeepsEveryRow()

@@ -150,7 +150,12 @@ private Q_SLOTS:
         QCOMPARE(begin.count(), 1);
         QCOMPARE(empty.count(), 0);
 
-        list.removeTasks(0, 1);
+        // A row past the end appends.
+        ProgramTask *appended = list.createTask(programFile(QStringLiteral("x.nc")), 99);
+        QCOMPARE(list.taskRow(appended), 2);
+        QCOMPARE(list.tasksChain()->steps(), programsInRowOrder(list));
+
+        list.removeTasks(0, 2);
         QCOMPARE(end.count(), 2);
         QCOMPARE(empty.count(), 1);
     }
@@ -341,6 +346,14 @@ private Q_SLOTS:
         TaskDeleteEvent::post(task);
         QCOMPARE(list.count(), 2);
         QTRY_VERIFY(!task);
+
+        // An event whose task went before it arrived does nothing.
+        auto *gone = new ProgramTask;
+        TaskDeleteEvent late(gone);
+        delete gone;
+        QVERIFY(!late.task());
+        QVERIFY(!late.program());
+        late.deleteTask();
         QCOMPARE(list.count(), 1);
         QCOMPARE(seen, 1);
     }

@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -77,6 +79,7 @@ SettingsBase *SettingsBase::open(const QString &path, const QString &connectionN
         db.setDatabaseName(fullPath);
         base->createTables();
         base->addMissingColumns();
+        base->replaceEmptyProbeMacros();
         opened = db.open() && !db.lastError().isValid();
         if (opened) {
             if (!keepData)
@@ -174,23 +177,95 @@ void SettingsBase::insertDefaultToolChangeMacros()
         QStringLiteral(":/scripts/tool_chnage_macros.txt"), "Tool change macro file not found");
 }
 
-void SettingsBase::runDefaultScript(const QString &resource, const char *missingMessage)
+namespace {
+
+// The statements of a default script, empty when the resource is missing.
+QStringList defaultStatements(const QString &resource, const char *missingMessage)
 {
     resources::initDefaultMacros();
     QFile file(resource);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qCritical("%s", missingMessage);
-        return;
+        return {};
     }
     QByteArray bytes = file.readAll();
     const int zero = bytes.indexOf('\0');
     if (zero >= 0)
         bytes.truncate(zero);
-    const QStringList statements
-        = QString::fromUtf8(bytes).split(QStringLiteral("__macro_splitter__"));
-    for (const QString &statement : statements) {
-        const QString sql = statement.trimmed();
+    QStringList statements;
+    const QStringList pieces = QString::fromUtf8(bytes).split(QStringLiteral("__macro_splitter__"));
+    for (const QString &piece : pieces) {
+        const QString sql = piece.trimmed();
         if (!sql.isEmpty())
-            executeCommand(sql);
+            statements << sql;
+    }
+    return statements;
+}
+
+} // namespace
+
+void SettingsBase::runDefaultScript(const QString &resource, const char *missingMessage)
+{
+    for (const QString &sql : defaultStatements(resource, missingMessage))
+        executeCommand(sql);
+}
+
+QHash<QString, QString> SettingsBase::defaultProbeScripts(const QString &resource)
+{
+    // The statements are run into a database in memory: SQLite itself reads
+    // the literals, so the texts compare exactly as they were stored.
+    const QString name = m_connectionName + QLatin1String("_default_probe_macros");
+    QHash<QString, QString> scripts;
+    {
+        QSqlDatabase memory = QSqlDatabase::addDatabase(sqliteDriver, name);
+        memory.setDatabaseName(QStringLiteral(":memory:"));
+        if (memory.open()) {
+            QSqlQuery query(memory);
+            query.exec(QStringLiteral("CREATE TABLE probe_macros (id INTEGER PRIMARY KEY "
+                                      "AUTOINCREMENT, uuid VARCHAR(40), name VARCHAR(255), "
+                                      "description VARCHAR(255), script TEXT, params_id int)"));
+            const QString macroInsert = QStringLiteral("INSERT INTO \"probe_macros\"");
+            for (const QString &sql : defaultStatements(resource, "Probe macro file not found")) {
+                if (sql.startsWith(macroInsert) && !query.exec(sql))
+                    qCritical() << "SettingsBase: default probe macro not readable:"
+                                << query.lastError().text();
+            }
+            query.exec(QStringLiteral("SELECT uuid, script FROM probe_macros"));
+            while (query.next())
+                scripts.insert(query.value(0).toString(), query.value(1).toString());
+            memory.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return scripts;
+}
+
+void SettingsBase::replaceEmptyProbeMacros()
+{
+    const QHash<QString, QString> empty
+        = defaultProbeScripts(QStringLiteral(":/scripts/probe_macros_empty.txt"));
+    std::vector<std::pair<QString, QString>> stale;
+    {
+        const std::unique_ptr<QSqlQuery> query(
+            executeSelect(QStringLiteral("SELECT uuid, script FROM probe_macros")));
+        while (query->next()) {
+            const QString uuid = query->value(0).toString();
+            const auto found = empty.constFind(uuid);
+            if (found != empty.constEnd() && *found == query->value(1).toString())
+                stale.emplace_back(uuid, *found);
+        }
+    }
+    if (stale.empty())
+        return;
+    const QHash<QString, QString> real
+        = defaultProbeScripts(QStringLiteral(":/scripts/probe_macros.txt"));
+    for (const auto &[uuid, oldScript] : stale) {
+        const QString script = real.value(uuid);
+        if (script.isEmpty())
+            continue;
+        executeCommand(QStringLiteral("UPDATE probe_macros SET script = :script "
+                                      "WHERE uuid = :uuid AND script = :old"),
+            { { QStringLiteral(":script"), script }, { QStringLiteral(":uuid"), uuid },
+                { QStringLiteral(":old"), oldScript } });
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QMap>
 #include <QObject>
 #include <QSqlError>
@@ -69,6 +70,11 @@ private:
     void insertDefaultProbeMacros();
     void insertDefaultToolChangeMacros();
     void runDefaultScript(const QString &resource, const char *missingMessage);
+    // Gives every default probe macro whose script is still the empty body
+    // of the first releases its real script; edited scripts stay.
+    void replaceEmptyProbeMacros();
+    // uuid -> script of the probe macros a default script inserts.
+    QHash<QString, QString> defaultProbeScripts(const QString &resource);
 
     QString m_connectionName;
     QSqlError m_lastError;
