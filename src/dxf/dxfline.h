@@ -22,7 +22,8 @@ public:
     // Multiplies both points by the factor.
     void scalePoints(double factor);
 
-    // Start from the codes 10 and 20, end from 11 and 21.
+    // Start from the codes 10 and 20, end from 11 and 21; a missing code or
+    // one that holds no finite number is refused.
     void read(const EntityInput &input) override;
     ElementList elements() override;
     // The line itself; it needs no tolerance.

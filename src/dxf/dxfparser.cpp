@@ -9,6 +9,7 @@
 #include <QtMath>
 
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace dxf {
@@ -24,6 +25,8 @@ constexpr int binarySentinelSize = sizeof(binarySentinel); // with the NUL
 constexpr int maxFoundKinds = 12;
 // A name longer than this is cut short in messages.
 constexpr int maxQuotedLength = 40;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 enum class Section { None, Header, Entities, Blocks, Other };
 
@@ -42,7 +45,7 @@ double numberOrNan(const QString &text)
 {
     bool isNumber = false;
     const double value = text.toDouble(&isNumber);
-    return isNumber ? value : std::numeric_limits<double>::quiet_NaN();
+    return isNumber ? value : nan;
 }
 
 QString quoted(const QString &text)
@@ -90,7 +93,8 @@ struct DxfParser::Impl
     QString currentName;
     QString currentRefusal;
     EntityInput input;
-    double pendingX = std::numeric_limits<double>::quiet_NaN();
+    // A vertex's or control point's X until its Y comes.
+    std::optional<double> pendingX;
 
     Section section = Section::None;
     int sectionLine = 0;
@@ -228,7 +232,7 @@ void DxfParser::startObject(const QString &name, double arcTolerance)
 
     d->currentName = name;
     d->input = EntityInput({}, d->pairLine);
-    d->pendingX = std::numeric_limits<double>::quiet_NaN();
+    d->pendingX.reset();
     d->currentRefusal.clear();
     // The curves' chords are chosen in the drawing's unit.
     d->current = DxfElementFactory().create(name, nullptr, arcTolerance / d->unitScale);
@@ -246,6 +250,7 @@ void DxfParser::completeObject()
     if (!d->collecting)
         return;
     d->collecting = false;
+    appendPendingPoint(nan);
     std::unique_ptr<DxfElement> element(std::exchange(d->current, nullptr));
     const EntityInput input = std::exchange(d->input, EntityInput());
     // A layout's title block and notes, not the sheet's contours.
@@ -288,16 +293,14 @@ void DxfParser::storePair(int code, const QString &value)
     const int type = d->current ? d->current->type() : -1;
     if (type == DxfElement::Polyline || type == DxfElement::Spline) {
         if (code == 10) {
+            appendPendingPoint(nan);
             d->pendingX = numberOrNan(value);
             return;
         }
         if (code == 20) {
-            const QPointF point(d->pendingX, numberOrNan(value));
-            d->pendingX = std::numeric_limits<double>::quiet_NaN();
-            if (type == DxfElement::Polyline)
-                input.vertices.append({ point, 0 });
-            else
-                input.controlPoints.append(point);
+            if (!d->pendingX)
+                d->pendingX = nan;
+            appendPendingPoint(numberOrNan(value));
             return;
         }
     }
@@ -310,6 +313,20 @@ void DxfParser::storePair(int code, const QString &value)
         return;
     }
     input.groups.insert(code, value);
+}
+
+void DxfParser::appendPendingPoint(double y)
+{
+    if (!d->pendingX)
+        return;
+    // A point that lacks a coordinate keeps its place with NaN there, which
+    // the element refuses, rather than dropping out and letting the next
+    // point take its place.
+    const QPointF point(*std::exchange(d->pendingX, std::nullopt), y);
+    if (d->current && d->current->type() == DxfElement::Polyline)
+        d->input.vertices.append({ point, 0 });
+    else
+        d->input.controlPoints.append(point);
 }
 
 void DxfParser::setUnits(const QString &value)

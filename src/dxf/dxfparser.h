@@ -47,6 +47,8 @@ private:
     void startObject(const QString &name, double arcTolerance);
     void completeObject();
     void storePair(int code, const QString &value);
+    // Completes the point whose X is pending with the Y given.
+    void appendPendingPoint(double y);
     void setUnits(const QString &value);
     void finishInput();
     void countFound(const QString &what);

@@ -249,6 +249,22 @@ void TestDxfParser::refusesDrawings_data()
     QTest::newRow("1e400 as a radius")
         << entities({ "0", "CIRCLE", "10", "0", "20", "0", "40", "1e400" })
         << "CIRCLE at line 5: group code 40 holds \"1e400\", not a finite number";
+    QTest::newRow("LINE with letters for X")
+        << entities({ "0", "LINE", "10", "abc", "20", "2", "11", "3", "21", "4" })
+        << "LINE at line 5: group code 10 holds \"abc\", not a finite number";
+    QTest::newRow("LINE without its end")
+        << entities(QStringList { "0", "LINE", "10", "1", "20", "2" } + lineOneTwo)
+        << "LINE at line 5: group code 11 is missing";
+    // The vertex's X must not be dropped, letting the next vertex count.
+    QTest::newRow("LWPOLYLINE vertex without its Y") << entities(
+        { "0", "LWPOLYLINE", "90", "2", "10", "0", "20", "0", "10", "5", "10", "7", "20",
+            "7" }) << "LWPOLYLINE at line 5: the Y of vertex 2 is not a finite number";
+    QTest::newRow("LWPOLYLINE vertex without its X")
+        << entities({ "0", "LWPOLYLINE", "90", "2", "10", "0", "20", "0", "20", "7" })
+        << "LWPOLYLINE at line 5: the X of vertex 2 is not a finite number";
+    QTest::newRow("SPLINE ends before its last Y") << entities(
+        { "0", "SPLINE", "71", "2", "73", "3", "10", "0", "20", "0", "10", "1", "20", "1", "10",
+            "2" }) << "SPLINE at line 5: the Y of control point 3 is not a finite number";
     QTest::newRow("INSERT at line 19")
         << entities(lineOneTwo + QStringList { "0", "TEXT", "1", "A" }
                + QStringList { "0", "INSERT", "2", "B", "10", "0", "20", "0" })
