@@ -13,9 +13,10 @@ namespace {
 
 constexpr int tangentialBlade = 0;
 
-// About the length of one cutting line; a guess that saves regrowing the
-// text of a large drawing many times.
-constexpr int charsPerSegment = 32;
+// About the text of one chord with the turns and lifts between chords (a
+// cutting line is half of it); a guess that saves regrowing the text of a
+// large drawing many times.
+constexpr int charsPerSegment = 64;
 
 } // namespace
 
