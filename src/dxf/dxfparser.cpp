@@ -8,6 +8,7 @@
 #include <QVector>
 #include <QtMath>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -46,6 +47,13 @@ double numberOrNan(const QString &text)
     bool isNumber = false;
     const double value = text.toDouble(&isNumber);
     return isNumber ? value : nan;
+}
+
+// Most values hold no blank at all and are taken as they are; only the
+// others are worth a new string.
+bool needsSimplifying(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
 }
 
 QString quoted(const QString &text)
@@ -168,7 +176,8 @@ void DxfParser::readPairs(QIODevice *device, double arcTolerance)
             refuseLine(d->pairLine,
                 tr("the file ends after group code %1, before its value; it was cut short")
                     .arg(code));
-        handlePair(code, valueLine.simplified(), arcTolerance);
+        handlePair(
+            code, needsSimplifying(valueLine) ? valueLine.simplified() : valueLine, arcTolerance);
     }
     if (lineNumber == 0)
         refuseLine(1, tr("the file is empty"));

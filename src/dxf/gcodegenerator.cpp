@@ -5,6 +5,10 @@
 
 #include <QScopeGuard>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <utility>
 
 namespace dxf {
@@ -17,6 +21,21 @@ constexpr int tangentialBlade = 0;
 // cutting line is half of it); a guess that saves regrowing the text of a
 // large drawing many times.
 constexpr int charsPerSegment = 64;
+
+// About 20 MB of written chords, after which their memory goes back to the
+// system.
+constexpr int segmentsPerRelease = 100000;
+
+// The chords of a big drawing are small blocks that the allocator keeps
+// for itself once deleted, while the program's text takes fresh memory:
+// both would be held at once. With glibc the freed pages go back to the
+// system; elsewhere this does nothing.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -58,10 +77,16 @@ QString GcodeGenerator::generate(ElementList &elements, const QString &title)
     program += setupLine();
     program += m_tool->lift();
     program += m_tool->resetBladeAngle();
+    int deletedSegments = 0;
     for (DxfElement *&element : elements) {
         program += m_tool->cutElement(element, origin.x(), origin.y());
+        deletedSegments += element->segments().size();
         // Its chords are written: the program grows as they go.
         delete std::exchange(element, nullptr);
+        if (deletedSegments >= segmentsPerRelease) {
+            deletedSegments = 0;
+            releaseFreedMemory();
+        }
     }
     program += m_tool->finish();
     program += footer();
