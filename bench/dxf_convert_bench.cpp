@@ -10,6 +10,7 @@
 // under 1 s and under 300 MB; 200,000 take at most 2.2 times both.
 #include "dxf/fileconverter.h"
 #include "dxf/generationsettings.h"
+#include "support/bladesettings.h"
 #include "support/dxfwriter.h"
 
 #include "programbench.h"
@@ -57,21 +58,6 @@ QByteArray drawing(int entities)
     return writer.bytes();
 }
 
-dxf::GenerationSettings axisBlade()
-{
-    dxf::GenerationSettings settings(0, 1);
-    settings.setRotaryAxis(QStringLiteral("A"));
-    settings.setVerticalAxis(QStringLiteral("Z"));
-    settings.setFeedRate(1000);
-    settings.setTurnRate(3600);
-    settings.setActivationAngle(15);
-    settings.setCutDepth(1);
-    settings.setDivingRate(100);
-    settings.setSafeZ(20);
-    settings.setArcTolerance(0.05);
-    return settings;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -84,7 +70,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     QByteArray bytes = drawing(entities);
-    const dxf::GenerationSettings settings = axisBlade();
+    const dxf::GenerationSettings settings = bladesettings::axisBlade();
 
     qint64 times[3];
     int chords = 0;

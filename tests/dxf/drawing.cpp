@@ -1,6 +1,7 @@
 #include "drawing.h"
 
 #include "dxf/dxfline.h"
+#include "support/bladesettings.h"
 #include "support/programlines.h"
 
 #include <QtTest>
@@ -9,30 +10,11 @@
 
 namespace drawing {
 
-namespace {
-
-dxf::GenerationSettings withRates(dxf::GenerationSettings settings)
-{
-    settings.setRotaryAxis("A");
-    settings.setVerticalAxis("Z");
-    settings.setFeedRate(1000);
-    settings.setTurnRate(3600);
-    settings.setActivationAngle(15);
-    settings.setSurfaceZ(0);
-    settings.setCutDepth(1);
-    settings.setDivingRate(100);
-    settings.setSafeZ(20);
-    settings.setArcTolerance(0.05);
-    return settings;
-}
-
-} // namespace
-
-dxf::GenerationSettings axisBlade() { return withRates(dxf::GenerationSettings(0, 1)); }
+dxf::GenerationSettings axisBlade() { return bladesettings::axisBlade(); }
 
 dxf::GenerationSettings commandBlade()
 {
-    dxf::GenerationSettings settings = withRates(dxf::GenerationSettings(0, 0));
+    dxf::GenerationSettings settings = bladesettings::withRates(dxf::GenerationSettings(0, 0));
     settings.setLiftCommand("M63");
     settings.setDiveCommand("M62");
     return settings;

@@ -6,6 +6,7 @@
 // stays that of its text, and the suites test the limit itself.
 #include "dxf/dxftogcode.h"
 #include "dxf/generationsettings.h"
+#include "support/bladesettings.h"
 #include "support/programlines.h"
 
 #include <QBuffer>
@@ -22,21 +23,6 @@ constexpr int maxChords = 50000;
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
 
-dxf::GenerationSettings axisBlade()
-{
-    dxf::GenerationSettings settings(0, 1);
-    settings.setRotaryAxis(QStringLiteral("A"));
-    settings.setVerticalAxis(QStringLiteral("Z"));
-    settings.setFeedRate(1000);
-    settings.setTurnRate(3600);
-    settings.setActivationAngle(15);
-    settings.setCutDepth(1);
-    settings.setDivingRate(100);
-    settings.setSafeZ(20);
-    settings.setArcTolerance(0.05);
-    return settings;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -48,7 +34,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
 {
-    static const dxf::GenerationSettings settings = axisBlade();
+    static const dxf::GenerationSettings settings = bladesettings::axisBlade();
     QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(size));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
