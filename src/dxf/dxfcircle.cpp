@@ -57,6 +57,13 @@ SegmentChain DxfCircle::buildSegments(double arcTolerance)
         double sweep = m_endAngle - m_startAngle;
         if (sweep < 0)
             sweep = std::fmod(sweep, 360) + 360;
+        // Angles are directions: an arc that ends past a whole turn is cut
+        // once, not round and round.
+        if (sweep > 360) {
+            sweep = std::fmod(sweep, 360);
+            if (sweep == 0)
+                sweep = 360;
+        }
         sweep *= radiansPerDegree;
         const double chordCount = arcChordCount(sweep, step);
         requireChordCount(chordCount);

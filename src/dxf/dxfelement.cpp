@@ -11,8 +11,6 @@ namespace dxf {
 
 namespace {
 
-constexpr double maxChords = 1000000;
-
 const char *entityName(DxfElement::Type type)
 {
     static const char *const names[]
@@ -31,6 +29,7 @@ QString valueText(int code, const GroupMap &groups, const QString &missing)
 DxfElement::DxfElement(Type type, QObject *parent)
     : QObject(parent)
     , m_type(type)
+    , m_chordBudget(maxDrawingChords)
 { }
 
 DxfElement::~DxfElement() { deleteSegmentsBut({}); }
@@ -101,8 +100,11 @@ void DxfElement::requireTolerance(double tolerance) const
 void DxfElement::requireChordCount(double count) const
 {
     if (!(count <= maxChords))
-        refuse(tr("cutting it within the arc tolerance takes more than %L1 chords")
-                   .arg(maxChords, 0, 'f', 0));
+        refuse(tr("cutting it within the arc tolerance takes more than %L1 chords").arg(maxChords));
+    if (!(count <= m_chordBudget))
+        refuse(tr("it takes %L1 chords, more than the %L2 left of the drawing's limit")
+                   .arg(count, 0, 'f', 0)
+                   .arg(m_chordBudget, 0, 'f', 0));
 }
 
 bool DxfElement::isMirrored(const GroupMap &groups) const
@@ -125,6 +127,13 @@ const SegmentList &DxfElement::shiftedSegments(double dx, double dy)
     for (DxfLine *segment : qAsConst(m_segments))
         segment->moveOrigin(dx, dy);
     return m_segments;
+}
+
+void DxfElement::scaleBy(double factor)
+{
+    for (DxfLine *segment : qAsConst(m_segments))
+        segment->scalePoints(factor);
+    m_lowerCorner *= factor;
 }
 
 void DxfElement::setSegments(const SegmentChain &chain)

@@ -34,6 +34,12 @@ class DxfElement : public QObject
 public:
     enum Type { Line = 0, Circle = 1, Arc = 2, Polyline = 3, Ellipse = 4, Spline = 5 };
 
+    // The chords of one element, and of a whole drawing: beyond these the
+    // program would be far too big for any controller, and the chords alone
+    // would take gigabytes.
+    static constexpr int maxChords = 1000000;
+    static constexpr int maxDrawingChords = 5000000;
+
     ~DxfElement() override;
 
     // Reads the entity's numbers, then replaces the segments and the lower
@@ -63,6 +69,13 @@ public:
 
     // Moves every segment by (-dx, -dy) in place.
     const SegmentList &shiftedSegments(double dx, double dy);
+    // The chords the drawing has left for this element; an element that
+    // needs more is refused before it makes any.
+    void setChordBudget(double chords) { m_chordBudget = chords; }
+
+    // Multiplies every segment's points and the lower corner by the factor,
+    // which turns a drawing's own unit into millimetres.
+    void scaleBy(double factor);
 
 protected:
     DxfElement(Type type, QObject *parent);
@@ -94,6 +107,7 @@ private:
 
     const Type m_type;
     int m_lineNumber = 0;
+    double m_chordBudget;
     QPointF m_lowerCorner;
     SegmentList m_segments;
 };

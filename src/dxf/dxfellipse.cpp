@@ -64,6 +64,13 @@ SegmentChain DxfEllipse::buildSegments(double arcTolerance)
     double sweep = m_endParameter - start;
     if (sweep < 0)
         sweep = std::fmod(sweep, fullTurn) + fullTurn;
+    // Parameters are angles: an arc that ends past a whole turn is cut once,
+    // not round and round.
+    if (sweep > fullTurn + fullTurnSlack) {
+        sweep = std::fmod(sweep, fullTurn);
+        if (sweep <= fullTurnSlack)
+            sweep = fullTurn;
+    }
 
     ChordPoints points;
     if (std::abs(sweep - fullTurn) <= fullTurnSlack) {

@@ -19,12 +19,19 @@ void DxfLine::moveOrigin(double dx, double dy)
     m_end -= offset;
 }
 
+void DxfLine::scalePoints(double factor)
+{
+    m_start *= factor;
+    m_end *= factor;
+}
+
 void DxfLine::read(const EntityInput &input)
 {
     setLineNumber(input.line);
     const GroupMap &groups = input.groups;
-    m_start = { doubleValue(10, groups), doubleValue(20, groups) };
-    m_end = { doubleValue(11, groups), doubleValue(21, groups) };
+    // A missing or unreadable coordinate would cut to a point nobody drew.
+    m_start = { requiredNumber(10, groups), requiredNumber(20, groups) };
+    m_end = { requiredNumber(11, groups), requiredNumber(21, groups) };
     setSegments(buildSegments(0));
 }
 

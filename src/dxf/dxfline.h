@@ -19,8 +19,11 @@ public:
     QPointF end() const { return m_end; }
     // Subtracts (dx, dy) from both points.
     void moveOrigin(double dx, double dy);
+    // Multiplies both points by the factor.
+    void scalePoints(double factor);
 
-    // Start from the codes 10 and 20, end from 11 and 21.
+    // Start from the codes 10 and 20, end from 11 and 21; a missing code or
+    // one that holds no finite number is refused.
     void read(const EntityInput &input) override;
     ElementList elements() override;
     // The line itself; it needs no tolerance.

@@ -1,5 +1,7 @@
 #include "fileconverter.h"
 
+#include "dxftogcode.h"
+
 #include <QFileInfo>
 
 namespace dxf {
@@ -15,10 +17,8 @@ bool FileConverter::isDxf(const QString &fileName)
 
 QString FileConverter::convert(const GenerationSettings *settings, const QString &title)
 {
-    Q_UNUSED(settings)
-    Q_UNUSED(title)
-    // No reader for drawings is built in yet; refusing is the only safe answer.
-    throw tr("Can't convert the DXF drawing: this version has no DXF converter");
+    DxfToGcode conversion(m_device);
+    return conversion.convert(settings, title);
 }
 
 } // namespace dxf

@@ -5,15 +5,37 @@
 
 #include <QScopeGuard>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+#include <utility>
+
 namespace dxf {
 
 namespace {
 
 constexpr int tangentialBlade = 0;
 
-// About the length of one cutting line; a guess that saves regrowing the
-// text of a large drawing many times.
-constexpr int charsPerSegment = 32;
+// About the text of one chord with the turns and lifts between chords (a
+// cutting line is half of it); a guess that saves regrowing the text of a
+// large drawing many times.
+constexpr int charsPerSegment = 64;
+
+// About 20 MB of written chords, after which their memory goes back to the
+// system.
+constexpr int segmentsPerRelease = 100000;
+
+// The chords of a big drawing are small blocks that the allocator keeps
+// for itself once deleted, while the program's text takes fresh memory:
+// both would be held at once. With glibc the freed pages go back to the
+// system; elsewhere this does nothing.
+void releaseFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -40,7 +62,7 @@ QString GcodeGenerator::generate(ElementList &elements, const QString &title)
     const QString refusal
         = m_tool ? m_tool->refusal() : tr("only the tangential blade can cut a drawing");
     if (!refusal.isEmpty())
-        throw tr("Can't convert the drawing: %1").arg(refusal);
+        throw failure(refusal);
 
     int segmentCount = 0;
     QPointF origin(0, 0);
@@ -55,11 +77,25 @@ QString GcodeGenerator::generate(ElementList &elements, const QString &title)
     program += setupLine();
     program += m_tool->lift();
     program += m_tool->resetBladeAngle();
-    for (DxfElement *element : qAsConst(elements))
+    int deletedSegments = 0;
+    for (DxfElement *&element : elements) {
         program += m_tool->cutElement(element, origin.x(), origin.y());
+        deletedSegments += element->segments().size();
+        // Its chords are written: the program grows as they go.
+        delete std::exchange(element, nullptr);
+        if (deletedSegments >= segmentsPerRelease) {
+            deletedSegments = 0;
+            releaseFreedMemory();
+        }
+    }
     program += m_tool->finish();
     program += footer();
     return program;
+}
+
+QString GcodeGenerator::failure(const QString &reason)
+{
+    return tr("Can't convert the drawing: %1").arg(reason);
 }
 
 QString GcodeGenerator::header(const QString &title)

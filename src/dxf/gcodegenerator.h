@@ -33,6 +33,9 @@ public:
     // written.
     QString generate(ElementList &elements, const QString &title);
 
+    // The message of a conversion that is refused for the reason.
+    static QString failure(const QString &reason);
+
     // The title as a comment; brackets stand in for its parentheses, which
     // would end the comment early.
     static QString header(const QString &title);

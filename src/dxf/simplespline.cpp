@@ -87,16 +87,22 @@ bool SimpleSpline::appendHalves(
         return false;
     // de Casteljau at the middle: the first of every row of midpoints
     // begins the first half, the last ends the second.
+    // Sized once: this runs for every chord of a spline.
     QVector<WeightedPoint> row = part;
-    QVector<WeightedPoint> first { row.first() };
-    QVector<WeightedPoint> second { row.last() };
+    QVector<WeightedPoint> first;
+    QVector<WeightedPoint> second;
+    first.reserve(part.size());
+    second.reserve(part.size());
+    first.append(row.first());
+    second.append(row.last());
     while (row.size() > 1) {
         for (int i = 0; i + 1 < row.size(); ++i)
             row[i] = midpoint(row[i], row[i + 1]);
         row.removeLast();
         first.append(row.first());
-        second.prepend(row.last());
+        second.append(row.last());
     }
+    std::reverse(second.begin(), second.end());
     return appendHalves(first, depth + 1, points) && appendHalves(second, depth + 1, points);
 }
 

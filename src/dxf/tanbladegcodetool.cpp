@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace dxf {
 
@@ -17,8 +18,39 @@ constexpr double radiansPerDegree = 0.017453292519943295;
 
 enum BladeDriver { CommandDriven = 0, AxisDriven = 1 };
 
-// Cutting coordinates and blade angles.
-QString fixedNumber(double value) { return QString::number(value, 'f', 3); }
+// Cutting coordinates and blade angles: the number rounded to three
+// decimals, as QString::number (value, 'f', 3) writes it, appended to the
+// text. That is done for every chord, so ordinary values are rounded here,
+// in integers and without an allocation of their own; near a tie, where the
+// product's own rounding could decide, and for 0 (which may keep its sign)
+// Qt's exact conversion does it.
+void appendFixed(QString &text, double value)
+{
+    // The product's error stays below 1e-7 here.
+    constexpr double fastLimit = 1e6;
+    constexpr double tieMargin = 1e-6;
+    const double thousandths = value * 1000;
+    const double rounded = std::round(thousandths);
+    if (!(std::abs(value) < fastLimit) || rounded == 0
+        || std::abs(std::abs(thousandths - rounded) - 0.5) < tieMargin) {
+        text += QString::number(value, 'f', 3);
+        return;
+    }
+    const qint64 whole = qint64(std::abs(rounded));
+    char digits[24];
+    int start = int(std::size(digits));
+    qint64 rest = whole;
+    for (int i = 0; i < 3; ++i, rest /= 10)
+        digits[--start] = char('0' + rest % 10);
+    digits[--start] = '.';
+    do {
+        digits[--start] = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0);
+    if (rounded < 0)
+        digits[--start] = '-';
+    text += QLatin1String(digits + start, int(std::size(digits)) - start);
+}
 
 // Rapid coordinates, Z values and the diving rate: six significant digits,
 // but never in exponent form, which G-code does not have. Tiny values keep
@@ -54,53 +86,84 @@ TanBladeGcodeTool::TanBladeGcodeTool(const GenerationSettings *settings, QObject
 
 QString TanBladeGcodeTool::lift()
 {
+    QString text;
+    appendLift(text);
+    return text;
+}
+
+void TanBladeGcodeTool::appendLift(QString &text)
+{
     m_lifted = true;
     switch (m_settings->bladeDriver()) {
     case AxisDriven:
-        return QStringLiteral("G0 %1%2 \n")
-            .arg(m_settings->verticalAxis(), shortNumber(m_settings->safeZ()));
+        text += QLatin1String("G0 ") % m_settings->verticalAxis()
+            % shortText(m_safeZ, m_settings->safeZ()) % QLatin1String(" \n");
+        break;
     case CommandDriven:
-        return m_settings->liftCommand() + QLatin1Char('\n');
+        text += m_settings->liftCommand() % QLatin1Char('\n');
+        break;
     default:
-        return {};
+        break;
     }
 }
 
 QString TanBladeGcodeTool::dive()
 {
+    QString text;
+    appendDive(text);
+    return text;
+}
+
+void TanBladeGcodeTool::appendDive(QString &text)
+{
     m_lifted = false;
     switch (m_settings->bladeDriver()) {
-    case AxisDriven:
-        return QStringLiteral("G1 %1%2 %3\n")
-            .arg(m_settings->verticalAxis(),
-                shortNumber(m_settings->surfaceZ() - m_settings->cutDepth()), feedWord(Feed::Dive));
+    case AxisDriven: {
+        const QString &feed = feedWord(Feed::Dive);
+        text += QLatin1String("G1 ") % m_settings->verticalAxis()
+            % shortText(m_cutZ, m_settings->surfaceZ() - m_settings->cutDepth()) % QLatin1Char(' ')
+            % feed % QLatin1Char('\n');
+        break;
+    }
     case CommandDriven:
-        return m_settings->diveCommand() + QLatin1Char('\n');
+        text += m_settings->diveCommand() % QLatin1Char('\n');
+        break;
     default:
-        return {};
+        break;
     }
 }
 
 QString TanBladeGcodeTool::cutTo(double x, double y, double bladeAngle)
 {
-    return cut(x, y, bladeAngle == 0 ? std::nullopt : std::optional(bladeAngle));
+    QString text;
+    appendCut(text, x, y, bladeAngle == 0 ? std::nullopt : std::optional(bladeAngle));
+    return text;
 }
 
-QString TanBladeGcodeTool::cut(double x, double y, std::optional<double> bladeAngle)
+void TanBladeGcodeTool::appendCut(
+    QString &text, double x, double y, std::optional<double> bladeAngle)
 {
-    QString text;
+    // One of these for every chord: written straight into the text,
+    // without parsing a pattern or making strings of its own.
     if (m_lifted)
-        text += dive();
-    const QString feed = feedWord(Feed::Cutting);
-    QString angleWord;
+        appendDive(text);
+    const QString &feed = feedWord(Feed::Cutting);
+    text += QLatin1String("G1 X");
+    appendFixed(text, x);
+    text += QLatin1String(" Y");
+    appendFixed(text, y);
     if (bladeAngle) {
-        angleWord = m_settings->rotaryAxis() + fixedNumber(*bladeAngle);
         m_bladeAngle = *bladeAngle;
+        text += QLatin1Char(' ');
+        text += m_settings->rotaryAxis();
+        appendFixed(text, *bladeAngle);
+        text += QLatin1Char(' ');
+    } else {
+        text += QLatin1String("  ");
     }
-    text += QStringLiteral("G1 X%1 Y%2 %3 %4\n")
-                .arg(fixedNumber(x), fixedNumber(y), angleWord, feed);
+    text += feed;
+    text += QLatin1Char('\n');
     m_current = { x, y };
-    return text;
 }
 
 QString TanBladeGcodeTool::cutLine(DxfLine *segment)
@@ -120,6 +183,9 @@ QString TanBladeGcodeTool::cutChain(const SegmentList &segments)
     if (segments.isEmpty())
         return {};
     QString text;
+    // With the turns and lifts between them, chords take about this much
+    // text each.
+    text.reserve(segments.size() * 64);
     const QPointF first = segments.first()->start();
     if (!isAt(first))
         text += rapidTo(first.x(), first.y());
@@ -127,13 +193,13 @@ QString TanBladeGcodeTool::cutChain(const SegmentList &segments)
         const QPointF end = segment->end();
         const double newAngle = m_bladeAngle + turnDelta(end.x(), end.y());
         if (angleBetween(m_bladeAngle, newAngle) > m_settings->activationAngle()) {
-            text += liftAndTurnTo(newAngle);
-            text += cutTo(end.x(), end.y(), 0);
+            appendLiftAndTurnTo(text, newAngle);
+            appendCut(text, end.x(), end.y(), std::nullopt);
         } else {
             // Turning back to exactly 0 is a turn all the same; only a blade
             // that already stands at 0 may leave the angle out.
             const bool stays = newAngle == 0 && m_bladeAngle == 0;
-            text += cut(end.x(), end.y(), stays ? std::nullopt : std::optional(newAngle));
+            appendCut(text, end.x(), end.y(), stays ? std::nullopt : std::optional(newAngle));
         }
     }
     return text;
@@ -169,25 +235,41 @@ QString TanBladeGcodeTool::rapidTo(double x, double y)
     if (!m_lifted)
         text += lift();
     text += turnToward(x, y);
-    text += QStringLiteral("G0 X%1 Y%2\n").arg(shortNumber(x), shortNumber(y));
+    text += QLatin1String("G0 X") % shortNumber(x) % QLatin1String(" Y") % shortNumber(y)
+        % QLatin1Char('\n');
     m_current = { x, y };
     return text;
 }
 
 QString TanBladeGcodeTool::turnTo(double bladeAngle)
 {
+    QString text;
+    appendTurnTo(text, bladeAngle);
+    return text;
+}
+
+void TanBladeGcodeTool::appendTurnTo(QString &text, double bladeAngle)
+{
     m_bladeAngle = bladeAngle;
-    return QStringLiteral("G1 %1%2 %3 \n")
-        .arg(m_settings->rotaryAxis(), fixedNumber(bladeAngle), feedWord(Feed::Turn));
+    const QString &feed = feedWord(Feed::Turn);
+    text += QLatin1String("G1 ");
+    text += m_settings->rotaryAxis();
+    appendFixed(text, bladeAngle);
+    text += QLatin1Char(' ') % feed % QLatin1String(" \n");
 }
 
 QString TanBladeGcodeTool::liftAndTurnTo(double bladeAngle)
 {
     QString text;
-    if (!m_lifted)
-        text += lift();
-    text += turnTo(bladeAngle);
+    appendLiftAndTurnTo(text, bladeAngle);
     return text;
+}
+
+void TanBladeGcodeTool::appendLiftAndTurnTo(QString &text, double bladeAngle)
+{
+    if (!m_lifted)
+        appendLift(text);
+    appendTurnTo(text, bladeAngle);
 }
 
 QString TanBladeGcodeTool::refusal() const
@@ -273,22 +355,40 @@ QString TanBladeGcodeTool::turnToward(double x, double y)
     return {};
 }
 
-QString TanBladeGcodeTool::feedWord(Feed kind)
+const QString &TanBladeGcodeTool::feedWord(Feed kind)
 {
+    static const QString none;
     if (m_lastFeed == kind)
-        return {};
+        return none;
     m_lastFeed = kind;
-    switch (kind) {
-    case Feed::Cutting:
-        return QLatin1Char('F') + QString::number(m_settings->feedRate());
-    case Feed::Turn:
-        return QLatin1Char('F') + QString::number(m_settings->turnRate());
-    case Feed::Dive:
-        return QLatin1Char('F') + shortNumber(m_settings->divingRate());
-    case Feed::None:
-        break;
+    // The feeds change back and forth at every turn of the blade: their
+    // words are made once.
+    QString &word = m_feedWords[int(kind)];
+    if (word.isEmpty()) {
+        switch (kind) {
+        case Feed::Cutting:
+            word = QLatin1Char('F') + QString::number(m_settings->feedRate());
+            break;
+        case Feed::Turn:
+            word = QLatin1Char('F') + QString::number(m_settings->turnRate());
+            break;
+        case Feed::Dive:
+            word = QLatin1Char('F') + shortText(m_divingRate, m_settings->divingRate());
+            break;
+        case Feed::None:
+            break;
+        }
     }
-    return {};
+    return word;
+}
+
+const QString &TanBladeGcodeTool::shortText(NumberText &cache, double value)
+{
+    if (!(cache.value == value)) {
+        cache.value = value;
+        cache.text = shortNumber(value);
+    }
+    return cache.text;
 }
 
 bool TanBladeGcodeTool::isAt(const QPointF &point) const

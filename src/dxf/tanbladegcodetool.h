@@ -2,6 +2,7 @@
 
 #include "gcodetool.h"
 
+#include <limits>
 #include <optional>
 
 namespace dxf {
@@ -49,12 +50,31 @@ private:
     enum class Feed { None, Cutting, Turn, Dive };
 
     // "F" and the rate of the kind, or empty when that feed is in force.
-    QString feedWord(Feed kind);
-    // Without an angle the move writes no angle word and the blade keeps
-    // its angle.
-    QString cut(double x, double y, std::optional<double> bladeAngle);
+    const QString &feedWord(Feed kind);
+    // The moves written onto the end of the text, as a chain of chords
+    // needs them. Without an angle a cut writes no angle word and the blade
+    // keeps its angle.
+    void appendLift(QString &text);
+    void appendDive(QString &text);
+    void appendCut(QString &text, double x, double y, std::optional<double> bladeAngle);
+    void appendTurnTo(QString &text, double bladeAngle);
+    void appendLiftAndTurnTo(QString &text, double bladeAngle);
     bool isAt(const QPointF &point) const;
 
+    // The text of a number that most moves repeat, made again only when
+    // the number changes.
+    struct NumberText
+    {
+        double value = std::numeric_limits<double>::quiet_NaN();
+        QString text;
+    };
+    static const QString &shortText(NumberText &cache, double value);
+    NumberText m_safeZ;
+    NumberText m_cutZ;
+    NumberText m_divingRate;
+
+    // By Feed, made when first needed.
+    QString m_feedWords[4];
     Feed m_lastFeed = Feed::None;
     double m_bladeAngle = 0;
 };

@@ -1,38 +1,20 @@
 #include "drawing.h"
 
 #include "dxf/dxfline.h"
+#include "support/bladesettings.h"
+#include "support/programlines.h"
 
-#include <QRegularExpression>
 #include <QtTest>
 
 #include <cmath>
 
 namespace drawing {
 
-namespace {
-
-dxf::GenerationSettings withRates(dxf::GenerationSettings settings)
-{
-    settings.setRotaryAxis("A");
-    settings.setVerticalAxis("Z");
-    settings.setFeedRate(1000);
-    settings.setTurnRate(3600);
-    settings.setActivationAngle(15);
-    settings.setSurfaceZ(0);
-    settings.setCutDepth(1);
-    settings.setDivingRate(100);
-    settings.setSafeZ(20);
-    settings.setArcTolerance(0.05);
-    return settings;
-}
-
-} // namespace
-
-dxf::GenerationSettings axisBlade() { return withRates(dxf::GenerationSettings(0, 1)); }
+dxf::GenerationSettings axisBlade() { return bladesettings::axisBlade(); }
 
 dxf::GenerationSettings commandBlade()
 {
-    dxf::GenerationSettings settings = withRates(dxf::GenerationSettings(0, 0));
+    dxf::GenerationSettings settings = bladesettings::withRates(dxf::GenerationSettings(0, 0));
     settings.setLiftCommand("M63");
     settings.setDiveCommand("M62");
     return settings;
@@ -161,15 +143,9 @@ QString program(const QStringList &lines) { return lines.join('\n'); }
 
 void verifyLines(const QString &text, const QStringList &commands)
 {
-    static const QRegularExpression programLine(QStringLiteral(
-        R"(^(?:%|\([^()\n]*\)|[A-Z]-?\d+(?:\.\d+)?(?: +[A-Z]-?\d+(?:\.\d+)?)* *)$)"));
-    QStringList lines = text.split('\n');
-    if (text.endsWith('\n'))
-        lines.removeLast();
-    for (const QString &line : qAsConst(lines)) {
-        if (!commands.contains(line) && !programLine.match(line).hasMatch())
-            QFAIL(qPrintable(QStringLiteral("not a program line: \"%1\"").arg(line)));
-    }
+    const QString strange = programlines::firstStrangeLine(text, commands);
+    if (!strange.isNull())
+        QFAIL(qPrintable(QStringLiteral("not a program line: \"%1\"").arg(strange)));
 }
 
 } // namespace drawing

@@ -120,6 +120,9 @@ void TestDxfCircle::cutsArc_data()
     QTest::newRow("start -1 reads 0") << arc({ { 50, -1 }, { 51, 90 } }) << 6 << 0.0 << 90.0;
     QTest::newRow("end -1 reads 360") << arc({ { 50, 270 }, { 51, -1 } }) << 6 << -90.0 << 0.0;
     QTest::newRow("no angles") << centre << 23 << 0.0 << 360.0;
+    // Cut once: the blade must not go round the same arc again and again.
+    QTest::newRow("past a whole turn") << arc({ { 50, 0 }, { 51, 450 } }) << 6 << 0.0 << 90.0;
+    QTest::newRow("many turns") << arc({ { 50, 10 }, { 51, 36010 } }) << 23 << 10.0 << 370.0;
 }
 
 void TestDxfCircle::cutsArc()

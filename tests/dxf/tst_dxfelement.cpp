@@ -20,6 +20,8 @@ private Q_SLOTS:
     void readsValues();
     void readsLine_data();
     void readsLine();
+    void refusesLineWithoutItsPoints_data();
+    void refusesLineWithoutItsPoints();
     void shiftsSegments();
     void ownsItsSegments();
 };
@@ -66,11 +68,9 @@ void TestDxfElement::readsLine_data()
     QTest::newRow("end below left")
         << GroupMap { { 10, "5" }, { 20, "5" }, { 11, "2" }, { 21, "8" } } << QPointF(5, 5)
         << QPointF(2, 8) << QPointF(2, 5);
-    QTest::newRow("no end codes") << GroupMap { { 10, "3" }, { 20, "-4" } } << QPointF(3, -4)
-                                  << QPointF(-1, -1) << QPointF(-1, -4);
-    QTest::newRow("letters for X")
-        << GroupMap { { 10, "abc" }, { 20, "1" }, { 11, "4" }, { 21, "2" } } << QPointF(0, 1)
-        << QPointF(4, 2) << QPointF(0, 1);
+    QTest::newRow("blanks and exponent")
+        << GroupMap { { 10, " 1e1 " }, { 20, "-0.5" }, { 11, "0" }, { 21, "2.25" } }
+        << QPointF(10, -0.5) << QPointF(0, 2.25) << QPointF(0, -0.5);
     QTest::newRow("Z ignored") << GroupMap { { 10, "1" }, { 20, "2" }, { 30, "7" }, { 11, "3" },
         { 21, "4" }, { 31, "-9" } }
                                << QPointF(1, 2) << QPointF(3, 4) << QPointF(1, 2);
@@ -95,6 +95,52 @@ void TestDxfElement::readsLine()
     // A second read keeps the line as its own one segment.
     line.read({ groups });
     QCOMPARE(line.segments(), dxf::SegmentList { &line });
+}
+
+// A coordinate that is missing or no number would end the cut at a point
+// nobody drew, so the line is refused, naming its line in the file.
+void TestDxfElement::refusesLineWithoutItsPoints_data()
+{
+    QTest::addColumn<GroupMap>("groups");
+    QTest::addColumn<QString>("reason");
+    const GroupMap whole { { 10, "3" }, { 20, "-4" }, { 11, "5" }, { 21, "6" } };
+    const auto without = [&whole](int code) {
+        GroupMap groups = whole;
+        groups.remove(code);
+        return groups;
+    };
+    const auto with = [&whole](int code, const QString &text) {
+        GroupMap groups = whole;
+        groups.insert(code, text);
+        return groups;
+    };
+    QTest::newRow("no end codes") << GroupMap { { 10, "3" }, { 20, "-4" } }
+                                  << "LINE at line 12: group code 11 is missing";
+    for (const int code : { 10, 20, 11, 21 })
+        QTest::addRow("no %d", code) << without(
+            code) << QStringLiteral("LINE at line 12: group code %1 is missing").arg(code);
+    QTest::newRow("letters for X") << with(10, "abc")
+                                   << "LINE at line 12: group code 10 holds \"abc\", not a finite "
+                                      "number";
+    QTest::newRow("empty end Y") << with(
+        21, "") << "LINE at line 12: group code 21 holds \"\", not a finite number";
+    QTest::newRow("comma for the point") << with(20, "2,5")
+                                         << "LINE at line 12: group code 20 holds \"2,5\", not a "
+                                            "finite number";
+    QTest::newRow("inf") << with(11, "inf")
+                         << "LINE at line 12: group code 11 holds \"inf\", not a finite number";
+    QTest::newRow("overflow") << with(20, "1e999")
+                              << "LINE at line 12: group code 20 holds \"1e999\", not a finite "
+                                 "number";
+}
+
+void TestDxfElement::refusesLineWithoutItsPoints()
+{
+    QFETCH(GroupMap, groups);
+    QFETCH(QString, reason);
+    DxfLine line;
+    QCOMPARE(drawing::refusal([&] { line.read({ groups, 12 }); }), reason);
+    QVERIFY(line.segments().isEmpty());
 }
 
 void TestDxfElement::shiftsSegments()

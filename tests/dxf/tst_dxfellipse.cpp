@@ -122,6 +122,8 @@ void TestDxfEllipse::cutsArcWithoutClosing_data()
     QTest::newRow("across parameter 0") << 0.5 << 5.5 << 1.0;
     // One digit short of a whole turn is still an arc.
     QTest::newRow("nearly whole") << 0.5 << 0.0 << 6.28318;
+    // Cut once: the blade must not go round the same ellipse again and again.
+    QTest::newRow("past a whole turn") << 0.5 << 0.0 << 2 * M_PI + 1;
 }
 
 void TestDxfEllipse::cutsArcWithoutClosing()
@@ -134,7 +136,8 @@ void TestDxfEllipse::cutsArcWithoutClosing()
     auto at = [ratio](double t) { return QPointF(10 * std::cos(t), 10 * ratio * std::sin(t)); };
     QCOMPARE(segments.first()->start(), at(start));
     QCOMPARE(segments.last()->end(), at(end));
-    const double sweep = end > start ? end - start : end - start + 2 * M_PI;
+    const double sweep = std::fmod(end > start ? end - start : end - start + 2 * M_PI, 2 * M_PI);
+    QVERIFY(segments.size() <= 23);
     drawing::verifyNear(segments, drawing::curveNear(at, start, start + sweep), 0.1);
 }
 

@@ -3,8 +3,11 @@
 #include "dxf/dxfline.h"
 #include "dxf/tanbladegcodetool.h"
 
+#include <QRandomGenerator>
 #include <QtMath>
 #include <QtTest>
+
+#include <cmath>
 
 #include <memory>
 
@@ -34,6 +37,7 @@ private Q_SLOTS:
     void followsGentleCornersInTheMaterial();
     void neverWrapsTheBladeAngle();
     void cutsNothingWithoutSegments();
+    void writesCuttingNumbersExactly();
 };
 
 namespace {
@@ -343,6 +347,34 @@ void TestTanBladeGcodeTool::cutsNothingWithoutSegments()
     QCOMPARE(tool.cutElement(&unread, -5, -5), QString());
     QCOMPARE(tool.cutChain({}), QString());
     QCOMPARE(tool.currentPoint(), QPointF(0, 0));
+}
+
+// Cutting numbers are rounded in integers for speed; they must read exactly
+// as Qt's own conversion writes them, ties and signs included.
+void TestTanBladeGcodeTool::writesCuttingNumbersExactly()
+{
+    QVector<double> values { 0, -0.0, 0.0004, -0.0004, 0.0005, -0.0005, 0.0625, -0.0625, 1.0005,
+        2.5, 0.1875, -1.0625, 999999.9995, 999999.9994, 1e6 + 0.0625, -123456.7894, 1e300, qInf(),
+        360, -180, 12.3456 };
+    QRandomGenerator random(61);
+    for (int i = 0; i < 20000; ++i) {
+        const double magnitude = std::pow(10.0, random.bounded(-4, 8));
+        values.append((random.generateDouble() * 2 - 1) * magnitude);
+        // Whole thousandths and their halves, where rounding decides.
+        values.append((random.bounded(-2000000, 2000000) + (i % 2 ? 0.5 : 0)) / 1000.0);
+    }
+    const GenerationSettings settings = drawing::axisBlade();
+    TanBladeGcodeTool tool(&settings);
+    tool.dive();
+    tool.cutTo(1, 1, 0);
+    for (const double value : qAsConst(values)) {
+        // An angle of 0 is left out.
+        const QString angle = value / 3 == 0 ? QString() : "A" + QString::number(value / 3, 'f', 3);
+        const QString expected
+            = QStringLiteral("G1 X%1 Y%2 %3 \n")
+                  .arg(QString::number(value, 'f', 3), QString::number(-value, 'f', 3), angle);
+        QCOMPARE(tool.cutTo(value, -value, value / 3), expected);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTanBladeGcodeTool)

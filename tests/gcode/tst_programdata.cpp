@@ -1,9 +1,12 @@
+#include "dxf/fileconverter.h"
 #include "gcode/gcodeprogramdata.h"
 #include "gcode/programdata.h"
 #include "gcode/programline.h"
 #include "gcode/tableprogramdata.h"
 #include "support/allocationlimit.h"
+#include "support/dxfwriter.h"
 #include "support/filesizelimit.h"
+#include "support/programlines.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -390,33 +393,63 @@ void TestProgramData::overrideFeeds()
 void TestProgramData::dxfIsNeverReadAsText_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("withSettings");
-    QTest::addColumn<bool>("drawing");
-    QTest::newRow("dxf") << "part.dxf" << true << true;
-    QTest::newRow("DXF") << "PART.DXF" << true << true;
-    QTest::newRow("Dxf without settings") << "Part.Dxf" << false << true;
-    QTest::newRow("nc") << "part.nc" << true << false;
+    QTest::addColumn<int>("feedRate");
+    QTest::addColumn<QString>("error");
+    const QString refused = "Can't convert the drawing: the blade's cutting feed is -1 mm/min; "
+                            "it must be above 0";
+    QTest::newRow("dxf") << "part.dxf" << 1000 << QString();
+    QTest::newRow("DXF") << "PART.DXF" << 1000 << QString();
+    QTest::newRow("brackets") << "part(1).dxf" << 1000 << QString();
+    QTest::newRow("two dots") << "sheet.final.dxf" << 1000 << QString();
+    QTest::newRow("feed -1") << "part.dxf" << -1 << refused;
+    QTest::newRow("Dxf without settings")
+        << "Part.Dxf" << 0 << "Can't convert %1: no DXF conversion settings";
+    QTest::newRow("nc") << "part.nc" << 1000 << QString();
 }
 
-// No converter is built in yet: a drawing must fail with a reason, never be
-// loaded as G-code text that could be streamed to the machine.
+// A drawing loads as the program converted from it, or fails with the
+// converter's reason; it is never read as G-code text that could be
+// streamed to the machine.
 void TestProgramData::dxfIsNeverReadAsText()
 {
     QFETCH(QString, name);
-    QFETCH(bool, withSettings);
-    QFETCH(bool, drawing);
+    QFETCH(int, feedRate);
+    QFETCH(QString, error);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
-    writeFile(path, "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+    const QByteArray drawing = DxfWriter().line({ 10, 10 }, { 50, 10 }).bytes();
+    writeFile(path, drawing);
     GCodeProgramData data;
-    if (withSettings)
-        data.setDxfSettingsProvider([] { return std::make_unique<dxf::GenerationSettings>(0, 1); });
-    const auto error = data.loadFile(path);
-    QCOMPARE(bool(error), drawing);
-    QCOMPARE(data.lineCount(), drawing ? 0 : 8);
-    QCOMPARE(data.isLoaded(), !drawing);
-    if (drawing)
-        QVERIFY2(error->contains("DXF"), qPrintable(*error));
+    if (feedRate != 0) {
+        data.setDxfSettingsProvider([feedRate] {
+            auto settings = std::make_unique<dxf::GenerationSettings>(0, 1);
+            settings->setRotaryAxis("A");
+            settings->setVerticalAxis("Z");
+            settings->setFeedRate(feedRate);
+            settings->setTurnRate(3600);
+            settings->setDivingRate(100);
+            settings->setSafeZ(20);
+            settings->setArcTolerance(0.05);
+            return settings;
+        });
+    }
+    const auto loadError = data.loadFile(path);
+    QCOMPARE(loadError.value_or(QString()), error.contains("%1") ? error.arg(path) : error);
+    QCOMPARE(data.isLoaded(), error.isEmpty());
+    if (!error.isEmpty()) {
+        QCOMPARE(data.lineCount(), 0);
+        return;
+    }
+    const QStringList lines = linesOf(data);
+    if (!dxf::FileConverter::isDxf(name)) {
+        QCOMPARE(lines.size(), drawing.count('\n'));
+        return;
+    }
+    QCOMPARE(lines.mid(0, 3),
+        (QStringList { "%", "(Converted from " + name.replace('(', '[').replace(')', ']') + ")",
+            "G17 G21 G90" }));
+    QVERIFY(lines.contains("G1 X50.000 Y10.000  F1000"));
+    QCOMPARE(programlines::firstStrangeLine(lines.join('\n')), QString());
 }
 
 QTEST_MAIN(TestProgramData)

@@ -11,10 +11,14 @@
 #include "scripting/macromanager.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
+#include "services/executivenode/tooldriver.h"
 #include "services/mainexecutor.h"
 #include "services/nodetestboard.h"
 #include "services/workprofilemanager.h"
 #include "settings/mainsettings.h"
+#include "support/dxfwriter.h"
+#include "support/programlines.h"
+#include "support/recordinginterface.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
@@ -22,6 +26,7 @@
 #include "ui/mainwindow/frmmain.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +62,7 @@ class TestTaskListRun : public QObject
 
     std::unique_ptr<NodeTestBoard> m_board;
     QTemporaryDir m_files;
+    support::RecordingInterface m_interface;
 
     QString programFile(const QString &name, const QByteArray &text)
     {
@@ -75,6 +81,29 @@ class TestTaskListRun : public QObject
         ProgramTaskList *list = window()->taskListHolder()->create(QString());
         list->addTasks({ file }, true);
         return list->task(0);
+    }
+
+    // A line, a circle and an arc.
+    QString drawingFile(const QString &name)
+    {
+        return programFile(name,
+            DxfWriter()
+                .line({ 10, 10 }, { 50, 10 })
+                .circle({ 20, 30 }, 5)
+                .arc({ 60, 40 }, 8, 0, 90)
+                .bytes());
+    }
+
+    // A tangential blade turned by a stepper on A, the tool head of the
+    // tasks that select it.
+    static void addBladeNode(int id)
+    {
+        auto *node = new executivenode::ExecutiveNode(
+            QStringLiteral("Blade"), controller::Tool::TangentialBlade);
+        node->setId(id);
+        node->setDriver(new executivenode::ToolDriverStepper);
+        node->setRotaryAxis(Managers::axes()->a());
+        ExecutiveNodeManager::instance()->addNode(node);
     }
 
     QString addMacro(const QString &script)
@@ -165,6 +194,87 @@ private Q_SLOTS:
         QVERIFY(runToEnd(nullptr));
         QCOMPARE(m_board->linesUntilMarker(), (Lines { "G0 Z7" }));
         data->unload();
+    }
+
+    // The sub-loader gives the conversion the task's blade values and the
+    // node's axes, whatever the case of the file's suffix.
+    void drawingLoadsThroughTheBladeNode_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("PART.DXF") << "PART.DXF";
+        QTest::newRow("part(1).dxf") << "part(1).dxf";
+    }
+    void drawingLoadsThroughTheBladeNode()
+    {
+        QFETCH(QString, name);
+        addBladeNode(960);
+        const auto removeNode
+            = qScopeGuard([] { ExecutiveNodeManager::instance()->removeNode(960); });
+        ProgramTask *task = singleTask(drawingFile(name));
+        QVERIFY(task->isDxf());
+        task->setSelectedExecutors(QList<int> { 960 });
+        task->setTanBladeFeedRate(1000);
+        task->setTanBladeTurnRate(3600);
+
+        QSignalSpy loaded(task, &ProgramTask::loaded);
+        task->load();
+        QVERIFY(loaded.wait(5000));
+        const QStringList lines = programLines(task);
+        QVERIFY(lines.size() > 20);
+        // A comment cannot hold the name's parentheses.
+        QCOMPARE(lines.at(1),
+            QStringLiteral("(Converted from %1)").arg(name.replace('(', '[').replace(')', ']')));
+        // The blade turns on the node's axis and cuts at the task's feed.
+        QVERIFY(lines.contains(QStringLiteral("G0 A0")));
+        QVERIFY(lines.contains(QStringLiteral("G1 X50.000 Y10.000 F1000")));
+        QCOMPARE(programlines::firstStrangeLine(lines.join(QLatin1Char('\n'))), QString());
+    }
+
+    // A drawing the converter refuses stops the run before anything is sent:
+    // the operator reads the converter's reason, and no "F-1" or any other
+    // line reaches the controller.
+    void refusedDrawingSendsNothing_data()
+    {
+        QTest::addColumn<bool>("bladeNode");
+        QTest::addColumn<double>("feedRate");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no tool head")
+            << false << 1000.0
+            << "Can't convert the drawing: the tool head names no rotary axis that turns the blade";
+        QTest::newRow("feed -1") << true << -1.0
+                                 << "Can't convert the drawing: the blade's cutting feed is -1 "
+                                    "mm/min; it must be above 0";
+    }
+    void refusedDrawingSendsNothing()
+    {
+        QFETCH(bool, bladeNode);
+        QFETCH(double, feedRate);
+        QFETCH(QString, reason);
+        AUserInterface *widgets = Application::instance()->userInterface();
+        Application::instance()->setUserInterface(&m_interface);
+        addBladeNode(961);
+        const auto restore = qScopeGuard([this, widgets] {
+            Application::instance()->setUserInterface(widgets);
+            m_interface.dialogs.clear();
+            ExecutiveNodeManager::instance()->removeNode(961);
+        });
+        ProgramTask *task = singleTask(drawingFile(QStringLiteral("refused.dxf")));
+        if (bladeNode)
+            task->setSelectedExecutors(QList<int> { 961 });
+        task->setTanBladeFeedRate(feedRate);
+        task->setTanBladeTurnRate(3600);
+
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        executor()->start(nullptr);
+        QTRY_COMPARE(m_interface.dialogs.size(), 1);
+        support::RecordedDialog *dialog = m_interface.dialogs.first().data();
+        QCOMPARE(dialog->kind(), 3);
+        QCOMPARE(dialog->text(), reason);
+        dialog->answer(ADialog::Ok);
+        QVERIFY(done.wait(15000));
+        QVERIFY(!task->isLoaded());
+        QCOMPARE(m_interface.dialogs.size(), 1);
+        QCOMPARE(m_board->linesUntilMarker(), Lines {});
     }
 
     void taskWorkProfileLookUps()
