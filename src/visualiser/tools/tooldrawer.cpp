@@ -33,13 +33,6 @@ double spindleSpeed()
     return status ? status->spindleSpeed() : 0.0;
 }
 
-void clearVertexes(Vertexes &vertexes)
-{
-    vertexes.lines.clear();
-    vertexes.points.clear();
-    vertexes.triangles.clear();
-}
-
 } // namespace
 
 ToolDrawer::ToolDrawer(MainSettings *settings)
@@ -140,6 +133,13 @@ void ToolDrawer::onProgramDrawableChanged(ADrawable *) { }
 void ToolDrawer::onMachineBoundsChanged(const Vector3D &) { }
 
 void ToolDrawer::onWorkOffsetChanged(const Vector6D &) { }
+
+void ToolDrawer::clearVertexes(Vertexes &vertexes)
+{
+    vertexes.lines.clear();
+    vertexes.points.clear();
+    vertexes.triangles.clear();
+}
 
 void ToolDrawer::setLineWidth(double width)
 {

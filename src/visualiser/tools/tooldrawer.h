@@ -76,6 +76,8 @@ protected:
     void setSize(double size) { m_size = size; }
     void setColor(const QColor &color) { m_color = color; }
     void setCrossRadius(double radius) { m_crossRadius = radius; }
+    // Empties the three lists, for an initializer that builds them anew.
+    static void clearVertexes(Vertexes &vertexes);
     // On every child that is a ShaderDrawable.
     void setLineWidth(double width);
     // The theme's colour of that name; invalid (drawn black) when the theme

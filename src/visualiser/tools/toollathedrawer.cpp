@@ -17,13 +17,6 @@ namespace {
 constexpr int partSideLines = 6;
 constexpr int partSegments = 20;
 
-void clearVertexes(Vertexes &vertexes)
-{
-    vertexes.lines.clear();
-    vertexes.points.clear();
-    vertexes.triangles.clear();
-}
-
 ProgramWithData *programOf(const ProgramDrawer *drawer)
 {
     return drawer ? drawer->program() : nullptr;
