@@ -30,6 +30,8 @@ struct ControlBoard
     support::FakeController peer;
     support::BoardScript script;
     QByteArray state = "Idle";
+    // The machine position, X Y Z and what further axes the board has.
+    QByteArray position = "0.000,0.000,0.000";
     QByteArray fields = "|Ov:100,100,100";
 
     // settings: the "$$" lines; info: lines added to the "$I" reply.
@@ -43,7 +45,7 @@ struct ControlBoard
         script.attach(peer);
         QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
             if (b == '?')
-                peer.sendLine("<" + state + "|MPos:0.000,0.000,0.000" + fields + ">");
+                peer.sendLine("<" + state + "|MPos:" + position + fields + ">");
         });
     }
 
