@@ -25,7 +25,9 @@ if(CNC_SANITIZE STREQUAL "address")
     set(CNC_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
         -fno-sanitize-recover=undefined)
 elseif(CNC_SANITIZE STREQUAL "thread")
-    set(CNC_SANITIZER_FLAGS -fsanitize=thread -O1)
+    # No optimisation: this build compiles every library to catch clang-only
+    # warnings but runs only a few small suites, and -O1 made it a third slower.
+    set(CNC_SANITIZER_FLAGS -fsanitize=thread)
 elseif(CNC_SANITIZE)
     message(FATAL_ERROR "CNC_SANITIZE must be empty, address or thread")
 endif()

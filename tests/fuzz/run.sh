@@ -21,11 +21,24 @@ cmake --build "$build" --target "${targets[@]/#/fuzz_}" ${BUILD_JOBS:+-j "$BUILD
 # The corpus grows in a scratch folder; the seeds in the tree stay as they are.
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
+# The targets run side by side, each on a core of its own, with their output
+# kept apart and shown once they have ended.
+pids=()
 for target in "${targets[@]}"; do
     seeds=tests/fuzz/corpus
     [ "$target" = gcode ] || seeds=tests/fuzz/corpus_$target
     mkdir -p "$corpus/$target"
     ASAN_OPTIONS=detect_leaks=0 "$build/tests/fuzz/fuzz_$target" "$corpus/$target" "$seeds" \
         -max_total_time="$seconds" -max_len=65536 -timeout=5 -rss_limit_mb=2048 \
-        -print_final_stats=1
+        -print_final_stats=1 > "$corpus/$target.log" 2>&1 &
+    pids+=($!)
 done
+failed=0
+for i in "${!targets[@]}"; do
+    status=0
+    wait "${pids[$i]}" || status=$?
+    echo "== fuzz_${targets[$i]} (exit $status)"
+    cat "$corpus/${targets[$i]}.log"
+    [ "$status" -eq 0 ] || failed=1
+done
+exit "$failed"
