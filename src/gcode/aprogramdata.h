@@ -69,6 +69,11 @@ public:
             });
     }
 
+    template <class T> bool hasChildInitializer() const
+    {
+        return m_childInitializers.contains(typeId<T>());
+    }
+
     // The child data of class T, created on first demand and loaded when this
     // data is loading or loaded.
     template <class T> T *findOrCreateChild()

@@ -253,8 +253,11 @@ void TestAProgramData::findOrCreateChildMakesOneChild()
 {
     FakeData parent;
     QList<FakeChild *> initialized;
+    QVERIFY(!parent.hasChildInitializer<FakeChild>());
     parent.setChildInitializer<FakeChild>(
         [&initialized](FakeChild *child) { initialized << child; });
+    QVERIFY(parent.hasChildInitializer<FakeChild>());
+    QVERIFY(!parent.hasChildInitializer<FakeData>());
     QSignalSpy created(&parent, &AProgramData::childCreated);
     parent.load();
 

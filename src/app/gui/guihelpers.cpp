@@ -210,3 +210,13 @@ QVector3D colorToVector3D(const QColor &color)
 {
     return QVector3D(float(color.redF()), float(color.greenF()), float(color.blueF()));
 }
+
+QWidget *outermostWidgetOf(const QObject *object)
+{
+    QWidget *outermost = nullptr;
+    for (QObject *o = object ? object->parent() : nullptr; o; o = o->parent()) {
+        if (auto *widget = qobject_cast<QWidget *>(o))
+            outermost = widget;
+    }
+    return outermost;
+}

@@ -62,3 +62,7 @@ void invertButtonIcon(QAbstractButton *button);
 
 // Red, green and blue from 0 to 1, for the shader colours of the 3D view.
 QVector3D colorToVector3D(const QColor &color);
+
+// The outermost widget among the object's ancestors (the object itself not
+// counted); null when none is a widget.
+QWidget *outermostWidgetOf(const QObject *object);

@@ -1,5 +1,6 @@
 #include "taskprogressdialog.h"
 
+#include "guihelpers.h"
 #include "util/cancelexception.h"
 #include "util/postable.h"
 #include "util/threadtask.h"
@@ -18,21 +19,20 @@ constexpr qint64 longestQuietTaskMs = 999;
 constexpr int quietCheckMs = 10;
 constexpr int tickMs = 100;
 
-QWidget *outermostWidgetAbove(const QObject *object)
+// A window given as the parent takes the dialog itself: window-modal over
+// nothing would block nothing.
+QWidget *dialogParentFor(QObject *parent)
 {
-    QWidget *outermost = nullptr;
-    for (QObject *o = object ? object->parent() : nullptr; o; o = o->parent()) {
-        if (auto *widget = qobject_cast<QWidget *>(o))
-            outermost = widget;
-    }
-    return outermost;
+    if (QWidget *outermost = outermostWidgetOf(parent))
+        return outermost;
+    return qobject_cast<QWidget *>(parent);
 }
 
 } // namespace
 
 TaskProgressDialog::TaskProgressDialog(QObject *parent)
     : QObject(parent)
-    , m_dialogParent(outermostWidgetAbove(parent))
+    , m_dialogParent(dialogParentFor(parent))
 {
     m_dialog = new QProgressDialog(QString(), tr("Abort"), 0, 0, m_dialogParent);
     m_dialog->setAutoReset(false);

@@ -15,7 +15,8 @@ class TaskProgressDialog : public QObject
     Q_OBJECT
 
 public:
-    // The dialog belongs to the outermost widget above parent.
+    // The dialog belongs to the outermost widget above parent, or to parent
+    // itself when no widget is above it.
     explicit TaskProgressDialog(QObject *parent);
     ~TaskProgressDialog() override;
 

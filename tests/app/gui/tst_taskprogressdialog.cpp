@@ -1,3 +1,4 @@
+#include "app/gui/guihelpers.h"
 #include "app/gui/taskprogressdialog.h"
 #include "app/gui/userinteractionblocker.h"
 #include "app/gui/wheelblocker.h"
@@ -59,6 +60,7 @@ class TestTaskProgressDialog : public QObject
 private Q_SLOTS:
     void quickTaskShowsNoDialog();
     void longTaskShowsItsProgress();
+    void dialogGoesToTheOutermostWidget();
     void abortThrowsAfterTheThreadEnded_data();
     void abortThrowsAfterTheThreadEnded();
 
@@ -140,6 +142,29 @@ void TestTaskProgressDialog::longTaskShowsItsProgress()
     QVERIFY(!dialog->isVisible());
     QVERIFY(task.isFinished());
     QCOMPARE(waiter.task(), &task);
+}
+
+void TestTaskProgressDialog::dialogGoesToTheOutermostWidget()
+{
+    QWidget window;
+    auto *inner = new QWidget(&window);
+    QObject loose;
+    const struct
+    {
+        QObject *parent;
+        QWidget *expected;
+    } rows[] = { { new QObject(inner), &window }, { inner, &window }, { &window, &window },
+        { &loose, nullptr } };
+    for (const auto &row : rows) {
+        const TaskProgressDialog waiter(row.parent);
+        const QList<QProgressDialog *> made = row.expected
+            ? row.expected->findChildren<QProgressDialog *>(QString(), Qt::FindDirectChildrenOnly)
+            : QList<QProgressDialog *> {};
+        QCOMPARE(made.size(), row.expected ? 1 : 0);
+    }
+    QCOMPARE(outermostWidgetOf(nullptr), nullptr);
+    QCOMPARE(outermostWidgetOf(&window), nullptr);
+    QCOMPARE(outermostWidgetOf(inner), &window);
 }
 
 void TestTaskProgressDialog::abortThrowsAfterTheThreadEnded_data()
