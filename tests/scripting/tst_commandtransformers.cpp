@@ -50,6 +50,8 @@ struct Bench
     ControllerLink link;
     ExecutiveNodeManager nodes { nullptr };
 
+    bool withRadii = true;
+
     explicit Bench(int toolMode)
     {
         link.board.answers.insert("$$", { "$0=10", "$32=" + QByteArray::number(toolMode), "ok" });
@@ -91,7 +93,8 @@ struct Bench
                 installRadiusCorrection(&program);
         });
         auto *context = new ProgramExecutionContext(&link.controller);
-        context->setEntry<IToolRadiusProvider>(new DBToolRadiusProvider(context));
+        if (withRadii)
+            context->setEntry<IToolRadiusProvider>(new DBToolRadiusProvider(context));
         QSignalSpy done(program.signals(), &ExecutableSignals::done);
         program.start(context);
         if (!done.wait(20000))
@@ -114,7 +117,8 @@ private Q_SLOTS:
     void initTestCase();
     void radiusCorrection_data();
     void radiusCorrection();
-    void otherToolModesSendLinesAsGiven();
+    void linesAsGivenWithoutMilling_data();
+    void linesAsGivenWithoutMilling();
     void correctionWaitsForTheRun();
     void nodeAxes_data();
     void nodeAxes();
@@ -200,11 +204,30 @@ void TestCommandTransformers::radiusCorrection()
         QVERIFY2(log.warnings().contains(warning), qPrintable(log.warnings().join('|')));
 }
 
-void TestCommandTransformers::otherToolModesSendLinesAsGiven()
+void TestCommandTransformers::linesAsGivenWithoutMilling_data()
 {
-    Bench bench(1);
+    QTest::addColumn<int>("toolMode");
+    QTest::addColumn<bool>("withRadii");
+    QTest::addColumn<QString>("warning");
+
+    QTest::newRow("laser") << 1 << true << QString();
+    QTest::newRow("no radii for the run: warned")
+        << 0 << false << "[rad_cor] No tool radius provider for the run: radius correction is off";
+}
+
+void TestCommandTransformers::linesAsGivenWithoutMilling()
+{
+    QFETCH(int, toolMode);
+    QFETCH(bool, withRadii);
+    QFETCH(QString, warning);
+
+    Bench bench(toolMode);
+    bench.withRadii = withRadii;
     QVERIFY(bench.open());
+    support::MessageLog log;
     QCOMPARE(bench.run(square, {}, true), toBytes(lines(square)));
+    if (!warning.isEmpty())
+        QVERIFY2(log.warnings().contains(warning), qPrintable(log.warnings().join('|')));
 }
 
 void TestCommandTransformers::correctionWaitsForTheRun()
