@@ -3,6 +3,7 @@
 #include "controller/cncparserstate.h"
 #include "controller/config/config.h"
 #include "controller/controller.h"
+#include "controller/executors/programexecutor.h"
 #include "gcode/gcodemodel.h"
 #include "gcode/gcodetext.h"
 #include "gcode/programdata.h"
@@ -12,17 +13,18 @@
 #include "tasks/visualizerprogramdata.h"
 #include "tools/toolradiusprovider.h"
 
-#include "controller/executors/programexecutor.h"
-
 #include <QCoreApplication>
 #include <QDebug>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -100,26 +102,26 @@ float wordValue(const QRegularExpression &pattern, const QString &text)
 void replaceWords(QString &text, const QRegularExpression &pattern, const QString &letters,
     std::initializer_list<double> values)
 {
-    QString words;
-    int n = 0;
-    for (const double value : values) {
-        if (!std::isnan(value))
-            words += letters.at(n) + fixed(value);
-        ++n;
-    }
+    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
+    if (!it.hasNext())
+        return;
     QString result;
+    result.reserve(text.size() + 16 * int(values.size()));
     int from = 0;
     bool replaced = false;
-    QRegularExpressionMatchIterator it = pattern.globalMatch(text);
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
         result += QStringView(text).mid(from, match.capturedStart() - from);
-        if (!std::exchange(replaced, true))
-            result += words;
+        if (!std::exchange(replaced, true)) {
+            int n = 0;
+            for (const double value : values) {
+                if (!std::isnan(value))
+                    result += letters.at(n) + fixed(value);
+                ++n;
+            }
+        }
         from = match.capturedEnd();
     }
-    if (!replaced)
-        return;
     result += QStringView(text).mid(from);
     text = result;
 }
