@@ -43,8 +43,8 @@ int TextOverlay::height() const { return m_renderer->height(); }
 void TextOverlay::paint(QPainter *painter, const Matrix4x4 &, double)
 {
     const int w = width();
-    const int h = painter->fontMetrics().height();
     const QFontMetrics fm = painter->fontMetrics();
+    const int h = fm.height();
     const QPen pen(m_textColor);
     painter->setPen(pen);
 
@@ -54,7 +54,8 @@ void TextOverlay::paint(QPainter *painter, const Matrix4x4 &, double)
     const Bounds &bounds = m_renderer->displayedBounds();
     const Vector3D &l = bounds.lower();
     const Vector3D &u = bounds.upper();
-    const auto number = [](float value) { return QString::number(double(value), 'f', 3); };
+    const auto number = [](double value) { return QString::number(value, 'f', 3); };
+    const auto size = [&l, &u](int i) { return double(u[i]) - double(l[i]); };
     painter->drawText(
         QPointF(10, yb), QStringLiteral("X: %1 ... %2").arg(number(l[0]), number(u[0])));
     painter->drawText(
@@ -62,8 +63,7 @@ void TextOverlay::paint(QPainter *painter, const Matrix4x4 &, double)
     painter->drawText(QPointF(10, int(2 * h + yb)),
         QStringLiteral("Z: %1 ... %2").arg(number(l[2]), number(u[2])));
     painter->drawText(QPointF(10, int(3 * h + yb)),
-        QStringLiteral("%1 / %2 / %3")
-            .arg(number(u[0] - l[0]), number(u[1] - l[1]), number(u[2] - l[2])));
+        QStringLiteral("%1 / %2 / %3").arg(number(size(0)), number(size(1)), number(size(2))));
 
     // The controller's state; empty texts keep their line.
     int y = h + 10;
