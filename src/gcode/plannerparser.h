@@ -23,6 +23,10 @@ public:
     void setSource(ProgramDataReader *reader) { m_walk.setSource(reader); }
     // Cut arcs as the tool path on screen is cut.
     ArcInterpolator &arcInterpolator() { return m_arcs; }
+    // The arc settings of the view, handed to the interpolator.
+    void setArcSegment(double value) { m_arcs.setSegmentValue(value); }
+    void setArcDegreeMode(bool on) { m_arcs.setDegreeMode(on); }
+    void setAxisSigns(float sx, float sy, float sz) { m_arcs.setAxisSigns(sx, sy, sz); }
     GcodeProgramParser &programParser() { return m_walk; }
 
     // The next line's blocks and dwell, valid until the next call; null at

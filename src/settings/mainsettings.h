@@ -68,6 +68,8 @@ public:
     bool isTangentialBlade() const;
     bool isNotTangentialBlade() const { return !isTangentialBlade(); }
     bool showsTangentialBladeAxis() const;
+    // The name the 3D view knows it by.
+    bool isTanBladeWithRotaryShown() const { return showsTangentialBladeAxis(); }
     bool isPlasma() const;
     static const QVector3D &axisDirection(int rotaryAxisType);
     const QVector3D &rotaryAxisDirection() const;

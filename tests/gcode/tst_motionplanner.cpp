@@ -95,6 +95,8 @@ private Q_SLOTS:
     void copyKeepsTheSettingsAndStartsEmpty();
     void arcPiecesShareTheRotaryTravel_data();
     void arcPiecesShareTheRotaryTravel();
+    void arcSettingsReachTheInterpolator_data();
+    void arcSettingsReachTheInterpolator();
     void manyDwellsAddUpWithoutDrift();
     void everyWindowDepthKeepsItsTotal_data();
     void everyWindowDepthKeepsItsTotal();
@@ -223,6 +225,55 @@ void TestMotionPlanner::arcPiecesShareTheRotaryTravel()
                 QStringLiteral("piece %1 turns %2").arg(i).arg(block.target[3] - block.start[3])));
     }
     QCOMPARE(blocks->records[157].target[3], to);
+}
+
+void TestMotionPlanner::arcSettingsReachTheInterpolator_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<double>("segment");
+    QTest::addColumn<bool>("degrees");
+    QTest::addColumn<float>("ySign");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<int>("axis");
+    QTest::addColumn<float>("middle");
+
+    // Half a circle of radius 5 from (0, 0) to (10, 0), clockwise.
+    const QString xy = QStringLiteral("G2 X10 Y0 R5");
+    QTest::newRow("0.1 mm") << xy << 0.1 << false << 1.0f << 158 << 1 << 5.0f;
+    QTest::newRow("1 mm") << xy << 1.0 << false << 1.0f << 16 << 1 << 5.0f;
+    QTest::newRow("5 degrees") << xy << 5.0 << true << 1.0f << 36 << 1 << 5.0f;
+    // In the XZ plane the sign of Y decides which way round the arc goes.
+    const QString xz = QStringLiteral("G18 G2 X10 Z0 R5");
+    QTest::newRow("XZ") << xz << 5.0 << true << 1.0f << 35 << 2 << -5.0f;
+    QTest::newRow("XZ, Y mirrored") << xz << 5.0 << true << -1.0f << 35 << 2 << 5.0f;
+}
+
+void TestMotionPlanner::arcSettingsReachTheInterpolator()
+{
+    QFETCH(QString, program);
+    QFETCH(double, segment);
+    QFETCH(bool, degrees);
+    QFETCH(float, ySign);
+    QFETCH(int, pieces);
+    QFETCH(int, axis);
+    QFETCH(float, middle);
+
+    ProgramData data;
+    QVERIFY(!data.loadText(program));
+    ProgramDataReader reader(&data, nullptr);
+    PlannerParser parser;
+    parser.setArcSegment(segment);
+    parser.setArcDegreeMode(degrees);
+    parser.setAxisSigns(1, ySign, 1);
+    parser.setSource(&reader);
+    const PlannerChunk *chunk = parser.nextChunk();
+    QVERIFY(chunk);
+
+    const auto *blocks = chunk->blocks->firstChunk();
+    QCOMPARE(blocks->used(), pieces);
+    const PlannerBlock &half = blocks->records[pieces / 2];
+    QVERIFY2(std::fabs(half.start[axis] - middle) < 0.05f,
+        qPrintable(QString::number(half.start[axis])));
 }
 
 void TestMotionPlanner::manyDwellsAddUpWithoutDrift()

@@ -41,6 +41,7 @@ public:
     AProgramDataLines *programData() const { return m_programData; }
 
     void setConfigurator(Configurator configurator);
+    const Configurator &configurator() const { return m_configurator; }
 
     // One estimate on a later turn of this thread's event loop, after every
     // request made before it runs.

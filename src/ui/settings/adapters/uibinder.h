@@ -1,0 +1,106 @@
+#pragma once
+
+#include "util/attribute.h"
+
+#include <functional>
+#include <memory>
+
+namespace ui_binders {
+
+// Ties one widget property of a form to one setting. Passive: values move
+// only when the owning settings adapter walks its binders, save taking the
+// widget's value into the setting and load showing the setting's value.
+class UIBinder
+{
+public:
+    using Callback = std::function<void()>;
+
+    UIBinder() = default;
+    // A binder whose callables do all the work; either may be empty.
+    UIBinder(Callback onSave, Callback onLoad)
+        : m_onSave(std::move(onSave))
+        , m_onLoad(std::move(onLoad))
+    { }
+    virtual ~UIBinder() = default;
+    UIBinder(const UIBinder &) = delete;
+    UIBinder &operator=(const UIBinder &) = delete;
+
+    // Widget to setting.
+    virtual void save() { }
+    // Setting to widget.
+    virtual void load() { }
+
+    // Run by the adapter's walks right after save and load.
+    const Callback &onSave() const { return m_onSave; }
+    const Callback &onLoad() const { return m_onLoad; }
+
+private:
+    Callback m_onSave;
+    Callback m_onLoad;
+};
+
+// How a binder reaches its setting. The default passes values through; a
+// subclass may translate between what is stored and what the widget shows.
+template <class T> class StorageFilter
+{
+public:
+    // attribute is borrowed.
+    explicit StorageFilter(BaseAttribute<T> *attribute)
+        : m_attribute(attribute)
+    { }
+    virtual ~StorageFilter() = default;
+
+    // An equal value is neither stored nor announced.
+    virtual void set(const T &value) { m_attribute->setValue(value); }
+    virtual const T &get() { return m_attribute->value(); }
+
+    BaseAttribute<T> *attribute() const { return m_attribute; }
+
+private:
+    BaseAttribute<T> *m_attribute;
+};
+
+// Owns a binder's filter.
+template <class T> class BinderStorage
+{
+public:
+    explicit BinderStorage(StorageFilter<T> *filter)
+        : m_filter(filter)
+    { }
+    virtual ~BinderStorage() = default;
+
+    StorageFilter<T> &filter() const { return *m_filter; }
+
+private:
+    std::unique_ptr<StorageFilter<T>> m_filter;
+};
+
+// A binder of one widget (borrowed) and one value type.
+template <class W, class T> class GenericUIBinder : public UIBinder
+{
+public:
+    // Takes the filter over.
+    GenericUIBinder(W widget, StorageFilter<T> *filter)
+        : m_widget(widget)
+        , m_storage(filter)
+    { }
+
+    W widget() const { return m_widget; }
+    StorageFilter<T> &filter() const { return m_storage.filter(); }
+
+private:
+    W m_widget;
+    BinderStorage<T> m_storage;
+};
+
+// The checked state of a button, an action or a group box.
+template <class W> class Checked : public GenericUIBinder<W, bool>
+{
+public:
+    using GenericUIBinder<W, bool>::GenericUIBinder;
+
+    void save() override { this->filter().set(this->widget()->isChecked()); }
+    void load() override { this->widget()->setChecked(this->filter().get()); }
+};
+
+} // namespace ui_binders

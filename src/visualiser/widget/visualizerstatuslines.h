@@ -1,0 +1,62 @@
+#pragma once
+
+#include "services/mainproviderinheritable.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSharedPointer>
+
+class EstimatedTimeUpdater;
+class ObjectsTracker;
+class TextOverlay;
+
+namespace controller::config {
+class Config;
+}
+
+// Keeps the overlay's status lines and job figures up to date: the
+// controller's feed, spindle or laser, pins, analog inputs and tool from the
+// status and the configuration, the send buffer every 200 ms, the job's
+// elapsed and estimated time and its progress from the active program's
+// executor and the job-time estimate. Wired once when the services arrive;
+// afterwards it runs only on those signals.
+class VisualizerStatusLines : public QObject, public MainProviderInheritable
+{
+    Q_OBJECT
+public:
+    static constexpr int bufferInterval = 200;
+
+    // overlay is borrowed and must outlive the lines.
+    VisualizerStatusLines(TextOverlay *overlay, QObject *parent = nullptr);
+    ~VisualizerStatusLines() override;
+
+    // Follows the active program's main executor, unless the one followed
+    // before is still alive.
+    void attachExecutor();
+
+    EstimatedTimeUpdater *timeUpdater() const { return m_timeUpdater; }
+    // Whether an executor is followed.
+    bool isExecutorAttached() const { return !m_tracker.isNull(); }
+
+    void updateFeedRate();
+    void updateSpindle();
+    void updateOutputs();
+    void updateInputs();
+    void updateExtBoardInputs();
+    void updateExtBoardOutputs();
+    void updateBuffer();
+    void updateAnalogInputs();
+    void updateTool();
+
+protected:
+    void onInitDone() override;
+
+private:
+    void onConfigChanged(const QSharedPointer<controller::config::Config> &difference);
+    void passActiveProgramData();
+
+    TextOverlay *m_overlay;
+    EstimatedTimeUpdater *m_timeUpdater = nullptr;
+    QPointer<ObjectsTracker> m_tracker;
+    bool m_toolModeMissingReported = false;
+};

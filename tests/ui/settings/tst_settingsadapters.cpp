@@ -1,0 +1,197 @@
+#include "settings/mainsettings.h"
+#include "ui/settings/adapters/settingsadapter.h"
+
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace Ui {
+// A form with the perspective button, as a designer form gives it.
+struct ViewForm
+{
+    QToolButton *cmdPerspective = nullptr;
+};
+} // namespace Ui
+
+namespace {
+
+// A holder's adapter: the perspective binder, then a binder that notes the
+// walks in the shared log under the adapter's name.
+class ViewAdapter : public SettingsAdapter<Ui::ViewForm>
+{
+public:
+    ViewAdapter(const QString &name, QStringList *log)
+        : SettingsAdapter([this] { return &form; })
+        , m_name(name)
+        , m_log(log)
+    {
+        button.setCheckable(true);
+        form.cmdPerspective = &button;
+    }
+
+    QList<ui_binders::UIBinder *> getBinders(Ui::ViewForm *ui, MainSettings *settings) override
+    {
+        ++binderBuilds;
+        return { new ui_binders::Checked<QToolButton *>(ui->cmdPerspective,
+                     new ui_binders::StorageFilter<bool>(&settings->perspective)),
+            new ui_binders::UIBinder(
+                [this] { *m_log << m_name + " save"; }, [this] { *m_log << m_name + " load"; }) };
+    }
+    QList<SettingsAdapterBase *> childAdapters() override { return childList; }
+
+    QToolButton button;
+    Ui::ViewForm form;
+    int binderBuilds = 0;
+    QList<SettingsAdapterBase *> childList;
+
+private:
+    QString m_name;
+    QStringList *m_log;
+};
+
+} // namespace
+
+class TestSettingsAdapters : public QObject
+{
+    Q_OBJECT
+
+    MainSettings m_settings;
+    QStringList m_log;
+
+private Q_SLOTS:
+    void init()
+    {
+        m_settings.reset();
+        m_log.clear();
+    }
+
+    void perspectiveStateLoadsAndSaves();
+    void bindersAreMadeOnce();
+    void walksVisitBindersThenChildren();
+    void childListKeepsEachAdapterOnce();
+    void plainBinderWithoutCallbacks();
+};
+
+void TestSettingsAdapters::perspectiveStateLoadsAndSaves()
+{
+    ViewAdapter adapter("view", &m_log);
+    adapter.init(&m_settings);
+    QSignalSpy toggled(&adapter.button, &QToolButton::toggled);
+    QSignalSpy changed(m_settings.perspective.events(), &AttrEvents::changed);
+
+    // A persisted true checks the button, which tells its slot.
+    m_settings.perspective.setValue(true);
+    changed.clear();
+    adapter.load();
+    QVERIFY(adapter.button.isChecked());
+    QCOMPARE(toggled.count(), 1);
+    // Loaded again: nothing toggles, and saving an equal state signals nothing.
+    adapter.load();
+    adapter.save();
+    QCOMPARE(toggled.count(), 1);
+    QCOMPARE(changed.count(), 0);
+
+    adapter.button.setChecked(false);
+    adapter.save();
+    QCOMPARE(m_settings.perspective.value(), false);
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestSettingsAdapters::bindersAreMadeOnce()
+{
+    ViewAdapter adapter("view", &m_log);
+    // Never initialised: the walks touch nothing.
+    adapter.load();
+    adapter.save();
+    QVERIFY(m_log.isEmpty());
+    QVERIFY(!adapter.isInitialised());
+
+    adapter.init(&m_settings);
+    const QList<ui_binders::UIBinder *> binders = adapter.binders();
+    adapter.init(&m_settings);
+    QCOMPARE(adapter.binderBuilds, 1);
+    QCOMPARE(adapter.binders(), binders);
+    QCOMPARE(binders.size(), 2);
+}
+
+void TestSettingsAdapters::walksVisitBindersThenChildren()
+{
+    ViewAdapter root("root", &m_log);
+    ViewAdapter first("first", &m_log);
+    ViewAdapter second("second", &m_log);
+    ViewAdapter grandchild("grandchild", &m_log);
+    first.childList = { &grandchild };
+    root.childList = { &first, &second };
+    root.init(&m_settings);
+    QCOMPARE(grandchild.binderBuilds, 1);
+
+    root.load();
+    QCOMPARE(m_log, (QStringList { "root load", "first load", "grandchild load", "second load" }));
+    m_log.clear();
+    root.save();
+    QCOMPARE(m_log, (QStringList { "root save", "first save", "grandchild save", "second save" }));
+
+    // A removed child is forgotten, not deleted.
+    root.childList.clear();
+    root.removeChildAdapters({ &first });
+    m_log.clear();
+    root.load();
+    QCOMPARE(m_log, (QStringList { "root load", "second load" }));
+    m_log.clear();
+    first.load();
+    QCOMPARE(m_log, (QStringList { "first load", "grandchild load" }));
+}
+
+void TestSettingsAdapters::childListKeepsEachAdapterOnce()
+{
+    auto root = std::make_unique<ViewAdapter>("root", &m_log);
+    ViewAdapter child("child", &m_log);
+    ViewAdapter other("other", &m_log);
+    root->init(&m_settings);
+    root->addChildAdapters({ &child }, &m_settings);
+    root->addChildAdapters({ &child, &other }, &m_settings);
+    QCOMPARE(root->children(), (QList<SettingsAdapterBase *> { &child, &other }));
+    QCOMPARE(child.binderBuilds, 1);
+    QVERIFY(other.isInitialised());
+
+    ViewAdapter stranger("stranger", &m_log);
+    root->removeChildAdapters({ &stranger });
+    QCOMPARE(root->children().size(), 2);
+
+    // The children outlive their parent.
+    root.reset();
+    child.load();
+    QCOMPARE(m_log, QStringList { "child load" });
+}
+
+void TestSettingsAdapters::plainBinderWithoutCallbacks()
+{
+    // Binders with one callable each: the walks skip the empty one.
+    class PlainAdapter : public SettingsAdapter<Ui::ViewForm>
+    {
+    public:
+        explicit PlainAdapter(QStringList *log)
+            : SettingsAdapter([] { return nullptr; })
+            , m_log(log)
+        { }
+        QList<ui_binders::UIBinder *> getBinders(Ui::ViewForm *, MainSettings *) override
+        {
+            return { new ui_binders::UIBinder([this] { *m_log << "saved"; }, {}),
+                new ui_binders::UIBinder({}, [this] { *m_log << "loaded"; }) };
+        }
+
+    private:
+        QStringList *m_log;
+    };
+
+    PlainAdapter adapter(&m_log);
+    adapter.init(&m_settings);
+    adapter.save();
+    adapter.load();
+    QCOMPARE(m_log, (QStringList { "saved", "loaded" }));
+}
+
+QTEST_MAIN(TestSettingsAdapters)
+#include "tst_settingsadapters.moc"
