@@ -29,6 +29,16 @@ ProgramTaskItemWidget::ProgramTaskItemWidget(
         &ProgramTaskItemWidget::onDeleteClicked);
     connect(
         m_ui->editTaskButton, &QToolButton::clicked, this, &ProgramTaskItemWidget::onEditClicked);
+    // The view hands an open editor no new data when a whole row changes; the
+    // row it shows is loaded or renamed while it is open.
+    if (model) {
+        connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                if (m_index.isValid() && topLeft.row() <= m_index.row()
+                    && m_index.row() <= bottomRight.row())
+                    refresh();
+            });
+    }
 }
 
 ProgramTaskItemWidget::~ProgramTaskItemWidget() = default;
