@@ -189,6 +189,10 @@ private Q_SLOTS:
             parents << parent;
             return chosen;
         });
+        for (const char *name : { "addTaskButton", "openTaskListButton", "saveTaskListButton" }) {
+            const QToolButton *button = field<QToolButton>(m_widget.get(), name);
+            QVERIFY2(!button->icon().pixmap(button->iconSize()).isNull(), name);
+        }
         press("addTaskButton");
         QCOMPARE(list()->count(), 0);
         QCOMPARE(parents, QList<QWidget *> { m_widget.get() });

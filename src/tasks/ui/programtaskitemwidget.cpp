@@ -3,6 +3,7 @@
 #include "app/gui/thememanager.h"
 #include "tasks/programtask.h"
 #include "tasks/taskdeleteevent.h"
+#include "tasks/ui/tasklistimages.h"
 #include "tasks/ui/tasklistmodel.h"
 #include "tasks/ui/tasklistwidget.h"
 #include "tasks/ui/tasksettingswidget.h"
@@ -18,6 +19,7 @@ ProgramTaskItemWidget::ProgramTaskItemWidget(
     , m_model(model)
     , m_taskListWidget(taskListWidget)
 {
+    registerTaskListImages();
     m_ui->setupUi(this);
     if (ThemeManager *theme = ThemeManager::instance()) {
         theme->setWidgetClass(m_ui->editTaskButton, QStringLiteral("btn"));

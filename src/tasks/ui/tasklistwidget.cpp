@@ -5,6 +5,7 @@
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
 #include "tasks/ui/tasklistdelegate.h"
+#include "tasks/ui/tasklistimages.h"
 #include "tasks/ui/tasklistmodel.h"
 #include "ui_tasklistwidget.h"
 
@@ -16,6 +17,7 @@ TaskListWidget::TaskListWidget(QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::TaskListWidget>())
 {
+    registerTaskListImages();
     m_ui->setupUi(this);
     QTableView *view = m_ui->tv_taskList;
     auto *header = new CheckBoxHeaderView(Qt::Horizontal, view);

@@ -19,6 +19,7 @@
 
 #include <QDebug>
 #include <QMessageBox>
+#include <QScrollBar>
 
 #include <exception>
 #include <optional>
@@ -102,6 +103,10 @@ void TaskSettingsWidget::setTaskList(ProgramTaskList *list)
     m_copy->setParent(this);
     m_model->setTaskList(m_copy);
     m_ui->taskListView->setModel(m_model);
+    // The row titles are read whole; the form's ratio gives the list less.
+    QListView *view = m_ui->taskListView;
+    view->setMinimumWidth(view->sizeHintForColumn(0) + 2 * view->frameWidth()
+        + view->verticalScrollBar()->sizeHint().width());
     connect(m_ui->taskListView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         &TaskSettingsWidget::onCurrentRowChanged);
 
