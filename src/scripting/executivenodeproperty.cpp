@@ -1,7 +1,6 @@
 #include "executivenodeproperty.h"
 
-#include "controller/axes.h"
-#include "controller/executors/cmdaxistransformer.h"
+#include "executivenodeaxistransformer.h"
 #include "gcodeexecutor.h"
 #include "localscriptvars.h"
 #include "services/executivenode/executivenode.h"
@@ -15,28 +14,6 @@
 #include <optional>
 
 namespace {
-
-const char axisMapProperty[] = "script_node_axis_map";
-
-// The axis map of the nodes macros enabled, one per executor: a later enable
-// replaces the map it holds, so only the last one applies.
-class ScriptNodeAxisMap : public controller::CmdTransformer
-{
-    Q_OBJECT
-public:
-    using CmdTransformer::CmdTransformer;
-
-    void setMap(std::unique_ptr<controller::CmdAxisTransformer> map) { m_map = std::move(map); }
-    QString transform(const QString &line) override
-    {
-        return m_map ? m_map->transform(line) : line;
-    }
-
-private:
-    std::unique_ptr<controller::CmdAxisTransformer> m_map;
-};
-
-QString letter(const controller::Axis *axis) { return axis ? axis->name() : QString(); }
 
 // The task of the program a G-code executor runs, through the executor's or
 // its program's Qt ancestors.
@@ -55,36 +32,6 @@ const ProgramTask *taskOf(GCodeExecutor *executor)
 }
 
 } // namespace
-
-void installScriptNodeAxisMap(StringExecutor *executor, const QList<int> &nodeIds)
-{
-    const ExecutiveNodeManager *manager = ExecutiveNodeManager::instance();
-    if (!executor || !manager)
-        return;
-    auto map = std::make_unique<controller::CmdAxisTransformer>();
-    for (const int id : nodeIds) {
-        const executivenode::ExecutiveNode *node = manager->nodeById(id);
-        if (!node)
-            continue;
-        map->addMapping(QStringLiteral("X"), letter(node->xAxis()));
-        map->addMapping(QStringLiteral("Y"), letter(node->yAxis()));
-        map->addMapping(QStringLiteral("Z"), letter(node->verticalAxis()));
-    }
-    if (map->isIdentity())
-        map.reset();
-    // The holder belongs to the executor's transformers, so it lives as long
-    // as the executor that names it.
-    auto *holder
-        = qobject_cast<ScriptNodeAxisMap *>(executor->property(axisMapProperty).value<QObject *>());
-    if (!holder) {
-        if (!map)
-            return;
-        holder = new ScriptNodeAxisMap;
-        executor->addTransformer(holder);
-        executor->setProperty(axisMapProperty, QVariant::fromValue<QObject *>(holder));
-    }
-    holder->setMap(std::move(map));
-}
 
 class ExecutiveNodeProperty::Impl
 {
@@ -157,7 +104,7 @@ void ExecutiveNodeProperty::enable()
         return;
     manager->activateNode(d->node);
     if (GCodeExecutor *caller = callingExecutor())
-        installScriptNodeAxisMap(caller, { d->node->id() });
+        installExecutiveNodeAxisTransformer(caller, { d->node->id() });
 }
 
 void ExecutiveNodeProperty::profile_enable()
@@ -221,5 +168,3 @@ int ExecutiveNodesList::activeIndex() const
     }
     return -1;
 }
-
-#include "executivenodeproperty.moc"

@@ -77,10 +77,3 @@ public:
 private:
     QList<ExecutiveNodeProperty *> m_nodes;
 };
-
-class StringExecutor;
-
-// The executor's lines take the nodes' axes for X, Y and Z in place of the
-// axis map an earlier call installed; nodes on X, Y and Z alone, or none,
-// leave the lines as they are.
-void installScriptNodeAxisMap(StringExecutor *executor, const QList<int> &nodeIds);
