@@ -209,6 +209,7 @@ private Q_SLOTS:
     void toolTable_data();
     void toolTable();
     void userReadsTheLinuxCode();
+    void extensionBoardReadsItsStatesAndOffersToggles();
 
     void enableMapsTheCallingProgramsAxes();
     void profileEnableSendsTheProfilesFeed();
@@ -524,6 +525,15 @@ void TestScriptApi::userReadsTheLinuxCode()
 {
     QCOMPARE(evaluate(QStringLiteral("$.user.os")).toInt(), 1);
     QCOMPARE(evaluate(QStringLiteral("$.user.home_directory")).toString(), QDir::homePath());
+}
+
+void TestScriptApi::extensionBoardReadsItsStatesAndOffersToggles()
+{
+    // The toggle bytes themselves are the real-time commands' own tests.
+    QCOMPARE(evaluate(QStringLiteral("typeof $.ext.rt.output.out16_toggle + $.ext.outputs.o3 + "
+                                     "(typeof $.ext.inputs)"))
+                 .toString(),
+        "function0object");
 }
 
 void TestScriptApi::enableMapsTheCallingProgramsAxes()
