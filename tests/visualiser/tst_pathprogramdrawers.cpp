@@ -217,6 +217,7 @@ private Q_SLOTS:
     void drawerOfTheKind_data();
     void drawerOfTheKind();
     void boundsFollowTheSettings();
+    void toolpathTakesTheSettings();
     void lastExecutedLineFollowsTheRun();
     void runFromALaterLineMarksTheLinesBefore();
     void finishedLinesAndTheToolMarkTheRunningLine();
@@ -330,6 +331,42 @@ void TestPathProgramDrawers::boundsFollowTheSettings()
     auto plain = makeDrawer<GCodeProgramDrawer>(&untracked);
     QVERIFY(plain->boundsDrawer());
     QCOMPARE(plain->toolpathDrawer(), nullptr);
+}
+
+void TestPathProgramDrawers::toolpathTakesTheSettings()
+{
+    GCodeProgram program;
+    support::loadGantryProgram(&program, "G1 X1");
+    MainSettings &settings = m_bench->settings;
+    QMap<QString, QString> colours = settings.Colors.value();
+    colours.insert(QStringLiteral("ToolpathDrawn"), QStringLiteral("#102030"));
+    colours.insert(QStringLiteral("ToolpathHighlight"), QStringLiteral("#405060"));
+    settings.Colors.setValue(colours);
+    settings.grayscaleSCode.setValue(false);
+    auto drawer = makeDrawer<ProgramToolpathDrawer>(&program);
+    GcodeDrawer *gcode = drawer->gcodeDrawer();
+    QCOMPARE(gcode->colorDrawn(), QColor("#102030"));
+    QCOMPARE(drawer->selectionDrawer()->color(), QColor("#405060"));
+    QCOMPARE(gcode->grayscaleCode(), int(GcodeDrawer::StartZ));
+    // Without an active node the range stays.
+    QCOMPARE(gcode->grayscaleMin(), 0);
+    QCOMPARE(gcode->grayscaleMax(), 255);
+    QCOMPARE(drawer->children(), (QList<ADrawable *> { gcode, drawer->selectionDrawer() }));
+    QVERIFY(!drawer->selectionDrawer()->isVisible());
+
+    m_bench->activateNode(controller::Tool::Laser, 10, 800);
+    settings.lineWidth.setValue(3.0);
+    QTRY_COMPARE(gcode->lineWidth(), 3.0);
+    QCOMPARE(gcode->grayscaleMin(), 10);
+    QCOMPARE(gcode->grayscaleMax(), 800);
+    settings.lineWidth.setValue(1.0);
+    settings.grayscaleSCode.setValue(true);
+    m_bench->renewNodes();
+
+    // The path goes with its geometry, and the drawer with it.
+    QPointer<ProgramToolpathDrawer> guarded(drawer.release());
+    guarded->visualizerData()->geometry()->lines().clear();
+    QTRY_VERIFY(guarded.isNull());
 }
 
 void TestPathProgramDrawers::lastExecutedLineFollowsTheRun()
