@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using controller::command::Command;
@@ -686,6 +687,10 @@ void TestPathProgramDrawers::rotaryFollowsTheMachinesA()
 
     QVERIFY(moveTo("0.000,0.000,0.000,90.000"));
     QCOMPARE(m_bench->workPosition()->position()[3], 90.f);
+    QVERIFY(
+        vertexlists::near(applied(bounds->rotation(), QVector3D(1, 0, 0)), QVector3D(0, 0, -1)));
+    // An angle that is no number keeps the last turn.
+    drawer->rotateTo(std::nan(""));
     QVERIFY(
         vertexlists::near(applied(bounds->rotation(), QVector3D(1, 0, 0)), QVector3D(0, 0, -1)));
     m_bench->settings.aAxisType.setValue(MainSettings::RotaryByX);
