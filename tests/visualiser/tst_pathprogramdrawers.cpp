@@ -222,8 +222,8 @@ private Q_SLOTS:
     void lastExecutedLineFollowsTheRun();
     void runFromALaterLineMarksTheLinesBefore();
     void finishedLinesAndTheToolMarkTheRunningLine();
-    void laserIgnoresZWhenMatching_data();
-    void laserIgnoresZWhenMatching();
+    void toolMatchedByModeAndUnits_data();
+    void toolMatchedByModeAndUnits();
     void runEnd_data();
     void runEnd();
     void moveDrawnLineMarksAndClears();
@@ -447,22 +447,26 @@ void TestPathProgramDrawers::finishedLinesAndTheToolMarkTheRunningLine()
     QVERIFY(FakeRunningProgram::endRun(executor.data(), false));
 }
 
-void TestPathProgramDrawers::laserIgnoresZWhenMatching_data()
+void TestPathProgramDrawers::toolMatchedByModeAndUnits_data()
 {
     QTest::addColumn<QByteArray>("toolMode");
-    QTest::addColumn<QByteArray>("reportedZ");
+    QTest::addColumn<bool>("inches");
+    QTest::addColumn<double>("reportedZ");
     QTest::addColumn<int>("nextLine");
-    QTest::newRow("laser, Z 5") << QByteArray("1") << QByteArray("5.000") << 5;
-    QTest::newRow("milling, Z 5") << QByteArray("0") << QByteArray("5.000") << 0;
-    QTest::newRow("milling, Z -1") << QByteArray("0") << QByteArray("-1.000") << 5;
+    QTest::newRow("laser, Z 5") << QByteArray("1") << false << 5.0 << 5;
+    QTest::newRow("milling, Z 5") << QByteArray("0") << false << 5.0 << 0;
+    QTest::newRow("milling, Z -1") << QByteArray("0") << false << -1.0 << 5;
+    QTest::newRow("laser, in inches") << QByteArray("1") << true << 5.0 << 5;
 }
 
-void TestPathProgramDrawers::laserIgnoresZWhenMatching()
+void TestPathProgramDrawers::toolMatchedByModeAndUnits()
 {
     QFETCH(QByteArray, toolMode);
-    QFETCH(QByteArray, reportedZ);
+    QFETCH(bool, inches);
+    QFETCH(double, reportedZ);
     QFETCH(int, nextLine);
     QVERIFY(m_bench->connectBoard({ "$32=" + toolMode }));
+    m_bench->settings.units.setValue(inches ? 1 : 0);
 
     FakeRunningProgram program;
     support::loadGantryProgram(&program, straightPath(10, -1));
@@ -470,10 +474,15 @@ void TestPathProgramDrawers::laserIgnoresZWhenMatching()
     const QSharedPointer<IdleExecutor> executor = program.startRun();
     QVERIFY(executor);
     program.run = 5;
-    for (const char *x : { "5.100", "5.200", "5.300", "5.400", "5.500" })
-        QVERIFY(moveTo(QByteArray(x) + ",0.000," + reportedZ));
+    // Along line 5, in the units the station shows.
+    const double unit = inches ? 25.4 : 1.0;
+    for (double x : { 5.1, 5.2, 5.3, 5.4, 5.5 }) {
+        QVERIFY(moveTo(QByteArray::number(x / unit, 'f', 4) + ",0.000,"
+            + QByteArray::number(reportedZ / unit, 'f', 4)));
+    }
     QCOMPARE(drawer->nextLine(), nextLine);
     QVERIFY(FakeRunningProgram::endRun(executor.data(), false));
+    m_bench->settings.units.setValue(0);
     QVERIFY(m_bench->connectBoard({}));
 }
 
