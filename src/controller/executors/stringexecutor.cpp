@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using controller::command::Command;
 using controller::command::TCommand;
 
@@ -76,6 +78,15 @@ void StringExecutor::addTransformer(controller::CmdTransformer *transformer)
 {
     transformer->setParent(nullptr);
     m_transformers.emplace_back(transformer);
+}
+
+void StringExecutor::removeTransformers(
+    const std::function<bool(controller::CmdTransformer *)> &predicate)
+{
+    m_transformers.erase(
+        std::remove_if(m_transformers.begin(), m_transformers.end(),
+            [&predicate](const auto &transformer) { return predicate(transformer.get()); }),
+        m_transformers.end());
 }
 
 void StringExecutor::clearSkipPatterns() { m_skipPatterns.clear(); }

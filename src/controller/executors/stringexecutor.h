@@ -41,6 +41,8 @@ public:
     void addSkipPattern(const QString &pattern);
     // The executor owns the transformer from now on.
     void addTransformer(controller::CmdTransformer *transformer);
+    // Deletes the transformers the predicate picks; the others keep their order.
+    void removeTransformers(const std::function<bool(controller::CmdTransformer *)> &predicate);
     void clearSkipPatterns();
 
 protected:
