@@ -6,6 +6,7 @@
 #include "gcode/programs/programwithdata.h"
 #include "settings/mainsettings.h"
 #include "tasks/programtask.h"
+#include "tasks/radiuscorrection.h"
 #include "tasks/taskprogram.h"
 #include "tasks/taskprogrambase.h"
 
@@ -40,6 +41,12 @@ std::optional<StartLineSetup> startLineSetup(ProgramWithData *program, ProgramTa
     if (task && task->laserHeightEnabled()) {
         setup.setLaserHeight = true;
         setup.laserHeight = task->laserHeight();
+    }
+    if (program && TaskProgramBase::radiusCompensationEnabled()) {
+        auto correction = std::make_shared<RadiusCorrection>(program);
+        setup.correct = [correction](const QString &line, int index) {
+            return correction->correct(line, index);
+        };
     }
     return setup;
 }

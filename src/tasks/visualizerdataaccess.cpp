@@ -111,6 +111,16 @@ int firstLineWithGeometry(const VisualizerProgramData *data, int lineCount, int 
     return -1;
 }
 
+int lastLineWithGeometryBefore(const VisualizerProgramData *data, int line)
+{
+    const GCodeModel *model = data->model();
+    for (int i = line - 1; i >= 0; --i) {
+        if (model->lineGeometryRange(i).found)
+            return i;
+    }
+    return -1;
+}
+
 double feedValue(const GeometryLineState &state, bool inches, const StartLineSetup &setup)
 {
     double feed = state.feed();
@@ -174,8 +184,15 @@ QStringList VisualizerDataAccess::moveToLineCommands(int line, const StartLineSe
         if (isFinite(a))
             move += QStringLiteral(" A%1").arg(coordinate(a));
         hasMove = isFinite(x) || isFinite(y) || isFinite(a);
-        if (hasMove && setup.correct)
-            move = setup.correct(move, firstLineWithGeometry(data, lineCount, line));
+        // The approach ends where the start line begins: at the corrected end
+        // of the move before it. Correcting for the start line itself would
+        // put the tool at that line's end and skip its cut.
+        if (hasMove && setup.correct) {
+            const int before
+                = lastLineWithGeometryBefore(data, firstLineWithGeometry(data, lineCount, line));
+            if (before >= 0)
+                move = setup.correct(move, before);
+        }
     }
     if (hasMove)
         commands << move;

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/base/advancedmode.h"
 #include "app/managers.h"
+#include "controller/axes.h"
 #include "controller/config/config.h"
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
@@ -14,6 +15,8 @@
 #include "services/nodetestboard.h"
 #include "services/workprofile.h"
 #include "services/workprofilemanager.h"
+#include "settings/database/mainprovider.h"
+#include "settings/database/settingsbase.h"
 #include "settings/mainsettings.h"
 #include "support/gantryprogram.h"
 #include "support/recordinginterface.h"
@@ -398,6 +401,58 @@ private Q_SLOTS:
         QVERIFY(runToEnd(lines.get()));
         QVERIFY(lines->isSuccessful());
         QCOMPARE(sentLines(), (Lines { "G0 X1", "G0 Y2", "G0 X1", "G0 Y2" }));
+    }
+
+    // The task's run gets its node's axes: X goes out on A.
+    void taskRunUsesItsNodesAxes()
+    {
+        auto *node
+            = new executivenode::ExecutiveNode(QStringLiteral("On A"), controller::Tool::Milling);
+        node->setId(970);
+        node->setXAxis(Managers::axes()->byName(QStringLiteral("A")));
+        node->setYAxis(Managers::axes()->byName(QStringLiteral("Y")));
+        node->setVerticalAxis(Managers::axes()->byName(QStringLiteral("Z")));
+        ExecutiveNodeManager::instance()->addNode(node);
+        const auto removeNode
+            = qScopeGuard([] { ExecutiveNodeManager::instance()->removeNode(970); });
+        MainSettings *settings = Managers::mainSettings();
+        settings->autoLine.setValue(false);
+        const auto restore = qScopeGuard([settings] { settings->autoLine.setValue(true); });
+        ProgramTask *task = loadedTask("G0 X5 Y1\nM30\n");
+        QVERIFY(task);
+        task->setSelectedExecutors(QList<int> { 970 });
+        QVERIFY(runToEnd(task->program()));
+        QCOMPARE(sentLines(), (Lines { "$#", "$G", "G0 A5 Y1", "M30" }));
+    }
+
+    // With the setting on, the task's lines leave corrected for tool 1's
+    // radius; the approach to a later start line goes to where that line's
+    // corrected cut begins, not where it ends.
+    void taskRunCorrectsTheToolRadius()
+    {
+        SettingsBase *database = applicationDatabase();
+        QVERIFY(database);
+        QVERIFY(database->executeCommand(
+            QStringLiteral("INSERT INTO tool_database (tool_db_no, radius) VALUES (1, 2)")));
+        MainSettings *settings = Managers::mainSettings();
+        settings->radiusCompensation.setValue(true);
+        const auto restore
+            = qScopeGuard([settings] { settings->radiusCompensation.setValue(false); });
+        // Inside the travel box.
+        ProgramTask *task = loadedTask("G21G90G17\nG0X10Y5\nG41D1G1X10Y10F300\nG1X30Y10\n"
+                                       "G1X30Y30\nG40G0X40Y40\nM30\n");
+        QVERIFY(task);
+        task->taskProgram()->setStartIndex(3);
+        executor()->start(task->program());
+        support::RecordedDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->text().split(QLatin1Char('\n')).value(3).simplified(),
+            QStringLiteral("G21 G90 G0 X8.0000Y12.0000"));
+        dialog->answer(ADialog::Skip);
+        waitUntilDone();
+        QCOMPARE(sentLines(),
+            (Lines {
+                "$#", "$G", "G1X28.0000Y12.0000", "G1X28.0000Y30.0000", "G40G0X40Y40", "M30" }));
     }
 };
 
