@@ -29,6 +29,7 @@
 #include "ui/mainwindow/frmmain.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -401,6 +402,102 @@ private Q_SLOTS:
         QVERIFY(runToEnd(lines.get()));
         QVERIFY(lines->isSuccessful());
         QCOMPARE(sentLines(), (Lines { "G0 X1", "G0 Y2", "G0 X1", "G0 Y2" }));
+    }
+
+    void hardLimitsAsk_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<Lines>("sent");
+        QTest::newRow("Yes") << int(ADialog::Yes) << Lines { "$#", "$G", "G0 X-5", "M30" };
+        QTest::newRow("No") << int(ADialog::No) << Lines { "$#" };
+    }
+    void hardLimitsAsk()
+    {
+        QFETCH(int, answer);
+        QFETCH(Lines, sent);
+        MainSettings *settings = Managers::mainSettings();
+        settings->autoLine.setValue(false);
+        const auto restore = qScopeGuard([settings] { settings->autoLine.setValue(true); });
+        // Left of the travel box, which starts at machine zero.
+        ProgramTask *task = loadedTask("G0 X-5\nM30\n");
+        QVERIFY(task);
+        executor()->start(task->program());
+        support::RecordedDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->kind(), 2);
+        QCOMPARE(dialog->text(),
+            QStringLiteral(
+                "G code program violates your CNC machine hard limits. Continue anyway?"));
+        QCOMPARE(dialog->buttons(), (QList<ADialog::Action> { ADialog::Yes, ADialog::No }));
+        dialog->answer(ADialog::Action(answer));
+        waitUntilDone();
+        QCOMPARE(sentLines(), sent);
+    }
+
+    void pauseBeforeTheTask()
+    {
+        ProgramTask *task = loadedTask("G0 X1\nM30\n");
+        QVERIFY(task);
+        task->setPauseBeforeTaskStart(true);
+        executor()->start(openList()->executable());
+        support::RecordedDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->kind(), 1);
+        QCOMPARE(dialog->title(), QStringLiteral("Pause"));
+        QCOMPARE(dialog->text(),
+            QStringLiteral("Pause before starting next task %1.\nPress OK to continue.")
+                .arg(QFileInfo(task->gcodeFile()).fileName()));
+        QVERIFY(!dialog->text().contains(m_files.path()));
+        QCOMPARE(dialog->buttons(), (QList<ADialog::Action> { ADialog::Ok, ADialog::Cancel }));
+        dialog->answer(ADialog::Cancel);
+        waitUntilDone();
+        QCOMPARE(sentLines(), Lines { "$#" });
+    }
+
+    // The tool-change macro reads the wanted tool in $.tn.
+    void automaticToolChange()
+    {
+        const std::unique_ptr<ProgramExecutionContext> context(executor()->makeContext());
+        ScriptVars *vars = context->entry<ScriptVars>();
+        QVERIFY(vars);
+        vars->setToolNumber(0);
+        ProgramTask *task = loadedTask("G0 X1\nM30\n");
+        QVERIFY(task);
+        task->setToolChange(true);
+        task->setToolChangeType(TaskAttributes::Auto);
+        task->setToolNumber(5);
+        task->setToolChangeMacro(addMacro(QStringLiteral("{\n$.savevar('wanted', $.tn);\n}")));
+        task->setToolMeasureMacro(addMacro(QStringLiteral("G0 Z2")));
+        QVERIFY(runToEnd(openList()->executable()));
+        QCOMPARE(vars->var(QStringLiteral("wanted")).toInt(), 5);
+        QCOMPARE(vars->toolNumber(), 0);
+        QCOMPARE(sentLines(), (Lines { "$#", "G0 Z2", "$G", "G0 X1", "M30" }));
+        vars->setVar(QStringLiteral("wanted"), QVariant());
+    }
+
+    // An answer after the run was aborted reaches nothing: the tool the
+    // operator confirms too late is not recorded, and nothing more is sent.
+    void abortedRunIgnoresALateAnswer()
+    {
+        const std::unique_ptr<ProgramExecutionContext> context(executor()->makeContext());
+        ScriptVars *vars = context->entry<ScriptVars>();
+        QVERIFY(vars);
+        vars->setToolNumber(0);
+        ProgramTask *task = loadedTask("G0 X1\nM30\n");
+        QVERIFY(task);
+        task->setToolChange(true);
+        task->setToolChangeType(TaskAttributes::Manual);
+        task->setMoveToToolChangePosition(false);
+        task->setToolNumber(4);
+        executor()->start(openList()->executable());
+        support::RecordedDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        executor()->abort();
+        QVERIFY(done.wait(10000));
+        dialog->answer(ADialog::Ok);
+        QCOMPARE(vars->toolNumber(), 0);
+        QCOMPARE(sentLines(), Lines { "$#" });
     }
 
     // The task's run gets its node's axes: X goes out on A.
