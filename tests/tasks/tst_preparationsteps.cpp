@@ -30,11 +30,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using Lines = QList<QByteArray>;
@@ -119,12 +121,20 @@ class TestPreparationSteps : public QObject
 
     void waitUntilDone() { QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 15000); }
 
-    // What the station sent, without the spindle-speed sync that the tool
-    // control repeats while the board reports no speed.
+    // What the station sent, without the bare "S" lines of the spindle-speed
+    // sync that the tool control sends on its own while the board reports no
+    // speed.
     Lines sentLines()
     {
         Lines lines = m_board->linesUntilMarker();
-        lines.removeAll("S100");
+        static const QRegularExpression speedSync(QStringLiteral("^S\\d+$"));
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                        [](const QByteArray &line) {
+                            return speedSync.match(QString::fromLatin1(line)).hasMatch();
+                        }),
+            lines.end());
+        // A list of another size shows only its size on failure.
+        qInfo() << "sent" << lines;
         return lines;
     }
 
