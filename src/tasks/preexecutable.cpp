@@ -124,8 +124,10 @@ void PreExecutable::createWaitIdle()
                 const bool idle = status->isIdleAlarmOrCheck();
                 if (status->isValid() && !idle)
                     return;
+                // Deleting the connection ends this handler's own slot.
+                const DoneCallback finish = done;
                 delete guard.data();
-                done(idle);
+                finish(idle);
             }));
     });
 }

@@ -41,6 +41,9 @@
 
 using Lines = QList<QByteArray>;
 
+// The executor's signals carry the executable.
+Q_DECLARE_METATYPE(Executable *)
+
 namespace {
 
 frmMain *window() { return Application::instance()->mainWindow(); }
@@ -150,6 +153,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_files.isValid());
+        qRegisterMetaType<Executable *>();
         QTRY_VERIFY(window());
         QVERIFY(executor());
         m_board = std::make_unique<NodeTestBoard>("10");
@@ -412,6 +416,40 @@ private Q_SLOTS:
         QVERIFY(runToEnd(lines.get()));
         QVERIFY(lines->isSuccessful());
         QCOMPARE(sentLines(), (Lines { "G0 X1", "G0 Y2", "G0 X1", "G0 Y2" }));
+    }
+
+    // An aborted command list stops the machine and, when the setting asks
+    // for it, sends the safe-position commands; otherwise nothing more.
+    void abortedCommandList_data()
+    {
+        QTest::addColumn<bool>("safePosition");
+        QTest::newRow("safe position after abort") << true;
+        QTest::newRow("setting off") << false;
+    }
+    void abortedCommandList()
+    {
+        QFETCH(bool, safePosition);
+        MainSettings *settings = Managers::mainSettings();
+        settings->safePositionOnGcodeAbort.setValue(safePosition);
+        const auto restore = qScopeGuard([this, settings] {
+            settings->safePositionOnGcodeAbort.setValue(false);
+            m_board->script.answers.remove("G4 P9");
+        });
+        // The dwell is never answered, so the list is still running when the
+        // operator stops it.
+        m_board->script.silence("G4 P9");
+        const std::unique_ptr<CompositeExecutable> lines(ExecutableUtils::commands(
+            { QStringLiteral("G4 P9"), QStringLiteral("G0 X1") }, settings));
+        executor()->start(lines.get());
+        QSignalSpy received(&m_board->peer, &support::FakeController::lineReceived);
+        QVERIFY(received.wait(5000));
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        executor()->stop(false);
+        QVERIFY(done.wait(15000));
+        const Lines sent = sentLines();
+        QCOMPARE(sent.first(), QByteArray("G4 P9"));
+        QCOMPARE(sent.contains("G21G90"), safePosition);
+        QCOMPARE(sent.contains("G53G0Z0"), safePosition);
     }
 
     void hardLimitsAsk_data()
