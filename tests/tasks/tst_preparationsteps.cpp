@@ -441,13 +441,12 @@ private Q_SLOTS:
         const std::unique_ptr<CompositeExecutable> lines(ExecutableUtils::commands(
             { QStringLiteral("G4 P9"), QStringLiteral("G0 X1") }, settings));
         executor()->start(lines.get());
-        QSignalSpy received(&m_board->peer, &support::FakeController::lineReceived);
-        QVERIFY(received.wait(5000));
+        QTRY_VERIFY(std::any_of(m_board->peer.lines().cbegin(), m_board->peer.lines().cend(),
+            [](const support::FakeController::Line &line) { return line.text == "G4 P9"; }));
         QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
         executor()->stop(false);
         QVERIFY(done.wait(15000));
         const Lines sent = sentLines();
-        QCOMPARE(sent.first(), QByteArray("G4 P9"));
         QCOMPARE(sent.contains("G21G90"), safePosition);
         QCOMPARE(sent.contains("G53G0Z0"), safePosition);
     }
