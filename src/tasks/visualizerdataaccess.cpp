@@ -219,18 +219,23 @@ QStringList VisualizerDataAccess::moveToLineCommands(int line, const StartLineSe
     // The plunge follows the first move's G21 and its coordinate is in
     // millimetres, so its feed is too, whatever unit the program uses.
     const QString feed = formatSignificant(feedValue(state, false, setup));
-    const QString plunge = QStringLiteral("G1 %1%2 F%3");
+    // A coordinate the program has not reached yet is no number to send.
+    const auto plunge = [&](const char *axis, double value) {
+        if (std::isfinite(value))
+            commands
+                << QStringLiteral("G1 %1%2 F%3").arg(QLatin1String(axis), coordinate(value), feed);
+    };
     const GeometryInfo &info = lines->info();
     if (setup.toolMode == controller::Tool::Laser) {
         if (setup.setLaserHeight)
-            commands << plunge.arg(QStringLiteral("Z"), coordinate(setup.laserHeight), feed);
+            plunge("Z", setup.laserHeight);
         else if (info.isAxisUsed(2))
-            commands << plunge.arg(QStringLiteral("Z"), coordinate(z), feed);
+            plunge("Z", z);
     } else if (setup.toolMode == controller::Tool::Lathe) {
         if (info.isAxisUsed(0))
-            commands << plunge.arg(QStringLiteral("X"), coordinate(x), feed);
+            plunge("X", x);
     } else if (info.isAxisUsed(2)) {
-        commands << plunge.arg(QStringLiteral("Z"), coordinate(z), feed);
+        plunge("Z", z);
     }
     return commands;
 }
