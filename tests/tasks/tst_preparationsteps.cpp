@@ -304,6 +304,28 @@ private Q_SLOTS:
         m_board->peer.clearReceived();
     }
 
+    // With nodes the first one becomes active; the mode step leaves $32 to it.
+    void modeStepActivatesTheFirstNode()
+    {
+        ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance();
+        auto *node = new executivenode::ExecutiveNode(
+            QStringLiteral("Second mill"), controller::Tool::Milling);
+        node->setId(971);
+        nodes->addNode(node);
+        const auto restore = qScopeGuard([this, nodes] {
+            nodes->activateNodeById(1);
+            nodes->removeNode(971);
+            m_board->linesUntilMarker();
+        });
+        ProgramTask task;
+        task.setMode(controller::Tool::Laser);
+        task.setSelectedExecutors(QList<int> { 971, 1 });
+        ModeChange step(&task);
+        QVERIFY(runToEnd(&step));
+        QCOMPARE(nodes->activeNode(), node);
+        QVERIFY(!sentLines().contains("$32=1"));
+    }
+
     // Inside a list run: the manual tool change moves to its place and asks;
     // the macros before the task follow, then "$G" and the task.
     void manualToolChange_data()
