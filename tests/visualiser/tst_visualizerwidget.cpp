@@ -81,7 +81,8 @@ private Q_SLOTS:
     {
         m_bench = std::make_unique<ControlBench>();
         QVERIFY(m_bench->start());
-        QVERIFY(m_bench->connectBoard({ "$23=0", "$32=0", "$130=300.000", "$131=200.000", "$132=50.000" }));
+        QVERIFY(m_bench->connectBoard(
+            { "$23=0", "$32=0", "$130=300.000", "$131=200.000", "$132=50.000" }));
     }
     void cleanupTestCase() { m_bench.reset(); }
     void init() { m_bench->settings.reset(); }
