@@ -19,6 +19,7 @@
 #include "machine/octantview.h"
 #include "managers.h"
 #include "scripting/gcodeexecutor.h"
+#include "scripting/jobscriptobjects.h"
 #include "scripting/macroprogram.h"
 #include "services/mainexecutor.h"
 #include "services/mainproviderinheritable.h"
@@ -176,6 +177,8 @@ void Application::init()
     AApplication::init();
     // Programs call subprograms and bound macros from their first run on.
     GCodeExecutor::installForGCodePrograms();
+    // Macros reach the task list and the executive nodes through `$`.
+    installJobScriptObjects();
     Swiper::install(this);
     new software_keyboard::VirtualKeyboard(this);
     bindMachineKind();

@@ -1,5 +1,12 @@
 #include "localscriptvars.h"
 
+#include "aexecutivenodeslist.h"
+#include "databasescriptprovider.h"
+#include "extboardscript.h"
+#include "filescriptobjects.h"
+#include "toolscriptobjects.h"
+#include "user.h"
+
 #include "controller/config/configproperties.h"
 #include "controller/controller.h"
 #include "controller/executors/programexecutor.h"
@@ -33,6 +40,12 @@ controller::CncStatus *statusOf(const controller::Controller *cnc)
     return cnc ? cnc->status.object() : nullptr;
 }
 
+LocalScriptVars::ObjectMakers &objectMakers()
+{
+    static LocalScriptVars::ObjectMakers makers;
+    return makers;
+}
+
 } // namespace
 
 LocalScriptVars::LocalScriptVars(ScriptVars *scriptVars, QObject *executor)
@@ -48,10 +61,15 @@ LocalScriptVars::LocalScriptVars(ScriptVars *scriptVars, QObject *executor)
     }
     controller::Controller *cnc = m_controller.data();
     controller::CncStatus *status = statusOf(cnc);
+    const ObjectMakers &makers = objectMakers();
 
+    if (makers.taskList)
+        m_taskList = makers.taskList(this);
     if (cnc && cnc->config.object())
         m_params = new controller::config::ConfigProperties(cnc->config.object(), this);
     m_applicationName = QCoreApplication::applicationName();
+    if (makers.nodes)
+        m_nodes = makers.nodes(this);
     if (cnc && cnc->connection.object())
         m_rt = new RealTimeCommand(cnc->connection.object(), this);
     if (status) {
@@ -63,9 +81,28 @@ LocalScriptVars::LocalScriptVars(ScriptVars *scriptVars, QObject *executor)
     if (cnc && cnc->workPosition.object())
         connect(cnc->workPosition.object(), &controller::WorkPosition::changed, this,
             &LocalScriptVars::refreshWorkCoordinates);
+    m_files = new FileFactory(this);
+    m_toolDatabase = new ToolDatabaseFacade(this);
+    m_tables = new DatabaseScriptProvider(this);
+    m_user = new User(this);
     refreshMachineCoordinates();
     refreshWorkCoordinates();
+    if (status && cnc->connection.object())
+        m_ext = new ExtBoardScript(
+            status->extBoardOutputs(), status->extBoardInputs(), cnc->connection.object(), this);
+    // Scripts receive these objects and hand tools back.
+    qRegisterMetaType<FileObj *>("FileObj*");
+    qRegisterMetaType<Tool *>("Tool*");
 }
+
+void LocalScriptVars::setObjectMakers(const ObjectMakers &makers) { objectMakers() = makers; }
+
+QVariantList LocalScriptVars::executors() const
+{
+    return m_nodes ? m_nodes->entries() : QVariantList();
+}
+
+int LocalScriptVars::currentExecutor() const { return m_nodes ? m_nodes->activeIndex() : -1; }
 
 LocalScriptVars::~LocalScriptVars() = default;
 

@@ -1,16 +1,24 @@
 #pragma once
 
 #include "controller/status/iostate.h"
+#include "databasescriptprovider.h"
+#include "extboardscript.h"
+#include "filescriptobjects.h"
 #include "gcode/programs/coordinates.h"
 #include "gcode/programs/parserstate.h"
 #include "machine/realtimecommand.h"
 #include "machine/state.h"
+#include "toolscriptobjects.h"
+#include "user.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
+class AExecutiveNodesList;
 class MainSettings;
 class ProgramExecutionContext;
 class ScriptVars;
@@ -47,14 +55,26 @@ class LocalScriptVars : public QObject
     Q_PROPERTY(RealTimeCommand *rt READ rt)
     Q_PROPERTY(State *state READ state)
     Q_PROPERTY(StateOutputs *outputs READ outputs)
-    Q_PROPERTY(QObject *ext READ ext)
-    Q_PROPERTY(QObject *file READ file)
-    Q_PROPERTY(QObject *tool_database READ toolDatabase)
-    Q_PROPERTY(QObject *dbtable READ dbtable)
-    Q_PROPERTY(QObject *user READ user)
+    Q_PROPERTY(ExtBoardScript *ext READ ext)
+    Q_PROPERTY(FileFactory *file READ file)
+    Q_PROPERTY(ToolDatabaseFacade *tool_database READ toolDatabase)
+    Q_PROPERTY(DatabaseScriptProvider *dbtable READ dbtable)
+    Q_PROPERTY(User *user READ user)
 public:
     enum class SendMode { SYNC = 0, ASYNC = 1 };
     Q_ENUM(SendMode)
+
+    // Makers of the objects whose classes stand above the script host: the
+    // task list (`tasklist`) and the executive nodes (`executors`). Each
+    // gets the root object, which becomes the parent of what it makes; an
+    // unset maker leaves its property null.
+    struct ObjectMakers
+    {
+        std::function<QObject *(LocalScriptVars *root)> taskList;
+        std::function<AExecutiveNodesList *(LocalScriptVars *root)> nodes;
+    };
+    // For every root object made from now on.
+    static void setObjectMakers(const ObjectMakers &makers);
 
     LocalScriptVars(ScriptVars *scriptVars, QObject *executor);
     ~LocalScriptVars() override;
@@ -68,17 +88,23 @@ public:
     int tc() const;
     int tn() const;
     int status() const;
-    QVariantList executors() const { return {}; }
-    int currentExecutor() const { return -1; }
-    QObject *tasklist() const { return nullptr; }
+    QVariantList executors() const;
+    int currentExecutor() const;
+    QObject *tasklist() const { return m_taskList; }
     RealTimeCommand *rt() const { return m_rt; }
     State *state() const { return m_state; }
     StateOutputs *outputs() const { return m_outputs; }
-    QObject *ext() const { return nullptr; }
-    QObject *file() const { return nullptr; }
-    QObject *toolDatabase() const { return nullptr; }
-    QObject *dbtable() const { return nullptr; }
-    QObject *user() const { return nullptr; }
+    ExtBoardScript *ext() const { return m_ext; }
+    FileFactory *file() const { return m_files; }
+    ToolDatabaseFacade *toolDatabase() const { return m_toolDatabase; }
+    DatabaseScriptProvider *dbtable() const { return m_tables; }
+    User *user() const { return m_user; }
+
+    // The execution context of the run that made the object; null for a
+    // context of another kind.
+    ProgramExecutionContext *context() const { return m_context; }
+    // The script executor that made the object.
+    QObject *executor() const { return m_executor; }
 
     // Straight into the controller's send queue, with the executor as the
     // command's context: no wait, not through the executor's own lines.
@@ -111,11 +137,18 @@ private:
     MainSettings *m_settings = nullptr;
     ScriptVars *m_scriptVars;
     QPointer<controller::Controller> m_controller;
+    QObject *m_taskList = nullptr;
     controller::config::ConfigProperties *m_params = nullptr;
     QString m_applicationName;
+    AExecutiveNodesList *m_nodes = nullptr;
     RealTimeCommand *m_rt = nullptr;
     State *m_state = nullptr;
     StateOutputs *m_outputs = nullptr;
     Coordinates m_wc;
     Coordinates m_mc;
+    ExtBoardScript *m_ext = nullptr;
+    FileFactory *m_files = nullptr;
+    ToolDatabaseFacade *m_toolDatabase = nullptr;
+    DatabaseScriptProvider *m_tables = nullptr;
+    User *m_user = nullptr;
 };

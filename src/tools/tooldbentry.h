@@ -29,6 +29,12 @@ public:
     // The rows with that tool number, by id; empty when there is none. The
     // database defaults to the application's.
     static QList<ToolDbEntry> selectByNumber(int number, SettingsBase *database = nullptr);
+    // Inserts an entry without an id, which then takes the new row's id, or
+    // updates the row with its id. False when the statement failed or wrote
+    // no row.
+    bool save(SettingsBase *database = nullptr);
+    // False when the statement failed or no row has the id.
+    static bool deleteById(int id, SettingsBase *database = nullptr);
 
 private:
     int m_id = 0;

@@ -413,9 +413,10 @@ void TestScriptHost::rootObjectReadsAndDrivesTheController()
                                  "$.savevar('wc_y', $.wc.y);\n"
                                  "$.savevar('status', $.status);\n"
                                  "$.savevar('unknown', $.readvar('never saved') === undefined);\n"
-                                 "$.savevar('nulls', [$.dbtable, $.file, $.tool_database, $.user, "
-                                 "$.ext, $.tasklist].every(function(v) { return v === null; }) "
-                                 "&& $.executors.length == 0 && $.current_executor == -1);\n"
+                                 "$.savevar('objects', [$.dbtable, $.file, $.tool_database, "
+                                 "$.user, $.ext, $.tasklist].every(function(v) { return v "
+                                 "!== null && typeof v == 'object'; }) && $.current_executor "
+                                 ">= 0 && $.current_executor < $.executors.length);\n"
                                  "$.savevar('tools', [$.tc, $.tn]);\n"
                                  "$.debug('50%1');\n"
                                  "$.debug('x', 'probe');\n"
@@ -429,14 +430,15 @@ void TestScriptHost::rootObjectReadsAndDrivesTheController()
     QCOMPARE(vars()->var("wc_y").toDouble(), 18.0);
     QCOMPARE(vars()->var("status").toInt(), 1);
     QCOMPARE(vars()->var("unknown"), QVariant(true));
-    QCOMPARE(vars()->var("nulls"), QVariant(true));
+    // The session start made the default nodes and activated one.
+    QCOMPARE(vars()->var("objects"), QVariant(true));
     QCOMPARE(vars()->var("tools"), QVariant(QVariantList { 0, 0 }));
     QVERIFY(log.messages().contains("debug: [macro] 50%1"));
     QVERIFY(log.messages().contains("debug: [probe] x"));
     QCOMPARE(written(), (QList<QByteArray> { "G21G90", "G53G0Z0" }));
     QByteArray realtime = peer().realtimeBytes();
     QCOMPARE(realtime.replace('?', QByteArray()), QByteArray("!~"));
-    for (const char *name : { "mc_x", "wc_y", "status", "unknown", "nulls", "tools" })
+    for (const char *name : { "mc_x", "wc_y", "status", "unknown", "objects", "tools" })
         vars()->setVar(QLatin1String(name), QVariant());
 }
 

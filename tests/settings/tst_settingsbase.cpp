@@ -65,6 +65,7 @@ private Q_SLOTS:
     void secondStartChangesNothing();
     void olderFileKeepsEveryRow();
     void emptyProbeMacrosGetTheirScripts();
+    void emptyToolChangeMacrosGetTheirScripts();
     void tableNamedInOtherCaseGetsNoDefaults_data();
     void tableNamedInOtherCaseGetsNoDefaults();
     void pathsResolve_data();
@@ -233,6 +234,50 @@ void TestSettingsBase::emptyProbeMacrosGetTheirScripts()
     QVERIFY(db.open());
     QCOMPARE(db.value(QStringLiteral("SELECT script FROM probe_macros WHERE name = 'probe_lib'")),
         QVariant(QStringLiteral("mine")));
+}
+
+void TestSettingsBase::emptyToolChangeMacrosGetTheirScripts()
+{
+    TestDatabase fresh;
+    QVERIFY(fresh.open(QStringLiteral("fresh.db")));
+    const QList<QVariantList> realScripts
+        = fresh.rows(QStringLiteral("SELECT name, script FROM tc_macros ORDER BY id"), "fresh.db");
+    QCOMPARE(realScripts.size(), toolChangeMacroNames.size());
+
+    // A file made while the default tool-change macros were empty bodies.
+    QFile emptyBodies(QStringLiteral(":/scripts/tool_chnage_macros_empty.txt"));
+    QVERIFY(emptyBodies.open(QIODevice::ReadOnly | QIODevice::Text));
+    QStringList statements { QStringLiteral("DELETE FROM tc_macros") };
+    for (const QString &piece :
+        QString::fromUtf8(emptyBodies.readAll()).split(QStringLiteral("__macro_splitter__")))
+        statements << piece.trimmed();
+    TestDatabase db;
+    QVERIFY(db.open());
+    db.close();
+    QVERIFY(db.exec(statements));
+    QVERIFY(db.value(QStringLiteral("SELECT script FROM tc_macros WHERE name = 'tc_flib'"))
+                .toString()
+                .contains(QLatin1String("function tool_catch() {\n}")));
+    // The operator edited one of them.
+    QVERIFY(db.exec({ QStringLiteral("UPDATE tc_macros SET script = script || ' ' "
+                                     "WHERE name = 'atc_tool_drop'") }));
+    const QString edited
+        = db.value(QStringLiteral("SELECT script FROM tc_macros WHERE name = 'atc_tool_drop'"))
+              .toString();
+
+    support::MessageLog log;
+    QVERIFY(db.open());
+    QCOMPARE(criticals(log), QStringList());
+    const QList<QVariantList> scripts
+        = db.rows(QStringLiteral("SELECT name, script FROM tc_macros ORDER BY id"));
+    QCOMPARE(scripts.size(), realScripts.size());
+    for (int i = 0; i < scripts.size(); ++i) {
+        const QString name = scripts.at(i).at(0).toString();
+        QCOMPARE(name, realScripts.at(i).at(0).toString());
+        const QString expected
+            = name == QLatin1String("atc_tool_drop") ? edited : realScripts.at(i).at(1).toString();
+        QCOMPARE(scripts.at(i).at(1).toString(), expected);
+    }
 }
 
 void TestSettingsBase::olderFileKeepsEveryRow()

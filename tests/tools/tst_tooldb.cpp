@@ -16,6 +16,7 @@ private Q_SLOTS:
 
     void selectByNumberGivesTheRowsById();
     void providerReadsEachNumberOnce();
+    void saveAndDeleteReportRowlessWrites();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -65,6 +66,33 @@ void TestToolDb::providerReadsEachNumberOnce()
     QCOMPARE(provider.toolRadius(3), std::optional<float>(1.5f));
     QCOMPARE(provider.toolRadius(9), std::optional<float>());
     QCOMPARE(DBToolRadiusProvider().toolRadius(9), std::optional<float>(4.0f));
+}
+
+void TestToolDb::saveAndDeleteReportRowlessWrites()
+{
+    ToolDbEntry added;
+    added.setToolDbNo(7);
+    added.setRadius(0.5);
+    QVERIFY(added.save());
+    QCOMPARE(added.id(), 4);
+
+    ToolDbEntry first = ToolDbEntry::selectByNumber(3).first();
+    first.setLength(41);
+    QVERIFY(first.save());
+    QCOMPARE(ToolDbEntry::selectByNumber(3).first().length(), 41.0);
+    QCOMPARE(ToolDbEntry::selectByNumber(3).last().length(), 50.0);
+
+    // A row deleted meanwhile: the update writes nothing and says so.
+    QVERIFY(ToolDbEntry::deleteById(first.id()));
+    QVERIFY(!first.save());
+    QVERIFY(!ToolDbEntry::deleteById(first.id()));
+    QCOMPARE(ToolDbEntry::selectByNumber(3).size(), 1);
+
+    // A refused statement.
+    QVERIFY(m_db->exec({ "CREATE TRIGGER keep BEFORE DELETE ON tool_database "
+                         "BEGIN SELECT RAISE(ABORT, 'kept'); END" }));
+    QVERIFY(!ToolDbEntry::deleteById(added.id()));
+    QCOMPARE(ToolDbEntry::selectByNumber(7).size(), 1);
 }
 
 QTEST_MAIN(TestToolDb)

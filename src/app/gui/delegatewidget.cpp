@@ -88,6 +88,16 @@ void DelegateWidget::updateEditorGeometry(
 
 bool DelegateWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    // The view filters its editors through the delegate. A press or release
+    // that no control of the editor took (a forwarded one, or one passed up
+    // from a child) ends at the editor: passed on to the view it would be a
+    // second press on the cell, forwarded again, and could close the editor
+    // while the view still works on its index. Only a click the window system
+    // delivers to the editor itself is spontaneous; it passes as usual.
+    if (watched != m_templateWidget && watched->isWidgetType() && !event->spontaneous()
+        && (event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::MouseButtonRelease))
+        return true;
     if (watched == m_templateWidget && event->type() == QEvent::LayoutRequest) {
         m_templateWidget->ensurePolished();
         const int height = m_templateWidget->sizeHint().height();
@@ -132,9 +142,10 @@ void DelegateWidget::forwardMouseEvent(const QMouseEvent *event)
         return;
     const QPoint p
         = m_activeEditor->mapFrom(m_activeEditor->parentWidget(), event->localPos().toPoint());
+    // A click beside every control works nothing.
     QWidget *target = m_activeEditor->childAt(p);
     if (!target)
-        target = m_activeEditor;
+        return;
     QCoreApplication::postEvent(target,
         new QMouseEvent(event->type(), target->mapFrom(m_activeEditor, p), event->windowPos(),
             event->screenPos(), event->button(), event->buttons(), event->modifiers(),

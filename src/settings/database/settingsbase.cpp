@@ -79,7 +79,7 @@ SettingsBase *SettingsBase::open(const QString &path, const QString &connectionN
         db.setDatabaseName(fullPath);
         base->createTables();
         base->addMissingColumns();
-        base->replaceEmptyProbeMacros();
+        base->replaceEmptyMacros();
         opened = db.open() && !db.lastError().isValid();
         if (opened) {
             if (!keepData)
@@ -210,27 +210,29 @@ void SettingsBase::runDefaultScript(const QString &resource, const char *missing
         executeCommand(sql);
 }
 
-QHash<QString, QString> SettingsBase::defaultProbeScripts(const QString &resource)
+QHash<QString, QString> SettingsBase::defaultScripts(const QString &resource, const QString &table)
 {
     // The statements are run into a database in memory: SQLite itself reads
     // the literals, so the texts compare exactly as they were stored.
-    const QString name = m_connectionName + QLatin1String("_default_probe_macros");
+    const QString name = m_connectionName + QLatin1String("_default_") + table;
     QHash<QString, QString> scripts;
     {
         QSqlDatabase memory = QSqlDatabase::addDatabase(sqliteDriver, name);
         memory.setDatabaseName(QStringLiteral(":memory:"));
         if (memory.open()) {
             QSqlQuery query(memory);
-            query.exec(QStringLiteral("CREATE TABLE probe_macros (id INTEGER PRIMARY KEY "
+            // Both macro tables fit: their inserts name their columns.
+            query.exec(QStringLiteral("CREATE TABLE %1 (id INTEGER PRIMARY KEY "
                                       "AUTOINCREMENT, uuid VARCHAR(40), name VARCHAR(255), "
-                                      "description VARCHAR(255), script TEXT, params_id int)"));
-            const QString macroInsert = QStringLiteral("INSERT INTO \"probe_macros\"");
-            for (const QString &sql : defaultStatements(resource, "Probe macro file not found")) {
+                                      "description VARCHAR(255), script TEXT, params_id int)")
+                           .arg(table));
+            const QString macroInsert = QStringLiteral("INSERT INTO \"%1\"").arg(table);
+            for (const QString &sql : defaultStatements(resource, "Default macro file not found")) {
                 if (sql.startsWith(macroInsert) && !query.exec(sql))
-                    qCritical() << "SettingsBase: default probe macro not readable:"
+                    qCritical() << "SettingsBase: default macro not readable:"
                                 << query.lastError().text();
             }
-            query.exec(QStringLiteral("SELECT uuid, script FROM probe_macros"));
+            query.exec(QStringLiteral("SELECT uuid, script FROM %1").arg(table));
             while (query.next())
                 scripts.insert(query.value(0).toString(), query.value(1).toString());
             memory.close();
@@ -240,14 +242,14 @@ QHash<QString, QString> SettingsBase::defaultProbeScripts(const QString &resourc
     return scripts;
 }
 
-void SettingsBase::replaceEmptyProbeMacros()
+void SettingsBase::replaceEmptyDefaultMacros(
+    const QString &table, const QString &emptyResource, const QString &realResource)
 {
-    const QHash<QString, QString> empty
-        = defaultProbeScripts(QStringLiteral(":/scripts/probe_macros_empty.txt"));
+    const QHash<QString, QString> empty = defaultScripts(emptyResource, table);
     std::vector<std::pair<QString, QString>> stale;
     {
         const std::unique_ptr<QSqlQuery> query(
-            executeSelect(QStringLiteral("SELECT uuid, script FROM probe_macros")));
+            executeSelect(QStringLiteral("SELECT uuid, script FROM %1").arg(table)));
         while (query->next()) {
             const QString uuid = query->value(0).toString();
             const auto found = empty.constFind(uuid);
@@ -257,15 +259,25 @@ void SettingsBase::replaceEmptyProbeMacros()
     }
     if (stale.empty())
         return;
-    const QHash<QString, QString> real
-        = defaultProbeScripts(QStringLiteral(":/scripts/probe_macros.txt"));
+    const QHash<QString, QString> real = defaultScripts(realResource, table);
     for (const auto &[uuid, oldScript] : stale) {
         const QString script = real.value(uuid);
-        if (script.isEmpty())
+        if (script.isEmpty() || script == oldScript)
             continue;
-        executeCommand(QStringLiteral("UPDATE probe_macros SET script = :script "
-                                      "WHERE uuid = :uuid AND script = :old"),
+        executeCommand(QStringLiteral("UPDATE %1 SET script = :script "
+                                      "WHERE uuid = :uuid AND script = :old")
+                           .arg(table),
             { { QStringLiteral(":script"), script }, { QStringLiteral(":uuid"), uuid },
                 { QStringLiteral(":old"), oldScript } });
     }
+}
+
+void SettingsBase::replaceEmptyMacros()
+{
+    replaceEmptyDefaultMacros(QStringLiteral("probe_macros"),
+        QStringLiteral(":/scripts/probe_macros_empty.txt"),
+        QStringLiteral(":/scripts/probe_macros.txt"));
+    replaceEmptyDefaultMacros(QStringLiteral("tc_macros"),
+        QStringLiteral(":/scripts/tool_chnage_macros_empty.txt"),
+        QStringLiteral(":/scripts/tool_chnage_macros.txt"));
 }

@@ -70,11 +70,14 @@ private:
     void insertDefaultProbeMacros();
     void insertDefaultToolChangeMacros();
     void runDefaultScript(const QString &resource, const char *missingMessage);
-    // Gives every default probe macro whose script is still the empty body
-    // of the first releases its real script; edited scripts stay.
-    void replaceEmptyProbeMacros();
-    // uuid -> script of the probe macros a default script inserts.
-    QHash<QString, QString> defaultProbeScripts(const QString &resource);
+    // Gives every default probe and tool-change macro whose script is still
+    // the empty body of the first releases its real script; edited scripts
+    // stay.
+    void replaceEmptyMacros();
+    void replaceEmptyDefaultMacros(
+        const QString &table, const QString &emptyResource, const QString &realResource);
+    // uuid -> script of the macros of the table a default script inserts.
+    QHash<QString, QString> defaultScripts(const QString &resource, const QString &table);
 
     QString m_connectionName;
     QSqlError m_lastError;

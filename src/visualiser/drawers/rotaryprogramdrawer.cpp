@@ -4,6 +4,8 @@
 #include "controller/workposition.h"
 #include "settings/mainsettings.h"
 
+#include <cmath>
+
 namespace {
 
 const QVector3D &rotaryAxis()
@@ -15,7 +17,13 @@ const QVector3D &rotaryAxis()
 
 } // namespace
 
-void RotaryProgramDrawer::rotateTo(double degrees) { setRotation(rotaryAxis(), degrees); }
+void RotaryProgramDrawer::rotateTo(double degrees)
+{
+    // An angle that is no number would make the whole drawing vanish: the
+    // last turn stays.
+    if (std::isfinite(degrees))
+        setRotation(rotaryAxis(), degrees);
+}
 
 void RotaryProgramDrawer::onWorkPositionChanged()
 {
@@ -30,6 +38,8 @@ Vector6D RotaryProgramDrawer::toolPosition(int i)
 {
     Vector6D position = GCodeProgramDrawer::toolPosition(i);
     const float a = position[3];
+    if (!std::isfinite(a))
+        return position;
     rotateTo(a);
     rotatePosition(position, rotaryAxis(), a);
     return position;

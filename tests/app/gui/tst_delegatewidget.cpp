@@ -66,6 +66,17 @@ struct Table
     }
 };
 
+struct PressCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++count;
+        return false;
+    }
+};
+
 QImage blank()
 {
     QImage image(100, 30, QImage::Format_ARGB32);
@@ -119,6 +130,33 @@ private Q_SLOTS:
         QCOMPARE(editor != nullptr, editing);
         if (editor)
             QTRY_COMPARE(editor->findChild<QCheckBox *>()->isChecked(), checked);
+    }
+
+    void aClickBesideTheControlsReachesTheViewOnce_data()
+    {
+        QTest::addColumn<QPoint>("offset");
+        QTest::newRow("on a child that ignores it") << QPoint(8, 32);
+        QTest::newRow("beside every child") << QPoint(190, 8);
+    }
+
+    void aClickBesideTheControlsReachesTheViewOnce()
+    {
+        QFETCH(QPoint, offset);
+        Table table;
+        table.view.verticalHeader()->setDefaultSectionSize(80);
+        table.view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table.view));
+        support::runOneTurn();
+        PressCounter presses;
+        table.view.viewport()->installEventFilter(&presses);
+
+        const QRect cell = table.view.visualRect(table.model.index(0, 0));
+        QTest::mouseClick(
+            table.view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.topLeft() + offset);
+        QVERIFY(table.view.indexWidget(table.model.index(0, 0)));
+        for (int turn = 0; turn < 5; ++turn)
+            support::runOneTurn();
+        QCOMPARE(presses.count, 1);
     }
 
     void rowHeightFollowsAGrowingTemplate()

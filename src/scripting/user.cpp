@@ -1,0 +1,5 @@
+#include "user.h"
+
+#include <QDir>
+
+QString User::home_directory() const { return QDir::homePath(); }
