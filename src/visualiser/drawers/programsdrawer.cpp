@@ -4,9 +4,11 @@
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/probeprogram.h"
 #include "gcode/programs/programwithdata.h"
+#include "gcodeprogramdrawer.h"
 #include "heightmapprogramdrawer.h"
 #include "machine/heightmapprobeprogram.h"
 #include "pathprogramdrawer.h"
+#include "rotaryprogramdrawer.h"
 #include "settings/mainsettings.h"
 #include "tasks/visualizerdataaccess.h"
 #include "tasks/visualizerprogramdata.h"
@@ -239,8 +241,17 @@ void ProgramsDrawer::setDrawnRange(int from, int to)
 
 void ProgramsDrawer::onInitDone() { initChild(d.get()); }
 
-PathProgramDrawer *ProgramsDrawer::createPathDrawer(ProgramWithData *, DrawerKind)
+PathProgramDrawer *ProgramsDrawer::createPathDrawer(ProgramWithData *program, DrawerKind kind)
 {
-    // No path drawers are built in yet: a G-code program shows nothing.
+    switch (kind) {
+    case RotaryDrawer:
+        return new RotaryProgramDrawer(program);
+    case LatheDrawer:
+        return new LatheProgramDrawer(program);
+    case GantryDrawer:
+        return new GCodeProgramDrawer(program);
+    case HeightMapDrawer:
+        break;
+    }
     return nullptr;
 }
