@@ -36,6 +36,7 @@
 #include "ui/panels/toolpanel.h"
 #include "ui/panels/usercommandspanel.h"
 #include "ui/panels/viewpanel.h"
+#include "visualiser/widget/visualizerwidget.h"
 
 #include <QHeaderView>
 #include <QLayout>
@@ -162,7 +163,7 @@ void MainView::onInitDone()
 
     if (ThemeManager *theme = ThemeManager::instance()) {
         for (QToolButton *button : findChildren<QToolButton *>()) {
-            if (!button->icon().isNull() && !(m_visualizer && m_visualizer->isAncestorOf(button)))
+            if (!button->icon().isNull() && !m_visualizer->isViewButton(button))
                 theme->registerToolButton(button);
         }
         connect(theme, &ThemeManager::updated, this, [this] {
@@ -219,7 +220,12 @@ void MainView::applyKeyboardControl()
         actions->setEnabled(mainSettings()->keyboardControl.value());
 }
 
-void MainView::updateHotkeyIndication() { m_ui->jogWidget->updateHotkeyIndication(); }
+void MainView::updateHotkeyIndication()
+{
+    const hotkey::Actions *actions = hotkey::Actions::instance();
+    m_visualizer->setKeyboardControl(actions && actions->isEnabled());
+    m_ui->jogWidget->updateHotkeyIndication();
+}
 
 void MainView::initTaskList()
 {
@@ -309,6 +315,7 @@ void MainView::updateState()
 
 void MainView::applySettings()
 {
+    m_visualizer->applySettings();
     m_ui->stateWidget->applySettings();
     m_ui->jogWidget->applySettings();
     m_ui->coordSystemWidget->applySettings();
@@ -374,6 +381,6 @@ void MainView::beforeConfigApply(controller::config::Config *diff)
     m_ui->revolvingAxisWidget->beforeConfigApply(diff);
 }
 
-void MainView::setParserStateText(const QString &text) { Q_UNUSED(text) }
+void MainView::setParserStateText(const QString &text) { m_visualizer->setParserStateText(text); }
 
 void MainView::reloadToolChangePanel() { m_ui->toolChangeWidget->reloadSettings(); }

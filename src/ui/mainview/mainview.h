@@ -32,6 +32,7 @@ class ToolChangePanel;
 class ToolPanel;
 class UserCommandsPanel;
 class ViewPanel;
+class VisualizerWidget;
 
 namespace controller::config {
 class Config;
@@ -99,7 +100,7 @@ public:
     // The task-list widget inside the task panel.
     TaskListWidget *taskListWidget() const;
     const Ui::MainView *widgets() const { return m_ui; }
-    QWidget *visualizer() const { return m_visualizer; }
+    VisualizerWidget *visualizer() const { return m_visualizer; }
     const QList<QShortcut *> &macroShortcuts() const { return m_macroShortcuts; }
 
     void openAxisCalibration(QWidget *window);
@@ -131,7 +132,7 @@ private:
     void updateLayouts();
 
     Ui::MainView *m_ui = nullptr;
-    QWidget *m_visualizer = nullptr;
+    VisualizerWidget *m_visualizer = nullptr;
     GCodeTableModel *m_model;
     bool m_safePositionAsked = false;
     QMenu *m_tableMenu;

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QTabWidget;
+class VisualizerWidget;
 
 // The tabs over the program: the 3D view first, the status pages later.
 // For now it holds the 3D view alone and offers the main view's hooks.
@@ -15,7 +16,7 @@ public:
     explicit ViewPanel(QWidget *parent = nullptr);
     ~ViewPanel() override;
 
-    QWidget *visualizer() const { return m_visualizer; }
+    VisualizerWidget *visualizer() const { return m_visualizer; }
     QTabWidget *tabWidget() const { return m_tabs; }
 
     void applySettings() { }
@@ -26,5 +27,5 @@ protected:
 
 private:
     QTabWidget *m_tabs;
-    QWidget *m_visualizer;
+    VisualizerWidget *m_visualizer;
 };
