@@ -23,8 +23,6 @@ public:
     // Hidden whatever show says while no panel of its tabs can be shown.
     void setLeftPanelVisible(bool show);
 
-    const Ui::MainViewHorizontal *form() const { return m_form; }
-
 protected:
     void onInitDone() override;
 

@@ -18,8 +18,6 @@ public:
 
     QList<ui_binders::UIBinder *> getBinders(Ui::MainView *ui, MainSettings *settings) override;
 
-    const Ui::MainViewVertical *form() const { return m_form; }
-
 private:
     Ui::MainViewVertical *m_form;
 };

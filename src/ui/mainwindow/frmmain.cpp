@@ -238,10 +238,16 @@ void frmMain::initScriptVars()
 void frmMain::initTaskList()
 {
     ProgramTaskList *tasks = m_taskListHolder->create(QString());
-    // A program file named last on the command line becomes the first task.
-    const QStringList arguments = QCoreApplication::arguments();
-    if (tasks && arguments.size() > 1 && isGCodeFile(arguments.last()))
-        tasks->createTask(arguments.last(), -1);
+    const QString program = commandLineProgram(QCoreApplication::arguments());
+    if (tasks && !program.isEmpty())
+        tasks->createTask(program, -1);
+}
+
+QString frmMain::commandLineProgram(const QStringList &arguments)
+{
+    if (arguments.size() < 2 || !isGCodeFile(arguments.last()))
+        return QString();
+    return arguments.last();
 }
 
 void frmMain::onRelayout(Qt::ScreenOrientation orientation)
@@ -428,6 +434,8 @@ void frmMain::onNewSession(controller::ControllerSession *session)
     if (CommandBindingManager *bindings = CommandBindingManager::instance())
         bindings->loadBindings();
     loadWorkProfiles();
+    // What the panels show depends on the device met.
+    scheduleControlsUpdate();
     ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance();
     if (!nodes)
         return;

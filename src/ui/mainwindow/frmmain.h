@@ -74,7 +74,6 @@ public:
 
     // Null until the first orientation is known.
     MainView *mainView() const { return m_mainView; }
-    Ui::frmMain *form() const { return ui; }
 
     // Writes tool number's offsets to the controller's tool table; false,
     // and nothing sent, for a number outside 1..cncToolCount.
@@ -83,6 +82,11 @@ public:
     void saveCncSettings();
     CncConfig &currentCncSettings();
     ProgramExecutionContext *createExecutionContext();
+
+    // The program file a command line names last, to open as the first
+    // task; empty when the last entry is no G-code file or there is none
+    // after the program's own name.
+    static QString commandLineProgram(const QStringList &arguments);
 
     // Own binders, then every child adapter.
     void loadSettings();
