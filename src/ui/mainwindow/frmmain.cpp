@@ -145,6 +145,9 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
         connect(
             events, &ActiveProgramEvents::activeProgramChanged, this, &frmMain::updateWindowTitle);
         connect(events, &ActiveProgramEvents::probeModeChanged, this, &frmMain::updateWindowTitle);
+        // The panels follow the mode and the program shown.
+        connect(events, &ActiveProgramEvents::activeProgramChanged, this,
+            &frmMain::scheduleControlsUpdate);
     }
 
     initScriptVars();

@@ -3,6 +3,8 @@
 #include "app/managers.h"
 #include "controller/cncinfo.h"
 #include "controller/controller.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programwithdata.h"
 #include "input/hotkey/action.h"
 #include "input/hotkey/actions.h"
 #include "scripting/macroaction.h"
@@ -219,6 +221,37 @@ private Q_SLOTS:
         Q_EMIT key->started(false);
         QCOMPARE(!left->isHidden(), shownAfterKey);
         QCOMPARE(settings()->panelLeftVisible.value(), leftVisible);
+    }
+
+    // In probe mode the height map takes the table's place and the program
+    // frame is marked for the style sheet.
+    void probeModeHidesTheProgramTable()
+    {
+        turnToLandscape();
+        ActiveProgramHolder *programs = window()->activeProgramHolder();
+        const auto *table = named<QTableView>(landscape(), "tblProgram");
+        const QWidget *frame = named<QWidget>(landscape(), "f_program");
+        programs->setProbeMode(true);
+        QTRY_VERIFY(table->isHidden());
+        QVERIFY(frame->property("overrided").toBool());
+        QCOMPARE(window()->windowTitle(), QCoreApplication::applicationName());
+        programs->setProbeMode(false);
+        QTRY_VERIFY(!table->isHidden());
+        QVERIFY(!frame->property("overrided").toBool());
+    }
+
+    // The keyboard switch turns every hot key off and the marks with it.
+    void hotkeysOnOff()
+    {
+        hotkey::Actions *actions = hotkey::Actions::instance();
+        const bool before = settings()->keyboardControl.value();
+        const QWidget *jog = named<QWidget>(window()->mainView(), "jogWidget");
+        for (bool expected : { !before, before }) {
+            Q_EMIT actions->action(hotkey::HotKeys::HOTKEYS_ON_OFF)->started(false);
+            QCOMPARE(settings()->keyboardControl.value(), expected);
+            QCOMPARE(actions->isEnabled(), expected);
+            QCOMPARE(jog->property("overrided").toBool(), expected);
+        }
     }
 
     void extensionBoardShowsOnlyTheSystemTab()
