@@ -211,6 +211,7 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
 frmMain::~frmMain()
 {
     saveSettings();
+    removeChildAdapters({ m_mainView });
     delete m_mainView;
     m_mainView = nullptr;
     delete ui;
