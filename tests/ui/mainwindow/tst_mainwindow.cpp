@@ -7,6 +7,7 @@
 #include "gcode/programs/programwithdata.h"
 #include "input/hotkey/action.h"
 #include "input/hotkey/actions.h"
+#include "machine/jogcontroller.h"
 #include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/nodetestboard.h"
@@ -322,6 +323,25 @@ private Q_SLOTS:
         QVERIFY(window()->setCncTool(count, 0.00005, 1234567, 2));
         QCOMPARE(board.linesUntilMarker(),
             (QList<QByteArray> { "G10L1P3Z12.5R3T0", "G10L1P6Z0.00005R1234570T2" }));
+        NodeTestBoard::disconnectAll();
+        QTRY_VERIFY(!Managers::controller()->session());
+    }
+
+    // The jog controller moves to the safe position the settings name, also
+    // after they change.
+    void jogAroundUsesTheSafePositionSetting()
+    {
+        NodeTestBoard board;
+        QVERIFY(board.connect());
+        QVERIFY(board.settleSessionStart());
+        auto *jog = window()->findChild<JogController *>();
+        QVERIFY(jog);
+        settings()->safePositionCommand.setValue(QStringLiteral("G21G90; G53G0Z-2"));
+        jog->jogAround({ 0, 0, 0 }, { 10, 20, 0 }, 500, true);
+        const QList<QByteArray> lines = board.linesUntilMarker();
+        QVERIFY(lines.size() > 2);
+        QCOMPARE(lines.mid(0, 2), (QList<QByteArray> { "G21G90", "G53G0Z-2" }));
+        settings()->safePositionCommand.setValue(QStringLiteral("G21G90;G53G0Z0"));
         NodeTestBoard::disconnectAll();
         QTRY_VERIFY(!Managers::controller()->session());
     }
