@@ -1,0 +1,10 @@
+#include "overridingpanel.h"
+
+OverridingPanel::OverridingPanel(QWidget *parent)
+    : QWidget(parent)
+{
+    // Shown by its settings, once they are applied.
+    hide();
+}
+
+OverridingPanel::~OverridingPanel() = default;

@@ -1,0 +1,7 @@
+#include "thcpanel.h"
+
+ThcPanel::ThcPanel(QWidget *parent)
+    : QWidget(parent)
+{ }
+
+ThcPanel::~ThcPanel() = default;

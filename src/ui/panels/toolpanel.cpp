@@ -1,0 +1,7 @@
+#include "toolpanel.h"
+
+ToolPanel::ToolPanel(QWidget *parent)
+    : QWidget(parent)
+{ }
+
+ToolPanel::~ToolPanel() = default;

@@ -1,0 +1,10 @@
+#include "usercommandspanel.h"
+
+UserCommandsPanel::UserCommandsPanel(QWidget *parent)
+    : QWidget(parent)
+{
+    // Shown by its settings, once they are applied.
+    hide();
+}
+
+UserCommandsPanel::~UserCommandsPanel() = default;
