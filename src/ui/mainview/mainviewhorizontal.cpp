@@ -33,6 +33,10 @@ MainViewHorizontal::MainViewHorizontal(QWidget *parent)
     m_form->scaPanelRight->setDragScroll(true);
     m_form->splitProgram->setStretchFactor(0, 1);
     m_form->splitProgram->setStretchFactor(1, 1);
+    // Stretch factors share only the room beyond the size hints, and the
+    // table's hint is far taller than the 3D view's: without a stored state
+    // the two start equal, as the factors mean.
+    m_form->splitProgram->setSizes({ 1 << 16, 1 << 16 });
     m_form->splitConsole->setStretchFactor(0, 1);
     m_form->splitConsole->setStretchFactor(1, 0);
     QMargins margins = m_form->splitConsole->contentsMargins();

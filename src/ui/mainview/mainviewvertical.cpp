@@ -11,6 +11,8 @@ MainViewVertical::MainViewVertical(QWidget *parent)
     m_form->splitter->setStretchFactor(0, 3);
     m_form->splitter->setStretchFactor(1, 1);
     m_form->splitter->setStretchFactor(2, 1);
+    // Without a stored state the rows start 3 : 1 : 1, whatever their hints.
+    m_form->splitter->setSizes({ 3 << 16, 1 << 16, 1 << 16 });
     setUi(new Ui::MainView { m_form->viewWidget, m_form->tblProgram, m_form->heightMapDataWidget,
         m_form->programControlWidget, m_form->console, m_form->macroPanel,
         m_form->revolvingAxisWidget, m_form->stateWidget, m_form->controlWidget, m_form->jogWidget,

@@ -165,11 +165,19 @@ private Q_SLOTS:
         QCOMPARE(vertical->widget(0)->sizePolicy().verticalStretch(), 3);
         QCOMPARE(vertical->widget(1)->sizePolicy().verticalStretch(), 1);
         QCOMPARE(vertical->widget(2)->sizePolicy().verticalStretch(), 1);
+        // The 3D view row is the largest; the panels' minimum heights may
+        // hold the others above a strict 3 : 1 : 1 on a short screen.
+        QTRY_VERIFY(vertical->sizes().value(0) > 100);
+        QVERIFY(vertical->sizes()[0] > vertical->sizes()[1]);
+        QVERIFY(vertical->sizes()[0] > vertical->sizes()[2]);
         settings()->splitVertical.setValue(QByteArray());
         orientation()->toggle();
         const QSplitter *program = splitter("splitProgram");
         QCOMPARE(program->widget(0)->sizePolicy().verticalStretch(), 1);
         QCOMPARE(program->widget(1)->sizePolicy().verticalStretch(), 1);
+        // The 3D view and the table share the room equally.
+        QTRY_VERIFY(program->sizes().value(0) > 100);
+        QVERIFY(qAbs(program->sizes()[0] - program->sizes()[1]) <= 2);
         const QSplitter *console = splitter("splitConsole");
         QCOMPARE(console->widget(1)->sizePolicy().horizontalStretch(), 0);
         QCOMPARE(console->contentsMargins().top(), 2);
