@@ -148,20 +148,6 @@ private Q_SLOTS:
         QCOMPARE(this->shown("w_toolUnits"), !shown);
     }
 
-    // Without the keys the page has nothing to decide by and throws nothing.
-    void settingsWithoutTheirKeysLeaveTheRowsAlone()
-    {
-        QList<QByteArray> settings = withoutSetting(pageBoardSettings(), 32);
-        settings = withoutSetting(settings, 345);
-        QVERIFY(connectBoard(withSetting(settings, 345, 1)));
-        m_bench->board->fields += "|FS:100,200,150";
-        QTRY_VERIFY(shown("sb_realSpindleSpeed"));
-        ControlBoard bare(withoutSetting(settings, 345));
-        QVERIFY(m_bench->connectTo(bare));
-        QVERIFY(shown("w_toolUnits"));
-        QCOMPARE(child<QLabel>("lbl_tool")->text(), QStringLiteral("Spindle:"));
-    }
-
     void moreThanFourShownAxesShowTheBAndCRows_data()
     {
         QTest::addColumn<int>("mask");

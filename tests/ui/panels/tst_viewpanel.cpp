@@ -2,10 +2,12 @@
 
 #include "controller/config/config.h"
 #include "controller/status/iostate.h"
+#include "ui/jog/probemacroses.h"
 #include "ui/panels/viewpanel.h"
 #include "visualiser/widget/visualizerwidget.h"
 
 #include <QImage>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
 
@@ -29,6 +31,8 @@ class TestViewPanel : public QObject
     {
         m_panel = std::make_unique<ViewPanel>();
         m_panel->resize(1000, 700);
+        // Whatever the form left current, the set-up ends on the 3D view.
+        tabs()->setCurrentIndex(2);
         m_bench->hand(m_panel.get());
         m_panel->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
@@ -69,6 +73,9 @@ private Q_SLOTS:
         QVERIFY(tabShown("tab_state"));
         QVERIFY(tabShown("tab_io"));
         QVERIFY(!tabShown("tab_probe"));
+        const auto *probe = field<ProbeMacroses>(m_panel.get(), "w_probeMacros");
+        QCOMPARE(probe->mainExecutor(), &m_bench->executor);
+        QCOMPARE(probe->cncStatus(), m_bench->cncStatus());
     }
 
     void probeTabFollowsTheSettingLive()
@@ -89,6 +96,10 @@ private Q_SLOTS:
         // A change of the device type in the controller's settings.
         m_bench->config()->set(453, 0);
         QVERIFY(!tabShown("tab_extBoard"));
+        // The hidden page still follows the reports.
+        m_bench->board->fields += "|Xs:Run";
+        const QWidget *board = field<QWidget>(m_panel.get(), "extStatus");
+        QTRY_COMPARE(field<QLineEdit>(board, "line_state")->text(), QStringLiteral("Run"));
         m_bench->config()->set(453, 3);
         QVERIFY(tabShown("tab_extBoard"));
         // A session whose settings name another device.
