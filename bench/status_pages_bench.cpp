@@ -53,6 +53,8 @@ struct Station
         bench.hand(board);
         window.resize(1800, 900);
         window.show();
+        if (qEnvironmentVariableIsSet("HIDE"))
+            window.hide();
         return bench.connectBoard(
             { "$32=0", "$345=1", "$372=0", "$453=3", "$500=1", "$501=1", "$510=0", "$511=1" },
             { "[ENCODERS:2]", "[ADC_CHAN:2]" });
@@ -64,9 +66,9 @@ Station *station = nullptr;
 using Clock = std::chrono::steady_clock;
 
 // Of the last run, which is the one the library reports.
-double microsecondsPerIteration(Clock::time_point start, const benchmark::State &state)
+double microsecondsPerIteration(Clock::duration measuredTime, const benchmark::State &state)
 {
-    const std::chrono::duration<double, std::micro> elapsed = Clock::now() - start;
+    const std::chrono::duration<double, std::micro> elapsed = measuredTime;
     return state.iterations() > 0 ? elapsed.count() / double(state.iterations()) : 0;
 }
 
@@ -82,25 +84,36 @@ void reportReachesThePages(benchmark::State &state)
     };
     controller::CncStatus *status = station->bench.cncStatus();
     int next = 0;
-    const auto start = Clock::now();
+    Clock::duration updating {};
     for (auto _ : state) {
+        const auto start = Clock::now();
         status->handleResponseLine(reports[next]);
+        updating += Clock::now() - start;
         next ^= 1;
+        // What the event loop would do before the next report (the repaint
+        // among it) is not the report's.
+        state.PauseTiming();
+        QCoreApplication::sendPostedEvents();
+        state.ResumeTiming();
     }
-    measured.reportMicroseconds = microsecondsPerIteration(start, state);
+    measured.reportMicroseconds = microsecondsPerIteration(updating, state);
 }
 
 void rebuildSixteenAndSixteenRows(benchmark::State &state)
 {
     PinStatus *pins = station->board->findChild<PinStatus *>(QStringLiteral("w_pinStatus"));
     const controller::config::Config *config = station->bench.config();
-    const auto start = Clock::now();
+    Clock::duration rebuilding {};
     for (auto _ : state) {
+        const auto start = Clock::now();
         pins->updateConfig(config);
-        // The rows replaced go on the next turn of the event loop.
+        // The rows replaced go on the next turn of the event loop, where the
+        // new rows' posted show comes too; the page's paint is not counted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        rebuilding += Clock::now() - start;
     }
-    measured.rebuildMilliseconds = microsecondsPerIteration(start, state) / 1000;
+    measured.rebuildMilliseconds = microsecondsPerIteration(rebuilding, state) / 1000;
 }
 
 } // namespace

@@ -69,7 +69,20 @@ void setTruncated(QSpinBox *box, double value)
         return;
     const double bounded
         = std::clamp(std::trunc(value), double(box->minimum()), double(box->maximum()));
-    box->setValue(static_cast<int>(bounded));
+    // A box lays its text out again even for the value it holds; most of a
+    // report's values are.
+    if (box->value() != static_cast<int>(bounded))
+        box->setValue(static_cast<int>(bounded));
+}
+
+// A value that is no number keeps the last one.
+void setShown(QDoubleSpinBox *box, double value)
+{
+    if (!std::isfinite(value))
+        return;
+    const double scale = std::pow(10.0, box->decimals());
+    if (std::round(value * scale) / scale != box->value())
+        box->setValue(value);
 }
 
 int intValue(const Config &config, int key) { return config.value<int>(key); }
@@ -216,11 +229,11 @@ void CncStatusSystem::EncoderRow::updateTexts()
 void CncStatusSystem::EncoderRow::showValues(const controller::CncStatus &status)
 {
     if (index < status.encoderPositions().size())
-        m_positionValue->setValue(status.encoderPositions().at(index));
+        setShown(m_positionValue, status.encoderPositions().at(index));
     if (index < status.encoderErrors().size())
-        m_errorValue->setValue(status.encoderErrors().at(index));
+        setShown(m_errorValue, status.encoderErrors().at(index));
     if (index < status.encoderVelocities().size())
-        m_velocityValue->setValue(status.encoderVelocities().at(index));
+        setShown(m_velocityValue, status.encoderVelocities().at(index));
     const int alarm = index < 31 && (status.encoderAlarm() >> index) & 1 ? 1 : 0;
     if (alarm != m_alarmShown) {
         m_alarmShown = alarm;
@@ -322,7 +335,7 @@ void CncStatusSystem::updateMachinePosition()
 {
     const Vector6D &position = cncStatus()->machinePos();
     for (std::size_t axis = 0; axis < m_axisRows.size(); ++axis)
-        m_axisRows[axis]->machineValue->setValue(double(position[int(axis)]));
+        setShown(m_axisRows[axis]->machineValue, double(position[int(axis)]));
     // The unit follows the axis that moved even while the feed stays the same.
     updateFeedRate();
 }
@@ -331,7 +344,7 @@ void CncStatusSystem::updateWorkPosition()
 {
     const Vector6D &position = workPosition()->position();
     for (std::size_t axis = 0; axis < m_axisRows.size(); ++axis)
-        m_axisRows[axis]->workValue->setValue(double(position[int(axis)]));
+        setShown(m_axisRows[axis]->workValue, double(position[int(axis)]));
 }
 
 void CncStatusSystem::updateToolMode()

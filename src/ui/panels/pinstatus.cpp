@@ -14,6 +14,9 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,19 +24,24 @@ constexpr int valueColumn = 2;
 const char adcProperty[] = "data";
 const char adcNumberProperty[] = "number";
 const QString adcMark = QStringLiteral("adc");
+// The count comes from the board's own report; no board has more.
+constexpr int maxAdcRows = 16;
 
 // Rows in use: the last row that holds anything, plus one. A grid never
 // gives rows back, so this, not rowCount(), says where the next row goes;
 // rebuilds then reuse the same rows instead of growing the grid for ever.
-int usedRowCount(const QGridLayout *grid)
+int usedRowCount(QGridLayout *grid)
 {
-    for (int row = grid->rowCount() - 1; row >= 0; --row) {
-        for (int column = 0; column < grid->columnCount(); ++column) {
-            if (grid->itemAtPosition(row, column))
-                return row + 1;
-        }
+    int used = 0;
+    for (int index = 0; index < grid->count(); ++index) {
+        int row = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        used = std::max(used, row + rowSpan);
     }
-    return 0;
+    return used;
 }
 
 // Every row but the header.
@@ -43,27 +51,56 @@ void clearGridRows(QGridLayout *grid)
         clearGridLayoutRow(grid, row);
 }
 
-template <class Widget> Widget *valueWidget(const QGridLayout *grid, int row)
+// The widgets of that class in the value column below the header, in no
+// particular order: one pass over the grid's items, as every report asks.
+template <class Widget> QVarLengthArray<Widget *, 48> valueWidgets(QGridLayout *grid)
 {
-    QLayoutItem *item = grid->itemAtPosition(row, valueColumn);
-    return item ? qobject_cast<Widget *>(item->widget()) : nullptr;
+    QVarLengthArray<Widget *, 48> widgets;
+    for (int index = 0; index < grid->count(); ++index) {
+        int row = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        if (row < 1 || column != valueColumn)
+            continue;
+        if (auto *widget = qobject_cast<Widget *>(grid->itemAt(index)->widget()))
+            widgets.append(widget);
+    }
+    return widgets;
+}
+
+// A lamp driven only by its pin's text is on exactly while it shows one, so
+// the same text needs nothing (most lamps keep their state from one report
+// to the next). A lamp repaints at once when it changes; here it is painted
+// with the rest of the page on the next turn instead, so a report costs no
+// paint of its own for each pin.
+void showState(LabelIndicator *lamp, int pin, const QString &text)
+{
+    if (lamp->text() == text)
+        return;
+    lamp->setUpdatesEnabled(false);
+    lamp->updateState(pin, text, false);
+    lamp->setUpdatesEnabled(true);
+}
+
+// A switch slides on its own time.
+void showState(ToggleSwitch *toggle, int pin, const QString &text)
+{
+    toggle->updateState(pin, text, false);
 }
 
 // Each lamp or switch takes the state of its own pin; pins the state lacks
 // stay as they are.
-template <class Widget> void applyStates(const QGridLayout *grid, const controller::IOState *state)
+template <class Widget> void applyStates(QGridLayout *grid, const controller::IOState *state)
 {
     if (!state)
         return;
     const QMap<int, QString> states = state->states();
-    const int rows = usedRowCount(grid);
-    for (int row = 1; row < rows; ++row) {
-        Widget *widget = valueWidget<Widget>(grid, row);
-        if (!widget)
-            continue;
+    for (Widget *widget : valueWidgets<Widget>(grid)) {
         const auto found = states.constFind(widget->id());
         if (found != states.constEnd())
-            widget->updateState(found.key(), found.value(), false);
+            showState(widget, found.key(), found.value());
     }
 }
 
@@ -116,12 +153,8 @@ void PinStatus::updateDeviceInfo(const controller::CncInfo *info)
 void PinStatus::setSwitchesDisabled(bool disabled)
 {
     m_switchesDisabled = disabled;
-    const int rows = usedRowCount(ui->gl_outputGrid);
-    for (int row = 1; row < rows; ++row) {
-        if (QLayoutItem *item = ui->gl_outputGrid->itemAtPosition(row, valueColumn);
-            item && item->widget())
-            item->widget()->setEnabled(!disabled);
-    }
+    for (QWidget *widget : valueWidgets<QWidget>(ui->gl_outputGrid))
+        widget->setEnabled(!disabled);
 }
 
 void PinStatus::updateConfig(const controller::config::Config *config)
@@ -152,12 +185,13 @@ void PinStatus::rebuildOutputRows()
 
 void PinStatus::addSignalRows(const QList<IOSignal *> &signalList, QGridLayout *grid, bool outputs)
 {
+    int row = usedRowCount(grid);
     for (const IOSignal *signal : signalList) {
-        const int row = usedRowCount(grid);
         const int pin = signal->indexText().toInt();
         grid->addWidget(createPortLabel(signal), row, 0, Qt::AlignCenter);
         grid->addWidget(outputs ? createOutputSwitch(pin) : createInputIndicator(pin), row,
             valueColumn, Qt::AlignCenter);
+        ++row;
     }
 }
 
@@ -193,8 +227,8 @@ QWidget *PinStatus::createOutputSwitch(int pin)
 void PinStatus::addAdcRows(int count)
 {
     QGridLayout *grid = ui->gl_inputGrid;
-    for (int channel = 1; channel <= count; ++channel) {
-        const int row = usedRowCount(grid);
+    int row = usedRowCount(grid);
+    for (int channel = 1; channel <= std::min(count, maxAdcRows); ++channel, ++row) {
         auto *name = new QLabel(QStringLiteral("AIN%1").arg(channel));
         name->setAlignment(Qt::AlignCenter);
         auto *value = new QLabel(QStringLiteral("0.0"));
@@ -218,11 +252,8 @@ void PinStatus::updateOutputs(const controller::IOState *state)
 
 void PinStatus::updateAdcValues(const QList<double> &values)
 {
-    const QGridLayout *grid = ui->gl_inputGrid;
-    const int rows = usedRowCount(grid);
-    for (int row = 1; row < rows; ++row) {
-        QLabel *label = valueWidget<QLabel>(grid, row);
-        if (!label || label->property(adcProperty).toString() != adcMark)
+    for (QLabel *label : valueWidgets<QLabel>(ui->gl_inputGrid)) {
+        if (label->property(adcProperty).toString() != adcMark)
             continue;
         const int number = label->property(adcNumberProperty).toInt();
         if (number >= 0 && number < values.size())

@@ -208,6 +208,15 @@ private Q_SLOTS:
         QTRY_COMPARE(inputLamp(m_io, 1)->text(), QStringLiteral("X"));
         QCOMPARE(inputLamp(m_io, 11)->text(), QStringLiteral("P"));
         QCOMPARE(inputLamp(m_io, 2)->text(), QString());
+        const auto colourOf
+            = [](LabelIndicator *lamp) { return lamp->grab().toImage().pixelColor(15, 6); };
+        QCOMPARE(colourOf(inputLamp(m_io, 1)), QColor(Qt::blue));
+        QCOMPARE(colourOf(inputLamp(m_io, 2)), QColor(Qt::gray));
+        m_bench->board->fields.replace("|Pn:XP", "|Pn:P");
+        QTRY_COMPARE(inputLamp(m_io, 1)->text(), QString());
+        QCOMPARE(colourOf(inputLamp(m_io, 1)), QColor(Qt::gray));
+        m_bench->board->fields.replace("|Pn:P", "|Pn:XP");
+        QTRY_COMPARE(inputLamp(m_io, 1)->text(), QStringLiteral("X"));
 
         // Any configuration change rebuilds both grids from scratch and puts
         // the pins' states back at once.
