@@ -178,6 +178,11 @@ private Q_SLOTS:
         QCOMPARE(encoderNames(), QStringList({ "Encoder 1:", "Encoder 2:", "Encoder 3:" }));
         QVERIFY(connectBoard(pageBoardSettings(), { "[ENCODERS:2]" }));
         QCOMPARE(encoderNames(), QStringList({ "Encoder 1:", "Encoder 2:" }));
+        // The rows gone took their connections with them; those left follow.
+        m_bench->config()->set(502, 2);
+        m_bench->config()->set(500, 2);
+        QCOMPARE(encoderText(1, 1), QStringLiteral("Sp."));
+        QCOMPARE(encoderText(3, 1), QStringLiteral("<none>"));
     }
 
     void encoderBindingAndUnits_data()
