@@ -4,28 +4,35 @@
 
 #include <QWidget>
 
-class QTabWidget;
+#include <memory>
+
 class VisualizerWidget;
 
-// The tabs over the program: the 3D view first, the status pages later.
-// For now it holds the 3D view alone and offers the main view's hooks.
+namespace Ui {
+class ViewPanel;
+}
+
+// The central tabs of the main view: the 3D view, the controller status
+// page, the I/O page, the extension-board page and the probe macro page. It
+// hands the services to its pages and decides which tabs are shown; a hidden
+// page stays alive and connected.
 class ViewPanel : public QWidget, public MainProviderInheritable
 {
     Q_OBJECT
+
 public:
     explicit ViewPanel(QWidget *parent = nullptr);
     ~ViewPanel() override;
 
-    VisualizerWidget *visualizer() const { return m_visualizer; }
-    QTabWidget *tabWidget() const { return m_tabs; }
-
-    void applySettings() { }
+    VisualizerWidget *visualizer() const;
+    void applySettings();
 
 protected:
-    // The 3D view is served with the panel.
     void onInitDone() override;
 
 private:
-    QTabWidget *m_tabs;
-    VisualizerWidget *m_visualizer;
+    void updateExtBoardTab();
+    void updateProbeTab();
+
+    std::unique_ptr<Ui::ViewPanel> ui;
 };
