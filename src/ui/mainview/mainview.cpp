@@ -196,7 +196,7 @@ void MainView::connectHotkeyActions()
             m_ui->console->focusCommandBox();
         updateHotkeyIndication();
     });
-    onStarted(hotkey::HotKeys::VISUALIZATION, [this] {
+    onStarted(hotkey::HotKeys::VISUALIZATION, [] {
         MainSettings *settings = mainSettings();
         settings->visualization.setValue(!settings->visualization.value());
     });
@@ -262,7 +262,7 @@ void MainView::rebuildMacroShortcuts()
         if (!macro->keySequence().isEmpty()) {
             auto *shortcut
                 = new QShortcut(macro->keySequence(), this, nullptr, nullptr, Qt::WindowShortcut);
-            connect(shortcut, &QShortcut::activated, panel, [this, panel, id] {
+            connect(shortcut, &QShortcut::activated, panel, [panel, id] {
                 if (mainSettings()->keyboardControl.value())
                     panel->executeMacro(id);
             });
