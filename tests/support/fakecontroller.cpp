@@ -21,12 +21,13 @@ namespace {
 constexpr char frameByte = '\xC0';
 
 // Real-time commands act the moment they arrive, wherever they stand; the
-// torch-height bytes (0xF0 to 0xFB) are among them.
+// torch-height bytes (0xF0 to 0xFC, the last switching correction on and
+// off) are among them.
 bool isRealtime(char byte)
 {
     const auto value = static_cast<unsigned char>(byte);
     return byte == '?' || byte == '!' || byte == '~' || value == 0x18 || value == 0x19
-        || (value >= 0x80 && value < 0xC0) || (value >= 0xF0 && value <= 0xFB);
+        || (value >= 0x80 && value < 0xC0) || (value >= 0xF0 && value <= 0xFC);
 }
 
 // A small receive buffer, so that a peer that stops reading soon stops the
