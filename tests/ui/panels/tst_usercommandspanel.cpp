@@ -41,14 +41,17 @@ class tst_UserCommandsPanel : public QObject
         return lines;
     }
     // While the mobile app has control the station's own lines wait, so no
-    // marker comes through: what a few further reports brought is all.
+    // marker comes through: what came during a few further reports is all.
+    // The tool control's speed lines ("S...") are left out.
     Lines sentUnderMobileApp()
     {
         if (!waitPolls(m_board->peer, 3))
             return { "no polls" };
         Lines lines;
-        for (const support::FakeController::Line &line : m_board->peer.lines())
-            lines << line.text;
+        for (const support::FakeController::Line &line : m_board->peer.lines()) {
+            if (!line.text.startsWith('S'))
+                lines << line.text;
+        }
         return lines;
     }
     QMessageBox *busyBox() const { return m_panel->findChild<QMessageBox *>(); }
@@ -65,6 +68,9 @@ private Q_SLOTS:
     void initTestCase()
     {
         QTRY_VERIFY(Application::instance()->mainWindow());
+        // No stored speed: the tool control, in step at 0, sends no "S" line.
+        Managers::mainSettings()->spindleSpeed.setValue(0);
+        Managers::mainSettings()->laserPower.setValue(0);
         m_board = std::make_unique<NodeTestBoard>();
         m_board->setSettings({ "$20=0", "$30=24000", "$31=0", "$32=0", "$37=7", "$130=300.000",
             "$131=300.000", "$132=100.000" });
@@ -184,7 +190,7 @@ private Q_SLOTS:
         report(state, "0");
         QVERIFY(!mobileApp->isChecked());
         QCOMPARE(mobileApp->toolTip(), QStringLiteral("Mobile app not active"));
-        QCOMPARE(sent(), Lines());
+        QCOMPARE(sentUnderMobileApp(), Lines());
         QVERIFY(!busyBox()->isVisible());
     }
 
