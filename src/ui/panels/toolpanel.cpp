@@ -11,6 +11,7 @@
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "services/icontrolfunctions.h"
+#include "panelimages.h"
 #include "settings/mainsettings.h"
 #include "ui_toolpanel.h"
 
@@ -62,6 +63,7 @@ ToolPanel::ToolPanel(QWidget *parent)
     , settings_adapter::ToolPanel([this] { return m_ui; })
     , m_ui(new Ui::ToolPanel)
 {
+    registerPanelImages();
     m_ui->setupUi(this);
     setupSlider(m_ui->slbSpindle, tr("Speed:"), { Tool::Milling, Tool::Lathe });
     setupSlider(m_ui->slbLaser, tr("Power:"), { Tool::Laser });

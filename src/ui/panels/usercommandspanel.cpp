@@ -5,6 +5,7 @@
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
+#include "panelimages.h"
 #include "settings/mainsettings.h"
 #include "ui_usercommandspanel.h"
 
@@ -30,6 +31,7 @@ UserCommandsPanel::UserCommandsPanel(QWidget *parent)
     , settings_adapter::UserCommandsPanel([this] { return m_ui.get(); })
     , m_ui(std::make_unique<Ui::UserCommandsPanel>())
 {
+    registerPanelImages();
     m_ui->setupUi(this);
     m_busyBox = new QMessageBox(QMessageBox::Critical, windowTitle(),
         tr("Action forbidden, controller is busy."), QMessageBox::Ok, this,

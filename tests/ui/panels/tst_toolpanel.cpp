@@ -14,18 +14,23 @@
 #include "services/executivenode/executivenodemanager.h"
 #include "services/executivenode/tooldriver.h"
 #include "settings/mainsettings.h"
+#include "ui/panels/overridingpanel.h"
 #include "ui/panels/paneltoolselector.h"
+#include "ui/panels/thcpanel.h"
 #include "ui/panels/toolpanel.h"
+#include "ui/panels/usercommandspanel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -168,6 +173,7 @@ private Q_SLOTS:
     void pneumaticNodeSendsItsMacros();
     void newTypeDropsActivationsSilently();
     void chosenTypeWritesTheToolMode();
+    void nodesTabDrawsItsPanels();
 };
 
 void tst_ToolPanel::rangesFromSettingsThenFromTheNode_data()
@@ -390,6 +396,52 @@ void tst_ToolPanel::chosenTypeWritesTheToolMode()
     // The controller's mode moves the combo box, after the current event.
     setToolMode(Tool::Milling);
     QTRY_COMPARE(combo->currentData().toInt(), int(Tool::Milling));
+}
+
+// The panels of the main view's node tab, as an operator sees them with a
+// plasma machine: something is drawn, not a blank area.
+void tst_ToolPanel::nodesTabDrawsItsPanels()
+{
+    nodes()->setActiveNode(addNode(QStringLiteral("Torch"), Tool::Plasma), false);
+    addNode(QStringLiteral("Marker"), Tool::Plasma, 24000, heldMacro(QStringLiteral("M64 P3")),
+        heldMacro(QStringLiteral("M65 P3")));
+    QWidget tab;
+    auto *layout = new QVBoxLayout(&tab);
+    auto *tool = new ToolPanel(&tab);
+    auto *thc = new ThcPanel(&tab);
+    auto *overrides = new OverridingPanel(&tab);
+    auto *commands = new UserCommandsPanel(&tab);
+    for (QWidget *panel : std::initializer_list<QWidget *> { tool, thc, overrides, commands })
+        layout->addWidget(panel);
+    layout->addStretch();
+    for (MainProviderInheritable *panel :
+        std::initializer_list<MainProviderInheritable *> { tool, thc, overrides, commands })
+        m_host.hand(panel);
+    for (SettingsAdapterBase *adapter :
+        std::initializer_list<SettingsAdapterBase *> { tool, thc, overrides, commands }) {
+        adapter->init(settings());
+        adapter->load();
+    }
+    overrides->applySettings();
+    commands->applySettings();
+    reportSettings({ { 32, QStringLiteral("4") }, { 350, QStringLiteral("2") } });
+    QVERIFY(!thc->isHidden());
+    tab.resize(360, 900);
+    tab.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&tab));
+    // The selector follows the mode and lays its rows out after this event.
+    QTRY_COMPARE(rows(tool).size(), 2);
+    QCoreApplication::processEvents();
+    const QImage image = tab.grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 3) {
+        for (int x = 0; x < image.width(); x += 3)
+            colours.insert(image.pixel(x, y));
+    }
+    QVERIFY(colours.size() > 8);
+    for (QToolButton *button : tab.findChildren<QToolButton *>(QRegularExpression("^cmd")))
+        QVERIFY2(!button->icon().isNull(), qPrintable(button->objectName()));
+    reportSettings({ { 350, QStringLiteral("0") } });
 }
 
 int main(int argc, char *argv[]) { return runInApplication<tst_ToolPanel>(argc, argv); }
