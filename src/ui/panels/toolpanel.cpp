@@ -6,12 +6,12 @@
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
 #include "controller/status/cncstatus.h"
+#include "panelimages.h"
 #include "services/control/itoolcontrol.h"
 #include "services/control/toolcontrol.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "services/icontrolfunctions.h"
-#include "panelimages.h"
 #include "settings/mainsettings.h"
 #include "ui_toolpanel.h"
 
