@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -282,6 +283,19 @@ void FakeController::dropConnection()
         m_client = nullptr;
     }
     closePty();
+}
+
+bool FakeController::waitPolls(int count)
+{
+    int polls = 0;
+    const QMetaObject::Connection counter
+        = connect(this, &FakeController::realtimeReceived, this, [&polls](char b) {
+              if (b == '?')
+                  ++polls;
+          });
+    const bool done = QTest::qWaitFor([&polls, count] { return polls >= count; }, 5000);
+    disconnect(counter);
+    return done;
 }
 
 } // namespace support

@@ -24,7 +24,11 @@ void PanelToolSelector::init(Config *config)
 {
     m_changer = new ToolModeChanger(this);
     // Both connections are queued: their arguments must be known types.
-    qRegisterMetaType<Config::SPtr>("controller::config::Config::SPtr");
+    const int configType = qRegisterMetaType<Config::SPtr>("controller::config::Config::SPtr");
+    if (!QMetaType::hasRegisteredConverterFunction(configType, QMetaType::QObjectStar)) {
+        QMetaType::registerConverter<Config::SPtr, QObject *>(
+            [](const Config::SPtr &config) -> QObject * { return config.data(); });
+    }
     qRegisterMetaType<executivenode::ExecutiveNode *>("executivenode::ExecutiveNode*");
     if (config) {
         connect(

@@ -34,21 +34,6 @@ inline void reportSettings(const QMap<int, QString> &values)
     Managers::config()->merge(reported, false);
 }
 
-// Waits for the given number of further status polls: reports the station
-// has had the chance to act on.
-inline bool waitPolls(support::FakeController &peer, int count)
-{
-    int polls = 0;
-    const QMetaObject::Connection counter = QObject::connect(
-        &peer, &support::FakeController::realtimeReceived, &peer, [&polls](char b) {
-            if (b == '?')
-                ++polls;
-        });
-    const bool done = QTest::qWaitFor([&polls, count] { return polls >= count; }, 5000);
-    QObject::disconnect(counter);
-    return done;
-}
-
 // The real-time bytes received since the last clear, without the polls.
 inline QByteArray commandBytes(const support::FakeController &peer)
 {

@@ -186,7 +186,7 @@ void tst_OverridePanels::feedReachesTheControllerOneStepPerReport()
     typeValue(feed, 115);
     QTRY_COMPARE(overriding()->feed()->value(), 115);
     QTRY_COMPARE(Managers::cncStatus()->feedOverride(), 115);
-    QVERIFY(waitPolls(m_board->peer, 5));
+    QVERIFY(m_board->peer.waitPolls(5));
     QCOMPARE(commandBytes(m_board->peer), QByteArray("\x91") + QByteArray(5, '\x93'));
     QTRY_COMPARE(feed->currentValue(), 115);
     QVERIFY(!hasStyleClass(spinOf(feed), QStringLiteral("text-danger")));
@@ -361,14 +361,14 @@ void tst_OverridePanels::thcEnableSendsOneByteAndShowsTheReport()
     QTest::mouseClick(enable, Qt::LeftButton);
     // Not what was clicked: the controller has not switched yet.
     QVERIFY(!enable->isChecked());
-    QVERIFY(waitPolls(m_board->peer, 3));
+    QVERIFY(m_board->peer.waitPolls(3));
     QCOMPARE(commandBytes(m_board->peer).count('\xFC'), 1);
     m_board->fields = "|THC:50,0,-10,100,0,0.0,UE";
     QTRY_VERIFY(enable->isChecked());
     // Clicked again while on: the same byte, which switches it off.
     QTest::mouseClick(enable, Qt::LeftButton);
     QVERIFY(enable->isChecked());
-    QVERIFY(waitPolls(m_board->peer, 2));
+    QVERIFY(m_board->peer.waitPolls(2));
     QCOMPARE(commandBytes(m_board->peer).count('\xFC'), 2);
     m_board->fields.clear();
 }

@@ -166,6 +166,7 @@ private Q_SLOTS:
     void arcLampFollowsTheLetters();
     void pageFollowsTheToolMode_data();
     void pageFollowsTheToolMode();
+    void latheShowsTheSpindlePage();
     void onlyTheModesSliderSetsTheSpeed();
     void otherSettingsDoNotUpdate();
     void panelOpensWithAValidStatus();
@@ -270,6 +271,23 @@ void tst_ToolPanel::pageFollowsTheToolMode()
     if (page >= 0)
         QCOMPARE(stack->currentIndex(), page);
     QVERIFY(!part<QWidget>(m_panel.get(), "w_nodesSelector")->isHidden());
+}
+
+void tst_ToolPanel::latheShowsTheSpindlePage()
+{
+    makePanel();
+    handServices();
+    auto *stack = part<QStackedWidget>(m_panel.get(), "stkwTools");
+    setToolMode(Tool::Laser);
+    // A lathe: the station brings $32 to 2.
+    settings()->machineType.setValue(machine::Lathe);
+    QTRY_COMPARE(Managers::config()->toolMode(), Tool::Lathe);
+    QVERIFY(!stack->isHidden());
+    QCOMPARE(stack->currentIndex(), 0);
+    settings()->machineType.setValue(machine::Gantry);
+    QTRY_COMPARE(Managers::config()->toolMode(), Tool::Milling);
+    machine::Machine *gantry = AApplication::instance()->machineDescriptor()->machine();
+    gantry->setAvailableTools(gantry->supportedTools());
 }
 
 void tst_ToolPanel::onlyTheModesSliderSetsTheSpeed()

@@ -45,7 +45,7 @@ class tst_UserCommandsPanel : public QObject
     // The tool control's speed lines ("S...") are left out.
     Lines sentUnderMobileApp()
     {
-        if (!waitPolls(m_board->peer, 3))
+        if (!m_board->peer.waitPolls(3))
             return { "no polls" };
         Lines lines;
         for (const support::FakeController::Line &line : m_board->peer.lines()) {
