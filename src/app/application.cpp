@@ -238,9 +238,7 @@ void Application::initController()
             // The window is looked up at each run: it may come after the session.
             tasks->contextFactory().registerCreator<ExecutionContext>([]() -> ExecutionContext * {
                 frmMain *window = Application::instance()->mainWindow();
-                auto *executor
-                    = window ? dynamic_cast<MainExecutor *>(window->mainExecutor()) : nullptr;
-                return executor ? executor->makeContext() : nullptr;
+                return window ? window->createExecutionContext() : nullptr;
             });
             return session;
         });

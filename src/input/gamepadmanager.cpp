@@ -1,7 +1,21 @@
 #include "gamepadmanager.h"
 
+namespace {
+
+GamepadManager *theManager = nullptr;
+
+} // namespace
+
 GamepadManager::GamepadManager(QObject *parent)
     : QObject(parent)
-{ }
+{
+    theManager = this;
+}
 
-GamepadManager::~GamepadManager() = default;
+GamepadManager::~GamepadManager()
+{
+    if (theManager == this)
+        theManager = nullptr;
+}
+
+GamepadManager *GamepadManager::instance() { return theManager; }

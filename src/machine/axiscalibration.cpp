@@ -282,3 +282,5 @@ void AxisCalibration::leaveCalibration()
         link->writeRealtime(jogCancelByte);
     setState(CALIBRATION_CANCELLED_JOG_IN_PROGRESS);
 }
+
+AxisCalibration *findAxisCalibration(QObject *window) { return AxisCalibration::find(window); }

@@ -109,3 +109,6 @@ private:
     CalibrateData m_test;
     RecalculateData m_measured;
 };
+
+// The window's calibration, which the main window owns; null when it has none.
+AxisCalibration *findAxisCalibration(QObject *window);

@@ -1,8 +1,8 @@
 #include "tasks/restoreprogramstate.h"
 
+#include "tasks/tasklistholder.h"
 #include "util/executable.h"
 
-#include <QObject>
 #include <QVariant>
 
 namespace {
@@ -10,6 +10,14 @@ namespace {
 const char *const restoredProperty = "restored";
 
 } // namespace
+
+RestoreProgramState::RestoreProgramState(
+    controller::CncDataProxyProvider *provider, QObject *parent)
+    : QObject(parent)
+    , m_provider(provider)
+{ }
+
+RestoreProgramState::~RestoreProgramState() = default;
 
 bool RestoreProgramState::isRestored(const Executable *executable)
 {

@@ -36,3 +36,9 @@ int stateIndex(int status)
 QString stateBackgroundColor(int status) { return backgrounds().at(stateIndex(status)); }
 
 QString stateTextColor(int status) { return texts().at(stateIndex(status)); }
+
+QString stateStyleSheet(int status)
+{
+    return QStringLiteral("background-color: %1; color: %2;")
+        .arg(stateBackgroundColor(status), stateTextColor(status));
+}

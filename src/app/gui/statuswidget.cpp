@@ -73,9 +73,7 @@ void StatusWidget::Impl::refresh()
     }
     const controller::CncStatus *status = m_controller->status.object();
     m_widget->setText(status->statusName());
-    m_widget->setStyleSheet(
-        QStringLiteral("background-color: %1; color: %2;")
-            .arg(stateBackgroundColor(status->status()), stateTextColor(status->status())));
+    m_widget->setStyleSheet(stateStyleSheet(status->status()));
 }
 
 StatusWidget::StatusWidget(QWidget *parent)

@@ -1,5 +1,7 @@
 #include "input/hotkey/actions.h"
 
+#include "input/hotkey/action.h"
+
 #include "input/hotkey/actionsgroup.h"
 #include "input/hotkey/serializableholder.h"
 
@@ -81,11 +83,14 @@ const Entry entries[] = {
         QT_TRANSLATE_NOOP("hotkey::Actions", "Delete line") },
 };
 
+Actions *theActions = nullptr;
+
 } // namespace
 
 Actions::Actions(QObject *parent)
     : QObject(parent)
 {
+    theActions = this;
     for (const Entry &entry : entries) {
         ActionsGroup *group = m_groups.value(entry.group);
         if (!group) {
@@ -94,6 +99,24 @@ Actions::Actions(QObject *parent)
         }
         group->addAction(entry.action, tr(entry.text));
     }
+}
+
+Actions::~Actions()
+{
+    if (theActions == this)
+        theActions = nullptr;
+}
+
+Actions *Actions::instance() { return theActions; }
+
+Action *Actions::action(HotKeys::Action id) const { return qobject_cast<Action *>(holder(id)); }
+
+void Actions::setEnabled(bool enabled)
+{
+    if (m_enabled == enabled)
+        return;
+    m_enabled = enabled;
+    Q_EMIT enabledChanged();
 }
 
 SerializableHolder *Actions::holder(HotKeys::Action id) const

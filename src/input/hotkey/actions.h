@@ -7,6 +7,7 @@
 
 namespace hotkey {
 
+class Action;
 class ActionsGroup;
 class SerializableHolder;
 
@@ -17,13 +18,27 @@ class Actions : public QObject
     Q_OBJECT
 public:
     explicit Actions(QObject *parent = nullptr);
+    ~Actions() override;
+
+    // The application's registry; null when there is none.
+    static Actions *instance();
 
     const QMap<HotKeys::Group, ActionsGroup *> &groups() const { return m_groups; }
     // The entry of that action, or null.
     SerializableHolder *holder(HotKeys::Action id) const;
+    // The entry of that action as something to perform, or null.
+    Action *action(HotKeys::Action id) const;
+
+    // All hot keys on or off; enabledChanged only on a change.
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+
+Q_SIGNALS:
+    void enabledChanged();
 
 private:
     QMap<HotKeys::Group, ActionsGroup *> m_groups;
+    bool m_enabled = true;
 };
 
 } // namespace hotkey

@@ -1,6 +1,6 @@
 #include "input/hotkey/actionsgroup.h"
 
-#include "input/hotkey/serializableholder.h"
+#include "input/hotkey/action.h"
 
 namespace hotkey {
 
@@ -12,7 +12,7 @@ ActionsGroup::ActionsGroup(HotKeys::Group group, QObject *parent)
 SerializableHolder *ActionsGroup::addAction(HotKeys::Action id, const QString &text)
 {
     delete m_actions.value(id);
-    auto *holder = new SerializableHolder(id, text, this);
+    auto *holder = new Action(id, text, this);
     m_actions.insert(id, holder);
     return holder;
 }

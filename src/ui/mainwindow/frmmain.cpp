@@ -2,81 +2,228 @@
 
 #include "app/base/advancedmode.h"
 #include "app/gui/dynamicorientation.h"
+#include "app/gui/menucornerwidget.h"
 #include "app/gui/thememanager.h"
+#include "controller/axes.h"
+#include "controller/cncerror.h"
 #include "controller/cncinfo.h"
 #include "controller/cncparserstate.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
+#include "gcode/bounds.h"
+#include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/gcodeprogram.h"
 #include "gcode/programs/programwithdata.h"
+#include "input/gamepadmanager.h"
 #include "logger/logger.h"
+#include "logger/views/logswidget.h"
 #include "machine/adialog.h"
 #include "machine/applicationcontroller.h"
 #include "machine/auserinterface.h"
+#include "machine/axiscalibration.h"
+#include "machine/heightmapdata.h"
 #include "machine/heightmapprobeprogram.h"
 #include "machine/jogcontroller.h"
+#include "machine/significantdigits.h"
 #include "scripting/executorwatcher.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
 #include "services/commandbindingmanager.h"
 #include "services/control/controlfunctions.h"
 #include "services/control/toolcontrol.h"
+#include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "services/mainexecutor.h"
 #include "services/workprofilemanager.h"
+#include "settings/cncsettings.h"
 #include "settings/database/cncbasesettings.h"
 #include "settings/database/scriptvarssettings.h"
 #include "settings/mainsettings.h"
+#include "settings/windowgeometrymanager.h"
 #include "tasks/programtasklist.h"
+#include "tasks/restoreprogramstate.h"
 #include "tasks/tasklistholder.h"
-#include "util/postable.h"
+#include "ui/jog/guijogdelegate.h"
+#include "ui/mainview/mainviewhorizontal.h"
+#include "ui/mainview/mainviewvertical.h"
+#include "ui/settings/frmsettings.h"
+#include "ui_frmmain.h"
+#include "util/inplacefilter.h"
+#include "util/lastpostable.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QMouseEvent>
+#include <QToolBar>
+
+namespace {
+
+// Keys of the window's coalescing post channels.
+constexpr quint64 controlsUpdateKey = 0x15101;
+
+} // namespace
+
+namespace settings_adapter {
+
+QList<ui_binders::UIBinder *> frmMain::getBinders(Ui::frmMain *ui, MainSettings *settings)
+{
+    return {
+        new ui_binders::Checked<QAction *>(
+            ui->actionLeftPanel, new ui_binders::StorageFilter<bool>(&settings->panelLeftVisible)),
+        new ui_binders::Checked<QAction *>(
+            ui->actionVisualization, new ui_binders::StorageFilter<bool>(&settings->visualization)),
+        new ui_binders::Checked<QAction *>(
+            ui->actionConsole, new ui_binders::StorageFilter<bool>(&settings->panelConsoleVisible)),
+    };
+}
+
+} // namespace settings_adapter
 
 frmMain::frmMain(MainSettings *settings, QWidget *parent)
     : QMainWindow(parent)
+    , Postable(this)
+    , settings_adapter::frmMain([this] { return ui; })
+    , controller::CncDataProxyProvider(applicationController())
+    , ui(new Ui::frmMain)
     , m_settings(settings)
+    , m_taskListHolder(new TaskListHolder(this))
+    , m_cncSettings(new CncSettings)
+    , m_restoreState(new RestoreProgramState(this, this))
+    , m_activeProgramHolder(new ActiveProgramHolder(new HeightMapProbeProgram))
+    , m_mainExecutor(new MainExecutor(m_taskListHolder, m_activeProgramHolder))
 {
-    setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QCoreApplication::applicationName());
-    // The log window will start the log thread; until it exists, the window does.
-    logger::Logger::instance(qApp)->start();
+    // The log window starts the log thread; the logger must exist first.
+    logger::Logger::instance(qApp);
+    m_logsWidget = new logger::LogsWidget(this);
+    m_logsWidget->setWindowFlag(Qt::Window);
+    ui->setupUi(this);
+
+    controller::Controller *cnc = applicationController();
+    if (cnc) {
+        // Jogging gives way to the executor's runs.
+        m_jogController = new JogController(cnc, m_mainExecutor);
+        // Found among the window's services, and gone before the executor.
+        m_jogController->setParent(this);
+        m_jogController->setFeedLists(settings->jogFeeds, settings->jogFeedsRotary);
+        m_jogController->setSafePositionCommands(settings->safePositionCommands());
+        connect(settings->safePositionCommandAttribute(MainSettings::CurrentKind).events(),
+            &AttrEvents::changed, m_jogController, [this] {
+                m_jogController->setSafePositionCommands(m_settings->safePositionCommands());
+            });
+        m_jogController->setDelegate(new GUIJogDelegate);
+        if (ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance()) {
+            connect(nodes, &ExecutiveNodeManager::activeNodeChanged, this,
+                &frmMain::onActiveNodeChanged);
+        }
+        m_controlFunctions = new ControlFunctions(m_jogController, this);
+        connect(
+            m_controlFunctions, &ControlFunctions::doReset, cnc, &controller::Controller::reset);
+    }
+
+    init(m_settings);
+
+    if (cnc) {
+        connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
+        controller::CncParserState *parserState = cnc->parserState.object();
+        ToolControl *tool = m_controlFunctions->toolControl();
+        connect(parserState, &controller::CncParserState::spindleSpeedChanged, tool,
+            [parserState, tool] { tool->onCncSpeedChanged(parserState->spindleSpeed()); });
+    }
+
+    m_restoreState->setStateFiller([this](QVariantMap &record) {
+        record.insert(QStringLiteral("toolNumber"), m_scriptVars->toolNumber());
+    });
+    m_restoreState->setTaskListHolder(m_taskListHolder);
+
+    m_mainProgram = new GCodeProgram;
+    m_activeProgramHolder->setMainProgram(m_mainProgram);
+    m_activeProgramHolder->setActiveProgram(nullptr);
+    if (auto *events = qobject_cast<ActiveProgramEvents *>(m_activeProgramHolder->events())) {
+        connect(
+            events, &ActiveProgramEvents::mainExecutorChanged, this, &frmMain::watchMainExecutor);
+        connect(
+            events, &ActiveProgramEvents::activeProgramChanged, this, &frmMain::updateWindowTitle);
+        connect(events, &ActiveProgramEvents::probeModeChanged, this, &frmMain::updateWindowTitle);
+        // The panels follow the mode and the program shown.
+        connect(events, &ActiveProgramEvents::activeProgramChanged, this,
+            &frmMain::scheduleControlsUpdate);
+    }
+
     initScriptVars();
-    initServices();
+
+    // The executor is the first link of the chain that hands the services
+    // down: it takes them where it has none yet, and the window from it.
+    m_mainExecutor->initServices(m_controlFunctions, m_scriptVars);
+    m_mainExecutor->initChild(this);
+
     // A task may have run with another profile: the controller returns to
     // its own rates.
     connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this,
         &frmMain::applyBaseRatesInAdvancedMode);
-    if (controller::Controller *cnc = applicationController())
-        connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
-    // The theme is applied once the services are built, when this runs.
-    postToThread(this, [] {
+    initTaskList();
+    if (m_controlFunctions)
+        initChild(m_controlFunctions);
+
+    auto *calibration = new AxisCalibration(this);
+    calibration->setController(cnc);
+    calibration->setJogController(m_jogController);
+
+    if (MacroManager *macros = macroManager())
+        macros->loadMacros();
+    if (CommandBindingManager *bindings = CommandBindingManager::instance())
+        bindings->loadBindings();
+
+    setWindowTitle(QCoreApplication::applicationName());
+    for (int code = 0; code != 71; code = CncError::nextCode(code))
+        m_errorShown.insert(code, false);
+
+    bindMachineStateChanges(this, [this] { scheduleControlsUpdate(); });
+    scheduleControlsUpdate();
+
+    if (WindowGeometryManager *geometry = WindowGeometryManager::instance()) {
+        geometry->manage(this);
+        geometry->manage(m_logsWidget);
+    }
+    // The theme is applied once the window is built, when this runs.
+    post([] {
         if (ThemeManager *theme = ThemeManager::instance())
             theme->refresh();
     });
     // A quit that does not close the window (a termination signal) still
     // keeps what the operator changed.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &frmMain::saveSettings);
+
     // Panels find it among the window's children to learn the orientation.
     auto *orientation = new DynamicOrientation(this);
+    connect(orientation, &DynamicOrientation::relayout, this, &frmMain::onRelayout);
     orientation->start(this);
+    InplaceFilter::create(ui->menuBar)
+        ->setFilter(
+            [orientation](QEvent *event) {
+                if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+                    orientation->toggle();
+                return false;
+            },
+            { QEvent::MouseButtonDblClick });
 }
 
 frmMain::~frmMain()
 {
+    saveSettings();
+    removeChildAdapters({ m_mainView });
+    delete m_mainView;
+    m_mainView = nullptr;
+    delete ui;
+    ui = nullptr;
     // Each before what it borrows: the control functions the jog controller,
     // both the main executor.
     delete m_controlFunctions;
     delete m_jogController;
-}
-
-void frmMain::closeEvent(QCloseEvent *event)
-{
-    saveSettings();
-    QMainWindow::closeEvent(event);
+    delete m_taskListHolder;
+    delete m_mainExecutor;
+    delete m_activeProgramHolder;
+    delete m_cncSettings;
 }
 
 void frmMain::initScriptVars()
@@ -92,44 +239,191 @@ void frmMain::initScriptVars()
         });
 }
 
-// The executor is the first link of the chain that hands the services down:
-// it takes them where it has none yet, and the window takes them from it.
-void frmMain::initServices()
+void frmMain::initTaskList()
 {
-    m_taskListHolder = std::make_unique<TaskListHolder>();
     ProgramTaskList *tasks = m_taskListHolder->create(QString());
-    // A program file named on the command line becomes the first task.
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() > 1 && QFileInfo(arguments.last()).isFile())
-        tasks->addTasks({ arguments.last() }, false);
-    m_activeProgramHolder = std::make_unique<ActiveProgramHolder>(new HeightMapProbeProgram);
-    m_activeProgramHolder->setMainProgram(new GCodeProgram);
-    m_activeProgramHolder->setActiveProgram(nullptr);
-    if (auto *events = qobject_cast<ActiveProgramEvents *>(m_activeProgramHolder->events())) {
-        connect(
-            events, &ActiveProgramEvents::mainExecutorChanged, this, &frmMain::watchMainExecutor);
-    }
-    m_mainExecutor
-        = std::make_unique<MainExecutor>(m_taskListHolder.get(), m_activeProgramHolder.get());
-    if (controller::Controller *cnc = applicationController())
-        initControlFunctions(cnc);
-    m_mainExecutor->initServices(m_controlFunctions, m_scriptVars);
-    m_mainExecutor->initChild(this);
-    if (m_controlFunctions)
-        initChild(m_controlFunctions);
+    const QString program = commandLineProgram(QCoreApplication::arguments());
+    if (tasks && !program.isEmpty())
+        tasks->createTask(program, -1);
 }
 
-void frmMain::initControlFunctions(controller::Controller *cnc)
+QString frmMain::commandLineProgram(const QStringList &arguments)
 {
-    // Jogging gives way to the executor's runs.
-    m_jogController = new JogController(cnc, m_mainExecutor.get());
-    m_jogController->setParent(this);
-    m_controlFunctions = new ControlFunctions(m_jogController, this);
-    connect(m_controlFunctions, &ControlFunctions::doReset, cnc, &controller::Controller::reset);
-    controller::CncParserState *parserState = cnc->parserState.object();
-    ToolControl *tool = m_controlFunctions->toolControl();
-    connect(parserState, &controller::CncParserState::spindleSpeedChanged, tool,
-        [parserState, tool] { tool->onCncSpeedChanged(parserState->spindleSpeed()); });
+    if (arguments.size() < 2 || !isGCodeFile(arguments.last()))
+        return QString();
+    return arguments.last();
+}
+
+void frmMain::onRelayout(Qt::ScreenOrientation orientation)
+{
+    Q_UNUSED(orientation)
+    const DynamicOrientation *tracker = DynamicOrientation::find(this);
+    const bool portrait = tracker && tracker->isPortrait();
+    if (m_mainView) {
+        save();
+        removeChildAdapters({ m_mainView });
+        delete m_mainView;
+        m_mainView = nullptr;
+    } else {
+        resize(portrait ? QSize(768, 1024) : QSize(1024, 768));
+    }
+    if (portrait)
+        m_mainView = new MainViewVertical(this);
+    else
+        m_mainView = new MainViewHorizontal(this);
+    connect(m_mainView, &MainView::editMacros, this, &frmMain::openSettingsDialog);
+    initChild(m_mainView);
+    addChildAdapters({ m_mainView }, m_settings);
+    loadSettings();
+    m_mainView->applySettings();
+    m_mainView->updateState();
+    setCentralWidget(m_mainView);
+    placeCornerWidget(portrait);
+}
+
+void frmMain::placeCornerWidget(bool portrait)
+{
+    controller::Controller *cnc = applicationController();
+    if (portrait) {
+        if (QWidget *corner = ui->menuBar->cornerWidget(Qt::TopRightCorner)) {
+            ui->menuBar->setCornerWidget(nullptr, Qt::TopRightCorner);
+            corner->deleteLater();
+        }
+        if (!m_cornerToolBar) {
+            m_cornerToolBar = addToolBar(QString());
+            m_cornerToolBar->setMovable(false);
+            m_cornerToolBar->setFloatable(false);
+            m_cornerToolBar->addWidget(new MenuCornerWidget(cnc, this));
+        }
+        m_cornerToolBar->setVisible(true);
+    } else {
+        if (!ui->menuBar->cornerWidget(Qt::TopRightCorner)) {
+            auto *corner = new MenuCornerWidget(cnc, ui->menuBar);
+            ui->menuBar->setCornerWidget(corner, Qt::TopRightCorner);
+            corner->show();
+        }
+        if (m_cornerToolBar) {
+            removeToolBar(m_cornerToolBar);
+            m_cornerToolBar->deleteLater();
+            m_cornerToolBar = nullptr;
+        }
+    }
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void frmMain::openSettingsDialog(const QUuid &macro)
+{
+    auto *dialog = new frmSettings(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->showMacro(macro);
+    connect(dialog, &QDialog::finished, this, [this](int result) {
+        if (result != QDialog::Accepted)
+            return;
+        qDebug() << "Applying settings";
+        scheduleControlsUpdate();
+        if (m_mainView)
+            m_mainView->applySettings();
+        saveSettings();
+    });
+    dialog->open();
+}
+
+void frmMain::loadSettings() { load(); }
+
+void frmMain::saveSettings()
+{
+    // Destruction of the form ends what can be stored.
+    if (!ui)
+        return;
+    save();
+    m_settings->save();
+}
+
+void frmMain::scheduleControlsUpdate()
+{
+    LastPostable::get(controlsUpdateKey, this)->post([this] { updateControlsState(); });
+}
+
+void frmMain::updateControlsState()
+{
+    if (m_mainView)
+        m_mainView->updateState();
+}
+
+void frmMain::updateWindowTitle()
+{
+    QString fileName;
+    if (m_activeProgramHolder->isProbeProgramActive()) {
+        if (auto *probe
+            = dynamic_cast<HeightMapProbeProgram *>(m_activeProgramHolder->probeProgram()))
+            fileName = probe->heightMapData().fileName();
+    } else if (const ProgramWithData *program = m_activeProgramHolder->activeProgram()) {
+        if (auto *data = dynamic_cast<ProgramData *>(program->data()))
+            fileName = data->fileName();
+    }
+    const QString application = QCoreApplication::applicationName();
+    if (fileName.isEmpty()) {
+        setWindowTitle(application);
+        return;
+    }
+    setWindowTitle(fileName.mid(fileName.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral(" - ")
+        + application);
+}
+
+bool frmMain::setCncTool(int number, double z, double r, int t)
+{
+    if (number <= 0 || number > cncToolCount())
+        return false;
+    const QString line = QStringLiteral("G10L1P%1Z%2R%3T%4")
+                             .arg(number)
+                             .arg(formatSignificant(z), formatSignificant(r))
+                             .arg(t);
+    if (controller::Controller *cnc = applicationController())
+        cnc->send(line, controller::command::CommandContext::Ptr());
+    qInfo().noquote() << "setCncTool:" << line;
+    return true;
+}
+
+int frmMain::cncToolCount() const
+{
+    const controller::CncInfo *info = MainProviderInheritable::cncInfo();
+    return info ? info->toolCount() : 0;
+}
+
+void frmMain::saveCncSettings() { m_cncSettings->save(); }
+
+CncConfig &frmMain::currentCncSettings() { return m_cncSettings->current(); }
+
+ProgramExecutionContext *frmMain::createExecutionContext() { return m_mainExecutor->makeContext(); }
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    saveSettings();
+    QMainWindow::closeEvent(event);
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange
+        && m_settings->gamepadControlWhenCollapsed.value()) {
+        if (GamepadManager *gamepads = GamepadManager::instance()) {
+            if (isMinimized())
+                gamepads->releaseAll();
+            else
+                gamepads->reconnectCurrent();
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void frmMain::onActiveNodeChanged(executivenode::ExecutiveNode *node)
+{
+    if (!node || !m_jogController)
+        return;
+    QStringList names;
+    for (const controller::Axis *axis : { node->xAxis(), node->yAxis(), node->verticalAxis() })
+        names.append(axis ? axis->name() : QString());
+    m_jogController->setAxisNames(names);
 }
 
 void frmMain::onNewSession(controller::ControllerSession *session)
@@ -144,6 +438,8 @@ void frmMain::onNewSession(controller::ControllerSession *session)
     if (CommandBindingManager *bindings = CommandBindingManager::instance())
         bindings->loadBindings();
     loadWorkProfiles();
+    // What the panels show depends on the device met.
+    scheduleControlsUpdate();
     ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance();
     if (!nodes)
         return;
@@ -199,5 +495,3 @@ void frmMain::onProgramHang()
             this, 2, QString(), tr("G code translation unexpectedly stopped."), { ADialog::Ok });
     }
 }
-
-void frmMain::saveSettings() { m_settings->save(); }

@@ -166,6 +166,8 @@ void OriginDrawer::applySettings(MainSettings *settings)
     }
 }
 
+QObject *OriginDrawer::boundsSource() const { return m_impl->boundsSource; }
+
 void OriginDrawer::setBoundsSource(QObject *source)
 {
     m_impl->boundsSource = source;

@@ -24,6 +24,7 @@ public:
     void applySettings(MainSettings *settings);
     // The drawable whose bounds the A line may span; followed while it lives.
     void setBoundsSource(QObject *source);
+    QObject *boundsSource() const;
 
 private:
     class OriginDrawerImpl;

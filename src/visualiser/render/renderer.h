@@ -34,6 +34,7 @@ public:
 
     // Not owned; drawn in the order added.
     void addDrawable(ADrawable *drawable);
+    const QList<ADrawable *> &drawables() const { return m_drawables; }
 
     void setAntialiasing(bool on) { m_antialiasing = on; }
     void setMsaa(bool on) { m_msaa = on; }

@@ -2,6 +2,8 @@
 
 #include "util/attribute.h"
 
+#include <QByteArray>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -106,6 +108,22 @@ public:
 
     void save() override { this->filter().set(this->widget()->isChecked()); }
     void load() override { this->widget()->setChecked(this->filter().get()); }
+};
+
+// The saved state of a header view or a splitter. An empty setting leaves the
+// widget as it is, so a first start keeps the form's own layout.
+template <class W> class State : public GenericUIBinder<W, QByteArray>
+{
+public:
+    using GenericUIBinder<W, QByteArray>::GenericUIBinder;
+
+    void save() override { this->filter().set(this->widget()->saveState()); }
+    void load() override
+    {
+        const QByteArray &state = this->filter().get();
+        if (!state.isEmpty())
+            this->widget()->restoreState(state);
+    }
 };
 
 // The value of a widget with value() and setValue(), such as a spin box or a

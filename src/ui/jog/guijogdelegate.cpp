@@ -1,0 +1,5 @@
+#include "guijogdelegate.h"
+
+GUIJogDelegate::GUIJogDelegate()
+    : JogDelegate(nullptr)
+{ }

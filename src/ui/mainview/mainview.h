@@ -1,0 +1,141 @@
+#pragma once
+
+#include "services/mainproviderinheritable.h"
+#include "ui/settings/adapters/settingsadapter.h"
+
+#include <QList>
+#include <QMetaObject>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+class Console;
+class ControlPanel;
+class CoordinateSystemWidget;
+class GCodeTableModel;
+class HeightMapDataWidget;
+class HeightmapPanel;
+class JogWidget;
+class MacroPanel;
+class OverridingPanel;
+class ProgramControlPanel;
+class ProgramTaskList;
+class QMenu;
+class QShortcut;
+class QTableView;
+class RevolvingAxisPanel;
+class StatePanel;
+class TaskListWidget;
+class TaskPanelWidget;
+class ThcPanel;
+class ToolChangePanel;
+class ToolPanel;
+class UserCommandsPanel;
+class ViewPanel;
+class VisualizerWidget;
+
+namespace controller::config {
+class Config;
+}
+
+namespace Ui {
+
+// The widgets that both layouts hold, taken from the layout's form.
+struct MainView
+{
+    ViewPanel *viewWidget = nullptr;
+    QTableView *tblProgram = nullptr;
+    HeightMapDataWidget *heightMapDataWidget = nullptr;
+    ProgramControlPanel *programControlWidget = nullptr;
+    Console *console = nullptr;
+    MacroPanel *macroPanel = nullptr;
+    RevolvingAxisPanel *revolvingAxisWidget = nullptr;
+    StatePanel *stateWidget = nullptr;
+    ControlPanel *controlWidget = nullptr;
+    JogWidget *jogWidget = nullptr;
+    CoordinateSystemWidget *coordSystemWidget = nullptr;
+    OverridingPanel *overridingWidget = nullptr;
+    UserCommandsPanel *userCommandsWidget = nullptr;
+    HeightmapPanel *heightmapWidget = nullptr;
+    ToolPanel *toolWidget = nullptr;
+    TaskPanelWidget *tasksWidget = nullptr;
+    ThcPanel *thcWidget = nullptr;
+    ToolChangePanel *toolChangeWidget = nullptr;
+};
+
+} // namespace Ui
+
+namespace settings_adapter {
+
+// The program table's header, the console's visibility and its command
+// history; the layouts add their splitters.
+class MainView : public SettingsAdapter<Ui::MainView>
+{
+public:
+    using SettingsAdapter::SettingsAdapter;
+
+    QList<ui_binders::UIBinder *> getBinders(Ui::MainView *ui, MainSettings *settings) override;
+};
+
+} // namespace settings_adapter
+
+// The operator's screen below the menu: the program table with the 3D view
+// and every control panel. The main window builds it anew, in one of its two
+// layouts, whenever the screen turns; it hands the services down to the
+// panels and refreshes them when the window asks.
+class MainView : public QWidget, public MainProviderInheritable, public settings_adapter::MainView
+{
+    Q_OBJECT
+public:
+    explicit MainView(QWidget *parent = nullptr);
+    ~MainView() override;
+
+    // Enabled states of every panel, after executor, controller or program
+    // changes.
+    virtual void updateState();
+    // Every panel's settings, after the settings change.
+    virtual void applySettings();
+    QList<SettingsAdapterBase *> childAdapters() override;
+
+    // The task-list widget inside the task panel.
+    TaskListWidget *taskListWidget() const;
+    const Ui::MainView *widgets() const { return m_ui; }
+    VisualizerWidget *visualizer() const { return m_visualizer; }
+    const QList<QShortcut *> &macroShortcuts() const { return m_macroShortcuts; }
+
+    void openAxisCalibration(QWidget *window);
+    void beforeConfigApply(controller::config::Config *diff);
+    void setParserStateText(const QString &text);
+    void reloadToolChangePanel();
+    // The file dialog of the task list's add button.
+    QStringList chooseProgramFiles(QWidget *parent);
+
+Q_SIGNALS:
+    void editMacros(const QUuid &id);
+
+protected:
+    // Takes the widget set over; the layout's constructor calls it once.
+    void setUi(Ui::MainView *ui);
+    void onInitDone() override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void connectHotkeyActions();
+    void applyKeyboardControl();
+    void updateHotkeyIndication();
+    void initTaskList();
+    void attachList(ProgramTaskList *list);
+    void rebuildMacroShortcuts();
+    void clearMacroShortcuts();
+    void clearMacroConnections();
+    void fitButtonsToScreen();
+    void updateLayouts();
+
+    Ui::MainView *m_ui = nullptr;
+    VisualizerWidget *m_visualizer = nullptr;
+    GCodeTableModel *m_model;
+    bool m_safePositionAsked = false;
+    QMenu *m_tableMenu;
+    QList<QShortcut *> m_macroShortcuts;
+    QList<QMetaObject::Connection> m_macroConnections;
+};

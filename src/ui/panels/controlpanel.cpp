@@ -1,0 +1,7 @@
+#include "controlpanel.h"
+
+ControlPanel::ControlPanel(QWidget *parent)
+    : QWidget(parent)
+{ }
+
+ControlPanel::~ControlPanel() = default;

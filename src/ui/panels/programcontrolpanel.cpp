@@ -1,0 +1,7 @@
+#include "programcontrolpanel.h"
+
+ProgramControlPanel::ProgramControlPanel(QWidget *parent)
+    : QWidget(parent)
+{ }
+
+ProgramControlPanel::~ProgramControlPanel() = default;

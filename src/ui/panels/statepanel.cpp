@@ -1,0 +1,7 @@
+#include "statepanel.h"
+
+StatePanel::StatePanel(QWidget *parent)
+    : QWidget(parent)
+{ }
+
+StatePanel::~StatePanel() = default;

@@ -1,0 +1,445 @@
+#include "app/application.h"
+#include "app/gui/dynamicorientation.h"
+#include "app/managers.h"
+#include "controller/cncinfo.h"
+#include "controller/controller.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programwithdata.h"
+#include "input/hotkey/action.h"
+#include "input/hotkey/actions.h"
+#include "machine/jogcontroller.h"
+#include "scripting/macroaction.h"
+#include "scripting/macromanager.h"
+#include "services/nodetestboard.h"
+#include "settings/database/macrossettings.h"
+#include "settings/mainsettings.h"
+#include "support/tempapplicationdirectory.h"
+#include "support/tempdatalocation.h"
+#include "tasks/programtasklist.h"
+#include "tasks/tasklistholder.h"
+#include "tasks/ui/tasklistwidget.h"
+#include "ui/mainview/mainviewhorizontal.h"
+#include "ui/mainview/mainviewvertical.h"
+#include "ui/mainwindow/frmmain.h"
+#include "ui/panels/taskpanelwidget.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+frmMain *window() { return Application::instance()->mainWindow(); }
+MainSettings *settings() { return Managers::mainSettings(); }
+DynamicOrientation *orientation() { return DynamicOrientation::find(window()); }
+MainViewHorizontal *landscape() { return qobject_cast<MainViewHorizontal *>(window()->mainView()); }
+MainViewVertical *portrait() { return qobject_cast<MainViewVertical *>(window()->mainView()); }
+
+template <class T> T *named(const QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QLatin1String(name));
+    if (!found)
+        qWarning() << "no" << name;
+    return found;
+}
+
+QAction *action(const char *name) { return named<QAction>(window(), name); }
+QSplitter *splitter(const char *name) { return named<QSplitter>(window()->mainView(), name); }
+
+// A double click on the free part of the menu bar, right of the last menu.
+void doubleClickMenuBar(Qt::MouseButton button)
+{
+    QMenuBar *bar = window()->menuBar();
+    const QRect last = bar->actionGeometry(bar->actions().constLast());
+    QTest::mouseDClick(bar, button, Qt::NoModifier, QPoint(last.right() + 20, bar->height() / 2));
+}
+
+void turnToLandscape()
+{
+    if (!landscape())
+        orientation()->toggle();
+}
+
+// What the X server shows of the window holds more than one colour.
+bool windowShowsSomething()
+{
+    const QImage image = window()
+                             ->screen()
+                             ->grabWindow(window()->winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 7) {
+        for (int x = 0; x < image.width(); x += 7) {
+            if (image.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The main window of the running application and its main view in both
+// layouts, on a portrait X screen.
+class tst_MainWindow : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QTRY_VERIFY(window());
+        QTRY_VERIFY(window()->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        qApp->setQuitOnLastWindowClosed(false);
+    }
+
+    // The first build follows the screen, wider than high under Xvfb; later
+    // turns keep the size and the window's own settings; only the left
+    // button turns.
+    void firstLandscapeThenPortraitByTheMenuBar()
+    {
+        QVERIFY(landscape());
+        QCOMPARE(window()->size(), QSize(1024, 768));
+        QTRY_VERIFY(windowShowsSomething());
+
+        action("actionConsole")->setChecked(false);
+        action("actionLeftPanel")->setChecked(true);
+        const MainView *before = window()->mainView();
+        doubleClickMenuBar(Qt::LeftButton);
+        QVERIFY(portrait());
+        QCOMPARE(window()->size(), QSize(1024, 768));
+        QVERIFY(!action("actionConsole")->isChecked());
+        QVERIFY(action("actionLeftPanel")->isChecked());
+        QVERIFY(!settings()->panelConsoleVisible.value());
+        QVERIFY(window()->mainView() != before);
+        QCOMPARE(window()->centralWidget(), window()->mainView());
+        QTRY_VERIFY(windowShowsSomething());
+
+        const MainView *shown = window()->mainView();
+        doubleClickMenuBar(Qt::RightButton);
+        QCOMPARE(window()->mainView(), shown);
+        doubleClickMenuBar(Qt::LeftButton);
+        QVERIFY(landscape());
+        QVERIFY(!action("actionConsole")->isChecked());
+    }
+
+    void splittersComeBackAfterTwoTurns()
+    {
+        turnToLandscape();
+        QSplitter *split = splitter("splitConsole");
+        QTRY_VERIFY(split->width() > 300);
+        split->setSizes({ split->width() - 200, 200 });
+        const QList<int> moved = split->sizes();
+        orientation()->toggle();
+        QVERIFY(portrait());
+        const QByteArray stored = settings()->splitConsole.value();
+        orientation()->toggle();
+        QVERIFY(landscape());
+        // The portrait splitter went to its own key.
+        QVERIFY(!settings()->splitVertical.value().isEmpty());
+        QCOMPARE(settings()->splitConsole.value(), stored);
+        QTRY_COMPARE(splitter("splitConsole")->sizes(), moved);
+    }
+
+    // Without stored states the forms' stretch factors share the room.
+    void firstStartStretchFactors()
+    {
+        turnToLandscape();
+        settings()->splitProgram.setValue(QByteArray());
+        settings()->splitVertical.setValue(QByteArray());
+        orientation()->toggle();
+        const QSplitter *vertical = splitter("splitter");
+        QCOMPARE(vertical->widget(0)->sizePolicy().verticalStretch(), 3);
+        QCOMPARE(vertical->widget(1)->sizePolicy().verticalStretch(), 1);
+        QCOMPARE(vertical->widget(2)->sizePolicy().verticalStretch(), 1);
+        // The 3D view row is the largest; the panels' minimum heights may
+        // hold the others above a strict 3 : 1 : 1 on a short screen.
+        QTRY_VERIFY(vertical->sizes().value(0) > 100);
+        QVERIFY(vertical->sizes()[0] > vertical->sizes()[1]);
+        QVERIFY(vertical->sizes()[0] > vertical->sizes()[2]);
+        settings()->splitVertical.setValue(QByteArray());
+        orientation()->toggle();
+        const QSplitter *program = splitter("splitProgram");
+        QCOMPARE(program->widget(0)->sizePolicy().verticalStretch(), 1);
+        QCOMPARE(program->widget(1)->sizePolicy().verticalStretch(), 1);
+        // The 3D view and the table share the room equally.
+        QTRY_VERIFY(program->sizes().value(0) > 100);
+        QVERIFY(qAbs(program->sizes()[0] - program->sizes()[1]) <= 2);
+        const QSplitter *console = splitter("splitConsole");
+        QCOMPARE(console->widget(1)->sizePolicy().horizontalStretch(), 0);
+        QCOMPARE(console->contentsMargins().top(), 2);
+    }
+
+    void leftPanel_data()
+    {
+        QTest::addColumn<bool>("userCommands");
+        QTest::addColumn<bool>("overriding");
+        QTest::addColumn<bool>("heightmap");
+        QTest::addColumn<bool>("revolving");
+        QTest::addColumn<bool>("leftVisible");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("shownAfterKey");
+
+        QTest::newRow("all off") << false << false << false << false << true << false << false;
+        QTest::newRow("revolving alone")
+            << false << false << false << true << true << true << false;
+        QTest::newRow("revolving alone, hidden")
+            << false << false << false << true << false << false << true;
+        QTest::newRow("user commands") << true << false << false << false << true << true << false;
+        QTest::newRow("user commands, hidden")
+            << true << false << false << false << false << false << true;
+        QTest::newRow("heightmap") << false << false << true << false << true << true << false;
+    }
+
+    // The left column is worth showing only with a panel to show; the hot
+    // key shows or hides it by the same rule and leaves the setting alone.
+    void leftPanel()
+    {
+        QFETCH(bool, userCommands);
+        QFETCH(bool, overriding);
+        QFETCH(bool, heightmap);
+        QFETCH(bool, revolving);
+        QFETCH(bool, leftVisible);
+        QFETCH(bool, shown);
+        QFETCH(bool, shownAfterKey);
+        turnToLandscape();
+        settings()->panelUserCommandsVisible.setValue(userCommands);
+        settings()->panelOverridingVisible.setValue(overriding);
+        settings()->panelHeightmapVisible.setValue(heightmap);
+        settings()->panelRevolvingAxisVisible.setValue(revolving);
+        settings()->panelLeftVisible.setValue(leftVisible);
+        landscape()->applySettings();
+        const QWidget *left = named<QWidget>(landscape(), "wgtPanelLeft");
+        QCOMPARE(!left->isHidden(), shown);
+
+        hotkey::Action *key = hotkey::Actions::instance()->action(hotkey::HotKeys::LEFT_PANEL);
+        QVERIFY(key);
+        Q_EMIT key->started(false);
+        QCOMPARE(!left->isHidden(), shownAfterKey);
+        QCOMPARE(settings()->panelLeftVisible.value(), leftVisible);
+    }
+
+    // In probe mode the height map takes the table's place and the program
+    // frame is marked for the style sheet.
+    void probeModeHidesTheProgramTable()
+    {
+        turnToLandscape();
+        ActiveProgramHolder *programs = window()->activeProgramHolder();
+        const auto *table = named<QTableView>(landscape(), "tblProgram");
+        const QWidget *frame = named<QWidget>(landscape(), "f_program");
+        programs->setProbeMode(true);
+        QTRY_VERIFY(table->isHidden());
+        QVERIFY(frame->property("overrided").toBool());
+        QCOMPARE(window()->windowTitle(), QCoreApplication::applicationName());
+        programs->setProbeMode(false);
+        QTRY_VERIFY(!table->isHidden());
+        QVERIFY(!frame->property("overrided").toBool());
+    }
+
+    // The keyboard switch turns every hot key off and the marks with it.
+    void hotkeysOnOff()
+    {
+        hotkey::Actions *actions = hotkey::Actions::instance();
+        const bool before = settings()->keyboardControl.value();
+        const QWidget *jog = named<QWidget>(window()->mainView(), "jogWidget");
+        for (bool expected : { !before, before }) {
+            Q_EMIT actions->action(hotkey::HotKeys::HOTKEYS_ON_OFF)->started(false);
+            QCOMPARE(settings()->keyboardControl.value(), expected);
+            QCOMPARE(actions->isEnabled(), expected);
+            QCOMPARE(jog->property("overrided").toBool(), expected);
+        }
+    }
+
+    void extensionBoardShowsOnlyTheSystemTab()
+    {
+        NodeTestBoard board("12");
+        QVERIFY(board.connect());
+        QTRY_VERIFY(Managers::cncInfo()->isExtensionBoard());
+        turnToLandscape();
+        const QTabWidget *tabs = named<QTabWidget>(landscape(), "scaPanelLeft");
+        QTRY_VERIFY(!tabs->isTabVisible(0));
+        QVERIFY(tabs->isTabVisible(1));
+        QCOMPARE(tabs->tabText(1), QStringLiteral("System"));
+        QVERIFY(!tabs->isTabVisible(2));
+
+        orientation()->toggle();
+        const QTabWidget *bottom = named<QTabWidget>(portrait(), "tabBottomWidget");
+        QCOMPARE(bottom->count(), 5);
+        for (int i = 0; i < bottom->count(); ++i)
+            QVERIFY(bottom->isTabVisible(i));
+
+        NodeTestBoard::disconnectAll();
+        QTRY_VERIFY(!Managers::controller()->session());
+        orientation()->toggle();
+        QTRY_VERIFY(named<QTabWidget>(landscape(), "scaPanelLeft")->isTabVisible(0));
+    }
+
+    void commandLineProgram_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("program");
+        QTest::newRow("program file") << QStringList { "cnc", "/jobs/job.NC" } << "/jobs/job.NC";
+        QTest::newRow("last entry counts")
+            << QStringList { "cnc", "-STYLE", "a.ngc", "b.tap" } << "b.tap";
+        QTest::newRow("not a program") << QStringList { "cnc", "a.pdf" } << QString();
+        QTest::newRow("not a G-code suffix") << QStringList { "cnc", "b.cnc" } << QString();
+        QTest::newRow("program alone") << QStringList { "cnc.nc" } << QString();
+        QTest::newRow("nothing") << QStringList() << QString();
+    }
+
+    void commandLineProgram()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, program);
+        QCOMPARE(frmMain::commandLineProgram(arguments), program);
+    }
+
+    // Started without a program on the command line: the list is empty.
+    void startsWithAnEmptyTaskList()
+    {
+        QVERIFY(window()->taskListHolder()->taskList());
+        QVERIFY(window()->taskListHolder()->taskList()->isEmpty());
+    }
+
+    void setCncToolWritesTheToolTable()
+    {
+        NodeTestBoard board;
+        QVERIFY(board.connect());
+        QVERIFY(board.settleSessionStart());
+        const int count = window()->cncToolCount();
+        QCOMPARE(count, 6);
+
+        QVERIFY(!window()->setCncTool(0, 1, 1, 0));
+        QVERIFY(!window()->setCncTool(count + 1, 1, 1, 0));
+        QCOMPARE(board.linesUntilMarker(), QList<QByteArray>());
+        board.peer.clearReceived();
+
+        QVERIFY(window()->setCncTool(3, 12.5, 3, 0));
+        QVERIFY(window()->setCncTool(count, 0.00005, 1234567, 2));
+        QCOMPARE(board.linesUntilMarker(),
+            (QList<QByteArray> { "G10L1P3Z12.5R3T0", "G10L1P6Z0.00005R1234570T2" }));
+        NodeTestBoard::disconnectAll();
+        QTRY_VERIFY(!Managers::controller()->session());
+    }
+
+    // The jog controller moves to the safe position the settings name, also
+    // after they change.
+    void jogAroundUsesTheSafePositionSetting()
+    {
+        NodeTestBoard board;
+        QVERIFY(board.connect());
+        QVERIFY(board.settleSessionStart());
+        auto *jog = window()->findChild<JogController *>();
+        QVERIFY(jog);
+        settings()->safePositionCommand.setValue(QStringLiteral("G21G90; G53G0Z-2"));
+        jog->jogAround({ 0, 0, 0 }, { 10, 20, 0 }, 500, true);
+        const QList<QByteArray> lines = board.linesUntilMarker();
+        QVERIFY(lines.size() > 2);
+        QCOMPARE(lines.mid(0, 2), (QList<QByteArray> { "G21G90", "G53G0Z-2" }));
+        settings()->safePositionCommand.setValue(QStringLiteral("G21G90;G53G0Z0"));
+        NodeTestBoard::disconnectAll();
+        QTRY_VERIFY(!Managers::controller()->session());
+    }
+
+    void closingStoresTheConsoleAction()
+    {
+        action("actionConsole")->setChecked(true);
+        window()->saveSettings();
+        action("actionConsole")->setChecked(false);
+        QVERIFY(window()->close());
+        const QSettings file(MainSettings::fileName(), QSettings::IniFormat);
+        QCOMPARE(
+            file.value(QStringLiteral("panelConsoleVisible")).toString(), QStringLiteral("false"));
+        window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+    }
+
+    void taskPanelRemembersWhetherItIsOpen()
+    {
+        // Collapsed by the operator, stored when the view goes.
+        named<QGroupBox>(window()->mainView(), "gb_taskList")->setChecked(false);
+        orientation()->toggle();
+        QVERIFY(!settings()->taskList.value());
+        auto *panel = window()->mainView()->findChild<TaskPanelWidget *>();
+        QVERIFY(panel);
+        auto *box = named<QGroupBox>(panel, "gb_taskList");
+        QVERIFY(!box->isChecked());
+        QVERIFY(panel->taskListWidget()->isHidden());
+
+        box->setChecked(true);
+        QVERIFY(!panel->taskListWidget()->isHidden());
+        window()->saveSettings();
+        QVERIFY(settings()->taskList.value());
+
+        const auto *table = panel->taskListWidget()->findChild<QTableView *>();
+        QVERIFY(table);
+        QCOMPARE(table->sizeHint().width(), 220);
+        QCOMPARE(panel->sizePolicy().verticalPolicy(), QSizePolicy::Maximum);
+    }
+
+    // A view built after the macros loaded has their hot keys at once.
+    void macroShortcutsSurviveATurn()
+    {
+        const QUuid id = QUuid::createUuid();
+        MacroAction stored(id, 0, 1, QStringLiteral("hot"), QString(), QStringLiteral("$.send();"),
+            QKeySequence(QStringLiteral("Ctrl+1")));
+        QVERIFY(MacrosSettings().saveMacro(&stored, 0) > 0);
+        Managers::macroManager()->loadMacros();
+        const auto keys = [] {
+            QList<QKeySequence> sequences;
+            for (const QShortcut *shortcut : window()->mainView()->macroShortcuts())
+                sequences << shortcut->key();
+            return sequences;
+        };
+        QVERIFY(keys().contains(QKeySequence(QStringLiteral("Ctrl+1"))));
+        orientation()->toggle();
+        QVERIFY(keys().contains(QKeySequence(QStringLiteral("Ctrl+1"))));
+    }
+
+    // The context menu's line entries are the hot-key actions, with their
+    // keys; choosing one performs the action.
+    void hotkeyMenuEntries()
+    {
+        hotkey::Action *insert
+            = hotkey::Actions::instance()->action(hotkey::HotKeys::GCODE_INSERT_LINE);
+        QVERIFY(insert);
+        insert->setKeySequence(QKeySequence(QStringLiteral("Ctrl+I")));
+        QWidget parent;
+        QAction *entry = insert->createQAction(&parent, true);
+        QCOMPARE(entry->parent(), &parent);
+        QCOMPARE(entry->text(),
+            insert->text() + '\t'
+                + QKeySequence(QStringLiteral("Ctrl+I")).toString(QKeySequence::NativeText));
+        QSignalSpy started(insert, &hotkey::Action::started);
+        entry->trigger();
+        QCOMPARE(started.count(), 1);
+        insert->setKeySequence(QKeySequence());
+        QCOMPARE(entry->text(), insert->text());
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    support::TemporaryApplicationDirectory folder;
+    support::TemporaryDataLocation data;
+    auto application = std::make_unique<Application>(argc, argv);
+    if (!application->isStarted())
+        return 1;
+    tst_MainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindow.moc"
