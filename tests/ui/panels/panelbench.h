@@ -34,6 +34,14 @@ inline void reportSettings(const QMap<int, QString> &values)
     Managers::config()->merge(reported, false);
 }
 
+// The descendant of that name, which the form must have.
+template <class W> W *part(const QObject *parent, const char *name)
+{
+    W *widget = parent->findChild<W *>(QLatin1String(name));
+    Q_ASSERT(widget);
+    return widget;
+}
+
 // The real-time bytes received since the last clear, without the polls.
 inline QByteArray commandBytes(const support::FakeController &peer)
 {

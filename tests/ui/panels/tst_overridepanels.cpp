@@ -26,13 +26,6 @@ namespace {
 
 MainSettings *settings() { return Managers::mainSettings(); }
 
-template <class W> W *part(QWidget *parent, const char *name)
-{
-    W *widget = parent->findChild<W *>(QLatin1String(name));
-    Q_ASSERT(widget);
-    return widget;
-}
-
 QSpinBox *spinOf(SliderBox *box) { return part<QSpinBox>(box, "txtValue"); }
 
 // The operator types a value into the box's spin box.

@@ -43,13 +43,6 @@ namespace {
 MainSettings *settings() { return Managers::mainSettings(); }
 ExecutiveNodeManager *nodes() { return Managers::executiveNodeManager(); }
 
-template <class W> W *part(QObject *parent, const char *name)
-{
-    W *widget = parent->findChild<W *>(QLatin1String(name));
-    Q_ASSERT(widget);
-    return widget;
-}
-
 // A macro the manager holds, which a driver finds by its id.
 Macro *heldMacro(const QString &script)
 {

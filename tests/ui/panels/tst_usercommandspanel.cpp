@@ -14,17 +14,6 @@
 
 using Lines = QList<QByteArray>;
 
-namespace {
-
-QToolButton *button(QWidget *panel, const char *name)
-{
-    auto *found = panel->findChild<QToolButton *>(QLatin1String(name));
-    Q_ASSERT(found);
-    return found;
-}
-
-} // namespace
-
 class tst_UserCommandsPanel : public QObject
 {
     Q_OBJECT
@@ -96,8 +85,8 @@ private Q_SLOTS:
 
     void buttonsWriteTheirSettings()
     {
-        QToolButton *softLimits = button(m_panel.get(), "cmdSoftLimits");
-        QToolButton *steppers = button(m_panel.get(), "cmdDisableSteppers");
+        QToolButton *softLimits = part<QToolButton>(m_panel.get(), "cmdSoftLimits");
+        QToolButton *steppers = part<QToolButton>(m_panel.get(), "cmdDisableSteppers");
         QVERIFY(softLimits->isEnabled() && steppers->isEnabled());
         QVERIFY(!softLimits->isChecked());
         QVERIFY(!steppers->isChecked());
@@ -116,8 +105,8 @@ private Q_SLOTS:
 
     void buttonsFollowTheConfiguration()
     {
-        QToolButton *softLimits = button(m_panel.get(), "cmdSoftLimits");
-        QToolButton *steppers = button(m_panel.get(), "cmdDisableSteppers");
+        QToolButton *softLimits = part<QToolButton>(m_panel.get(), "cmdSoftLimits");
+        QToolButton *steppers = part<QToolButton>(m_panel.get(), "cmdDisableSteppers");
         reportSettings({ { 20, QStringLiteral("1") }, { 37, QStringLiteral("0") } });
         QVERIFY(softLimits->isChecked());
         QVERIFY(steppers->isChecked());
@@ -133,9 +122,9 @@ private Q_SLOTS:
     {
         report("Run", "0");
         m_panel->updateControls();
-        QVERIFY(!button(m_panel.get(), "cmdSoftLimits")->isEnabled());
-        QVERIFY(!button(m_panel.get(), "cmdDisableSteppers")->isEnabled());
-        QToolButton *mobileApp = button(m_panel.get(), "cmdMobileApp");
+        QVERIFY(!part<QToolButton>(m_panel.get(), "cmdSoftLimits")->isEnabled());
+        QVERIFY(!part<QToolButton>(m_panel.get(), "cmdDisableSteppers")->isEnabled());
+        QToolButton *mobileApp = part<QToolButton>(m_panel.get(), "cmdMobileApp");
         QVERIFY(!mobileApp->isEnabled());
         QVERIFY(!mobileApp->isChecked());
         QCOMPARE(mobileApp->toolTip(), QStringLiteral("Mobile app not active"));
@@ -150,7 +139,7 @@ private Q_SLOTS:
     void releaseInIdleHandsControlBack()
     {
         QFETCH(QByteArray, state);
-        QToolButton *mobileApp = button(m_panel.get(), "cmdMobileApp");
+        QToolButton *mobileApp = part<QToolButton>(m_panel.get(), "cmdMobileApp");
         report(state, "1");
         m_panel->updateControls();
         QVERIFY(mobileApp->isEnabled());
@@ -163,7 +152,7 @@ private Q_SLOTS:
 
     void releaseWhileRunningIsRefused()
     {
-        QToolButton *mobileApp = button(m_panel.get(), "cmdMobileApp");
+        QToolButton *mobileApp = part<QToolButton>(m_panel.get(), "cmdMobileApp");
         report("Run", "1");
         m_panel->updateControls();
         QTest::mouseClick(mobileApp, Qt::LeftButton);
@@ -184,7 +173,7 @@ private Q_SLOTS:
     void mobileAppLeavingSendsNothing()
     {
         QFETCH(QByteArray, state);
-        QToolButton *mobileApp = button(m_panel.get(), "cmdMobileApp");
+        QToolButton *mobileApp = part<QToolButton>(m_panel.get(), "cmdMobileApp");
         report(state, "1");
         QVERIFY(mobileApp->isChecked());
         report(state, "0");
