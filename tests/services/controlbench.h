@@ -65,18 +65,7 @@ struct ControlBoard
     }
     // Waits for the given number of further status polls: reports the
     // station has had the chance to act on.
-    bool waitPolls(int count)
-    {
-        int polls = 0;
-        QMetaObject::Connection counter = QObject::connect(
-            &peer, &support::FakeController::realtimeReceived, &peer, [&polls](char b) {
-                if (b == '?')
-                    ++polls;
-            });
-        const bool done = QTest::qWaitFor([&polls, count] { return polls >= count; }, 5000);
-        QObject::disconnect(counter);
-        return done;
-    }
+    bool waitPolls(int count) { return peer.waitPolls(count); }
 };
 
 // The application base with its controller, the settings and the executive

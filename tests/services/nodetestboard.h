@@ -23,6 +23,8 @@ struct NodeTestBoard
     QByteArray position = "0.000,0.000,0.000";
     // The state every status report names.
     QByteArray state = "Idle";
+    // Further fields every status report carries, each with its leading "|".
+    QByteArray fields;
 
     explicit NodeTestBoard(const QByteArray &model = "4")
     {
@@ -32,7 +34,7 @@ struct NodeTestBoard
         script.attach(peer);
         QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
             if (b == '?')
-                peer.sendLine("<" + state + "|MPos:" + position + ">");
+                peer.sendLine("<" + state + "|MPos:" + position + fields + ">");
         });
     }
 

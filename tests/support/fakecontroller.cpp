@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -21,12 +22,13 @@ namespace {
 constexpr char frameByte = '\xC0';
 
 // Real-time commands act the moment they arrive, wherever they stand; the
-// torch-height bytes (0xF0 to 0xFB) are among them.
+// torch-height bytes (0xF0 to 0xFC, the last switching correction on and
+// off) are among them.
 bool isRealtime(char byte)
 {
     const auto value = static_cast<unsigned char>(byte);
     return byte == '?' || byte == '!' || byte == '~' || value == 0x18 || value == 0x19
-        || (value >= 0x80 && value < 0xC0) || (value >= 0xF0 && value <= 0xFB);
+        || (value >= 0x80 && value < 0xC0) || (value >= 0xF0 && value <= 0xFC);
 }
 
 // A small receive buffer, so that a peer that stops reading soon stops the
@@ -281,6 +283,19 @@ void FakeController::dropConnection()
         m_client = nullptr;
     }
     closePty();
+}
+
+bool FakeController::waitPolls(int count)
+{
+    int polls = 0;
+    const QMetaObject::Connection counter
+        = connect(this, &FakeController::realtimeReceived, this, [&polls](char b) {
+              if (b == '?')
+                  ++polls;
+          });
+    const bool done = QTest::qWaitFor([&polls, count] { return polls >= count; }, 5000);
+    disconnect(counter);
+    return done;
 }
 
 } // namespace support

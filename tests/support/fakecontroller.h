@@ -49,6 +49,9 @@ public:
     int readCount() const { return m_readCount; }
     const QVector<Line> &lines() const { return m_lines; }
     const QByteArray &realtimeBytes() const { return m_realtime; }
+    // Waits for the given number of further status polls ('?'): reports the
+    // station has had the chance to act on. False when they do not come.
+    bool waitPolls(int count);
     void clearReceived();
     // Off: received bytes, lines and real-time bytes are not kept (a long
     // benchmark stream would pile them up); answers and signals go on.

@@ -12,8 +12,10 @@ class LabelIndicator : public QLabel
 public:
     enum ColorIndex { ActiveColor = 0, InactiveColor = 1, TextColor = 2 };
 
-    // The lamp is width by 30 pixels.
-    LabelIndicator(QWidget *parent, int id, int width, int radius, const QString &text);
+    // The lamp is width by 30 pixels. The defaults, a round lamp of id 0
+    // without text, are what a designer form makes.
+    explicit LabelIndicator(QWidget *parent = nullptr, int id = 0, int width = 30, int radius = 15,
+        const QString &text = QString());
 
     // Shows from the next state change on; other indexes are ignored.
     void setColor(const QColor &color, int index);

@@ -2,12 +2,16 @@
 #include "app/gui/dynamicorientation.h"
 #include "app/managers.h"
 #include "controller/cncinfo.h"
+#include "controller/config/config.h"
 #include "controller/controller.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programwithdata.h"
 #include "input/hotkey/action.h"
 #include "input/hotkey/actions.h"
+#include "machine/aapplication.h"
 #include "machine/jogcontroller.h"
+#include "machine/machine.h"
+#include "machine/machinedescriptor.h"
 #include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/nodetestboard.h"
@@ -428,6 +432,38 @@ private Q_SLOTS:
         QCOMPARE(started.count(), 1);
         insert->setKeySequence(QKeySequence());
         QCOMPARE(entry->text(), insert->text());
+    }
+
+    // The node tab as the X server shows it with a plasma machine connected:
+    // the tool, torch-height and override panels are there and drawn.
+    void execNodesTabShowsItsPanels()
+    {
+        machine::Machine *gantry = AApplication::instance()->machineDescriptor()->machine();
+        const machine::ToolList tools = gantry->availableTools();
+        gantry->setAvailableTools(gantry->supportedTools());
+        NodeTestBoard board;
+        board.setSettings({ "$30=24000", "$31=0", "$32=4", "$130=300.000", "$131=300.000",
+            "$132=100.000", "$350=2" });
+        QVERIFY(board.connect());
+        QTRY_VERIFY(Managers::controller()->isOnlineWithValidStatus());
+        // The controller's plasma mode, whatever the session start chose.
+        const controller::config::Config reported(true, nullptr, { { 32, QStringLiteral("4") } });
+        Managers::config()->merge(reported, false);
+        QCOMPARE(Managers::config()->toolMode(), controller::Tool::Plasma);
+        turnToLandscape();
+        settings()->panelOverridingVisible.setValue(true);
+        settings()->panelLeftVisible.setValue(true);
+        landscape()->applySettings();
+        auto *tabs = named<QTabWidget>(landscape(), "scaPanelLeft");
+        tabs->setCurrentWidget(named<QWidget>(landscape(), "tab_executiveNode"));
+        QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Exec nodes"));
+        for (const char *name : { "toolWidget", "thcWidget", "overridingWidget" })
+            QTRY_VERIFY2(named<QWidget>(landscape(), name)->isVisible(), name);
+        QVERIFY(windowShowsSomething());
+
+        NodeTestBoard::disconnectAll();
+        QTRY_VERIFY(!Managers::controller()->session());
+        gantry->setAvailableTools(tools);
     }
 };
 

@@ -2,9 +2,12 @@
 #include "ui/settings/adapters/settingsadapter.h"
 
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 
 namespace Ui {
@@ -72,6 +75,9 @@ private Q_SLOTS:
     void walksVisitBindersThenChildren();
     void childListKeepsEachAdapterOnce();
     void plainBinderWithoutCallbacks();
+    void decimalValueShowsWhole_data();
+    void decimalValueShowsWhole();
+    void valueStoresOnlyAChange();
 };
 
 void TestSettingsAdapters::perspectiveStateLoadsAndSaves()
@@ -191,6 +197,55 @@ void TestSettingsAdapters::plainBinderWithoutCallbacks()
     adapter.save();
     adapter.load();
     QCOMPARE(m_log, (QStringList { "saved", "loaded" }));
+}
+
+void TestSettingsAdapters::decimalValueShowsWhole_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<double>("saved");
+    QTest::newRow("negative toward zero") << -10.6 << -10 << -10.0;
+    QTest::newRow("positive toward zero") << 99.9 << 99 << 99.0;
+    QTest::newRow("whole") << 42.0 << 42 << 42.0;
+    QTest::newRow("beyond int") << 1e12 << std::numeric_limits<int>::max()
+                                << double(std::numeric_limits<int>::max());
+    // Not a number: the widget keeps what it showed, and saving stores that.
+    QTest::newRow("nan kept") << std::nan("") << 7 << 7.0;
+    QTest::newRow("infinity kept") << std::numeric_limits<double>::infinity() << 7 << 7.0;
+}
+
+void TestSettingsAdapters::decimalValueShowsWhole()
+{
+    QFETCH(double, stored);
+    QFETCH(int, shown);
+    QFETCH(double, saved);
+    QSpinBox box;
+    box.setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    box.setValue(7);
+    m_settings.thcMinHeightValue.setValue(stored);
+    ui_binders::Value<QSpinBox *, double> binder(
+        &box, new ui_binders::StorageFilter<double>(&m_settings.thcMinHeightValue));
+    binder.load();
+    QCOMPARE(box.value(), shown);
+    binder.save();
+    QCOMPARE(m_settings.thcMinHeightValue.value(), saved);
+}
+
+void TestSettingsAdapters::valueStoresOnlyAChange()
+{
+    QSpinBox box;
+    box.setRange(0, 1000);
+    ui_binders::Value<QSpinBox *, int> binder(
+        &box, new ui_binders::StorageFilter<int>(&m_settings.feedOverrideValue));
+    binder.load();
+    QCOMPARE(box.value(), 100);
+    QSignalSpy changes(m_settings.feedOverrideValue.events(), &AttrEvents::changed);
+    binder.save();
+    QCOMPARE(changes.count(), 0);
+    box.setValue(120);
+    binder.save();
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(m_settings.feedOverrideValue.value(), 120);
 }
 
 QTEST_MAIN(TestSettingsAdapters)

@@ -4,8 +4,13 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <type_traits>
+#include <utility>
 
 namespace ui_binders {
 
@@ -118,6 +123,34 @@ public:
         const QByteArray &state = this->filter().get();
         if (!state.isEmpty())
             this->widget()->restoreState(state);
+    }
+};
+
+// The value of a widget with value() and setValue(), such as a spin box or a
+// slider box. A widget of whole numbers bound to a decimal setting shows it
+// truncated toward zero and stores the whole number back; a stored value that
+// is not a finite number leaves the widget as it is, one beyond the widget's
+// type shows as the nearest it can hold.
+template <class W, class T> class Value : public GenericUIBinder<W, T>
+{
+public:
+    using Shown = std::decay_t<decltype(std::declval<W>()->value())>;
+    using GenericUIBinder<W, T>::GenericUIBinder;
+
+    void save() override { this->filter().set(static_cast<T>(this->widget()->value())); }
+    void load() override
+    {
+        const T &stored = this->filter().get();
+        if constexpr (std::is_integral_v<Shown> && std::is_floating_point_v<T>) {
+            if (!std::isfinite(stored))
+                return;
+            constexpr T lowest = static_cast<T>(std::numeric_limits<Shown>::min());
+            constexpr T highest = static_cast<T>(std::numeric_limits<Shown>::max());
+            this->widget()->setValue(
+                static_cast<Shown>(std::clamp(std::trunc(stored), lowest, highest)));
+        } else {
+            this->widget()->setValue(static_cast<Shown>(stored));
+        }
     }
 };
 
