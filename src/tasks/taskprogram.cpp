@@ -3,6 +3,8 @@
 #include "controller/executors/stringexecutor.h"
 #include "gcode/gcodeprogramdata.h"
 #include "gcode/programs/gcodeprogram.h"
+#include "scripting/executivenodeaxistransformer.h"
+#include "scripting/radiuscorrectiontransformer.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "services/workprofilemanager.h"
@@ -137,6 +139,9 @@ void TaskProgram::onInnerExecutorChanged(ProgramWithData *inner)
         for (const char *pattern : skippedToolChangeWords)
             executor->addSkipPattern(QString::fromLatin1(pattern));
     }
+    installExecutiveNodeAxisTransformer(executor.data(), task()->selectedExecutors());
+    if (radiusCompensationEnabled())
+        installRadiusCorrection(inner);
 }
 
 const WorkProfile *taskWorkProfile(const ProgramTask *task)

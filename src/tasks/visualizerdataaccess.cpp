@@ -2,10 +2,15 @@
 
 #include "gcode/aprogramdata.h"
 #include "gcode/gcodemodel.h"
+#include "gcode/programdata.h"
 #include "gcode/programs/programwithdata.h"
+#include "machine/significantdigits.h"
 #include "visualizerprogramdata.h"
 
 #include <QPointer>
+
+#include <algorithm>
+#include <cmath>
 
 class VisualizerDataAccess::Impl
 {
@@ -71,4 +76,213 @@ bool VisualizerDataAccess::exceedsMachineBounds(
     const Bounds placed = path.translated(workOffset);
     const Bounds travel = Bounds::fromPoints(Vector3D(0, 0, 0), machineBounds);
     return !travel.contains(placed, true);
+}
+
+namespace {
+
+// Coordinates leave with four decimals, so they never take the exponent form.
+QString coordinate(double value) { return QString::number(value, 'f', 4); }
+
+bool isFinite(float value) { return std::isfinite(value); }
+
+// The first geometry piece of the first line at or after the line that
+// made any; null when there is none.
+const LineSegment *referenceSegment(const VisualizerProgramData *data, int lineCount, int line)
+{
+    const GCodeModel *model = data ? data->model() : nullptr;
+    const GCodeGeometry *geometry = data ? data->geometry() : nullptr;
+    if (!model || !geometry)
+        return nullptr;
+    for (int i = std::max(line, 0); i < lineCount; ++i) {
+        const GCodeModel::Range range = model->lineGeometryRange(i);
+        if (range.found && range.first >= 0 && range.first < geometry->lines().count())
+            return geometry->lines().at(range.first);
+    }
+    return nullptr;
+}
+
+int firstLineWithGeometry(const VisualizerProgramData *data, int lineCount, int line)
+{
+    const GCodeModel *model = data->model();
+    for (int i = std::max(line, 0); i < lineCount; ++i) {
+        if (model->lineGeometryRange(i).found)
+            return i;
+    }
+    return -1;
+}
+
+int lastLineWithGeometryBefore(const VisualizerProgramData *data, int line)
+{
+    const GCodeModel *model = data->model();
+    for (int i = line - 1; i >= 0; --i) {
+        if (model->lineGeometryRange(i).found)
+            return i;
+    }
+    return -1;
+}
+
+double feedValue(const GeometryLineState &state, bool inches, const StartLineSetup &setup)
+{
+    double feed = state.feed();
+    if (inches && !state.isMetric())
+        feed /= 25.4;
+    if (!std::isfinite(feed) || feed <= 0)
+        return setup.fallbackFeed;
+    return feed;
+}
+
+// The point turned by angle degrees about the unit axis, right-handed, in
+// single precision as the geometry holds it.
+Vector3D unwound(const Vector3D &point, float angle, const QVector3D &axis)
+{
+    const float radians = angle * 0.017453292f;
+    const float c = std::cos(radians);
+    const float s = std::sin(radians);
+    const float t = 1 - c;
+    const float ux = axis.x(), uy = axis.y(), uz = axis.z();
+    const float x = point[0], y = point[1], z = point[2];
+    return Vector3D(x * (c + ux * ux * t) + y * (ux * uy * t - uz * s) + z * (ux * uz * t + uy * s),
+        x * (uy * ux * t + uz * s) + y * (c + uy * uy * t) + z * (uy * uz * t - ux * s),
+        x * (uz * ux * t - uy * s) + y * (uz * uy * t + ux * s) + z * (c + uz * uz * t));
+}
+
+int programLineCount(const ProgramWithData *program)
+{
+    const auto *data = program ? qobject_cast<const ProgramData *>(program->data()) : nullptr;
+    return data ? data->lineCount() : 0;
+}
+
+} // namespace
+
+QStringList VisualizerDataAccess::moveToLineCommands(int line, const StartLineSetup &setup) const
+{
+    const VisualizerProgramData *data = visualizerData();
+    const int lineCount = programLineCount(program());
+    const LineSegment *segment = referenceSegment(data, lineCount, line);
+    if (!segment)
+        return {};
+    const GeometryLineState &state = segment->state();
+    Vector3D start = segment->start();
+    const float a = segment->startRotary()[0];
+    const GCodeGeometry *lines = data->geometry();
+    if (usesRotaryAxis() && isFinite(a))
+        start = unwound(start, a, setup.rotaryAxisDirection);
+    const float x = start[0], y = start[1], z = start[2];
+
+    QStringList commands;
+    QString move = QStringLiteral("G21 G90 G0");
+    bool hasMove = false;
+    if (setup.toolMode == controller::Tool::Lathe) {
+        if (isFinite(z))
+            move += QStringLiteral(" Z%1").arg(coordinate(z));
+        hasMove = isFinite(y) || isFinite(x) || isFinite(a);
+    } else {
+        if (isFinite(x))
+            move += QStringLiteral(" X%1").arg(coordinate(x));
+        if (isFinite(y))
+            move += QStringLiteral(" Y%1").arg(coordinate(y));
+        if (isFinite(a))
+            move += QStringLiteral(" A%1").arg(coordinate(a));
+        hasMove = isFinite(x) || isFinite(y) || isFinite(a);
+        // The approach ends where the start line begins: at the corrected end
+        // of the move before it. Correcting for the start line itself would
+        // put the tool at that line's end and skip its cut.
+        if (hasMove && setup.correct) {
+            const int before
+                = lastLineWithGeometryBefore(data, firstLineWithGeometry(data, lineCount, line));
+            if (before >= 0)
+                move = setup.correct(move, before);
+        }
+    }
+    if (hasMove)
+        commands << move;
+
+    QStringList spindle;
+    switch (state.spindleDirection()) {
+    case 1:
+        spindle << QStringLiteral("M5");
+        break;
+    case 2:
+        spindle << QStringLiteral("M3");
+        break;
+    case 3:
+        spindle << QStringLiteral("M4");
+        break;
+    default:
+        break;
+    }
+    if (state.hasSpindleSpeed())
+        spindle << QStringLiteral("S%1").arg(formatSignificant(state.spindleSpeed()));
+    if (!spindle.isEmpty())
+        commands << spindle.join(QLatin1Char(' '));
+
+    // The plunge follows the first move's G21 and its coordinate is in
+    // millimetres, so its feed is too, whatever unit the program uses.
+    const QString feed = formatSignificant(feedValue(state, false, setup));
+    // A coordinate the program has not reached yet is no number to send.
+    const auto plunge = [&](const char *axis, double value) {
+        if (std::isfinite(value))
+            commands
+                << QStringLiteral("G1 %1%2 F%3").arg(QLatin1String(axis), coordinate(value), feed);
+    };
+    const GeometryInfo &info = lines->info();
+    if (setup.toolMode == controller::Tool::Laser) {
+        if (setup.setLaserHeight)
+            plunge("Z", setup.laserHeight);
+        else if (info.isAxisUsed(2))
+            plunge("Z", z);
+    } else if (setup.toolMode == controller::Tool::Lathe) {
+        if (info.isAxisUsed(0))
+            plunge("X", x);
+    } else if (info.isAxisUsed(2)) {
+        plunge("Z", z);
+    }
+    return commands;
+}
+
+QStringList VisualizerDataAccess::firstMoveToLineCommand(
+    int line, const StartLineSetup &setup) const
+{
+    const QStringList commands = moveToLineCommands(line, setup);
+    return commands.isEmpty() ? QStringList() : QStringList { commands.first() };
+}
+
+QStringList VisualizerDataAccess::startFromLineCommands(const StartLineSetup &setup) const
+{
+    const ProgramWithData *current = program();
+    if (!current)
+        return {};
+    const int line = current->nextCommandIndex();
+    const LineSegment *segment
+        = referenceSegment(visualizerData(), programLineCount(current), line);
+    if (!segment)
+        return {};
+    const GeometryLineState &state = segment->state();
+
+    QStringList commands;
+    if (setup.toolMode == controller::Tool::Milling || setup.toolMode == controller::Tool::Lathe
+        || setup.toolMode == controller::Tool::Plasma)
+        commands << setup.safePositionCommands;
+    if (state.isMist())
+        commands << QStringLiteral("M7");
+    if (state.isFlood())
+        commands << QStringLiteral("M8");
+    commands << moveToLineCommands(line, setup);
+
+    QString motion = QStringLiteral("G1");
+    if (state.isArcCw())
+        motion = QStringLiteral("G2");
+    else if (state.isArc())
+        motion = QStringLiteral("G3");
+    else if (state.isRapid())
+        motion = QStringLiteral("G0");
+    commands << QStringLiteral("%1 %2 %3 F%4")
+                    .arg(state.isMetric() ? QStringLiteral("G21") : QStringLiteral("G20"),
+                        state.isAbsolute() ? QStringLiteral("G90") : QStringLiteral("G91"), motion,
+                        formatSignificant(feedValue(state, true, setup)));
+
+    static const char *const planes[] = { nullptr, "G17", "G18", "G19" };
+    if (const char *plane = planes[state.plane()])
+        commands.first().prepend(QLatin1String(plane) + QLatin1Char(' '));
+    return commands;
 }

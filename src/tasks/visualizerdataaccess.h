@@ -1,8 +1,13 @@
 #pragma once
 
+#include "controller/tool.h"
 #include "gcode/bounds.h"
 #include "util/vector.h"
 
+#include <QStringList>
+#include <QVector3D>
+
+#include <functional>
 #include <memory>
 
 class Executable;
@@ -10,6 +15,23 @@ class GCodeGeometry;
 class ProgramTask;
 class ProgramWithData;
 class VisualizerProgramData;
+
+// What the start-line commands need beyond the program's geometry, read by
+// the caller at the moment of the call.
+struct StartLineSetup
+{
+    controller::Tool::ToolType toolMode = controller::Tool::Milling;
+    QStringList safePositionCommands;
+    QVector3D rotaryAxisDirection { 1, 0, 0 };
+    // The feed written when the line's own feed is unusable.
+    double fallbackFeed = 1000;
+    // The task's laser height, when it sets one.
+    bool setLaserHeight = false;
+    double laserHeight = 0;
+    // The tool-radius correction of a first move for a program line; none
+    // when the correction is off.
+    std::function<QString(const QString &line, int index)> correct;
+};
 
 // Geometric questions about a program's parsed tool path. Without visualiser
 // data (not loaded, none attached, no program) there is no geometry, the
@@ -38,6 +60,15 @@ public:
     // judged. Both come from the controller (its status and its
     // configuration's bounds tracker).
     bool exceedsMachineBounds(const Vector3D &workOffset, const Vector3D &machineBounds) const;
+
+    // The lines that bring the machine into the state of the program's start
+    // line (its next command index): safe position, coolant, approach and
+    // modal state. Empty when no line from there on made geometry.
+    QStringList startFromLineCommands(const StartLineSetup &setup) const;
+    // The first move, the spindle command and the plunge for a line.
+    QStringList moveToLineCommands(int line, const StartLineSetup &setup) const;
+    // Only the first of moveToLineCommands, or nothing.
+    QStringList firstMoveToLineCommand(int line, const StartLineSetup &setup) const;
 
 private:
     class Impl;

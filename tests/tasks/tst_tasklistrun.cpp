@@ -75,12 +75,16 @@ class TestTaskListRun : public QObject
 
     ProgramTaskList *openList() { return window()->taskListHolder()->taskList(); }
 
-    // A fresh list whose only task is the file, not loaded.
+    // A fresh list whose only task is the file, not loaded, run by node 1
+    // without a pause before it.
     ProgramTask *singleTask(const QString &file)
     {
         ProgramTaskList *list = window()->taskListHolder()->create(QString());
         list->addTasks({ file }, true);
-        return list->task(0);
+        ProgramTask *task = list->task(0);
+        task->setSelectedExecutors(QList<int> { 1 });
+        task->setPauseBeforeTaskStart(false);
+        return task;
     }
 
     // A line, a circle and an arc.
@@ -113,6 +117,10 @@ class TestTaskListRun : public QObject
         macroManager()->insertMacro(macro);
         return macro->id().toString();
     }
+
+    // What a task's preparation sends in advanced mode: the tool table, the
+    // XY feed of node 1's profile, the parser state.
+    const Lines preparation { "$#", "F1000", "$G" };
 
     bool runToEnd(Executable *executable)
     {
@@ -163,7 +171,8 @@ private Q_SLOTS:
         QVERIFY(runToEnd(nullptr));
         QVERIFY(task->isLoaded());
         // The comment goes, the line stays.
-        QCOMPARE(m_board->linesUntilMarker(), (Lines { "M60", "G0 X1", "G1 X10", "M30" }));
+        QCOMPARE(
+            m_board->linesUntilMarker(), (preparation + Lines { "M60", "G0 X1", "G1 X10", "M30" }));
     }
 
     void macrosAfterTheTaskRunOnlyInAListRun()
@@ -175,12 +184,12 @@ private Q_SLOTS:
             { addMacro(QStringLiteral("G0 Y5")), addMacro(QStringLiteral("G0 Y6")) });
 
         QVERIFY(runToEnd(openList()->executable()));
-        QCOMPARE(
-            m_board->linesUntilMarker(), (Lines { "G0 X1", "G0 X2", "M30", "G0 Y5", "G0 Y6" }));
+        QCOMPARE(m_board->linesUntilMarker(),
+            (preparation + Lines { "G0 X1", "G0 X2", "M30", "G0 Y5", "G0 Y6" }));
         m_board->peer.clearReceived();
 
         QVERIFY(runToEnd(task->program()));
-        QCOMPARE(m_board->linesUntilMarker(), (Lines { "G0 X1", "G0 X2", "M30" }));
+        QCOMPARE(m_board->linesUntilMarker(), (preparation + Lines { "G0 X1", "G0 X2", "M30" }));
     }
 
     void withoutEnabledTasksTheActiveProgramRuns()
@@ -259,8 +268,7 @@ private Q_SLOTS:
             ExecutiveNodeManager::instance()->removeNode(961);
         });
         ProgramTask *task = singleTask(drawingFile(QStringLiteral("refused.dxf")));
-        if (bladeNode)
-            task->setSelectedExecutors(QList<int> { 961 });
+        task->setSelectedExecutors(bladeNode ? QList<int> { 961 } : QList<int>());
         task->setTanBladeFeedRate(feedRate);
         task->setTanBladeTurnRate(3600);
 

@@ -1,0 +1,627 @@
+#include "app/application.h"
+#include "app/base/advancedmode.h"
+#include "app/managers.h"
+#include "controller/axes.h"
+#include "controller/config/config.h"
+#include "controller/controller.h"
+#include "controller/status/cncstatus.h"
+#include "gcode/programs/programexecutioncontext.h"
+#include "scripting/macroaction.h"
+#include "scripting/macromanager.h"
+#include "scripting/scriptvars.h"
+#include "services/executivenode/executivenode.h"
+#include "services/executivenode/executivenodemanager.h"
+#include "services/mainexecutor.h"
+#include "services/nodetestboard.h"
+#include "services/workprofile.h"
+#include "services/workprofilemanager.h"
+#include "settings/database/mainprovider.h"
+#include "settings/database/settingsbase.h"
+#include "settings/mainsettings.h"
+#include "support/gantryprogram.h"
+#include "support/recordinginterface.h"
+#include "tasks/executableutils.h"
+#include "tasks/modechange.h"
+#include "tasks/programtask.h"
+#include "tasks/programtasklist.h"
+#include "tasks/tasklistholder.h"
+#include "tasks/taskprogram.h"
+#include "ui/mainwindow/frmmain.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+using Lines = QList<QByteArray>;
+
+// The executor's signals carry the executable.
+Q_DECLARE_METATYPE(Executable *)
+
+namespace {
+
+frmMain *window() { return Application::instance()->mainWindow(); }
+MainExecutor *executor() { return dynamic_cast<MainExecutor *>(window()->mainExecutor()); }
+
+const QByteArray startLineProgram = "G17 G21 G90\nM3 S10000\nG0 X0 Y0\nG1 Z-1 F600\nG1 X10\n"
+                                    "G1 X20\nG1 X30\nM30\n";
+
+// The lines from the first one equal to the given one on, or nothing.
+Lines from(const Lines &lines, const QByteArray &first)
+{
+    const int index = lines.indexOf(first);
+    return index < 0 ? Lines() : lines.mid(index);
+}
+
+} // namespace
+
+// What a task's run sends and asks before its G-code, in the running
+// application against the fake controller; dialogs are answered through a
+// recording user interface. Tasks run with node 1, the milling head.
+class TestPreparationSteps : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<NodeTestBoard> m_board;
+    QTemporaryDir m_files;
+    support::RecordingInterface m_interface;
+    AUserInterface *m_widgets = nullptr;
+
+    QString programFile(const QString &name, const QByteArray &text)
+    {
+        const QString path = m_files.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+        return path;
+    }
+
+    ProgramTaskList *openList() { return window()->taskListHolder()->taskList(); }
+
+    // A fresh list whose only task is the text, loaded, with node 1 and no
+    // pause before it.
+    ProgramTask *loadedTask(const QByteArray &text)
+    {
+        ProgramTaskList *list = window()->taskListHolder()->create(QString());
+        list->addTasks({ programFile(QStringLiteral("task%1.nc").arg(++m_fileCount), text) }, true);
+        ProgramTask *task = list->task(0);
+        task->setSelectedExecutors(QList<int> { 1 });
+        task->setPauseBeforeTaskStart(false);
+        // The tool path the start line is found in, as the 3D view builds it.
+        GCodeProgramData *data = task->taskProgram()->programData();
+        support::registerGantryModel(data);
+        auto *model = data->findOrCreateChild<VisualizerProgramData>();
+        QSignalSpy built(model, &VisualizerProgramData::modelChanged);
+        QSignalSpy loaded(task, &ProgramTask::loaded);
+        task->load();
+        if (!loaded.wait(5000) || (built.isEmpty() && !built.wait(5000)))
+            return nullptr;
+        return task;
+    }
+    int m_fileCount = 0;
+
+    // The dialog the run waits on, once it is there.
+    support::RecordedDialog *waitForDialog(int count = 1)
+    {
+        if (!QTest::qWaitFor([&] { return m_interface.dialogs.size() >= count; }, 10000))
+            return nullptr;
+        return m_interface.dialogs.at(count - 1).data();
+    }
+
+    QString addMacro(const QString &script)
+    {
+        auto *macro = new MacroAction(
+            QUuid::createUuid(), 0, 0, QStringLiteral("test"), QString(), script, QKeySequence());
+        macroManager()->insertMacro(macro);
+        return macro->id().toString();
+    }
+
+    void waitUntilDone() { QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 15000); }
+
+    // What the station sent, without the bare "S" lines of the spindle-speed
+    // sync that the tool control sends on its own while the board reports no
+    // speed.
+    Lines sentLines()
+    {
+        Lines lines = m_board->linesUntilMarker();
+        static const QRegularExpression speedSync(QStringLiteral("^S\\d+$"));
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                        [](const QByteArray &line) {
+                            return speedSync.match(QString::fromLatin1(line)).hasMatch();
+                        }),
+            lines.end());
+        // A list of another size shows only its size on failure.
+        qInfo() << "sent" << lines;
+        return lines;
+    }
+
+    // The start is posted: its end is the executor's signal, not the flag.
+    bool runToEnd(Executable *executable)
+    {
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        executor()->start(executable);
+        return done.wait(15000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        qRegisterMetaType<Executable *>();
+        QTRY_VERIFY(window());
+        QVERIFY(executor());
+        m_board = std::make_unique<NodeTestBoard>("10");
+        QVERIFY(m_board->connect());
+        QTRY_VERIFY(executor()->isMachineReady());
+        const executivenode::ExecutiveNode *node = ExecutiveNodeManager::instance()->nodeById(1);
+        QVERIFY(node);
+        QCOMPARE(node->toolType(), controller::Tool::Milling);
+        QVERIFY(m_board->settleSessionStart());
+        m_widgets = Application::instance()->userInterface();
+        Application::instance()->setUserInterface(&m_interface);
+    }
+
+    void cleanupTestCase() { Application::instance()->setUserInterface(m_widgets); }
+
+    void cleanup()
+    {
+        for (const QPointer<support::RecordedDialog> &dialog : qAsConst(m_interface.dialogs)) {
+            if (dialog)
+                dialog->answer(ADialog::Cancel);
+        }
+        m_interface.dialogs.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        m_board->state = "Idle";
+        // The marker of the last look must not end the next one.
+        m_board->peer.clearReceived();
+        QVERIFY(m_board->settleSessionStart());
+    }
+
+    void standaloneStartFromALine_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<Lines>("sent");
+        const Lines setUp { "G17 G21G90", "G53G0Z0", "G21 G90 G0 X10.0000 Y0.0000", "M3 S10000",
+            "G1 Z-1.0000 F600", "G21 G90 G1 F600" };
+        const Lines rest { "G1 X20", "G1 X30", "M30" };
+        QTest::newRow("Ok") << int(ADialog::Ok) << setUp + rest;
+        QTest::newRow("Skip") << int(ADialog::Skip) << rest;
+        QTest::newRow("Cancel") << int(ADialog::Cancel) << Lines();
+    }
+    void standaloneStartFromALine()
+    {
+        QFETCH(int, answer);
+        QFETCH(Lines, sent);
+        ProgramTask *task = loadedTask(startLineProgram);
+        QVERIFY(task);
+        task->taskProgram()->setStartIndex(5);
+        executor()->start(task->program());
+
+        support::RecordedDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->kind(), 0);
+        QCOMPARE(dialog->title(), QString());
+        QCOMPARE(dialog->buttons(),
+            (QList<ADialog::Action> { ADialog::Ok, ADialog::Cancel, ADialog::Skip }));
+        QCOMPARE(dialog->text(),
+            QStringLiteral("Following commands will be sent before selected line:\n"
+                           "G17 G21G90\nG53G0Z0\nG21 G90 G0 X10.0000 Y0.0000\nM3 S10000\n"
+                           "G1 Z-1.0000 F600\nG21 G90 G1 F600"));
+        // Nothing of the task before the answer.
+        QCOMPARE(sentLines(), (Lines { "$#", "$G" }));
+        m_board->peer.clearReceived();
+
+        dialog->answer(ADialog::Action(answer));
+        waitUntilDone();
+        QCOMPARE(sentLines(), sent);
+    }
+
+    void noExecutorStopsTheTask()
+    {
+        ProgramTask *task = loadedTask("G0 X1\nM30\n");
+        QVERIFY(task);
+        task->setSelectedExecutors(QList<int>());
+        executor()->start(task->program());
+        support::RecordedDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->kind(), 3);
+        QCOMPARE(dialog->text(), QStringLiteral("At least one executor should be selected"));
+        QCOMPARE(dialog->buttons(), QList<ADialog::Action>());
+        dialog->answer(ADialog::Ok);
+        waitUntilDone();
+        QCOMPARE(sentLines(), Lines());
+    }
+
+    // A machine still running holds the start; one in alarm does not.
+    void waitsForAnIdleMachine()
+    {
+        MainSettings *settings = Managers::mainSettings();
+        settings->autoLine.setValue(false);
+        const auto restore = qScopeGuard([settings] { settings->autoLine.setValue(true); });
+        ProgramTask *task = loadedTask("G0 X1\nM30\n");
+        QVERIFY(task);
+        m_board->state = "Run";
+        QTRY_VERIFY(Managers::cncStatus()->isRun());
+        executor()->start(task->program());
+        // Several polls pass without a line.
+        QSignalSpy polls(&m_board->peer, &support::FakeController::realtimeReceived);
+        QTRY_VERIFY(polls.count() > 5);
+        QCOMPARE(sentLines(), Lines());
+        m_board->peer.clearReceived();
+
+        m_board->state = "Idle";
+        waitUntilDone();
+        QCOMPARE(sentLines(), (Lines { "$#", "$G", "G0 X1", "M30" }));
+        m_board->peer.clearReceived();
+
+        m_board->state = "Alarm";
+        QTRY_VERIFY(Managers::cncStatus()->isAlarm());
+        QVERIFY(runToEnd(task->program()));
+        QCOMPARE(sentLines(), (Lines { "$#", "$G", "G0 X1", "M30" }));
+    }
+    // Without a node the task's mode goes to $32; a laser rises to its
+    // height, written without an exponent.
+    void modeStepSetsTheLaser_data()
+    {
+        QTest::addColumn<double>("height");
+        QTest::addColumn<QByteArray>("lift");
+        QTest::newRow("12.5") << 12.5 << QByteArray("G0Z12.5");
+        QTest::newRow("0.00005") << 0.00005 << QByteArray("G0Z0.00005");
+    }
+    void modeStepSetsTheLaser()
+    {
+        QFETCH(double, height);
+        QFETCH(QByteArray, lift);
+        ProgramTask task;
+        task.setMode(controller::Tool::Laser);
+        task.setLaserHeightEnabled(true);
+        task.setLaserHeight(height);
+        QCOMPARE(Managers::config()->toolMode(), controller::Tool::Milling);
+        const auto milling = qScopeGuard([this] {
+            Managers::config()->setToolMode(controller::Tool::Milling);
+            m_board->linesUntilMarker();
+        });
+        ModeChange step(&task);
+        QVERIFY(runToEnd(&step));
+        QVERIFY(step.isSuccessful());
+        // The station answers the mode change with its own settings; the
+        // laser's height comes after them.
+        Lines lines = sentLines();
+        QCOMPARE(lines.first(), QByteArray("$32=1"));
+        QCOMPARE(lines.last(), lift);
+        QCOMPARE(lines.count(lift), 1);
+
+        // In laser mode already: $32 stays.
+        m_board->peer.clearReceived();
+        QVERIFY(runToEnd(&step));
+        QCOMPARE(sentLines(), (Lines { lift }));
+        m_board->peer.clearReceived();
+    }
+
+    // With nodes the first one becomes active; the mode step leaves $32 to it.
+    void modeStepActivatesTheFirstNode()
+    {
+        ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance();
+        auto *node = new executivenode::ExecutiveNode(
+            QStringLiteral("Second mill"), controller::Tool::Milling);
+        node->setId(971);
+        nodes->addNode(node);
+        const auto restore = qScopeGuard([this, nodes] {
+            nodes->activateNodeById(1);
+            nodes->removeNode(971);
+            m_board->linesUntilMarker();
+        });
+        ProgramTask task;
+        task.setMode(controller::Tool::Laser);
+        task.setSelectedExecutors(QList<int> { 971, 1 });
+        ModeChange step(&task);
+        QVERIFY(runToEnd(&step));
+        QCOMPARE(nodes->activeNode(), node);
+        QVERIFY(!sentLines().contains("$32=1"));
+    }
+
+    // Inside a list run: the manual tool change moves to its place and asks;
+    // the macros before the task follow, then "$G" and the task.
+    void manualToolChange_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<Lines>("sent");
+        QTest::addColumn<int>("tool");
+        QTest::newRow("Ok") << int(ADialog::Ok) << Lines { "G0 Y5", "$G", "G0 X1", "M30" } << 3;
+        QTest::newRow("Cancel") << int(ADialog::Cancel) << Lines() << 0;
+    }
+    void manualToolChange()
+    {
+        QFETCH(int, answer);
+        QFETCH(Lines, sent);
+        QFETCH(int, tool);
+        MainSettings *settings = Managers::mainSettings();
+        settings->manualToolChangePositionX.setValue(10);
+        settings->manualToolChangePositionY.setValue(20);
+        settings->manualToolChangePositionZ.setValue(-5);
+        const std::unique_ptr<ProgramExecutionContext> context(executor()->makeContext());
+        ScriptVars *vars = context->entry<ScriptVars>();
+        QVERIFY(vars);
+        vars->setToolNumber(0);
+
+        ProgramTask *task = loadedTask("G0 X1\nM30\n");
+        QVERIFY(task);
+        task->setToolChange(true);
+        task->setToolChangeType(TaskAttributes::Manual);
+        task->setToolNumber(3);
+        task->setMacroCallBefore(true);
+        task->setMacroBefore({ addMacro(QStringLiteral("G0 Y5")) });
+        executor()->start(openList()->executable());
+
+        support::RecordedDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->kind(), 1);
+        QCOMPARE(dialog->title(), QStringLiteral("Tool Change"));
+        QCOMPARE(
+            dialog->text(), QStringLiteral("Install the tool number 3 and press Ok to continue."));
+        QCOMPARE(dialog->buttons(), (QList<ADialog::Action> { ADialog::Ok, ADialog::Cancel }));
+        QCOMPARE(from(sentLines(), "G21G90"),
+            (Lines { "G21G90", "G53G0Z0", "G0G53X10Y20", "G0G53Z-5" }));
+        m_board->peer.clearReceived();
+
+        dialog->answer(ADialog::Action(answer));
+        waitUntilDone();
+        QCOMPARE(sentLines(), sent);
+        QCOMPARE(vars->toolNumber(), tool);
+        QCOMPARE(vars->nextToolNumber(), tool);
+    }
+
+    // Advanced mode only: the task's profile is written, then its XY feed,
+    // before the limits check and "$G".
+    void workProfileApply_data()
+    {
+        QTest::addColumn<bool>("advanced");
+        QTest::newRow("advanced") << true;
+        QTest::newRow("not advanced") << false;
+    }
+    void workProfileApply()
+    {
+        QFETCH(bool, advanced);
+        MainSettings *settings = Managers::mainSettings();
+        settings->advancedMode.setValue(advanced);
+        settings->autoLine.setValue(false);
+        const auto restore = qScopeGuard([settings] {
+            settings->advancedMode.setValue(false);
+            settings->autoLine.setValue(true);
+        });
+        QTRY_COMPARE(AdvancedMode::instance()->isEnabled(), advanced);
+        WorkProfile profile(QStringLiteral("XY 1500"), 0, { { 0, 4321 }, { 1, 4321 } },
+            { { 0, 321 }, { 1, 321 } }, true, 0.02, 1500, true);
+        WorkProfileManager::instance()->saveProfile(profile);
+        ProgramTask *task = loadedTask("G0 X1\nM30\n");
+        QVERIFY(task);
+        task->setOverrideWorkProfile(true);
+        task->setWorkProfile(profile.id());
+        m_board->peer.clearReceived();
+        QVERIFY(m_board->settleSessionStart());
+
+        QVERIFY(runToEnd(task->program()));
+        // After the run the station applies its base profile again.
+        Lines lines = sentLines();
+        lines = lines.mid(0, lines.indexOf("M30") + 1);
+        QCOMPARE(lines.first(), QByteArray("$#"));
+        QCOMPARE(lines.mid(lines.size() - 3), (Lines { "$G", "G0 X1", "M30" }));
+        const Lines profileLines = lines.mid(1, lines.size() - 4);
+        if (!advanced) {
+            QCOMPARE(profileLines, Lines());
+            return;
+        }
+        QVERIFY(profileLines.size() > 1);
+        QCOMPARE(profileLines.last(), QByteArray("F1500"));
+        for (const QByteArray &line : profileLines.mid(0, profileLines.size() - 1))
+            QVERIFY2(line.startsWith('$'), line.constData());
+        QVERIFY(profileLines.contains("$110=4321.000000"));
+    }
+
+    // Each start of a command list sends its lines again; an empty one sends
+    // nothing.
+    void commandListsRunAtEachStart()
+    {
+        const std::unique_ptr<CompositeExecutable> empty(
+            ExecutableUtils::commands({}, Managers::mainSettings()));
+        QVERIFY(runToEnd(empty.get()));
+        QVERIFY(empty->isSuccessful());
+        const std::unique_ptr<CompositeExecutable> lines(ExecutableUtils::commands(
+            { QStringLiteral("g0 x1"), QStringLiteral("G0 Y2") }, Managers::mainSettings()));
+        QVERIFY(runToEnd(lines.get()));
+        QVERIFY(runToEnd(lines.get()));
+        QVERIFY(lines->isSuccessful());
+        QCOMPARE(sentLines(), (Lines { "G0 X1", "G0 Y2", "G0 X1", "G0 Y2" }));
+    }
+
+    // An aborted command list stops the machine and, when the setting asks
+    // for it, sends the safe-position commands; otherwise nothing more.
+    void abortedCommandList_data()
+    {
+        QTest::addColumn<bool>("safePosition");
+        QTest::newRow("safe position after abort") << true;
+        QTest::newRow("setting off") << false;
+    }
+    void abortedCommandList()
+    {
+        QFETCH(bool, safePosition);
+        MainSettings *settings = Managers::mainSettings();
+        settings->safePositionOnGcodeAbort.setValue(safePosition);
+        const auto restore = qScopeGuard([this, settings] {
+            settings->safePositionOnGcodeAbort.setValue(false);
+            m_board->script.answers.remove("G4 P9");
+        });
+        // The dwell is never answered, so the list is still running when the
+        // operator stops it.
+        m_board->script.silence("G4 P9");
+        const std::unique_ptr<CompositeExecutable> lines(ExecutableUtils::commands(
+            { QStringLiteral("G4 P9"), QStringLiteral("G0 X1") }, settings));
+        executor()->start(lines.get());
+        QTRY_VERIFY(std::any_of(m_board->peer.lines().cbegin(), m_board->peer.lines().cend(),
+            [](const support::FakeController::Line &line) { return line.text == "G4 P9"; }));
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        executor()->stop(false);
+        QVERIFY(done.wait(15000));
+        const Lines sent = sentLines();
+        QCOMPARE(sent.contains("G21G90"), safePosition);
+        QCOMPARE(sent.contains("G53G0Z0"), safePosition);
+    }
+
+    void hardLimitsAsk_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<Lines>("sent");
+        QTest::newRow("Yes") << int(ADialog::Yes) << Lines { "$#", "$G", "G0 X-5", "M30" };
+        QTest::newRow("No") << int(ADialog::No) << Lines { "$#" };
+    }
+    void hardLimitsAsk()
+    {
+        QFETCH(int, answer);
+        QFETCH(Lines, sent);
+        MainSettings *settings = Managers::mainSettings();
+        settings->autoLine.setValue(false);
+        const auto restore = qScopeGuard([settings] { settings->autoLine.setValue(true); });
+        // Left of the travel box, which starts at machine zero.
+        ProgramTask *task = loadedTask("G0 X-5\nM30\n");
+        QVERIFY(task);
+        executor()->start(task->program());
+        support::RecordedDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->kind(), 2);
+        QCOMPARE(dialog->text(),
+            QStringLiteral(
+                "G code program violates your CNC machine hard limits. Continue anyway?"));
+        QCOMPARE(dialog->buttons(), (QList<ADialog::Action> { ADialog::Yes, ADialog::No }));
+        dialog->answer(ADialog::Action(answer));
+        waitUntilDone();
+        QCOMPARE(sentLines(), sent);
+    }
+
+    void pauseBeforeTheTask()
+    {
+        ProgramTask *task = loadedTask("G0 X1\nM30\n");
+        QVERIFY(task);
+        task->setPauseBeforeTaskStart(true);
+        executor()->start(openList()->executable());
+        support::RecordedDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->kind(), 1);
+        QCOMPARE(dialog->title(), QStringLiteral("Pause"));
+        QCOMPARE(dialog->text(),
+            QStringLiteral("Pause before starting next task %1.\nPress OK to continue.")
+                .arg(QFileInfo(task->gcodeFile()).fileName()));
+        QVERIFY(!dialog->text().contains(m_files.path()));
+        QCOMPARE(dialog->buttons(), (QList<ADialog::Action> { ADialog::Ok, ADialog::Cancel }));
+        dialog->answer(ADialog::Cancel);
+        waitUntilDone();
+        QCOMPARE(sentLines(), Lines { "$#" });
+    }
+
+    // The tool-change macro reads the wanted tool in $.tn.
+    void automaticToolChange()
+    {
+        const std::unique_ptr<ProgramExecutionContext> context(executor()->makeContext());
+        ScriptVars *vars = context->entry<ScriptVars>();
+        QVERIFY(vars);
+        vars->setToolNumber(0);
+        ProgramTask *task = loadedTask("G0 X1\nM30\n");
+        QVERIFY(task);
+        task->setToolChange(true);
+        task->setToolChangeType(TaskAttributes::Auto);
+        task->setToolNumber(5);
+        task->setToolChangeMacro(addMacro(QStringLiteral("{\n$.savevar('wanted', $.tn);\n}")));
+        task->setToolMeasureMacro(addMacro(QStringLiteral("G0 Z2")));
+        QVERIFY(runToEnd(openList()->executable()));
+        QCOMPARE(vars->var(QStringLiteral("wanted")).toInt(), 5);
+        QCOMPARE(vars->toolNumber(), 0);
+        QCOMPARE(sentLines(), (Lines { "$#", "G0 Z2", "$G", "G0 X1", "M30" }));
+        vars->setVar(QStringLiteral("wanted"), QVariant());
+    }
+
+    // An answer after the run was aborted reaches nothing: the tool the
+    // operator confirms too late is not recorded, and nothing more is sent.
+    void abortedRunIgnoresALateAnswer()
+    {
+        const std::unique_ptr<ProgramExecutionContext> context(executor()->makeContext());
+        ScriptVars *vars = context->entry<ScriptVars>();
+        QVERIFY(vars);
+        vars->setToolNumber(0);
+        ProgramTask *task = loadedTask("G0 X1\nM30\n");
+        QVERIFY(task);
+        task->setToolChange(true);
+        task->setToolChangeType(TaskAttributes::Manual);
+        task->setMoveToToolChangePosition(false);
+        task->setToolNumber(4);
+        executor()->start(openList()->executable());
+        support::RecordedDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        executor()->abort();
+        QVERIFY(done.wait(10000));
+        dialog->answer(ADialog::Ok);
+        QCOMPARE(vars->toolNumber(), 0);
+        QCOMPARE(sentLines(), Lines { "$#" });
+    }
+
+    // The task's run gets its node's axes: X goes out on A.
+    void taskRunUsesItsNodesAxes()
+    {
+        auto *node
+            = new executivenode::ExecutiveNode(QStringLiteral("On A"), controller::Tool::Milling);
+        node->setId(970);
+        node->setXAxis(Managers::axes()->byName(QStringLiteral("A")));
+        node->setYAxis(Managers::axes()->byName(QStringLiteral("Y")));
+        node->setVerticalAxis(Managers::axes()->byName(QStringLiteral("Z")));
+        ExecutiveNodeManager::instance()->addNode(node);
+        const auto removeNode
+            = qScopeGuard([] { ExecutiveNodeManager::instance()->removeNode(970); });
+        MainSettings *settings = Managers::mainSettings();
+        settings->autoLine.setValue(false);
+        const auto restore = qScopeGuard([settings] { settings->autoLine.setValue(true); });
+        ProgramTask *task = loadedTask("G0 X5 Y1\nM30\n");
+        QVERIFY(task);
+        task->setSelectedExecutors(QList<int> { 970 });
+        QVERIFY(runToEnd(task->program()));
+        QCOMPARE(sentLines(), (Lines { "$#", "$G", "G0 A5 Y1", "M30" }));
+    }
+
+    // With the setting on, the task's lines leave corrected for tool 1's
+    // radius; the approach to a later start line goes to where that line's
+    // corrected cut begins, not where it ends.
+    void taskRunCorrectsTheToolRadius()
+    {
+        SettingsBase *database = applicationDatabase();
+        QVERIFY(database);
+        QVERIFY(database->executeCommand(
+            QStringLiteral("INSERT INTO tool_database (tool_db_no, radius) VALUES (1, 2)")));
+        MainSettings *settings = Managers::mainSettings();
+        settings->radiusCompensation.setValue(true);
+        const auto restore
+            = qScopeGuard([settings] { settings->radiusCompensation.setValue(false); });
+        // Inside the travel box.
+        ProgramTask *task = loadedTask("G21G90G17\nG0X10Y5\nG41D1G1X10Y10F300\nG1X30Y10\n"
+                                       "G1X30Y30\nG40G0X40Y40\nM30\n");
+        QVERIFY(task);
+        task->taskProgram()->setStartIndex(3);
+        executor()->start(task->program());
+        support::RecordedDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->text().split(QLatin1Char('\n')).value(3).simplified(),
+            QStringLiteral("G21 G90 G0 X8.0000Y12.0000"));
+        dialog->answer(ADialog::Skip);
+        waitUntilDone();
+        QCOMPARE(sentLines(),
+            (Lines {
+                "$#", "$G", "G1X28.0000Y12.0000", "G1X28.0000Y30.0000", "G40G0X40Y40", "M30" }));
+    }
+};
+
+int main(int argc, char *argv[]) { return runInApplication<TestPreparationSteps>(argc, argv); }
+
+#include "tst_preparationsteps.moc"
