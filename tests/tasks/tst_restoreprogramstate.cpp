@@ -284,6 +284,53 @@ private Q_SLOTS:
         QCOMPARE(keeper()->currentStatus(), RestoreProgramState::completedStatus);
     }
 
+    // The remembered row must still hold the remembered file; a list changed
+    // since runs nothing.
+    void restoreNeedsTheRememberedFileAtItsRow_data()
+    {
+        QTest::addColumn<bool>("sameFile");
+        QTest::newRow("same file") << true;
+        QTest::newRow("another file") << false;
+    }
+    void restoreNeedsTheRememberedFileAtItsRow()
+    {
+        QFETCH(bool, sameFile);
+        ProgramTaskList *list = listOf("G0 X1\nM30\n");
+        QVERIFY(list);
+        const QString listFile = m_files.filePath(QStringLiteral("restore.ini"));
+        list->setFileName(listFile);
+        QVERIFY(list->save());
+        const QString remembered = sameFile ? list->task(0)->gcodeFile() : programFile("G0 X2\n");
+        const QString name = keeper()->connectionName();
+        {
+            QSettings file(keeper()->stateFilePath(), QSettings::IniFormat);
+            file.beginGroup(name);
+            file.setValue(QStringLiteral("gcodeProgramFile"), remembered);
+            file.setValue(QStringLiteral("gcodeProgramStatus"), QStringLiteral("inProgress"));
+            file.setValue(QStringLiteral("gcodeProgramTasklist"), listFile);
+            file.setValue(QStringLiteral("gcodeProgramTasklistIndex"), 0);
+            file.setValue(QStringLiteral("gcodeProgramCloneCurrentStep"), 1);
+            file.endGroup();
+        }
+        RestoreProgramState restorer(MainProviderInheritable::cncDataProvider(), window());
+        restorer.setConnectionName(name);
+        restorer.setTaskListHolder(window()->taskListHolder());
+        QSignalSpy executed(&restorer, &RestoreProgramState::execute);
+        restorer.restore();
+        QCOMPARE(executed.size(), sameFile ? 1 : 0);
+        ProgramTaskList *restored = window()->taskListHolder()->taskList();
+        QCOMPARE(restored->fileName(), listFile);
+        if (!sameFile)
+            return;
+        QCOMPARE(executed.first().first().value<Executable *>(), nullptr);
+        QVERIFY(RestoreProgramState::isRestored(restored->executable()));
+        QCOMPARE(restored->iteration(), 0);
+        const std::optional<ProgramState> state
+            = RestoreProgramState::stateOf(restored->task(0)->program());
+        QVERIFY(state);
+        QCOMPARE(state->fileName, remembered);
+    }
+
     void changedNamedListRunAloneIsCopiedAndKeepsItsName()
     {
         ProgramTaskList *list = listOf("G0 X1\nM30\n");
