@@ -331,6 +331,30 @@ private Q_SLOTS:
         QCOMPARE(state->fileName, remembered);
     }
 
+    void unsavedListIsCopiedOncePerRun()
+    {
+        ProgramTaskList *list = listOf("G0 X1\nM30\n");
+        QVERIFY(list);
+        ProgramTask *second = list->createTask(programFile("G0 X2\nM30\n"));
+        second->setSelectedExecutors(QList<int> { 1 });
+        second->setPauseBeforeTaskStart(false);
+        const QString copy = keeper()->unsavedTaskListPath();
+        QFile::remove(copy);
+        // Taken away after the first task: the second does not write it again.
+        bool copiedForFirst = false;
+        connect(list->task(0)->program()->signals(), &ExecutableSignals::done, this,
+            [&copiedForFirst, copy] { copiedForFirst = QFile::remove(copy); });
+        QVERIFY(runToEnd(list->executable()));
+        QVERIFY(list->executable()->isSuccessful());
+        QVERIFY(copiedForFirst);
+        QVERIFY(!QFileInfo::exists(copy));
+        const ProgramState state = keeper()->currentState();
+        QCOMPARE(state.tasklist, copy);
+        QCOMPARE(state.tasklistIndex, 1);
+        QVERIFY(!state.standaloneRun);
+        QCOMPARE(list->fileName(), QString());
+    }
+
     void changedNamedListRunAloneIsCopiedAndKeepsItsName()
     {
         ProgramTaskList *list = listOf("G0 X1\nM30\n");
