@@ -1,5 +1,24 @@
 #include "tasks/restoreexecutable.h"
 
+#include "controller/cncdataprovider.h"
+#include "controller/config/config.h"
+#include "controller/coordinatesystem.h"
+#include "controller/tool.h"
+#include "gcode/programs/programwithdata.h"
+#include "machine/significantdigits.h"
+#include "settings/mainsettings.h"
+#include "tasks/programtask.h"
+#include "tasks/restoreprogramstate.h"
+
+#include <QDebug>
+
+namespace {
+
+// The bit of the A axis among the shown axes.
+constexpr int showAxisA = 8;
+
+} // namespace
+
 RestoreExecutable::RestoreExecutable(ProgramTask *task)
     : TaskProgramBase(task)
 { }
@@ -9,5 +28,51 @@ RestoreExecutable::~RestoreExecutable() = default;
 void RestoreExecutable::doStart(ExecutionContext *context)
 {
     clear();
+    addStepWithCommandsSlot(
+        this, [this](const DoneCallback &done, Executable *, CompositeExecutable *slot) {
+            auto *program = task() ? dynamic_cast<ProgramWithData *>(task()->program()) : nullptr;
+            const std::optional<ProgramState> state = RestoreProgramState::stateOf(program);
+            if (!state) {
+                done(true);
+                return;
+            }
+            controller::CncDataProxyProvider *provider = cncDataProvider();
+            if (controller::config::Config *config = provider ? provider->config.object() : nullptr)
+                config->setToolMode(controller::Tool::fromName(state->mode));
+            program->setElapsedOffset(state->timeSpent);
+            const int startLine = std::max(state->lastLine, 0);
+            program->setStartIndex(startLine);
+            qDebug() << "[restore_exec]"
+                     << "Last line is" << state->lastLine;
+            qDebug() << "[restore_exec]"
+                     << "Buffer size is" << state->bufSize;
+            qDebug() << "[restore_exec]"
+                     << "Start on line" << startLine;
+            QStringList lines { QStringLiteral("T%1").arg(state->toolNumber),
+                QStringLiteral("$H") };
+            if (!state->coordSystem.isEmpty())
+                lines << state->coordSystem;
+            lines << workOffsetCommands(state->coordSystem, state->workOffset);
+            slot->addOwnedExecutable(commands(lines));
+            done(true);
+        });
     CompositeExecutable::doStart(context);
+}
+
+QStringList RestoreExecutable::workOffsetCommands(
+    const QString &coordSystem, const Vector4D &offset)
+{
+    controller::CncDataProxyProvider *provider = cncDataProvider();
+    const controller::CoordinateSystem *systems
+        = provider ? provider->coordinateSystem.object() : nullptr;
+    const int number = systems ? int(systems->typeFromName(coordSystem)) : 0;
+    QString line
+        = QStringLiteral("G10 L2 P%1 X%2Y%3Z%4")
+              .arg(number)
+              .arg(formatSignificant(double(offset[0])), formatSignificant(double(offset[1])),
+                  formatSignificant(double(offset[2])));
+    const MainSettings *settings = mainSettings();
+    if (settings && (settings->showAxis() & showAxisA))
+        line += QStringLiteral("A%1").arg(formatSignificant(double(offset[3])));
+    return { line };
 }

@@ -2,18 +2,25 @@
 
 #include "tasks/taskprogrambase.h"
 #include "util/compositeexecutable.h"
+#include "util/vector.h"
 
 #include <QObject>
+#include <QStringList>
 
 // The step that brings the machine back to where a remembered run was
-// interrupted, in place of the hard-limits check of a restored run. Nothing
-// marks a run restored yet, so it has no steps of its own for now.
+// interrupted, in place of the hard-limits check of a restored run: the tool
+// mode, the work time and start line of the program, then the tool, homing
+// and the remembered work offset. Without a remembered state it does nothing.
 class RestoreExecutable : public QObject, public CompositeExecutable, public TaskProgramBase
 {
     Q_OBJECT
 public:
     explicit RestoreExecutable(ProgramTask *task);
     ~RestoreExecutable() override;
+
+    // The G10 line that writes the offset into the named coordinate system,
+    // or the controller's current one for an empty or unknown name.
+    static QStringList workOffsetCommands(const QString &coordSystem, const Vector4D &offset);
 
 protected:
     void doStart(ExecutionContext *context) override;

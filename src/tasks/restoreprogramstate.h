@@ -1,48 +1,141 @@
 #pragma once
 
+#include "util/postable.h"
+#include "util/vector.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QMetaType>
 #include <QObject>
-#include <QVariantMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class Executable;
+class ProgramTaskList;
+class QTimer;
+class QWidget;
 class TaskListHolder;
 
 namespace controller {
 class CncDataProxyProvider;
 }
 
-// The memory of an interrupted task-program run. For now the mark that a run
-// continues a remembered one, and the links the main window gives it: what
-// to add to a remembered record, the task lists, and the run it asks for.
-class RestoreProgramState : public QObject
+// What is needed to continue a task program's run after an interruption.
+struct ProgramState
+{
+    QString fileName;
+    // The index of the line whose command was running.
+    int lastLine = -1;
+    // The controller's tool mode as its settings key.
+    QString mode;
+    Vector4D workOffset;
+    int bufSize = 0;
+    // Carried through the file; nothing here fills it.
+    QString coordSystem;
+    qint64 timeSpent = 0;
+    // Work times of the tasks before the remembered one, in ms as text.
+    QStringList tasksSpentTime;
+    QString status;
+    QString tasklist;
+    int tasklistIndex = -1;
+    // One byte per task, 1 when enabled.
+    QByteArray tasklistEnableStates;
+    int toolNumber = -1;
+    bool standaloneRun = false;
+    // The task list's repeat pass counter.
+    int cloneCurrentStep = -1;
+    bool useHeightMap = false;
+    QString heightMapFile;
+
+    // Work offsets compare with the system's fuzzy equality.
+    bool operator==(const ProgramState &other) const;
+    bool operator!=(const ProgramState &other) const { return !(*this == other); }
+};
+
+Q_DECLARE_METATYPE(ProgramState)
+
+// Remembers, while a task program runs, what is needed to continue it after a
+// stop, an error, a crash or a power cut, in "state.dat" of the data folder,
+// one record per controller connection; offers to continue the remembered run
+// after each new session and rebuilds it when the operator agrees. A task list
+// with no file or unsaved changes is copied to "tasklist_unsaved.ini" for it.
+// GUI thread only.
+class RestoreProgramState : public QObject, public Postable
 {
     Q_OBJECT
 public:
-    // Adds the window's own values (the tool in the spindle) to a record.
-    using StateFiller = std::function<void(QVariantMap &record)>;
+    using StateHook = std::function<void(ProgramState &)>;
 
-    // provider is borrowed and must outlive the object.
-    explicit RestoreProgramState(
-        controller::CncDataProxyProvider *provider, QObject *parent = nullptr);
+    static const QString inProgressStatus;
+    static const QString pausedStatus;
+    static const QString terminatedRememberedStatus;
+    static const QString completedStatus;
+
+    // Reads "state.dat" at once. The parent also owns the message boxes.
+    RestoreProgramState(controller::CncDataProxyProvider *provider, QWidget *parent);
     ~RestoreProgramState() override;
 
-    void setStateFiller(StateFiller filler) { m_filler = std::move(filler); }
-    const StateFiller &stateFiller() const { return m_filler; }
-    void setTaskListHolder(TaskListHolder *holder) { m_holder = holder; }
-    TaskListHolder *taskListHolder() const { return m_holder; }
+    // The key of the current record: the opened connection's name.
+    void setConnectionName(const QString &name);
+    QString connectionName() const { return m_connectionName; }
+    // Called with the record at every update, before it is written.
+    void setStateHook(const StateHook &hook);
+    void setTaskListHolder(TaskListHolder *holder);
+    // Follows the task program's run; a new run while a remembered one waits
+    // first asks whether to forget it, and is aborted when the operator
+    // cancels.
+    void track(Executable *executable);
+    void markTerminatedRemembered();
+    void markCompleted();
+    // Offers to continue the remembered run, without blocking.
+    void askRestore();
+    bool isRestorable() const;
+    QString currentStatus() const;
+    // A copy of the current record; a new one when there is none.
+    ProgramState currentState() const;
+    QString stateFilePath() const { return m_stateFile; }
+    QString unsavedTaskListPath() const { return m_unsavedTaskList; }
 
-    // The "restored" property of the executable's current run; false for a
-    // null executable or a run without the mark.
+    void forget();
+    void restore();
+    void save();
+    void load();
+    void updateState();
+
     static bool isRestored(const Executable *executable);
     static void markRestored(Executable *executable);
+    static std::optional<ProgramState> stateOf(const Executable *executable);
 
 Q_SIGNALS:
-    // A remembered job is to run again.
+    // Run it; null runs the open task list from its start index.
     void execute(Executable *executable);
 
 private:
+    ProgramState &state();
+    bool askForget();
+    void captureTaskList();
+    QString taskListFileFor(ProgramTaskList *list);
+    QString saveTaskListFile(ProgramTaskList *list);
+    void onTrackedDone();
+    void onPromptFinished(int button);
+
+    QWidget *m_parent;
     controller::CncDataProxyProvider *m_provider;
-    StateFiller m_filler;
-    TaskListHolder *m_holder = nullptr;
+    QString m_dataLocation;
+    QString m_stateFile;
+    QString m_unsavedTaskList;
+    QMap<QString, ProgramState> m_states;
+    QMap<QString, ProgramState> m_writtenStates;
+    QString m_forcedStatus;
+    QTimer *m_saveTimer;
+    QString m_connectionName;
+    Executable *m_tracked = nullptr;
+    // The tracked run's signals object: the run may go while followed.
+    QPointer<QObject> m_trackedAlive;
+    StateHook m_stateHook;
+    QPointer<TaskListHolder> m_taskListHolder;
 };

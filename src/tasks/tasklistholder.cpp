@@ -34,6 +34,7 @@ TaskListHolder::TaskListHolder(QObject *parent)
                     create(QString());
             });
         });
+        Q_EMIT created(list);
         Q_EMIT newCreated(list);
         return list;
     });

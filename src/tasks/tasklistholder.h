@@ -25,6 +25,9 @@ public:
     ProgramTaskList *taskList() const;
 
 Q_SIGNALS:
+    // Inside create, before newCreated: for what completes a new list (its
+    // repeater) before the list's other followers see it.
+    void created(ProgramTaskList *list);
     void newCreated(ProgramTaskList *list);
 
 private:

@@ -579,6 +579,7 @@ void TestScriptApi::profileEnableInATaskOverridingTheProfileSendsNoFeed()
     ProgramTaskList *list = window()->taskListHolder()->create(QString());
     list->addTasks({ programFile(QStringLiteral("override.nc"), "G0 X1\nM6\nG1 X2\nM30\n") }, true);
     list->task(0)->setOverrideWorkProfile(true);
+    // A task runs only with a head selected, and here without the pause.
     list->task(0)->setSelectedExecutors(QList<int> { 901 });
     list->task(0)->setPauseBeforeTaskStart(false);
     peer().clearReceived();
@@ -613,7 +614,10 @@ void TestScriptApi::stopFromAJobsMacroStopsTheJobUnremembered()
             .arg(programFile(QStringLiteral("more.nc"), "G0 X9\nM30\n")));
     ProgramTaskList *list = window()->taskListHolder()->create(QString());
     list->addTasks({ programFile(QStringLiteral("stopped.nc"), "G0 X1\nM8\nG0 X2\nM30\n") }, true);
-    list->task(0)->setSelectedExecutors(QList<int> { 1 });
+    // A task runs only with a head selected, and here without the pause.
+    const QList<executivenode::ExecutiveNode *> heads = ExecutiveNodeManager::instance()->nodes();
+    QVERIFY(!heads.isEmpty());
+    list->task(0)->setSelectedExecutors(QList<int> { heads.first()->id() });
     list->task(0)->setPauseBeforeTaskStart(false);
     QSignalSpy remembered(executor(), &MainExecutor::setRestoreOnAbort);
     peer().clearReceived();

@@ -131,9 +131,8 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
             [parserState, tool] { tool->onCncSpeedChanged(parserState->spindleSpeed()); });
     }
 
-    m_restoreState->setStateFiller([this](QVariantMap &record) {
-        record.insert(QStringLiteral("toolNumber"), m_scriptVars->toolNumber());
-    });
+    m_restoreState->setStateHook(
+        [this](ProgramState &state) { state.toolNumber = m_scriptVars->toolNumber(); });
     m_restoreState->setTaskListHolder(m_taskListHolder);
 
     m_mainProgram = new GCodeProgram;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace support {
+
+// The lines without the bare "S" lines of the spindle-speed sync that the
+// tool control sends on its own while the board reports no speed: they come
+// whenever the status says so, not where a test's lines are.
+inline QList<QByteArray> withoutSpeedSync(QList<QByteArray> lines)
+{
+    static const QRegularExpression speedSync(QStringLiteral("^S\\d+$"));
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                    [](const QByteArray &line) {
+                        return speedSync.match(QString::fromLatin1(line)).hasMatch();
+                    }),
+        lines.end());
+    return lines;
+}
+
+} // namespace support

@@ -1,0 +1,396 @@
+#include "app/application.h"
+#include "app/managers.h"
+#include "controller/config/config.h"
+#include "controller/controller.h"
+#include "controller/coordinatesystem.h"
+#include "services/mainexecutor.h"
+#include "services/nodetestboard.h"
+#include "settings/mainsettings.h"
+#include "support/jobwiring.h"
+#include "support/speedsync.h"
+#include "tasks/programtask.h"
+#include "tasks/programtasklist.h"
+#include "tasks/restoreprogramstate.h"
+#include "tasks/startlinesetup.h"
+#include "tasks/tasklistholder.h"
+#include "ui/mainwindow/frmmain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using Lines = QList<QByteArray>;
+
+// The executor's signals carry the executable.
+Q_DECLARE_METATYPE(Executable *)
+
+namespace {
+
+frmMain *window() { return Application::instance()->mainWindow(); }
+MainExecutor *executor() { return dynamic_cast<MainExecutor *>(window()->mainExecutor()); }
+
+QMessageBox *shownBox()
+{
+    const QWidgetList widgets = QApplication::topLevelWidgets();
+    for (QWidget *widget : widgets) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+// The shown message box, once it is there.
+QMessageBox *waitForBox()
+{
+    QMessageBox *found = nullptr;
+    const bool shown = QTest::qWaitFor([&found] { return (found = shownBox()) != nullptr; }, 10000);
+    return shown ? found : nullptr;
+}
+
+void press(QMessageBox *box, const QString &text)
+{
+    const QList<QAbstractButton *> buttons = box->buttons();
+    for (QAbstractButton *button : buttons) {
+        if (button->text().remove(QLatin1Char('&')) == text) {
+            button->click();
+            return;
+        }
+    }
+    QFAIL(qPrintable(QStringLiteral("no button ") + text));
+}
+
+// Presses the button of the next box shown, from the event loop: a blocking
+// box runs its own loop, so the answer cannot wait in another one.
+void answerNextBox(QObject *context, const QString &button, QString *text)
+{
+    auto *timer = new QTimer(context);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, button, text] {
+        QMessageBox *box = shownBox();
+        if (!box)
+            return;
+        timer->deleteLater();
+        timer->stop();
+        if (text)
+            *text = box->text();
+        press(box, button);
+    });
+    timer->start(20);
+}
+
+} // namespace
+
+// The keeper of the remembered run and the restore step in the running
+// application against the fake controller.
+class TestRestoreProgramState : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<NodeTestBoard> m_board;
+    QTemporaryDir m_files;
+    support::JobWiring *m_wiring = nullptr;
+
+    RestoreProgramState *keeper() const { return m_wiring->restore(); }
+
+    QString programFile(const QByteArray &text)
+    {
+        const QString path = m_files.filePath(QStringLiteral("task%1.nc").arg(++m_fileCount));
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+        return path;
+    }
+    int m_fileCount = 0;
+
+    ProgramTaskList *listOf(const QByteArray &text)
+    {
+        ProgramTaskList *list = window()->taskListHolder()->create(QString());
+        list->addTasks({ programFile(text) }, true);
+        ProgramTask *task = list->task(0);
+        task->setSelectedExecutors(QList<int> { 1 });
+        task->setPauseBeforeTaskStart(false);
+        // Loaded before the run: a load asked for while the last list's task
+        // still unloads is dropped.
+        if (!QTest::qWaitFor(
+                [task] {
+                    task->load();
+                    return task->isLoaded();
+                },
+                10000))
+            return nullptr;
+        // The start-line set-up reads the program's tool path, built after
+        // the load on a thread of its own.
+        if (!QTest::qWaitFor(
+                [task] { return !startFromLineCommands(task->program(), task).isEmpty(); }, 10000))
+            return nullptr;
+        return list;
+    }
+
+    bool runToEnd(Executable *executable)
+    {
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        executor()->start(executable);
+        return done.wait(15000);
+    }
+
+    Lines sentLines()
+    {
+        const Lines lines = support::withoutSpeedSync(m_board->linesUntilMarker());
+        qInfo() << "sent" << lines;
+        return lines;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_files.isValid());
+        qRegisterMetaType<Executable *>();
+        QTRY_VERIFY(window());
+        m_wiring = new support::JobWiring(window());
+        m_board = std::make_unique<NodeTestBoard>("10");
+        m_board->script.answers.insert(
+            "$G", { "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok" });
+        QVERIFY(m_board->connect());
+        QTRY_VERIFY(executor()->isMachineReady());
+        QVERIFY(m_board->settleSessionStart());
+        Managers::controller()->readParserState();
+        QTRY_COMPARE(
+            Managers::controller()->coordinateSystem->current(), controller::CoordinateSystem::G54);
+        QTRY_COMPARE(keeper()->connectionName(),
+            QStringLiteral("127.0.0.1_%1").arg(Managers::mainSettings()->tcpPort.value()));
+    }
+
+    void cleanup()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        m_board->peer.setResponder({});
+        m_board->script.attach(m_board->peer);
+        m_board->peer.clearReceived();
+        QVERIFY(m_board->settleSessionStart());
+    }
+
+    void restoreStepSetsTheMachineUp_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("lastLine");
+        QTest::addColumn<QString>("coordSystem");
+        QTest::addColumn<bool>("showA");
+        QTest::addColumn<Lines>("sent");
+        // A restored run sends its start-line set-up without asking.
+        const Lines program { "G21G90", "G53G0Z0", "G21 G90 G0 X0.0000 Y0.0000", "G21 G90 G0 F1000",
+            "G0 X1", "G0 X2", "G0 X3", "M30" };
+        QTest::newRow("Laser is no mode name: milling, from line 0")
+            << QStringLiteral("Laser") << -1 << QString() << false
+            << Lines { "T3", "$H", "G10 L2 P1 X0.00005Y-3.25Z0", "$G" } + program;
+        QTest::newRow("a coordinate system in lower case")
+            << QStringLiteral("milling") << 0 << QStringLiteral("g59.1") << false
+            << Lines { "T3", "$H", "G59.1", "G10 L2 P7 X0.00005Y-3.25Z0", "$G" } + program;
+        QTest::newRow("with the A axis shown")
+            << QStringLiteral("milling") << 0 << QString() << true
+            << Lines { "T3", "$H", "G10 L2 P1 X0.00005Y-3.25Z0A90", "$G" } + program;
+    }
+    void restoreStepSetsTheMachineUp()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, lastLine);
+        QFETCH(QString, coordSystem);
+        QFETCH(bool, showA);
+        QFETCH(Lines, sent);
+        MainSettings *settings = Managers::mainSettings();
+        const int shown = settings->gantryShowAxis.value();
+        settings->gantryShowAxis.setValue(showA ? (shown | 8) : (shown & ~8));
+        controller::config::Config *config = Managers::controller()->config.object();
+        config->setToolMode(controller::Tool::Laser);
+
+        ProgramTaskList *list = listOf("G0 X1\nG0 X2\nG0 X3\nM30\n");
+        Executable *program = list->task(0)->program();
+        ProgramState state;
+        state.fileName = list->task(0)->gcodeFile();
+        state.mode = mode;
+        state.lastLine = lastLine;
+        state.coordSystem = coordSystem;
+        state.workOffset = Vector4D(0.00005f, -3.25f, 0, 90);
+        state.toolNumber = 3;
+        state.timeSpent = 3600000;
+        RestoreProgramState::markRestored(program);
+        program->runToken()->setProperty("state_data", QVariant::fromValue(state));
+        m_board->peer.clearReceived();
+        QVERIFY(runToEnd(program));
+        settings->gantryShowAxis.setValue(shown);
+
+        const Lines lines = sentLines();
+        const int first = lines.indexOf("T3");
+        QVERIFY(first >= 0);
+        QCOMPARE(lines.mid(first), sent);
+        QCOMPARE(config->toolMode(), controller::Tool::Milling);
+        QVERIFY(program->elapsedMs() >= 3600000);
+    }
+
+    void stoppedRunIsRememberedAndANewRunAsksToForgetIt()
+    {
+        ProgramTaskList *list = listOf("G0 X1\nG0 X2\nG0 X3\nM30\n");
+        QVERIFY(list);
+        const QString remembered = list->task(0)->gcodeFile();
+        // The second line is held, so the run is still going when it stops.
+        support::FakeController::Line held { {}, -1 };
+        m_board->peer.setResponder([this, &held](const support::FakeController::Line &line) {
+            if (line.text == "G0 X2")
+                held = line;
+            else if (!m_board->script.answer(m_board->peer, line))
+                m_board->peer.reply(line, "ok");
+        });
+        executor()->start(nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(held.number >= 0, 10000);
+        executor()->stop(true);
+        m_board->peer.reply(held, "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QCOMPARE(keeper()->currentStatus(), RestoreProgramState::terminatedRememberedStatus);
+        QVERIFY(keeper()->isRestorable());
+        QSettings file(keeper()->stateFilePath(), QSettings::IniFormat);
+        QCOMPARE(file.value(keeper()->connectionName() + QStringLiteral("/gcodeProgramStatus"))
+                     .toString(),
+            QStringLiteral("terminatedRemembered"));
+
+        keeper()->askRestore();
+        QMessageBox *box = waitForBox();
+        QVERIFY(box);
+        QCOMPARE(box->text(),
+            QStringLiteral("Interrupted and remembered G code program found %1.\nWould you like "
+                           "to perform homing and continue the program?")
+                .arg(remembered));
+        press(box, QStringLiteral("Cancel"));
+        QCOMPARE(keeper()->currentStatus(), RestoreProgramState::terminatedRememberedStatus);
+
+        // A new run: the forget question blocks; Cancel aborts the run.
+        ProgramTaskList *other = listOf("G0 X7\nM30\n");
+        m_board->peer.setResponder({});
+        m_board->script.attach(m_board->peer);
+        m_board->peer.clearReceived();
+        QString question;
+        answerNextBox(this, QStringLiteral("Cancel"), &question);
+        QVERIFY(runToEnd(other->executable()));
+        QVERIFY2(question.startsWith(QStringLiteral(
+                     "Interrupted and remembered G code program found %1.\nWould you like to "
+                     "forget it")
+                                         .arg(remembered)),
+            qPrintable(question));
+        QVERIFY(!sentLines().contains("G0 X7"));
+        QCOMPARE(keeper()->currentStatus(), RestoreProgramState::terminatedRememberedStatus);
+
+        // Yes forgets it, and the run goes on.
+        m_board->peer.clearReceived();
+        answerNextBox(this, QStringLiteral("Yes"), nullptr);
+        QVERIFY(runToEnd(other->executable()));
+        QVERIFY(sentLines().contains("G0 X7"));
+        QCOMPARE(keeper()->currentStatus(), RestoreProgramState::completedStatus);
+    }
+
+    // The remembered row must still hold the remembered file; a list changed
+    // since runs nothing.
+    void restoreNeedsTheRememberedFileAtItsRow_data()
+    {
+        QTest::addColumn<bool>("sameFile");
+        QTest::newRow("same file") << true;
+        QTest::newRow("another file") << false;
+    }
+    void restoreNeedsTheRememberedFileAtItsRow()
+    {
+        QFETCH(bool, sameFile);
+        ProgramTaskList *list = listOf("G0 X1\nM30\n");
+        QVERIFY(list);
+        const QString listFile = m_files.filePath(QStringLiteral("restore.ini"));
+        list->setFileName(listFile);
+        QVERIFY(list->save());
+        const QString remembered = sameFile ? list->task(0)->gcodeFile() : programFile("G0 X2\n");
+        const QString name = keeper()->connectionName();
+        {
+            QSettings file(keeper()->stateFilePath(), QSettings::IniFormat);
+            file.beginGroup(name);
+            file.setValue(QStringLiteral("gcodeProgramFile"), remembered);
+            file.setValue(QStringLiteral("gcodeProgramStatus"), QStringLiteral("inProgress"));
+            file.setValue(QStringLiteral("gcodeProgramTasklist"), listFile);
+            file.setValue(QStringLiteral("gcodeProgramTasklistIndex"), 0);
+            file.setValue(QStringLiteral("gcodeProgramCloneCurrentStep"), 1);
+            file.endGroup();
+        }
+        RestoreProgramState restorer(MainProviderInheritable::cncDataProvider(), window());
+        restorer.setConnectionName(name);
+        restorer.setTaskListHolder(window()->taskListHolder());
+        QSignalSpy executed(&restorer, &RestoreProgramState::execute);
+        restorer.restore();
+        QCOMPARE(executed.size(), sameFile ? 1 : 0);
+        ProgramTaskList *restored = window()->taskListHolder()->taskList();
+        QCOMPARE(restored->fileName(), listFile);
+        if (!sameFile)
+            return;
+        QCOMPARE(executed.first().first().value<Executable *>(), nullptr);
+        QVERIFY(RestoreProgramState::isRestored(restored->executable()));
+        QCOMPARE(restored->iteration(), 0);
+        const std::optional<ProgramState> state
+            = RestoreProgramState::stateOf(restored->task(0)->program());
+        QVERIFY(state);
+        QCOMPARE(state->fileName, remembered);
+    }
+
+    void unsavedListIsCopiedOncePerRun()
+    {
+        ProgramTaskList *list = listOf("G0 X1\nM30\n");
+        QVERIFY(list);
+        ProgramTask *second = list->createTask(programFile("G0 X2\nM30\n"));
+        second->setSelectedExecutors(QList<int> { 1 });
+        second->setPauseBeforeTaskStart(false);
+        const QString copy = keeper()->unsavedTaskListPath();
+        QFile::remove(copy);
+        // Taken away after the first task: the second does not write it again.
+        bool copiedForFirst = false;
+        connect(list->task(0)->program()->signals(), &ExecutableSignals::done, this,
+            [&copiedForFirst, copy] { copiedForFirst = QFile::remove(copy); });
+        QVERIFY(runToEnd(list->executable()));
+        QVERIFY(list->executable()->isSuccessful());
+        QVERIFY(copiedForFirst);
+        QVERIFY(!QFileInfo::exists(copy));
+        const ProgramState state = keeper()->currentState();
+        QCOMPARE(state.tasklist, copy);
+        QCOMPARE(state.tasklistIndex, 1);
+        QVERIFY(!state.standaloneRun);
+        QCOMPARE(list->fileName(), QString());
+    }
+
+    void changedNamedListRunAloneIsCopiedAndKeepsItsName()
+    {
+        ProgramTaskList *list = listOf("G0 X1\nM30\n");
+        const QString own = m_files.filePath(QStringLiteral("own.ini"));
+        list->setFileName(own);
+        QVERIFY(list->save());
+        list->task(0)->setToolNumber(5);
+        QVERIFY(!list->isSaved());
+        const QString copy = keeper()->unsavedTaskListPath();
+        QFile::remove(copy);
+        // A standalone run without the start-line question.
+        MainSettings *settings = Managers::mainSettings();
+        settings->autoLine.setValue(false);
+        const bool ran = runToEnd(list->task(0)->program());
+        settings->autoLine.setValue(true);
+        QVERIFY(ran);
+        QCOMPARE(list->fileName(), own);
+        QVERIFY(!list->isSaved());
+        QVERIFY(QFileInfo::exists(copy));
+        const ProgramState state = keeper()->currentState();
+        QCOMPARE(state.tasklist, copy);
+        QVERIFY(state.standaloneRun);
+        QCOMPARE(state.status, RestoreProgramState::completedStatus);
+        QSettings copied(copy, QSettings::IniFormat);
+        QVERIFY(!copied.allKeys().isEmpty());
+    }
+};
+
+int main(int argc, char *argv[]) { return runInApplication<TestRestoreProgramState>(argc, argv); }
+
+#include "tst_restoreprogramstate.moc"
