@@ -16,9 +16,13 @@
 #include "tasks/startlinesetup.h"
 #include "tasks/taskprogram.h"
 #include "tasks/visualizerdataaccess.h"
+#include "tasks/visualizerprogramdata.h"
 #include "util/autodeleteconnection.h"
 
 #include <QFileInfo>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -212,25 +216,49 @@ void PreExecutable::createParserSetter()
     addStepWithCommandsSlot(
         this, [this](const DoneCallback &done, Executable *step, CompositeExecutable *slot) {
             Executable *program = task() ? task()->program() : nullptr;
-            const QStringList lines = startFromLineCommands(program, task());
-            if (lines.isEmpty()) {
-                done(true);
+            // The start line's set-up is read off the tool path. While it is
+            // being built the set-up would come out empty and the run would
+            // begin at its line without the approach, so the step waits.
+            VisualizerProgramData *path = VisualizerDataAccess(program, task()).visualizerData();
+            ExecutionContext *context = step->context();
+            if (path && path->state() == AProgramData::LOADING && context) {
+                // Once, on the end of the load or the data's end, whichever
+                // comes first; nothing after the run's context has gone.
+                const auto fired = std::make_shared<bool>(false);
+                const auto resume = [this, fired, done, step, slot] {
+                    if (std::exchange(*fired, true))
+                        return;
+                    addStartLineCommands(done, step, slot);
+                };
+                QObject::connect(path, &AProgramData::loadEnd, context, resume);
+                QObject::connect(path, &QObject::destroyed, context, resume);
                 return;
             }
-            slot->addOwnedExecutable(commands(lines));
-            if (m_restored) {
-                done(true);
-                return;
-            }
-            ask(step->context(), this, 0, QString(),
-                tr("Following commands will be sent before selected line:\n")
-                    + lines.join(QLatin1Char('\n')),
-                { ADialog::Ok, ADialog::Cancel, ADialog::Skip },
-                [done, slot](ADialog::Action action) {
-                    // The program starts at the chosen line without them.
-                    if (action == ADialog::Skip)
-                        slot->setEnabled(false);
-                    done(action == ADialog::Ok || action == ADialog::Skip);
-                });
+            addStartLineCommands(done, step, slot);
+        });
+}
+
+void PreExecutable::addStartLineCommands(
+    const DoneCallback &done, Executable *step, CompositeExecutable *slot)
+{
+    Executable *program = task() ? task()->program() : nullptr;
+    const QStringList lines = startFromLineCommands(program, task());
+    if (lines.isEmpty()) {
+        done(true);
+        return;
+    }
+    slot->addOwnedExecutable(commands(lines));
+    if (m_restored) {
+        done(true);
+        return;
+    }
+    ask(step->context(), this, 0, QString(),
+        tr("Following commands will be sent before selected line:\n")
+            + lines.join(QLatin1Char('\n')),
+        { ADialog::Ok, ADialog::Cancel, ADialog::Skip }, [done, slot](ADialog::Action action) {
+            // The program starts at the chosen line without them.
+            if (action == ADialog::Skip)
+                slot->setEnabled(false);
+            done(action == ADialog::Ok || action == ADialog::Skip);
         });
 }

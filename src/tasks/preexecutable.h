@@ -25,6 +25,8 @@ public:
     void createPause();
     void createParserStateReader();
     void createParserSetter();
+    void addStartLineCommands(
+        const DoneCallback &done, Executable *step, CompositeExecutable *slot);
 
 protected:
     void doStart(ExecutionContext *context) override;
