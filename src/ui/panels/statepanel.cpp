@@ -247,17 +247,20 @@ void StatePanel::editWorkPosition(controller::AxisId axis)
     dialog->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     dialog->setLabelText(tr("Work position %1:").arg(name));
     dialog->setWindowTitle(windowTitle());
-    dialog->setInputMode(QInputDialog::DoubleInput);
+    // Text input: a number box would rewrite the text and refuse the
+    // relative entries that the validator accepts.
+    dialog->setInputMode(QInputDialog::TextInput);
     QLineEdit *edit = dialog->findChild<QLineEdit *>();
     edit->setText(QString::number(current, 'g', 6));
     edit->setValidator(validator);
-    dialog->setDoubleRange(-limit, limit);
-    dialog->setDoubleDecimals(3);
-    QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
-    const auto updateOk = [ok, edit] { ok->setEnabled(edit->hasAcceptableInput()); };
-    connect(edit, &QLineEdit::textChanged, ok, updateOk);
-    updateOk();
     dialog->open();
+    // The dialog makes its buttons when it is laid out for showing.
+    if (auto *buttons = dialog->findChild<QDialogButtonBox *>()) {
+        QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+        const auto updateOk = [ok, edit] { ok->setEnabled(edit->hasAcceptableInput()); };
+        connect(edit, &QLineEdit::textChanged, ok, updateOk);
+        updateOk();
+    }
 }
 
 void StatePanel::updateMachinePosition()
