@@ -59,7 +59,8 @@ QLineEdit *lineEditOf(QDoubleSpinBox *box) { return box->findChild<QLineEdit *>(
 // a position far outside the travel never reads as the bound.
 void showPosition(QDoubleSpinBox *box, double v)
 {
-    if (!std::isfinite(v))
+    // Every report sets all twelve boxes; most of them keep their value.
+    if (!std::isfinite(v) || v == box->value())
         return;
     while (v < box->minimum() || v > box->maximum()) {
         const double maximum = box->maximum() > 0 ? box->maximum() * 10 : defaultTravel;

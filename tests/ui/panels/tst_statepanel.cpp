@@ -1,6 +1,7 @@
 #include "controller/bluetoothstate.h"
 #include "controller/coordinatesystem.h"
 #include "panelboard.h"
+#include "ui/panels/controlpanel.h"
 #include "ui/panels/frmbluetoothinfo.h"
 #include "ui/panels/statepanel.h"
 
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
@@ -340,6 +342,34 @@ private Q_SLOTS:
         QVERIFY(label->text().contains(QStringLiteral("Error code: 3")));
         QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray> { "$BT" });
         dialog->accept();
+    }
+
+    void rightColumnIsDrawn()
+    {
+        QWidget column;
+        auto *layout = new QVBoxLayout(&column);
+        auto *state = new StatePanel(&column);
+        auto *control = new ControlPanel(&column);
+        layout->addWidget(state);
+        layout->addWidget(control);
+        serve(state);
+        serve(control);
+        state->applySettings();
+        state->updateState();
+        control->updateControls();
+        column.resize(440, 560);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+        state->updateButtonSizes();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QImage image = column.grab().toImage();
+        QVERIFY(!image.isNull());
+        QSet<QRgb> colours;
+        for (int y = 0; y < image.height(); y += 4) {
+            for (int x = 0; x < image.width(); x += 4)
+                colours.insert(image.pixel(x, y));
+        }
+        QVERIFY2(colours.size() > 8, "the column is blank");
     }
 
     void mobileAppIndicatorOnly()
