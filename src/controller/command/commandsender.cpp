@@ -16,7 +16,11 @@ CommandSender::~CommandSender() = default;
 
 TCommand CommandSender::send(const QString &text, const CommandContext::Ptr &context)
 {
-    TCommand command = Command::create(text, context);
+    return sendCommand(Command::create(text, context));
+}
+
+TCommand CommandSender::sendCommand(const TCommand &command)
+{
     if (ISendQueue *queue = m_provider->sendQueue.object())
         queue->push(command);
     return command;

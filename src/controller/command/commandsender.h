@@ -21,6 +21,8 @@ public:
 
     TCommand send(const QString &text, const CommandContext::Ptr &context);
     TCommand send(const QString &text);
+    // Pushes a command made elsewhere, such as one that reads its reply.
+    TCommand sendCommand(const TCommand &command);
     void sendLines(const QStringList &lines, const CommandContext::Ptr &context);
     // One command per non-empty line; "\r\n" and "\n" both end a line.
     void sendMultiline(const QString &text, const CommandContext::Ptr &context);

@@ -1,4 +1,4 @@
-#include "panelimages.h"
+#include "ui/panels/panelimages.h"
 
 #include <QtGlobal>
 

@@ -1,0 +1,20 @@
+#include "ui/panels/panelstyle.h"
+
+#include "app/gui/guihelpers.h"
+#include "app/gui/thememanager.h"
+
+#include <QWidget>
+
+void setThemeClass(QWidget *widget, const QString &classText)
+{
+    if (ThemeManager *theme = ThemeManager::instance())
+        theme->setWidgetClass(widget, classText);
+    else
+        setStyleClass(widget, classText);
+}
+
+void setThemeClassOnChange(QWidget *widget, const QString &classText)
+{
+    if (widget->property("class").toString() != classText)
+        setThemeClass(widget, classText);
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "app/application.h"
+#include "app/managers.h"
+#include "controller/controller.h"
+#include "controller/status/cncstatus.h"
+#include "controller/status/devicestatus.h"
+#include "services/icontrolfunctions.h"
+#include "services/mainproviderinheritable.h"
+#include "services/nodetestboard.h"
+#include "settings/mainsettings.h"
+#include "support/boardscript.h"
+#include "support/fakecontroller.h"
+#include "ui/mainwindow/frmmain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+// A board on loopback for the panels: it reports the state, machine position
+// and further fields the test sets, answers its settings ("$$") and the
+// queries scripted, and holds back the lines the test asks it to.
+struct PanelBoard
+{
+    using Line = support::FakeController::Line;
+
+    support::FakeController peer;
+    support::BoardScript script;
+    QByteArray state = "Idle";
+    QByteArray position = "0.000,0.000,0.000";
+    // Appended to every report, such as "|H:1,7".
+    QByteArray fields;
+    // Lines for which this returns true go unanswered until released.
+    std::function<bool(const QByteArray &)> hold;
+    QList<Line> held;
+
+    // settings: the "$$" lines; axes: what "$I" reports as N_AXIS.
+    explicit PanelBoard(const QList<QByteArray> &settings, int axes = 3)
+    {
+        script.answers.insert("$$", QList<QByteArray>(settings) << "ok");
+        for (QByteArray &line : script.answers["$I"]) {
+            if (line.startsWith("[N_AXIS:"))
+                line = "[N_AXIS:" + QByteArray::number(axes) + "]";
+        }
+        peer.setResetBanner(script.banner);
+        peer.setResponder([this](const Line &line) {
+            if (script.answer(peer, line))
+                return;
+            if (hold && hold(line.text)) {
+                held.append(line);
+                return;
+            }
+            peer.reply(line, "ok");
+        });
+        QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
+            if (b == '?')
+                peer.sendLine("<" + state + "|MPos:" + position + fields + ">");
+        });
+    }
+
+    // Points the station at this board and waits for the session and for
+    // what the session start sent to be out.
+    bool connect()
+    {
+        controller::Controller *cnc = Managers::controller();
+        QSignalSpy sessions(cnc, &controller::Controller::newSession);
+        MainSettings *settings = Managers::mainSettings();
+        settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+        settings->tcpPort.setValue(peer.listenTcp(32768, 60999));
+        settings->connProtocol.setValue(MainSettings::TCP);
+        if (!sessions.wait(15000) || !reportState(state))
+            return false;
+        linesUntilMarker();
+        peer.clearReceived();
+        return true;
+    }
+
+    // Waits until the station has taken in a report of that state.
+    bool reportState(const QByteArray &next)
+    {
+        state = next;
+        const auto wanted = controller::DeviceStatus::fromReportText(QString::fromLatin1(next));
+        return QTest::qWaitFor([&] { return Managers::cncStatus()->status() == wanted; }, 5000);
+    }
+    // Waits for the given number of further reports: states the station
+    // has had the chance to act on.
+    bool waitReports(int count)
+    {
+        int polls = 0;
+        QMetaObject::Connection counter = QObject::connect(
+            &peer, &support::FakeController::realtimeReceived, &peer, [&polls](char b) {
+                if (b == '?')
+                    ++polls;
+            });
+        const bool done = QTest::qWaitFor([&polls, count] { return polls > count; }, 5000);
+        QObject::disconnect(counter);
+        return done;
+    }
+
+    // The lines received since the last clear, up to a marker line sent
+    // now: everything the station sent before it is in.
+    QList<QByteArray> linesUntilMarker()
+    {
+        Managers::controller()->send(QString::fromLatin1(marker));
+        QList<QByteArray> lines;
+        const auto collect = [&] {
+            lines.clear();
+            for (const Line &line : peer.lines()) {
+                if (line.text == marker)
+                    return true;
+                lines << line.text;
+            }
+            return false;
+        };
+        QSignalSpy received(&peer, &support::FakeController::lineReceived);
+        while (!collect()) {
+            if (!received.wait(5000))
+                return { "no marker" };
+        }
+        peer.clearReceived();
+        return lines;
+    }
+    bool waitForLine(const QByteArray &text)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const Line &line : peer.lines()) {
+                    if (line.text == text)
+                        return true;
+                }
+                return false;
+            },
+            10000);
+    }
+    void releaseHeld()
+    {
+        hold = nullptr;
+        const QList<Line> lines = std::exchange(held, {});
+        for (const Line &line : lines)
+            peer.reply(line, "ok");
+    }
+
+    static constexpr const char *marker = "$MARK";
+};
+
+inline frmMain *mainWindow() { return Application::instance()->mainWindow(); }
+
+// Hands the main window's services to the panel, as the main view does, and
+// refreshes it at every change of the machine state, as the view's refresh
+// does.
+template <class Panel> void serve(Panel *panel, void (Panel::*refresh)() = nullptr)
+{
+    mainWindow()->initChild(panel);
+    if (refresh)
+        panel->bindMachineStateChanges(panel, [panel, refresh] { (panel->*refresh)(); });
+}
+
+// Answers the next modal question box with button once it is open, and
+// keeps its text. A modal box runs its own loop, so the answer is posted
+// before the click that opens it.
+inline void answerNextQuestion(QMessageBox::StandardButton button, QString *text = nullptr)
+{
+    QTimer::singleShot(0, qApp, [button, text] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            answerNextQuestion(button, text);
+            return;
+        }
+        if (text)
+            *text = box->text();
+        QTest::mouseClick(box->button(button), Qt::LeftButton);
+    });
+}
