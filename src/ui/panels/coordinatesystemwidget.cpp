@@ -35,7 +35,7 @@ void CoordinateSystemWidget::onInitDone()
         button->setText(name);
         button->setToolTip(name);
         setThemeClass(button, QStringLiteral("btn"));
-        connect(button, &QToolButton::clicked, this, [this, button](bool checked) {
+        connect(button, &QToolButton::clicked, this, [button](bool checked) {
             if (checked)
                 coordinateSystem()->select(button->text(), false);
         });
