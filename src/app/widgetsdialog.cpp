@@ -10,7 +10,15 @@ WidgetsDialog::WidgetsDialog(int kind, const QString &title, const QString &text
     , m_parentWidget(parentWidget)
 { }
 
-WidgetsDialog::~WidgetsDialog() = default;
+WidgetsDialog::~WidgetsDialog()
+{
+    // The box goes with the dialog, without reporting an answer to a dialog
+    // that is being destroyed.
+    if (m_box) {
+        m_box->disconnect(this);
+        m_box->close();
+    }
+}
 
 void WidgetsDialog::show()
 {
@@ -21,7 +29,7 @@ void WidgetsDialog::show()
         m_parentWidget, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QObject::destroyed, this, &QObject::deleteLater);
-    connect(this, &QObject::destroyed, box, &QWidget::close);
+    m_box = box;
 
     addButtons(box);
 

@@ -3,6 +3,7 @@
 #include "machine/adialog.h"
 
 #include <QMessageBox>
+#include <QPointer>
 
 class QAbstractButton;
 class QWidget;
@@ -30,4 +31,5 @@ private:
     static int actionOf(QAbstractButton *button);
 
     QWidget *m_parentWidget;
+    QPointer<QMessageBox> m_box;
 };

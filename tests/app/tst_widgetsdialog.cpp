@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -164,6 +165,20 @@ private Q_SLOTS:
         QCOMPARE(box->windowTitle(), QStringLiteral("Station"));
         QCOMPARE(dialog->title(), QStringLiteral("Station"));
         box->close();
+    }
+
+    // A dialog deleted while its box is open closes the box and answers
+    // nothing: the box's end must not reach the half-destroyed dialog.
+    void deletedDialogClosesItsBoxSilently()
+    {
+        ADialog *dialog = m_interface->createDialog(
+            this, 0, QString(), QStringLiteral("x"), { ADialog::Ok, ADialog::Cancel });
+        QPointer<QMessageBox> box = openBox(m_window.get());
+        QVERIFY(box);
+        QSignalSpy finished(dialog, &ADialog::finished);
+        delete dialog;
+        QTRY_VERIFY(!box);
+        QCOMPARE(finished.count(), 0);
     }
 
 private:
