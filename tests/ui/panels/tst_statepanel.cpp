@@ -340,7 +340,7 @@ private Q_SLOTS:
         QVERIFY(label->text().contains(QStringLiteral("Device name: <b>cnc</b><br/>")));
         QVERIFY(label->text().contains(QStringLiteral("Pin code: 1234")));
         QVERIFY(label->text().contains(QStringLiteral("Error code: 3")));
-        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray> { "$BT" });
+        QCOMPARE(panelLines(), QList<QByteArray> { "$BT" });
         dialog->accept();
     }
 
