@@ -119,7 +119,6 @@ private Q_SLOTS:
     void init()
     {
         m_follow = true;
-        reportFeed(100);
         for (AOverridingValue *value : { overriding()->feed(), overriding()->rapid(),
                  overriding()->spindle(), overriding()->thcRate(), overriding()->thcMinFeedRate(),
                  overriding()->thcMinHeight(), overriding()->thcMaxHeight() })
@@ -127,7 +126,12 @@ private Q_SLOTS:
         overriding()->feed()->setValue(100);
         overriding()->rapid()->setValue(100);
         reportSettings({ { 32, QStringLiteral("0") } });
-        QTRY_COMPARE(Managers::cncStatus()->feedOverride(), 100);
+        // Bytes of the last case's synchronisation may still be on their way
+        // and move the fake's feed: report 100 until it holds.
+        QTRY_VERIFY([this] {
+            reportFeed(100);
+            return Managers::cncStatus()->feedOverride() == 100;
+        }());
         QTRY_COMPARE(overriding()->feed()->cncValue(), 100);
         m_board->peer.clearReceived();
     }
