@@ -165,7 +165,7 @@ void VisualizerWidget::VisualizerWidgetImpl::applySettings()
         { ui->cmdFront, ":/images/cube-front.png" },
         { ui->cmdLeft, ":/images/cube-left.png" },
         { ui->cmdTop, ":/images/cube-top.png" },
-        { ui->cmdPerspective, ":/images/perspective.png" },
+        { ui->cmdPerspective, ":/images/projection.png" },
     };
     for (const auto &icon : icons)
         icon.first->setIcon(QIcon(QLatin1String(icon.second)));
