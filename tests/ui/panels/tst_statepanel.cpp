@@ -205,7 +205,7 @@ private Q_SLOTS:
         QVERIFY(!okOf(dialog)->isEnabled());
         dialog->reject();
         QTRY_VERIFY(!m_panel->findChild<QInputDialog *>());
-        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
+        QCOMPARE(panelLines(), QList<QByteArray>());
     }
 
     void farPositionsWidenTheBox_data()
@@ -245,7 +245,7 @@ private Q_SLOTS:
             answerNextQuestion(QMessageBox::No, &asked);
         QTest::mouseClick(rows(controller::Y).work.actionButton, Qt::LeftButton);
         QCOMPARE(asked, confirm ? "Do you really want to zero work coordinate Y?" : QString());
-        QCOMPARE(m_board->linesUntilMarker(), sent);
+        QCOMPARE(panelLines(), sent);
     }
 
     void holdingZeroOffersChange()
@@ -292,7 +292,7 @@ private Q_SLOTS:
             QStringLiteral("btn"));
         QTest::mouseClick(x.machine.actionButton, Qt::LeftButton);
         QTest::mouseClick(x.machine.moveButton, Qt::LeftButton);
-        QCOMPARE(m_board->linesUntilMarker(), (QList<QByteArray> { "$HX", "$J=G21G90G53X0" }));
+        QCOMPARE(panelLines(), (QList<QByteArray> { "$HX", "$J=G21G90G53X0" }));
     }
 
     void settingsGiveDecimalsAndAxes()
