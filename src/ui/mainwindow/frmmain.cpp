@@ -1016,5 +1016,8 @@ void frmMain::onTaskListCreated(ProgramTaskList *list)
             disconnect(data, nullptr, this, nullptr);
             m_activeProgramHolder->setProbeBackgroundProgram(nullptr);
         });
+        // A task removed without unloading leaves no program behind.
+        connect(data, &QObject::destroyed, this,
+            [this] { m_activeProgramHolder->setProbeBackgroundProgram(nullptr); });
     });
 }
