@@ -323,8 +323,18 @@ private Q_SLOTS:
         QCOMPARE(m_board->peer.lines().size(), 1);
         m_board->script.answers.remove("$H");
         m_board->peer.reply(homing, "ok");
-        QTRY_COMPARE(m_board->peer.lines().size(), 2);
-        QCOMPARE(m_board->peer.lines().at(1).text, QByteArray("S1200"));
+        // Besides, the main window may read the parser state once homing
+        // is over.
+        const auto withoutParserReads = [this] {
+            QList<QByteArray> lines;
+            for (const support::FakeController::Line &line : m_board->peer.lines()) {
+                if (line.text != "$G")
+                    lines << line.text;
+            }
+            return lines;
+        };
+        QTRY_COMPARE(withoutParserReads().size(), 2);
+        QCOMPARE(withoutParserReads().at(1), QByteArray("S1200"));
         QCOMPARE(tool->speed(), 1200);
         settings()->spindleSpeed.setValue(0);
     }

@@ -1,0 +1,789 @@
+#include "app/application.h"
+#include "app/base/advancedmode.h"
+#include "app/managers.h"
+#include "controller/cncinfo.h"
+#include "controller/controller.h"
+#include "controller/coordinatesystem.h"
+#include "controller/status/cncstatus.h"
+#include "gcode/programdata.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/coordinates.h"
+#include "gcode/programs/programsorchestrator.h"
+#include "gcode/programs/programwithdata.h"
+#include "input/hotkey/action.h"
+#include "input/hotkey/actions.h"
+#include "machine/imainexecutor.h"
+#include "machine/machine.h"
+#include "machine/machinedescriptor.h"
+#include "scripting/scriptvars.h"
+#include "services/control/toolcontrol.h"
+#include "services/executivenode/executivenode.h"
+#include "services/executivenode/executivenodemanager.h"
+#include "services/icontrolfunctions.h"
+#include "services/mainexecutor.h"
+#include "services/nodetestboard.h"
+#include "settings/cncconfig.h"
+#include "settings/database/cncbasesettings.h"
+#include "settings/mainsettings.h"
+#include "tasks/programtask.h"
+#include "tasks/programtasklist.h"
+#include "tasks/tasklistholder.h"
+#include "ui/cncproperties/frmcncproperties.h"
+#include "ui/mainview/mainview.h"
+#include "ui/mainwindow/frmmain.h"
+#include "ui/panels/console.h"
+#include "util/executable.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+frmMain *window() { return Application::instance()->mainWindow(); }
+MainSettings *settings() { return Managers::mainSettings(); }
+Console *console() { return window()->mainView()->findChild<Console *>(); }
+
+QList<QMessageBox *> openBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
+
+QMessageBox *onlyBox()
+{
+    const QList<QMessageBox *> boxes = openBoxes();
+    return boxes.size() == 1 ? boxes.constFirst() : nullptr;
+}
+
+QStringList buttonTexts(const QMessageBox *box)
+{
+    QStringList texts;
+    for (const QAbstractButton *button : box->buttons())
+        texts << button->text().remove(QLatin1Char('&'));
+    texts.sort();
+    return texts;
+}
+
+QAbstractButton *button(const QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *found : box->buttons()) {
+        if (found->text().remove(QLatin1Char('&')) == text)
+            return found;
+    }
+    return nullptr;
+}
+
+int count(const QList<QByteArray> &lines, const QByteArray &text)
+{
+    return int(std::count(lines.cbegin(), lines.cend(), text));
+}
+
+QList<QByteArray> received(const support::FakeController &peer)
+{
+    QList<QByteArray> lines;
+    for (const support::FakeController::Line &line : peer.lines())
+        lines << line.text;
+    return lines;
+}
+
+QString lastLogLine() { return console()->log()->document()->lastBlock().text(); }
+
+void typeCommand(const QString &text)
+{
+    auto *box = console()->findChild<QComboBox *>(QStringLiteral("cboCommand"));
+    box->setFocus();
+    box->setEditText(text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+} // namespace
+
+// The main window's answers to the controller, its program-run hooks and the
+// console, in the running application against the fake controller.
+class tst_MainWindowEvents : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<NodeTestBoard> m_board;
+
+    support::FakeController &peer() { return m_board->peer; }
+
+    void connectBoard(const QList<QByteArray> &extraInfo = {}, const QByteArray &model = "4")
+    {
+        m_board = std::make_unique<NodeTestBoard>(model);
+        m_board->setSettings({ "$22=1", "$30=24000", "$31=0", "$32=0", "$130=300.000",
+            "$131=300.000", "$132=100.000" });
+        if (!extraInfo.isEmpty()) {
+            QList<QByteArray> info = m_board->script.answers.value("$I");
+            for (const QByteArray &line : extraInfo)
+                info.insert(info.size() - 1, line);
+            m_board->script.answers.insert("$I", info);
+        }
+        QVERIFY(m_board->connect());
+        QVERIFY(m_board->settleSessionStart());
+    }
+
+    ProgramWithData *loadProgram(const QStringList &lines)
+    {
+        ActiveProgramHolder *holder = window()->activeProgramHolder();
+        holder->setActiveProgram(nullptr);
+        ProgramWithData *program = holder->activeProgram();
+        auto *data = qobject_cast<ProgramData *>(program->data());
+        data->unload();
+        data->loadText(lines.join(QLatin1Char('\n')));
+        return program;
+    }
+
+    // Runs the loaded program to its end; true when it ended.
+    bool runProgram()
+    {
+        QSignalSpy done(window()->mainExecutor()->events(), &MainExecutorEvents::executionDone);
+        window()->mainExecutor()->start();
+        return done.wait(15000);
+    }
+
+    bool reportState(const QByteArray &state)
+    {
+        m_board->state = state;
+        const auto wanted = controller::DeviceStatus::fromReportText(QString::fromLatin1(state));
+        return QTest::qWaitFor([&] { return Managers::cncStatus()->status() == wanted; }, 5000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QTRY_VERIFY(window());
+        QTRY_VERIFY(window()->mainView());
+        qApp->setQuitOnLastWindowClosed(false);
+    }
+
+    void cleanup()
+    {
+        for (QMessageBox *box : openBoxes())
+            box->done(0);
+        QTRY_VERIFY(openBoxes().isEmpty());
+        if (m_board) {
+            NodeTestBoard::disconnectAll();
+            QTRY_VERIFY(!Managers::controller()->session());
+            m_board.reset();
+        }
+    }
+
+    void alarmBoxes_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("buttons");
+        QTest::newRow("9") << 9 << QStringList { "Home", "OK" };
+        QTest::newRow("11") << 11 << QStringList { "Home" };
+        QTest::newRow("14") << 14 << QStringList { "Reset" };
+        QTest::newRow("12") << 12 << QStringList { "OK" };
+    }
+
+    void alarmBoxes()
+    {
+        QFETCH(int, code);
+        QFETCH(QStringList, buttons);
+        connectBoard();
+        peer().sendLine("ALARM:" + QByteArray::number(code));
+        QTRY_VERIFY(onlyBox());
+        QMessageBox *box = onlyBox();
+        QVERIFY(box->windowTitle().startsWith(QStringLiteral("Alarm %1: ").arg(code)));
+        QCOMPARE(box->icon(), QMessageBox::Critical);
+        QCOMPARE(box->parentWidget(), window());
+        QCOMPARE(buttonTexts(box), buttons);
+    }
+
+    void alarmHomeOnlyOnItsClick_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("homes");
+        QTest::newRow("9, Home") << 9 << "Home" << true;
+        QTest::newRow("9, OK") << 9 << "OK" << false;
+        QTest::newRow("11, Home") << 11 << "Home" << true;
+        QTest::newRow("11, Esc") << 11 << "Esc" << false;
+        QTest::newRow("11, closed") << 11 << "close" << false;
+    }
+
+    void alarmHomeOnlyOnItsClick()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, how);
+        QFETCH(bool, homes);
+        settings()->useHomePositionLimits.setValue(true);
+        connectBoard();
+        QVERIFY(reportState("Alarm"));
+        peer().sendLine("ALARM:" + QByteArray::number(code));
+        QTRY_VERIFY(onlyBox());
+        QMessageBox *box = onlyBox();
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        if (how == QLatin1String("Esc"))
+            QTest::keyClick(box, Qt::Key_Escape);
+        else if (how == QLatin1String("close"))
+            box->close();
+        else
+            button(box, how)->click();
+        QTRY_VERIFY(openBoxes().isEmpty());
+        QCOMPARE(count(m_board->linesUntilMarker(), "$H"), homes ? 1 : 0);
+    }
+
+    void alarmResetResets()
+    {
+        connectBoard();
+        peer().sendLine("ALARM:14");
+        QTRY_VERIFY(onlyBox());
+        button(onlyBox(), QStringLiteral("Reset"))->click();
+        QTRY_VERIFY(peer().realtimeBytes().contains('\x18'));
+        // What the reset starts is out before the link goes.
+        QVERIFY(m_board->settleSessionStart());
+    }
+
+    void alarmSitsOnTheOpenPropertiesDialog()
+    {
+        connectBoard();
+        auto *properties = new frmCncProperties(window());
+        properties->show();
+        QCOMPARE(frmCncProperties::instance(), properties);
+        peer().sendLine("ALARM:1");
+        QTRY_VERIFY(!openBoxes().isEmpty());
+        QMessageBox *box = openBoxes().constFirst();
+        QCOMPARE(box->parentWidget(), properties);
+        box->done(0);
+        QTRY_VERIFY(openBoxes().isEmpty());
+        properties->hide();
+        QVERIFY(!frmCncProperties::instance());
+        delete properties;
+    }
+
+    // One box per known code at a time; an unknown code opens one each time.
+    void errorBoxes()
+    {
+        connectBoard();
+        peer().sendLine("error:20");
+        peer().sendLine("error:20");
+        QVERIFY(m_board->settleSessionStart());
+        QTRY_COMPARE(openBoxes().size(), 1);
+        QMessageBox *box = onlyBox();
+        QVERIFY(box->windowTitle().startsWith(QStringLiteral("Error 20: ")));
+        QCOMPARE(box->icon(), QMessageBox::Warning);
+        box->done(0);
+        QTRY_VERIFY(openBoxes().isEmpty());
+        peer().sendLine("error:20");
+        QTRY_COMPARE(openBoxes().size(), 1);
+        onlyBox()->done(0);
+        QTRY_VERIFY(openBoxes().isEmpty());
+
+        peer().sendLine("error:99");
+        peer().sendLine("error:99");
+        const auto unknownBoxes = [] {
+            int found = 0;
+            for (const QMessageBox *box : openBoxes())
+                found += box->windowTitle().startsWith(QStringLiteral("Error 99: ")) ? 1 : 0;
+            return found;
+        };
+        QTRY_COMPARE(unknownBoxes(), 2);
+    }
+
+    // A board seen first gets its row and the default nodes, once; its
+    // section of the CNC settings is selected.
+    void newBoardGetsARowAndDefaultNodes_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("info");
+        QTest::addColumn<QStringList>("nodes");
+        QTest::newRow("without THC") << QList<QByteArray>() << QStringList { "0", "1", "2" };
+        QTest::newRow("with THC") << QList<QByteArray> { "[PLASMA, THC]" }
+                                  << QStringList { "0", "1", "2", "4" };
+    }
+
+    void newBoardGetsARowAndDefaultNodes()
+    {
+        QFETCH(QList<QByteArray>, info);
+        QFETCH(QStringList, nodes);
+        const QByteArray serial = "S" + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+        const auto withSerial = [&] {
+            QList<QByteArray> lines = info;
+            lines << "[BOARD SERIAL:" + serial + "]";
+            return lines;
+        };
+        const CncConfig *before = &window()->currentCncSettings();
+        connectBoard(withSerial());
+        const CncConfig *section = &window()->currentCncSettings();
+        QVERIFY(section != before);
+        const controller::CncInfo *cnc = Managers::cncInfo();
+        QCOMPARE(cnc->boardSerial(), QString::fromLatin1(serial));
+        const int id = cnc->controllerId();
+        QVERIFY(id > 0);
+        const auto nodeTypes = [] {
+            QStringList types;
+            for (const executivenode::ExecutiveNode *node :
+                ExecutiveNodeManager::instance()->nodes())
+                types << QString::number(node->toolType());
+            types.sort();
+            return types;
+        };
+        QCOMPARE(nodeTypes(), nodes);
+        bool created = true;
+        QCOMPARE(CncBaseSettings().controllerIdForKey(cnc->uniqueId(), created), id);
+        QVERIFY(!created);
+
+        // The same board again: the same row, no new node.
+        NodeTestBoard::disconnectAll();
+        QTRY_VERIFY(!Managers::controller()->session());
+        m_board.reset();
+        connectBoard(withSerial());
+        QCOMPARE(Managers::cncInfo()->controllerId(), id);
+        QCOMPARE(nodeTypes(), nodes);
+        QCOMPARE(&window()->currentCncSettings(), section);
+    }
+
+    // With Plasma chosen, a THC board offers only Plasma unless in advanced
+    // mode; without THC Plasma is not offered.
+    void toolOffer_data()
+    {
+        QTest::addColumn<int>("function");
+        QTest::addColumn<bool>("thc");
+        QTest::addColumn<bool>("advanced");
+        QTest::addColumn<QList<int>>("tools");
+        const QList<int> all { controller::Tool::Milling, controller::Tool::Laser,
+            controller::Tool::TangentialBlade, controller::Tool::Plasma };
+        const QList<int> withoutPlasma = all.mid(0, 3);
+        QTest::newRow("plasma, THC")
+            << 1 << true << false << QList<int> { controller::Tool::Plasma };
+        QTest::newRow("plasma, THC, advanced") << 1 << true << true << all;
+        QTest::newRow("plasma, no THC") << 1 << false << false << withoutPlasma;
+        QTest::newRow("milling, THC") << 0 << true << false << withoutPlasma;
+    }
+
+    void toolOffer()
+    {
+        QFETCH(int, function);
+        QFETCH(bool, thc);
+        QFETCH(bool, advanced);
+        QFETCH(QList<int>, tools);
+        settings()->advancedMode.setValue(advanced);
+        settings()->machineFunction.setValue(function);
+        // Advanced mode needs a board model that has it.
+        connectBoard(thc ? QList<QByteArray> { "[PLASMA, THC]" } : QList<QByteArray>(),
+            advanced ? "10" : "4");
+        QTRY_COMPARE(AdvancedMode::instance()->isEnabled(), advanced);
+        QList<int> offered;
+        for (controller::Tool::ToolType tool :
+            machine::MachineDescriptor::instance()->gantryMachine()->availableTools())
+            offered << tool;
+        QCOMPARE(offered, tools);
+        settings()->machineFunction.setValue(0);
+        settings()->advancedMode.setValue(false);
+    }
+
+    // A T word takes effect when the line goes out and is taken back when
+    // the line fails.
+    void consoleToolNumber_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("tool");
+        QTest::newRow("ok") << QByteArray("ok") << 3;
+        QTest::newRow("error") << QByteArray("error:20") << 7;
+    }
+
+    void consoleToolNumber()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, tool);
+        connectBoard();
+        ScriptVars *vars = window()->scriptVars();
+        vars->setToolNumber(7);
+        m_board->script.answers.insert("G0 T3 (X)", { reply });
+        bool seenAtOnce = false;
+        QObject::connect(&peer(), &support::FakeController::lineReceived, this,
+            [&](const support::FakeController::Line &line) {
+                if (line.text == "G0 T3 (X)")
+                    seenAtOnce = true;
+            });
+        typeCommand(QStringLiteral("g0 t3 (x)"));
+        QTRY_VERIFY(seenAtOnce);
+        QTRY_VERIFY(lastLogLine().endsWith(QLatin1Char('.')));
+        QCOMPARE(lastLogLine(), QStringLiteral("G0 T3 (X) < %1.").arg(QString::fromLatin1(reply)));
+        QCOMPARE(vars->toolNumber(), tool);
+        QCOMPARE(console()->commandHistory().value(0), QStringLiteral("g0 t3 (x)"));
+    }
+
+    void consoleHistory()
+    {
+        connectBoard();
+        auto *box = console()->findChild<QComboBox *>(QStringLiteral("cboCommand"));
+        box->clear();
+        typeCommand(QStringLiteral("$I"));
+        typeCommand(QStringLiteral("$I"));
+        QCOMPARE(console()->commandHistory(), QStringList { "$I" });
+        auto *send = console()->findChild<QAbstractButton *>(QStringLiteral("cmdCommandSend"));
+        for (int i = 0; i < 2; ++i) {
+            box->setEditText(QStringLiteral("$G"));
+            send->click();
+        }
+        QCOMPARE(console()->commandHistory(), (QStringList { "$G", "$G", "$I" }));
+        for (int i = 0; i < 10; ++i) {
+            box->setEditText(QStringLiteral("G4 P%1").arg(i));
+            send->click();
+        }
+        QCOMPARE(box->count(), 10);
+        QCOMPARE(console()->commandHistory().constFirst(), QStringLiteral("G4 P9"));
+        QCOMPARE(console()->commandHistory().constLast(), QStringLiteral("G4 P0"));
+        QCOMPARE(box->currentIndex(), -1);
+        QVERIFY(box->currentText().isEmpty());
+        // Nothing typed, nothing sent.
+        QVERIFY(m_board->settleSessionStart());
+        send->click();
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
+    }
+
+    void consoleFoldsRepeatedLines()
+    {
+        Console *log = console();
+        log->findChild<QAbstractButton *>(QStringLiteral("cmdClearConsole"))->click();
+        for (int i = 0; i < 3; ++i)
+            log->appendLine(QStringLiteral("Disconnected"));
+        QCOMPARE(log->log()->toPlainText(), QStringLiteral("Disconnected [3]"));
+        log->appendLine(QStringLiteral("a"));
+        log->appendLine(QStringLiteral("b"));
+        log->appendLine(QStringLiteral("a"));
+        QCOMPARE(log->log()->toPlainText(), QStringLiteral("Disconnected [3]\na\nb\na"));
+        for (int i = 0; i < Console::maximumLogLines; ++i)
+            log->appendLine(QString::number(i));
+        QCOMPARE(log->log()->document()->blockCount(), Console::maximumLogLines);
+        QCOMPARE(log->log()->document()->firstBlock().text(), QStringLiteral("0"));
+    }
+
+    void consoleShowsConnectionAndFloatingLines()
+    {
+        connectBoard();
+        peer().sendLine("[MSG:'$H'|'$X' to unlock]");
+        QTRY_COMPARE(lastLogLine(), QStringLiteral("[MSG:'$H'|'$X' to unlock]"));
+        NodeTestBoard::disconnectAll();
+        // The serial port that replaces the link cannot open; its attempts
+        // fold into one line.
+        QTRY_VERIFY(lastLogLine().startsWith(QStringLiteral("Connection error ")));
+        QTRY_VERIFY(lastLogLine().endsWith(QLatin1Char(']')));
+        m_board.reset();
+    }
+
+    // Typed lines always show; other commands by their setting; the
+    // sender's own commands never.
+    void consoleShownCommands_data()
+    {
+        QTest::addColumn<bool>("uiCommands");
+        QTest::newRow("UI commands on") << true;
+        QTest::newRow("UI commands off") << false;
+    }
+
+    void consoleShownCommands()
+    {
+        QFETCH(bool, uiCommands);
+        settings()->showUICommands.setValue(uiCommands);
+        settings()->useHomePositionLimits.setValue(true);
+        connectBoard();
+        QVERIFY(reportState("Idle"));
+        QPlainTextEdit *log = console()->log();
+        log->clear();
+        Managers::controller()->send(QStringLiteral("G4 P0.1"));
+        window()->controlFunctions()->home();
+        typeCommand(QStringLiteral("$#"));
+        QTRY_VERIFY(log->toPlainText().contains(QStringLiteral("$# < ok.")));
+        const QString text = log->toPlainText();
+        QVERIFY(!text.contains(QStringLiteral("G4")));
+        QCOMPARE(text.contains(QStringLiteral("$H")), uiCommands);
+        settings()->showUICommands.setValue(true);
+    }
+
+    void hotkeysOffFocusesTheCommandBox()
+    {
+        console()->show();
+        QApplication::setActiveWindow(window());
+        hotkey::Action *key = hotkey::Actions::instance()->action(hotkey::HotKeys::HOTKEYS_ON_OFF);
+        settings()->keyboardControl.setValue(true);
+        Q_EMIT key->started(false);
+        const QComboBox *box = console()->findChild<QComboBox *>(QStringLiteral("cboCommand"));
+        // The window's focus child, also while the X server has another
+        // window active.
+        QTRY_VERIFY(window()->focusWidget() == box || box->isAncestorOf(window()->focusWidget()));
+        Q_EMIT key->started(false);
+    }
+
+    // After the reset of a connection, a true tick reads "$G" once and no
+    // more while it waits; its end makes the next tick read again.
+    void parserStateReads()
+    {
+        QList<support::FakeController::Line> held;
+        m_board = std::make_unique<NodeTestBoard>();
+        support::FakeController *board = &m_board->peer;
+        board->setResponder([&held, board, this](const support::FakeController::Line &line) {
+            if (line.text == "$G")
+                held << line;
+            else if (!m_board->script.answer(*board, line))
+                board->reply(line, "ok");
+        });
+        QVERIFY(m_board->connect());
+        QVERIFY(m_board->settleSessionStart());
+        auto *tool = window()->findChild<ToolControl *>();
+        QVERIFY(tool);
+        for (int i = 0; i < 5; ++i)
+            Q_EMIT tool->speedSyncTick(true);
+        m_board->linesUntilMarker();
+        const int waiting = held.size();
+        // The session's tool read and one read of the parser state.
+        QCOMPARE(waiting, 2);
+        for (const support::FakeController::Line &line : qAsConst(held)) {
+            board->reply(line, "[GC:G0 G55 G17 G21 G90 G94 M5 M9 T4 F0 S0]");
+            board->reply(line, "ok");
+        }
+        held.clear();
+        QTRY_COMPARE(window()->scriptVars()->toolNumber(), 4);
+        QTRY_COMPARE(Managers::coordinateSystem()->currentName(), QStringLiteral("G55"));
+        Q_EMIT tool->speedSyncTick(false);
+        QVERIFY(m_board->linesUntilMarker() != QList<QByteArray> { "no marker" });
+        QCOMPARE(held.size(), 0);
+        Q_EMIT tool->speedSyncTick(true);
+        QTRY_COMPARE(held.size(), 1);
+    }
+
+    void droppedConnectionAbortsTheRun()
+    {
+        connectBoard();
+        QStringList lines;
+        for (int i = 0; i < 200; ++i)
+            lines << QStringLiteral("G1 X%1 F100").arg(i);
+        loadProgram(lines);
+        m_board->script.answers.insert("G1 X5 F100", {});
+        bool ended = false;
+        bool aborted = false;
+        QMetaObject::Connection watch = QObject::connect(window()->mainExecutor()->events(),
+            &MainExecutorEvents::executionDone, this, [&](Executable *run) {
+                ended = true;
+                aborted = run && run->isAborted();
+            });
+        window()->mainExecutor()->start();
+        QTRY_VERIFY(window()->mainExecutor()->isExecuting());
+        peer().dropConnection();
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+        QVERIFY(aborted);
+        QObject::disconnect(watch);
+    }
+
+    // The work coordinate system in use before "M2" comes back after a good
+    // end; an aborted run leaves it.
+    void programEndKeepsTheCoordinateSystem()
+    {
+        connectBoard();
+        Managers::coordinateSystem()->setCurrentName(QStringLiteral("G55"));
+        loadProgram({ QStringLiteral("G1 X1 F100"), QStringLiteral("M2") });
+        peer().clearReceived();
+        QVERIFY(runProgram());
+        const QList<QByteArray> sent = m_board->linesUntilMarker();
+        QVERIFY(sent.contains("M2"));
+        QCOMPARE(sent.mid(sent.indexOf("M2") + 1).value(0), QByteArray("G55"));
+
+        m_board->script.answers.insert("G1 X1 F100", {});
+        peer().clearReceived();
+        QSignalSpy done(window()->mainExecutor()->events(), &MainExecutorEvents::executionDone);
+        window()->mainExecutor()->start();
+        QTRY_VERIFY(received(peer()).contains("G1 X1 F100"));
+        window()->mainExecutor()->abort();
+        QVERIFY(!done.isEmpty() || done.wait(10000));
+        // The aborter may put back the system in use once, when the stop
+        // ends idle; the end hook adds nothing.
+        QVERIFY(count(m_board->linesUntilMarker(), "G55") <= 1);
+    }
+
+    void leavingCheckModeRestoresTheCoordinateSystem()
+    {
+        connectBoard();
+        ProgramsOrchestrator *programs = ProgramsOrchestrator::instance();
+        programs->setCheckMode(true);
+        QVERIFY(m_board->settleSessionStart());
+        Managers::coordinateSystem()->setCurrentName(QStringLiteral("G56"));
+        programs->setCheckMode(false);
+        QTRY_VERIFY(received(peer()).contains("G56"));
+        const QList<QByteArray> sent = received(peer());
+        QCOMPARE(sent.mid(sent.indexOf("$C"), 2), (QList<QByteArray> { "$C", "G56" }));
+    }
+
+    void probeResultOfAHandSentLine()
+    {
+        connectBoard();
+        ScriptVars *vars = window()->scriptVars();
+        vars->setProbeCoordinates(0, 0, 0, 0, 0, 0);
+        m_board->script.answers.insert("G38.2 Z-5", { "[PRB:1.000,2.000,-3.500:1]", "ok" });
+        typeCommand(QStringLiteral("G38.2 Z-5"));
+        QTRY_COMPARE(vars->probeCoordinates()->z(), -3.5);
+        QCOMPARE(vars->probeCoordinates()->x(), 1.0);
+        QCOMPARE(vars->probeCoordinates()->y(), 2.0);
+
+        vars->setProbeCoordinates(0, 0, 0, 0, 0, 0);
+        loadProgram({ QStringLiteral("G38.2 Z-5") });
+        QVERIFY(runProgram());
+        QCOMPARE(vars->probeCoordinates()->z(), 0.0);
+    }
+
+    // An error reply to a program line holds the machine and asks; any
+    // answer stops the run without remembering it.
+    void programLineErrorHoldsAndStops()
+    {
+        connectBoard();
+        QStringList lines;
+        for (int i = 1; i <= 14; ++i)
+            lines << QStringLiteral("G1 X%1 F100").arg(i);
+        loadProgram(lines);
+        m_board->script.answers.insert("G1 X12 F100", { "error:20" });
+        QSignalSpy remember(dynamic_cast<MainExecutor *>(window()->mainExecutor()),
+            &MainExecutor::setRestoreOnAbort);
+        QSignalSpy done(window()->mainExecutor()->events(), &MainExecutorEvents::executionDone);
+        window()->mainExecutor()->start();
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = [] {
+            for (QMessageBox *open : openBoxes()) {
+                if (open->text().startsWith(QStringLiteral("Error message(s) received:\n")))
+                    return open;
+            }
+            return static_cast<QMessageBox *>(nullptr);
+        }()));
+        QVERIFY(box->text().contains(QStringLiteral("\n12: G1 X12 F100 < error:20\n")));
+        QTRY_VERIFY(peer().realtimeBytes().contains('!'));
+        button(box, QStringLiteral("Abort"))->click();
+        QVERIFY(!done.isEmpty() || done.wait(10000));
+        for (const QList<QVariant> &told : qAsConst(remember))
+            QVERIFY(!told.at(0).toBool());
+    }
+
+    void jobDoneReport_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("shown") << true;
+        QTest::newRow("off") << false;
+    }
+
+    void jobDoneReport()
+    {
+        QFETCH(bool, shown);
+        settings()->showGcodeResult.setValue(shown);
+        connectBoard();
+        loadProgram({ QStringLiteral("G1 X1 F100"), QStringLiteral("M2") });
+        QSignalSpy report(
+            dynamic_cast<MainExecutor *>(window()->mainExecutor()), &MainExecutor::showWorkReport);
+        QVERIFY(runProgram());
+        QTRY_COMPARE(report.count(), 1);
+        if (shown) {
+            QTRY_VERIFY(onlyBox());
+            QVERIFY(onlyBox()->text().startsWith(QStringLiteral("Job done.\nTime elapsed: ")));
+        } else {
+            QVERIFY(m_board->settleSessionStart());
+            QVERIFY(openBoxes().isEmpty());
+        }
+        settings()->showGcodeResult.setValue(true);
+    }
+
+    void taskWithoutExecutorsStopsTheList()
+    {
+        connectBoard();
+        QTemporaryDir folder;
+        const auto file = [&](const QString &name) {
+            QFile out(folder.filePath(name));
+            out.open(QIODevice::WriteOnly);
+            out.write("G1 X1 F100\n");
+            return out.fileName();
+        };
+        ProgramTaskList *list = window()->taskListHolder()->taskList();
+        ProgramTask *first = list->createTask(file(QStringLiteral("one.nc")));
+        ProgramTask *second = list->createTask(file(QStringLiteral("two.nc")));
+        QVERIFY(first && second);
+        QVERIFY(!first->pauseBeforeTaskStart());
+        first->setSelectedExecutors(QList<int> { 1 });
+        second->setSelectedExecutors(QList<int>());
+        second->setEnabled(true);
+        peer().clearReceived();
+        window()->mainExecutor()->start(list->executable());
+        QTRY_VERIFY(onlyBox());
+        QCOMPARE(onlyBox()->text(),
+            QStringLiteral("At least one executor should be selected for task 2"));
+        QCOMPARE(onlyBox()->windowTitle(), second->fileName());
+        QTRY_VERIFY(!window()->mainExecutor()->isExecuting());
+        QVERIFY(!m_board->linesUntilMarker().contains("G1 X1 F100"));
+        list->clear();
+    }
+
+    // A program end word clears what waits; other M words do not.
+    void programEndClearsTheQueue_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("M21") << "M21" << false;
+        QTest::newRow("M200") << "M200" << false;
+        QTest::newRow("M30") << "M30" << true;
+    }
+
+    void programEndClearsTheQueue()
+    {
+        QFETCH(QString, word);
+        QFETCH(bool, cleared);
+        connectBoard();
+        peer().clearReceived();
+        controller::Controller *cnc = Managers::controller();
+        const controller::command::TCommand end = cnc->send(word);
+        for (int i = 0; i < 60; ++i)
+            cnc->send(QStringLiteral("G1 X%1.000 Y1.000").arg(i));
+        QTRY_VERIFY(end->isOk());
+        QTest::qWait(0);
+        const QList<QByteArray> lines = m_board->linesUntilMarker();
+        QCOMPARE(lines.contains("G1 X59.000 Y1.000"), !cleared);
+    }
+
+    // Last: the application quits.
+    void unsupportedFirmwareQuits()
+    {
+        m_board = std::make_unique<NodeTestBoard>();
+        m_board->script.setFirmware("4.4.30");
+        m_board->script.attach(m_board->peer);
+        settings()->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+        settings()->tcpPort.setValue(peer().listenTcp(32768, 60999));
+        settings()->connProtocol.setValue(MainSettings::TCP);
+        QTRY_VERIFY_WITH_TIMEOUT(onlyBox(), 15000);
+        QMessageBox *box = onlyBox();
+        QCOMPARE(box->windowTitle(), QStringLiteral("Attention!"));
+        QCOMPARE(box->text(),
+            QStringLiteral("Firmware version of your CNC controller is not supported (4.4.30). "
+                           "Please upgrade to 4.4.40 or newer."));
+        QCOMPARE(buttonTexts(box), QStringList { "Exit" });
+        QEventLoop loop;
+        QTimer::singleShot(0, box, [box] { box->close(); });
+        QTimer::singleShot(20000, &loop, [&loop] { loop.exit(1); });
+        QCOMPARE(loop.exec(), 0);
+        m_board.reset();
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    support::TemporaryApplicationDirectory folder;
+    support::TemporaryDataLocation data;
+    auto application = std::make_unique<Application>(argc, argv);
+    if (!application->isStarted())
+        return 1;
+    tst_MainWindowEvents test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindowevents.moc"
