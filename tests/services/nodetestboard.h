@@ -6,6 +6,7 @@
 #include "settings/mainsettings.h"
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
+#include "support/speedsync.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
 
@@ -44,9 +45,12 @@ struct NodeTestBoard
         script.answers.insert("$$", lines);
     }
 
-    // Points the station at this board and waits for the session.
-    bool connect()
+    // Points the station at this board and waits for the session. Unless
+    // asked for, the window's periodic parser-state reads stop for good.
+    bool connect(bool parserStateReads = false)
     {
+        if (!parserStateReads)
+            support::stopParserStateReads();
         controller::Controller *cnc = Managers::controller();
         QSignalSpy sessions(cnc, &controller::Controller::newSession);
         MainSettings *settings = Managers::mainSettings();

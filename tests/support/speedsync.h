@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/managers.h"
+#include "services/control/toolcontrol.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QRegularExpression>
@@ -20,6 +23,15 @@ inline QList<QByteArray> withoutSpeedSync(QList<QByteArray> lines)
                     }),
         lines.end());
     return lines;
+}
+
+// Once a reset has made the parser state stale, which every connection
+// does, the main window reads it ("$G") on every other tick of the
+// spindle-speed sync. Stops those reads for good, so that they do not land
+// among the lines a suite compares; only the window listens to the tick.
+inline void stopParserStateReads()
+{
+    QObject::disconnect(Managers::toolControl(), &IToolControl::speedSyncTick, nullptr, nullptr);
 }
 
 } // namespace support

@@ -7,12 +7,12 @@
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
 #include "support/gantryprogram.h"
-#include "support/jobwiring.h"
 #include "support/recordinginterface.h"
 #include "support/speedsync.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
+#include "tasks/taskprogram.h"
 #include "ui/mainwindow/frmmain.h"
 #include "util/applicationdirectory.h"
 
@@ -81,10 +81,9 @@ int runHelper(int argc, char *argv[])
     // Dialogs of the run are recorded, and shown in the output when it fails.
     support::RecordingInterface dialogs;
     Application::instance()->setUserInterface(&dialogs);
-    auto *wiring = new support::JobWiring(window());
-    Q_UNUSED(wiring)
     auto *executor = dynamic_cast<MainExecutor *>(window()->mainExecutor());
     controller::Controller *cnc = Managers::controller();
+    support::stopParserStateReads();
     QSignalSpy sessions(cnc, &controller::Controller::newSession);
     MainSettings *settings = Managers::mainSettings();
     settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
@@ -94,8 +93,7 @@ int runHelper(int argc, char *argv[])
         return 3;
     if (!QTest::qWaitFor([executor] { return executor->isMachineReady(); }, 30000))
         return 4;
-    // The main window reads the parser state after the controller's reset;
-    // the coordinate system in use is known from then on.
+    // The coordinate system in use is known once the parser state is read.
     cnc->readParserState();
     if (!QTest::qWaitFor(
             [cnc] { return cnc->coordinateSystem->current() == controller::CoordinateSystem::G54; },

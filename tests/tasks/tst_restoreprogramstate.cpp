@@ -6,7 +6,6 @@
 #include "services/mainexecutor.h"
 #include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
-#include "support/jobwiring.h"
 #include "support/speedsync.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
@@ -95,9 +94,8 @@ class TestRestoreProgramState : public QObject
 
     std::unique_ptr<NodeTestBoard> m_board;
     QTemporaryDir m_files;
-    support::JobWiring *m_wiring = nullptr;
 
-    RestoreProgramState *keeper() const { return m_wiring->restore(); }
+    RestoreProgramState *keeper() const { return window()->restoreState(); }
 
     QString programFile(const QByteArray &text)
     {
@@ -153,7 +151,8 @@ private Q_SLOTS:
         QVERIFY(m_files.isValid());
         qRegisterMetaType<Executable *>();
         QTRY_VERIFY(window());
-        m_wiring = new support::JobWiring(window());
+        // The boxes here are the restore questions, not the job reports.
+        Managers::mainSettings()->showGcodeResult.setValue(false);
         m_board = std::make_unique<NodeTestBoard>("10");
         m_board->script.answers.insert(
             "$G", { "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok" });
@@ -238,18 +237,24 @@ private Q_SLOTS:
         ProgramTaskList *list = listOf("G0 X1\nG0 X2\nG0 X3\nM30\n");
         QVERIFY(list);
         const QString remembered = list->task(0)->gcodeFile();
-        // The second line is held, so the run is still going when it stops.
-        support::FakeController::Line held { {}, -1 };
-        m_board->peer.setResponder([this, &held](const support::FakeController::Line &line) {
-            if (line.text == "G0 X2")
-                held = line;
-            else if (!m_board->script.answer(m_board->peer, line))
-                m_board->peer.reply(line, "ok");
-        });
+        // The second line and all after it are held, so the run is still
+        // going when it stops: the replies come in order, and an answer to a
+        // later line would complete the held one.
+        QList<support::FakeController::Line> held;
+        bool holding = true;
+        m_board->peer.setResponder(
+            [this, &held, &holding](const support::FakeController::Line &line) {
+                if (holding && (line.text == "G0 X2" || !held.isEmpty()))
+                    held << line;
+                else if (!m_board->script.answer(m_board->peer, line))
+                    m_board->peer.reply(line, "ok");
+            });
         executor()->start(nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(held.number >= 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 10000);
         executor()->stop(true);
-        m_board->peer.reply(held, "ok");
+        holding = false;
+        for (const support::FakeController::Line &line : qAsConst(held))
+            m_board->peer.reply(line, "ok");
         QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
         QCOMPARE(keeper()->currentStatus(), RestoreProgramState::terminatedRememberedStatus);
         QVERIFY(keeper()->isRestorable());

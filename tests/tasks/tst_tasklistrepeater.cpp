@@ -3,7 +3,6 @@
 #include "services/mainexecutor.h"
 #include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
-#include "support/jobwiring.h"
 #include "support/recordinginterface.h"
 #include "support/speedsync.h"
 #include "tasks/programtask.h"
@@ -43,7 +42,7 @@ class TestTaskListRepeater : public QObject
     QTemporaryDir m_files;
     support::RecordingInterface m_interface;
     AUserInterface *m_widgets = nullptr;
-    support::JobWiring *m_wiring = nullptr;
+    TaskListRepeaterInfo *m_repeaterInfo = nullptr;
 
     // A fresh list whose only task sends "G0 X1", with node 1 and no pause.
     ProgramTaskList *oneTaskList()
@@ -127,7 +126,9 @@ private Q_SLOTS:
         QVERIFY(m_files.isValid());
         qRegisterMetaType<Executable *>();
         QTRY_VERIFY(window());
-        m_wiring = new support::JobWiring(window());
+        // The program control panel's repeat and test switches.
+        m_repeaterInfo = new TaskListRepeaterInfo(
+            window()->taskListHolder(), Managers::mainSettings());
         m_board = std::make_unique<NodeTestBoard>("10");
         QVERIFY(m_board->connect());
         QTRY_VERIFY(executor()->isMachineReady());
@@ -140,8 +141,8 @@ private Q_SLOTS:
 
     void init()
     {
-        m_wiring->repeaterInfo()->setRepeat(false);
-        m_wiring->repeaterInfo()->setTestMode(false);
+        m_repeaterInfo->setRepeat(false);
+        m_repeaterInfo->setTestMode(false);
         m_interface.dialogs.clear();
         // The marker of the last look must not end the next one.
         m_board->peer.clearReceived();
@@ -160,7 +161,7 @@ private Q_SLOTS:
         ProgramTaskList *list = oneTaskList();
         QVERIFY(list);
         setGrid(list, 2, 1);
-        m_wiring->repeaterInfo()->setRepeat(repeat);
+        m_repeaterInfo->setRepeat(repeat);
         const Lines expected { "G4P0.1", "G10 L2 P0 X10 Y20", "G4P1", "G0 X1", "M30", "G21G90",
             "G53G0Z0", "G4P0.1", "G10 L2 P0 X110 Y20", "G4P1", "G0 X1", "M30" };
         QCOMPARE(run(list), expected);
@@ -186,7 +187,7 @@ private Q_SLOTS:
         QVERIFY(list);
         list->setRepeatTaskListMode(RepeatTaskListAttributes::Cyclic);
         list->setRepeatCount(5);
-        m_wiring->repeaterInfo()->setTestMode(true);
+        m_repeaterInfo->setTestMode(true);
         QCOMPARE(run(list), Lines({ "G0 X1", "M30" }));
     }
 

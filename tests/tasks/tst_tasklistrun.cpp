@@ -268,7 +268,8 @@ private Q_SLOTS:
             ExecutiveNodeManager::instance()->removeNode(961);
         });
         ProgramTask *task = singleTask(drawingFile(QStringLiteral("refused.dxf")));
-        task->setSelectedExecutors(bladeNode ? QList<int> { 961 } : QList<int>());
+        // Without the blade node, the milling head of node 1 has no blade axis.
+        task->setSelectedExecutors(QList<int> { bladeNode ? 961 : 1 });
         task->setTanBladeFeedRate(feedRate);
         task->setTanBladeTurnRate(3600);
 

@@ -63,6 +63,7 @@
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 #include "tasks/restoreprogramstate.h"
+#include "tasks/taskprogram.h"
 #include "tasks/tasklistholder.h"
 #include "ui/cncproperties/frmcncproperties.h"
 #include "ui/jog/guijogdelegate.h"
@@ -72,6 +73,7 @@
 #include "ui_frmmain.h"
 #include "util/inplacefilter.h"
 #include "util/lastpostable.h"
+#include "util/postable.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -154,6 +156,8 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     m_restoreState->setStateHook(
         [this](ProgramState &state) { state.toolNumber = m_scriptVars->toolNumber(); });
     m_restoreState->setTaskListHolder(m_taskListHolder);
+    connect(m_restoreState, &RestoreProgramState::execute, this,
+        [this](Executable *executable) { m_mainExecutor->start(executable); });
 
     m_mainProgram = new GCodeProgram;
     m_activeProgramHolder->setMainProgram(m_mainProgram);
@@ -181,6 +185,7 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this,
         &frmMain::onExecutionDone);
     connect(m_mainExecutor, &MainExecutor::showWorkReport, this, &frmMain::onShowWorkReport);
+    connect(m_mainExecutor, &MainExecutor::setRestoreOnAbort, this, &frmMain::onRestoreOnAbort);
     if (ProgramsOrchestrator *programs = ProgramsOrchestrator::instance()) {
         connect(
             programs, &ProgramsOrchestrator::checkModeChanged, this, &frmMain::onCheckModeChanged);
@@ -503,7 +508,7 @@ void frmMain::onConnectionOpened()
 {
     // Remembered with an interrupted job, which only this link may resume.
     if (controller::connection::Connection *link = MainProviderInheritable::connection())
-        qDebug().noquote() << "Connection opened:" << link->name();
+        m_restoreState->setConnectionName(link->name());
 }
 
 void frmMain::onConnectionClosed()
@@ -542,6 +547,8 @@ void frmMain::onBadFwVersion(int maj, int min, int mic)
 void frmMain::onNewSession(controller::ControllerSession *session)
 {
     initSession(session->controller());
+    // Asked once the session's start has finished.
+    postToThread(this, [this] { m_restoreState->askRestore(); });
     readToolNumber();
     scheduleControlsUpdate();
 }
@@ -797,6 +804,8 @@ ProgramExecutor *frmMain::activeProgramExecutor() const
 
 void frmMain::onMainExecutorChanged()
 {
+    if (auto *task = dynamic_cast<TaskProgram *>(m_activeProgramHolder->activeProgram()))
+        m_restoreState->track(task);
     watchProgramExecutor();
     connectProgramExecutor();
 }
@@ -856,6 +865,14 @@ void frmMain::connectProgramExecutor()
             if (guarded)
                 onProgramError(error, guarded);
         });
+}
+
+void frmMain::onRestoreOnAbort(bool remember)
+{
+    if (remember)
+        m_restoreState->markTerminatedRemembered();
+    else
+        m_restoreState->markCompleted();
 }
 
 void frmMain::onExecutorHang()

@@ -84,6 +84,8 @@ public:
 
     // Null until the first orientation is known.
     MainView *mainView() const { return m_mainView; }
+    // The remembered interrupted job.
+    RestoreProgramState *restoreState() const { return m_restoreState; }
 
     // Writes tool number's offsets to the controller's tool table; false,
     // and nothing sent, for a number outside 1..cncToolCount.
@@ -154,6 +156,7 @@ private:
     void onShowWorkReport(Executable *executable);
     void onActiveProgramChanged();
     void onMainExecutorChanged();
+    void onRestoreOnAbort(bool remember);
     ProgramExecutor *activeProgramExecutor() const;
     // Gives the active program's executor its hang watcher, aborter and
     // lifecycle helper, once.

@@ -135,7 +135,7 @@ class tst_MainWindowEvents : public QObject
                 info.insert(info.size() - 1, line);
             m_board->script.answers.insert("$I", info);
         }
-        QVERIFY(m_board->connect());
+        QVERIFY(m_board->connect(true));
         QVERIFY(m_board->settleSessionStart());
     }
 
@@ -537,7 +537,7 @@ private Q_SLOTS:
             else if (!m_board->script.answer(*board, line))
                 board->reply(line, "ok");
         });
-        QVERIFY(m_board->connect());
+        QVERIFY(m_board->connect(true));
         QVERIFY(m_board->settleSessionStart());
         auto *tool = window()->findChild<ToolControl *>();
         QVERIFY(tool);

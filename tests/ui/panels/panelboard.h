@@ -64,9 +64,11 @@ struct PanelBoard
     }
 
     // Points the station at this board and waits for the session and for
-    // what the session start sent to be out.
+    // what the session start sent to be out. The window's periodic
+    // parser-state reads stop for good.
     bool connect()
     {
+        support::stopParserStateReads();
         controller::Controller *cnc = Managers::controller();
         QSignalSpy sessions(cnc, &controller::Controller::newSession);
         MainSettings *settings = Managers::mainSettings();
