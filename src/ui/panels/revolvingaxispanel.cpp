@@ -15,6 +15,7 @@
 #include <QIntValidator>
 
 #include <cmath>
+#include <memory>
 
 using controller::config::Config;
 
@@ -185,10 +186,15 @@ void RevolvingAxisPanel::updateRevolvingAxisValues(QWidget *sender)
         if (switched && cnc) {
             // The machine's own values come from this read, before the
             // revolving value replaces one of them.
+            // Only this read's first answer: the reader may report again
+            // later, when the revolving value is in the configuration.
+            auto taken = std::make_shared<bool>(false);
             cnc->fetchConfig(
-                [this](Config *read) {
-                    if (read)
-                        takeTravelResolutions(read->travelResolutions(), true);
+                [this, taken](Config *read) {
+                    if (*taken || !read)
+                        return;
+                    *taken = true;
+                    takeTravelResolutions(read->travelResolutions(), true);
                 },
                 this);
         }
