@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 using controller::Tool;
@@ -107,10 +108,14 @@ class tst_ToolChangePanel : public QObject
         QLayoutItem *item = w<QGridLayout>("gl_toolGrid")->itemAtPosition(row, 1);
         return item ? qobject_cast<LabelIndicator *>(item->widget()) : nullptr;
     }
+    // Without the station's own lines: the parser-state query and the spindle
+    // speed it restores after a read.
+    static bool isOwnLine(const QByteArray &text) { return text == "$G" || text.startsWith('S'); }
     Lines sent()
     {
-        const Lines lines = m_board->linesUntilMarker();
+        Lines lines = m_board->linesUntilMarker();
         m_board->peer.clearReceived();
+        lines.erase(std::remove_if(lines.begin(), lines.end(), isOwnLine), lines.end());
         return lines;
     }
     void report(const QByteArray &fields)
@@ -148,8 +153,10 @@ class tst_ToolChangePanel : public QObject
     {
         const auto texts = [this] {
             Lines lines;
-            for (const support::FakeController::Line &line : m_board->peer.lines())
-                lines << line.text;
+            for (const support::FakeController::Line &line : m_board->peer.lines()) {
+                if (!isOwnLine(line.text))
+                    lines << line.text;
+            }
             return lines;
         };
         if (!QTest::qWaitFor([&] { return texts().size() >= count; }, 10000))
@@ -189,6 +196,7 @@ private Q_SLOTS:
     {
         m_board->fields.clear();
         m_board->state = "Idle";
+        QTRY_VERIFY(!Managers::mainExecutor()->isExecuting());
         setToolMode(Tool::Milling);
         QVERIFY(m_board->peer.waitPolls(2));
         QVERIFY(m_board->settleSessionStart());
