@@ -108,6 +108,9 @@ public:
     // Copies the source's texts; with onlyExisting, keys this configuration
     // lacks are skipped. The change carries the source's origin.
     void merge(const Config &source, bool onlyExisting);
+    // Drops the key without a change: for a set of changes about to be
+    // written, whose receivers may hold a key back.
+    void remove(int key) { m_values.remove(key); }
 
     // The named keys present in both whose values differ by their type, with
     // the current texts and the snapshot's origin; null when none differ.

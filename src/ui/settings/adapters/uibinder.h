@@ -154,4 +154,25 @@ public:
     }
 };
 
+// The text of a line edit.
+template <class W> class Text : public GenericUIBinder<W, QString>
+{
+public:
+    using GenericUIBinder<W, QString>::GenericUIBinder;
+
+    void save() override { this->filter().set(this->widget()->text()); }
+    void load() override { this->widget()->setText(this->filter().get()); }
+};
+
+// The current text of a combo box. A stored text that is not among the items
+// of a box that cannot be edited leaves the selection as it is.
+template <class W, class T> class CurrentText : public GenericUIBinder<W, T>
+{
+public:
+    using GenericUIBinder<W, T>::GenericUIBinder;
+
+    void save() override { this->filter().set(T(this->widget()->currentText())); }
+    void load() override { this->widget()->setCurrentText(this->filter().get()); }
+};
+
 } // namespace ui_binders
