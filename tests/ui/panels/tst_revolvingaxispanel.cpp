@@ -45,11 +45,9 @@ class tst_RevolvingAxisPanel : public QObject
     template <class W> W *w(const char *name) { return part<W>(m_panel.get(), name); }
     Lines sent()
     {
-        Lines lines = m_board->linesUntilMarker();
-        lines.removeAll("$G");
-        lines.removeAll("S100");
+        const Lines lines = m_board->linesUntilMarker();
         m_board->peer.clearReceived();
-        return lines;
+        return support::withoutSpeedSync(lines);
     }
     // The stored figures, shown as the main view's settings load does.
     void makePanel(const QString &diameter, const QString &gear, const QString &microsteps,
@@ -83,8 +81,8 @@ class tst_RevolvingAxisPanel : public QObject
         const auto texts = [this] {
             Lines lines;
             for (const support::FakeController::Line &line : m_board->peer.lines()) {
-                // Not the station's own queries after each read ("$G", "S").
-                if (line.text.startsWith('$') && line.text != "$G")
+                // Settings only: not the spindle-speed sync.
+                if (line.text.startsWith('$'))
                     lines << line.text;
             }
             return lines;

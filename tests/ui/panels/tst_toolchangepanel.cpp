@@ -22,7 +22,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <algorithm>
 #include <memory>
 
 using controller::Tool;
@@ -108,15 +107,13 @@ class tst_ToolChangePanel : public QObject
         QLayoutItem *item = w<QGridLayout>("gl_toolGrid")->itemAtPosition(row, 1);
         return item ? qobject_cast<LabelIndicator *>(item->widget()) : nullptr;
     }
-    // Without the station's own lines: the parser-state query and the spindle
-    // speed it restores after a read.
-    static bool isOwnLine(const QByteArray &text) { return text == "$G" || text.startsWith('S'); }
+    // Without the spindle-speed sync, which is not the panel's; the board
+    // has stopped the window's parser-state reads.
     Lines sent()
     {
-        Lines lines = m_board->linesUntilMarker();
+        const Lines lines = m_board->linesUntilMarker();
         m_board->peer.clearReceived();
-        lines.erase(std::remove_if(lines.begin(), lines.end(), isOwnLine), lines.end());
-        return lines;
+        return support::withoutSpeedSync(lines);
     }
     void report(const QByteArray &fields)
     {
@@ -153,11 +150,9 @@ class tst_ToolChangePanel : public QObject
     {
         const auto texts = [this] {
             Lines lines;
-            for (const support::FakeController::Line &line : m_board->peer.lines()) {
-                if (!isOwnLine(line.text))
-                    lines << line.text;
-            }
-            return lines;
+            for (const support::FakeController::Line &line : m_board->peer.lines())
+                lines << line.text;
+            return support::withoutSpeedSync(lines);
         };
         if (!QTest::qWaitFor([&] { return texts().size() >= count; }, 10000))
             return texts();
