@@ -217,9 +217,10 @@ void RevolvingAxisPanel::updateRevolvingAxisValues(QWidget *sender)
             m_pending << settingLine(Y_RESOLUTION_KEY, settings->originalGrbl101Value.value());
         }
     }
-    uploadPendingValues();
+    // Logged before the upload empties the queue.
     qDebug().noquote()
         << QStringLiteral("New values: (%1)").arg(m_pending.join(QLatin1String(", ")));
+    uploadPendingValues();
 }
 
 void RevolvingAxisPanel::uploadPendingValues()

@@ -260,6 +260,8 @@ void tst_RevolvingAxisPanel::editWhileOffSendsNothing()
     QCOMPARE(awaited(2), (Lines { "$$", "$101=6.366" }));
     edit("txtMicrostepResolution", QStringLiteral("800"));
     QCOMPARE(awaited(1), Lines { "$101=12.732" });
+    // Sent at once, the value is still in the log line.
+    QVERIFY(g_logged.contains(QStringLiteral("New values: ($101=12.732)")));
     // Out of range: the edit cannot finish.
     edit("txtMicrostepResolution", QStringLiteral("0"));
     QCOMPARE(sent(), Lines {});
