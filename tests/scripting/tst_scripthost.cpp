@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -307,6 +308,13 @@ void TestScriptHost::errorAnswerEndsTheScript()
     QCOMPARE(result.error.code(), 20);
     QVERIFY(!vars()->var("after").isValid());
     QCOMPARE(written(), QList<QByteArray> { "G0 X1" });
+    // The window tells the operator of the error reply in a box of its own.
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = QApplication::activeModalWidget()
+            ? qobject_cast<QMessageBox *>(QApplication::activeModalWidget())
+            : nullptr));
+    QCOMPARE(box->text(), QStringLiteral("Unsupported or invalid g-code command found in block."));
+    box->close();
 }
 
 void TestScriptHost::stopMacroEndsASyncWait()
