@@ -839,7 +839,7 @@ void frmMain::connectProgramExecutor()
         executor, &ProgramExecutor::cmdCreated, this, [this, executor](const TCommand &command) {
             if (command->context().data() != executor)
                 return;
-            connect(command.data(), &Command::sent, this, [this](const TCommand &sent) {
+            connect(command.data(), &Command::sent, this, [](const TCommand &sent) {
                 // The program's end resets the controller's work coordinate
                 // system; the one in use comes back after a good end.
                 if (sent->text() != QLatin1String("M2") && sent->text() != QLatin1String("M02"))
@@ -854,7 +854,7 @@ void frmMain::connectProgramExecutor()
         });
     const QPointer<ProgramExecutor> guarded = executor;
     m_programConnections << connect(
-        executor->signals(), &ExecutableSignals::done, this, [this, guarded] {
+        executor->signals(), &ExecutableSignals::done, this, [guarded] {
             if (!guarded || !guarded->isSuccessful())
                 return;
             if (controller::CoordinateSystem *system = MainProviderInheritable::coordinateSystem())
