@@ -236,22 +236,24 @@ void TestScriptHost::macroLinesOnTheWire()
 void TestScriptHost::blockIsEvaluatedOnlyWhenClosed()
 {
     auto executor = SharedPtrDelayedDelete::makeShared<EvaluableExecutor>();
-    QStringList lines { "{", "$.send('G0 X1', SendMode.ASYNC);", "$.savevar('ran', 1);" };
-    executor->setCommandsProvider([&lines]() -> std::optional<QString> {
-        if (lines.isEmpty())
+    // Shared with the provider: the executor may outlive this function.
+    const auto lines = std::make_shared<QStringList>(
+        QStringList { "{", "$.send('G0 X1', SendMode.ASYNC);", "$.savevar('ran', 1);" });
+    executor->setCommandsProvider([lines]() -> std::optional<QString> {
+        if (lines->isEmpty())
             return std::nullopt;
-        return lines.takeFirst();
+        return lines->takeFirst();
     });
     executor->start(::executor()->makeContext());
 
     // The block stays open over several status polls: nothing is evaluated or sent.
     QSignalSpy polls(&peer(), &support::FakeController::realtimeReceived);
     QTRY_VERIFY(polls.count() >= 3);
-    QVERIFY(lines.isEmpty());
+    QVERIFY(lines->isEmpty());
     QVERIFY(!vars()->var("ran").isValid());
     QVERIFY(peer().lines().isEmpty());
 
-    lines << "}";
+    *lines << "}";
     executor->sendNext();
     QTRY_COMPARE(peer().lines().size(), 1);
     QCOMPARE(peer().lines().first().text, QByteArray("G0 X1"));

@@ -853,13 +853,12 @@ void frmMain::connectProgramExecutor()
             });
         });
     const QPointer<ProgramExecutor> guarded = executor;
-    m_programConnections << connect(
-        executor->signals(), &ExecutableSignals::done, this, [guarded] {
-            if (!guarded || !guarded->isSuccessful())
-                return;
-            if (controller::CoordinateSystem *system = MainProviderInheritable::coordinateSystem())
-                system->restore();
-        });
+    m_programConnections << connect(executor->signals(), &ExecutableSignals::done, this, [guarded] {
+        if (!guarded || !guarded->isSuccessful())
+            return;
+        if (controller::CoordinateSystem *system = MainProviderInheritable::coordinateSystem())
+            system->restore();
+    });
     m_programConnections << connect(executor->signals(), &ExecutableSignals::errorOccurred, this,
         [this, guarded](const error::Error &error) {
             if (guarded)
