@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -235,22 +236,24 @@ void TestScriptHost::macroLinesOnTheWire()
 void TestScriptHost::blockIsEvaluatedOnlyWhenClosed()
 {
     auto executor = SharedPtrDelayedDelete::makeShared<EvaluableExecutor>();
-    QStringList lines { "{", "$.send('G0 X1', SendMode.ASYNC);", "$.savevar('ran', 1);" };
-    executor->setCommandsProvider([&lines]() -> std::optional<QString> {
-        if (lines.isEmpty())
+    // Shared with the provider: the executor may outlive this function.
+    const auto lines = std::make_shared<QStringList>(
+        QStringList { "{", "$.send('G0 X1', SendMode.ASYNC);", "$.savevar('ran', 1);" });
+    executor->setCommandsProvider([lines]() -> std::optional<QString> {
+        if (lines->isEmpty())
             return std::nullopt;
-        return lines.takeFirst();
+        return lines->takeFirst();
     });
     executor->start(::executor()->makeContext());
 
     // The block stays open over several status polls: nothing is evaluated or sent.
     QSignalSpy polls(&peer(), &support::FakeController::realtimeReceived);
     QTRY_VERIFY(polls.count() >= 3);
-    QVERIFY(lines.isEmpty());
+    QVERIFY(lines->isEmpty());
     QVERIFY(!vars()->var("ran").isValid());
     QVERIFY(peer().lines().isEmpty());
 
-    lines << "}";
+    *lines << "}";
     executor->sendNext();
     QTRY_COMPARE(peer().lines().size(), 1);
     QCOMPARE(peer().lines().first().text, QByteArray("G0 X1"));
@@ -307,6 +310,13 @@ void TestScriptHost::errorAnswerEndsTheScript()
     QCOMPARE(result.error.code(), 20);
     QVERIFY(!vars()->var("after").isValid());
     QCOMPARE(written(), QList<QByteArray> { "G0 X1" });
+    // The window tells the operator of the error reply in a box of its own.
+    QMessageBox *box = nullptr;
+    QTRY_VERIFY((box = QApplication::activeModalWidget()
+            ? qobject_cast<QMessageBox *>(QApplication::activeModalWidget())
+            : nullptr));
+    QCOMPARE(box->text(), QStringLiteral("Unsupported or invalid g-code command found in block."));
+    box->close();
 }
 
 void TestScriptHost::stopMacroEndsASyncWait()

@@ -127,8 +127,8 @@ private Q_SLOTS:
         qRegisterMetaType<Executable *>();
         QTRY_VERIFY(window());
         // The program control panel's repeat and test switches.
-        m_repeaterInfo = new TaskListRepeaterInfo(
-            window()->taskListHolder(), Managers::mainSettings());
+        m_repeaterInfo
+            = new TaskListRepeaterInfo(window()->taskListHolder(), Managers::mainSettings());
         m_board = std::make_unique<NodeTestBoard>("10");
         QVERIFY(m_board->connect());
         QTRY_VERIFY(executor()->isMachineReady());

@@ -63,8 +63,8 @@
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 #include "tasks/restoreprogramstate.h"
-#include "tasks/taskprogram.h"
 #include "tasks/tasklistholder.h"
+#include "tasks/taskprogram.h"
 #include "ui/cncproperties/frmcncproperties.h"
 #include "ui/jog/guijogdelegate.h"
 #include "ui/mainview/mainviewhorizontal.h"
@@ -839,7 +839,7 @@ void frmMain::connectProgramExecutor()
         executor, &ProgramExecutor::cmdCreated, this, [this, executor](const TCommand &command) {
             if (command->context().data() != executor)
                 return;
-            connect(command.data(), &Command::sent, this, [this](const TCommand &sent) {
+            connect(command.data(), &Command::sent, this, [](const TCommand &sent) {
                 // The program's end resets the controller's work coordinate
                 // system; the one in use comes back after a good end.
                 if (sent->text() != QLatin1String("M2") && sent->text() != QLatin1String("M02"))
@@ -853,13 +853,12 @@ void frmMain::connectProgramExecutor()
             });
         });
     const QPointer<ProgramExecutor> guarded = executor;
-    m_programConnections << connect(
-        executor->signals(), &ExecutableSignals::done, this, [this, guarded] {
-            if (!guarded || !guarded->isSuccessful())
-                return;
-            if (controller::CoordinateSystem *system = MainProviderInheritable::coordinateSystem())
-                system->restore();
-        });
+    m_programConnections << connect(executor->signals(), &ExecutableSignals::done, this, [guarded] {
+        if (!guarded || !guarded->isSuccessful())
+            return;
+        if (controller::CoordinateSystem *system = MainProviderInheritable::coordinateSystem())
+            system->restore();
+    });
     m_programConnections << connect(executor->signals(), &ExecutableSignals::errorOccurred, this,
         [this, guarded](const error::Error &error) {
             if (guarded)

@@ -11,7 +11,6 @@
 #include "machine/aapplication.h"
 #include "machine/jogcontroller.h"
 #include "machine/machine.h"
-#include "machine/machinedescriptor.h"
 #include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/nodetestboard.h"
@@ -438,10 +437,11 @@ private Q_SLOTS:
     // the tool, torch-height and override panels are there and drawn.
     void execNodesTabShowsItsPanels()
     {
-        machine::Machine *gantry = AApplication::instance()->machineDescriptor()->machine();
-        const machine::ToolList tools = gantry->availableTools();
-        gantry->setAvailableTools(gantry->supportedTools());
+        // A plasma machine whose controller has torch-height control.
+        const int function = settings()->machineFunction.value();
+        settings()->machineFunction.setValue(1);
         NodeTestBoard board;
+        board.script.answers["$I"].insert(0, "[PLASMA, THC]");
         board.setSettings({ "$30=24000", "$31=0", "$32=4", "$130=300.000", "$131=300.000",
             "$132=100.000", "$350=2" });
         QVERIFY(board.connect());
@@ -463,7 +463,7 @@ private Q_SLOTS:
 
         NodeTestBoard::disconnectAll();
         QTRY_VERIFY(!Managers::controller()->session());
-        gantry->setAvailableTools(tools);
+        settings()->machineFunction.setValue(function);
     }
 };
 

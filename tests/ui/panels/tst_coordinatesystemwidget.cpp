@@ -43,8 +43,9 @@ private Q_SLOTS:
     {
         QTRY_VERIFY(mainWindow());
         m_board = std::make_unique<PanelBoard>(QList<QByteArray> { "$22=1" });
+        // The session start reads the parser state once.
         m_board->script.answers.insert(
-            "$G", { "[GC:G0 G56 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok" });
+            "$G", { "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok" });
         QVERIFY(m_board->connect());
     }
 
@@ -97,6 +98,9 @@ private Q_SLOTS:
     {
         QTest::mouseClick(button("G55"), Qt::LeftButton);
         QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray> { "G55" });
+        // Someone else selected G56 on the controller meanwhile.
+        m_board->script.answers.insert(
+            "$G", { "[GC:G0 G56 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok" });
         Managers::controller()->readParserState();
         QTRY_VERIFY(button("G56")->isChecked());
         QVERIFY(!button("G55")->isChecked());

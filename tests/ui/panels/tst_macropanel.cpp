@@ -229,6 +229,7 @@ private Q_SLOTS:
         reload();
         m_board->fields = fields;
         QVERIFY(m_board->reportState(state));
+        QTRY_COMPARE(Managers::cncStatus()->isMobileAppMode(), fields.contains("MPG:1"));
         QVERIFY(m_board->waitReports(1));
         if (jogging) {
             m_board->hold = [](const QByteArray &text) { return text.startsWith("$J="); };
