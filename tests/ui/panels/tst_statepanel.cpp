@@ -113,6 +113,9 @@ private Q_SLOTS:
         m_board->fields = "|MPG:0|H:0";
         m_board->position = "0.000,0.000,0.000";
         QVERIFY(m_board->reportState("Idle"));
+        // The state may be Idle already: the station takes lines again only
+        // once it has read that the mobile app let go.
+        QTRY_VERIFY(Managers::controller()->isOnlineWithoutMpg());
         QVERIFY(m_board->waitReports(1));
         m_board->linesUntilMarker();
     }
