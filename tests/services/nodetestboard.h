@@ -76,11 +76,10 @@ struct NodeTestBoard
             }
             return false;
         };
-        QSignalSpy received(&peer, &support::FakeController::lineReceived);
-        while (!collect()) {
-            if (!received.wait(5000))
-                return { "no marker" };
-        }
+        // Other lines may keep coming while the marker was refused: the
+        // wait as a whole is bounded, not each gap.
+        if (!QTest::qWaitFor(collect, 10000))
+            return { "no marker" };
         return lines;
     }
 
