@@ -3,17 +3,31 @@
 #include "app/base/advancedmode.h"
 #include "app/gui/dynamicorientation.h"
 #include "app/gui/menucornerwidget.h"
+#include "app/gui/nonmodaldialogs.h"
 #include "app/gui/thememanager.h"
 #include "controller/axes.h"
 #include "controller/cncerror.h"
 #include "controller/cncinfo.h"
 #include "controller/cncparserstate.h"
+#include "controller/commandcategory.h"
+#include "controller/config/config.h"
+#include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
+#include "controller/coordinatesystem.h"
+#include "controller/executors/bindableexecutor.h"
+#include "controller/executors/executoraborter.h"
+#include "controller/executors/programexecutor.h"
+#include "controller/isendqueue.h"
+#include "controller/status/cncstatus.h"
 #include "gcode/bounds.h"
+#include "gcode/gcodetext.h"
 #include "gcode/programdata.h"
+#include "gcode/programline.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/gcodeprogram.h"
+#include "gcode/programs/programcommand.h"
+#include "gcode/programs/programsorchestrator.h"
 #include "gcode/programs/programwithdata.h"
 #include "input/gamepadmanager.h"
 #include "logger/logger.h"
@@ -25,8 +39,13 @@
 #include "machine/heightmapdata.h"
 #include "machine/heightmapprobeprogram.h"
 #include "machine/jogcontroller.h"
+#include "machine/machine.h"
+#include "machine/machinedescriptor.h"
+#include "machine/probeexecutor.h"
 #include "machine/significantdigits.h"
 #include "scripting/executorwatcher.h"
+#include "scripting/gcodeexecutor.h"
+#include "scripting/macroexecutor.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
 #include "services/commandbindingmanager.h"
@@ -41,9 +60,11 @@
 #include "settings/database/scriptvarssettings.h"
 #include "settings/mainsettings.h"
 #include "settings/windowgeometrymanager.h"
+#include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 #include "tasks/restoreprogramstate.h"
 #include "tasks/tasklistholder.h"
+#include "ui/cncproperties/frmcncproperties.h"
 #include "ui/jog/guijogdelegate.h"
 #include "ui/mainview/mainviewhorizontal.h"
 #include "ui/mainview/mainviewvertical.h"
@@ -52,9 +73,14 @@
 #include "util/inplacefilter.h"
 #include "util/lastpostable.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QToolBar>
 
 namespace {
@@ -123,13 +149,7 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
 
     init(m_settings);
 
-    if (cnc) {
-        connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
-        controller::CncParserState *parserState = cnc->parserState.object();
-        ToolControl *tool = m_controlFunctions->toolControl();
-        connect(parserState, &controller::CncParserState::spindleSpeedChanged, tool,
-            [parserState, tool] { tool->onCncSpeedChanged(parserState->spindleSpeed()); });
-    }
+    connectController();
 
     m_restoreState->setStateFiller([this](QVariantMap &record) {
         record.insert(QStringLiteral("toolNumber"), m_scriptVars->toolNumber());
@@ -140,14 +160,12 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     m_activeProgramHolder->setMainProgram(m_mainProgram);
     m_activeProgramHolder->setActiveProgram(nullptr);
     if (auto *events = qobject_cast<ActiveProgramEvents *>(m_activeProgramHolder->events())) {
-        connect(
-            events, &ActiveProgramEvents::mainExecutorChanged, this, &frmMain::watchMainExecutor);
-        connect(
-            events, &ActiveProgramEvents::activeProgramChanged, this, &frmMain::updateWindowTitle);
-        connect(events, &ActiveProgramEvents::probeModeChanged, this, &frmMain::updateWindowTitle);
+        connect(events, &ActiveProgramEvents::mainExecutorChanged, this,
+            &frmMain::onMainExecutorChanged);
         // The panels follow the mode and the program shown.
         connect(events, &ActiveProgramEvents::activeProgramChanged, this,
-            &frmMain::scheduleControlsUpdate);
+            &frmMain::onActiveProgramChanged);
+        connect(events, &ActiveProgramEvents::probeModeChanged, this, &frmMain::updateWindowTitle);
     }
 
     initScriptVars();
@@ -161,6 +179,15 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     // its own rates.
     connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this,
         &frmMain::applyBaseRatesInAdvancedMode);
+    connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this,
+        &frmMain::onExecutionDone);
+    connect(m_mainExecutor, &MainExecutor::showWorkReport, this, &frmMain::onShowWorkReport);
+    if (ProgramsOrchestrator *programs = ProgramsOrchestrator::instance()) {
+        connect(
+            programs, &ProgramsOrchestrator::checkModeChanged, this, &frmMain::onCheckModeChanged);
+    }
+    // Before the first list is made: it gets the hooks too.
+    connect(m_taskListHolder, &TaskListHolder::newCreated, this, &frmMain::onTaskListCreated);
     initTaskList();
     if (m_controlFunctions)
         initChild(m_controlFunctions);
@@ -177,6 +204,12 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     setWindowTitle(QCoreApplication::applicationName());
     for (int code = 0; code != 71; code = CncError::nextCode(code))
         m_errorShown.insert(code, false);
+
+    updateAvailableTools();
+    if (AdvancedMode *advanced = AdvancedMode::instance())
+        connect(advanced, &AdvancedMode::enabledChanged, this, &frmMain::updateAvailableTools);
+    connect(m_settings->machineFunction.events(), &AttrEvents::changed, this,
+        &frmMain::updateAvailableTools);
 
     bindMachineStateChanges(this, [this] { scheduleControlsUpdate(); });
     scheduleControlsUpdate();
@@ -426,9 +459,97 @@ void frmMain::onActiveNodeChanged(executivenode::ExecutiveNode *node)
     m_jogController->setAxisNames(names);
 }
 
+void frmMain::connectController()
+{
+    controller::Controller *cnc = applicationController();
+    if (!cnc)
+        return;
+    using controller::connection::Connection;
+    if (Connection *link = cnc->connection.object()) {
+        connect(
+            link, &Connection::opened, this, &frmMain::onConnectionOpened, Qt::QueuedConnection);
+        connect(
+            link, &Connection::closed, this, &frmMain::onConnectionClosed, Qt::QueuedConnection);
+    }
+    connect(cnc, &controller::Controller::reseting, this, &frmMain::onControllerResetting);
+    connect(cnc, &controller::Controller::reseted, this, &frmMain::onControllerReset);
+    connect(cnc, &controller::Controller::badFwVersion, this, &frmMain::onBadFwVersion);
+    connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
+    connect(cnc, &controller::Controller::responseError, this, &frmMain::onResponseError);
+    if (controller::ISendQueue *queue = cnc->sendQueue.object()) {
+        // Queued: the line has been written when the handler runs.
+        connect(queue->events(), &controller::QueueEvents::commandSent, this,
+            &frmMain::onCommandSent, Qt::QueuedConnection);
+    }
+    if (controller::CncStatus *status = cnc->status.object()) {
+        connect(status, &controller::CncStatus::mpgChanged, this, &frmMain::onMpgChanged);
+        connect(
+            status, &controller::CncStatus::homingChanged, this, &frmMain::scheduleControlsUpdate);
+    }
+    if (controller::CncInfo *info = cnc->info.object())
+        connect(info, &controller::CncInfo::stateChanged, this, &frmMain::updateAvailableTools);
+
+    controller::CncParserState *parserState = cnc->parserState.object();
+    connect(parserState, &controller::CncParserState::feedChanged, this,
+        [this, parserState] { m_scriptVars->parserState()->setF(parserState->feed()); });
+    connect(parserState, &controller::CncParserState::coordSystemChanged, this,
+        [this, parserState] { m_scriptVars->parserState()->setCs(parserState->coordSystem()); });
+    ToolControl *tool = m_controlFunctions->toolControl();
+    connect(parserState, &controller::CncParserState::spindleSpeedChanged, tool,
+        [parserState, tool] { tool->onCncSpeedChanged(parserState->spindleSpeed()); });
+    connect(tool, &ToolControl::speedSyncTick, this, &frmMain::onSpeedSyncTick);
+}
+
+void frmMain::onConnectionOpened()
+{
+    // Remembered with an interrupted job, which only this link may resume.
+    if (controller::connection::Connection *link = MainProviderInheritable::connection())
+        qDebug().noquote() << "Connection opened:" << link->name();
+}
+
+void frmMain::onConnectionClosed()
+{
+    m_mainExecutor->abort();
+    scheduleControlsUpdate();
+}
+
+void frmMain::onControllerResetting()
+{
+    m_parserStateStale = true;
+    m_mainExecutor->abort();
+    scheduleControlsUpdate();
+}
+
+void frmMain::onControllerReset() { m_parserStateStale = true; }
+
+void frmMain::onBadFwVersion(int maj, int min, int mic)
+{
+    constexpr controller::FirmwareVersion lowest = controller::CncInfo::minimumFirmwareVersion();
+    const QString text = tr("Firmware version of your CNC controller is not supported "
+                            "(%1.%2.%3). Please upgrade to %4.%5.%6 or newer.")
+                             .arg(maj)
+                             .arg(min)
+                             .arg(mic)
+                             .arg(lowest.major())
+                             .arg(lowest.minor())
+                             .arg(lowest.micro());
+    // Not modal to the application: the link and the log keep running
+    // until the operator has read why the station ends.
+    QMessageBox *box = showWarningMessage(this, tr("Attention!"), text, QMessageBox::NoButton);
+    box->addButton(tr("Exit"), QMessageBox::AcceptRole);
+    connect(box, &QDialog::finished, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
 void frmMain::onNewSession(controller::ControllerSession *session)
 {
-    controller::CncInfo *info = session->controller()->info.object();
+    initSession(session->controller());
+    readToolNumber();
+    scheduleControlsUpdate();
+}
+
+void frmMain::initSession(controller::Controller *cnc)
+{
+    controller::CncInfo *info = cnc->info.object();
     bool created = false;
     const int id = CncBaseSettings().controllerIdForKey(info->uniqueId(), created);
     info->setControllerId(id);
@@ -438,18 +559,31 @@ void frmMain::onNewSession(controller::ControllerSession *session)
     if (CommandBindingManager *bindings = CommandBindingManager::instance())
         bindings->loadBindings();
     loadWorkProfiles();
-    // What the panels show depends on the device met.
-    scheduleControlsUpdate();
-    ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance();
-    if (!nodes)
-        return;
-    if (created) {
-        QList<controller::Tool::ToolType> extra;
-        if (info->hasPlasmaThc())
-            extra << controller::Tool::Plasma;
-        nodes->createDefaultNodes(extra);
+    if (ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance()) {
+        if (created) {
+            QList<controller::Tool::ToolType> extra;
+            if (info->hasPlasmaThc())
+                extra << controller::Tool::Plasma;
+            nodes->createDefaultNodes(extra);
+        }
+        nodes->loadNodes();
     }
-    nodes->loadNodes();
+    if (GamepadManager *gamepads = GamepadManager::instance())
+        gamepads->reconnectCurrent();
+    m_cncSettings->setKey(info->modelName(), info->boardSerial());
+}
+
+void frmMain::readToolNumber()
+{
+    controller::Controller *cnc = applicationController();
+    const controller::command::TCommand command = cnc->readParserState();
+    QPointer<ScriptVars> vars = m_scriptVars;
+    connect(command.data(), &controller::command::Command::receivedResponse, this,
+        [vars](const controller::command::TCommand &answered) {
+            const std::optional<int> tool = extractToolNumber(answered->responseText());
+            if (vars && tool)
+                vars->setToolNumber(*tool);
+        });
 }
 
 void frmMain::loadWorkProfiles()
@@ -472,7 +606,203 @@ void frmMain::applyBaseRatesInAdvancedMode()
         profiles->setBasicConfigRates();
 }
 
-void frmMain::watchMainExecutor()
+void frmMain::onResponseError(const error::Error &error)
+{
+    if (error::CommandCategory::type(error) == error::CommandCategory::AlarmReply)
+        showAlarm(error.code());
+    else
+        showControllerError(error.code());
+}
+
+QWidget *frmMain::controllerBoxParent()
+{
+    if (frmCncProperties *properties = frmCncProperties::instance())
+        return properties;
+    return this;
+}
+
+void frmMain::showAlarm(int code)
+{
+    const int actions = alarmActions(code);
+    auto *box = new QMessageBox(QMessageBox::Critical,
+        tr("Alarm %1: ").arg(code) + CncAlarm::title(code), CncAlarm::description(code),
+        (actions & AlarmActionOk) ? QMessageBox::Ok : QMessageBox::NoButton, controllerBoxParent());
+    QPushButton *home = nullptr;
+    QPushButton *reset = nullptr;
+    if (actions & AlarmActionHome)
+        home = box->addButton(tr("Home"), QMessageBox::ActionRole);
+    if (actions & AlarmActionReset)
+        reset = box->addButton(tr("Reset"), QMessageBox::ActionRole);
+    // A box whose one button moves the machine would press it on Esc or on
+    // closing; only the operator's own click may home or reset.
+    auto dismissed = QSharedPointer<bool>::create(false);
+    InplaceFilter::create(box)->setFilter(
+        [dismissed](QEvent *event) {
+            if (event->type() == QEvent::Close
+                || static_cast<QKeyEvent *>(event)->matches(QKeySequence::Cancel))
+                *dismissed = true;
+            return false;
+        },
+        { QEvent::KeyPress, QEvent::Close });
+    connect(box, &QDialog::finished, this, [this, box, home, reset, dismissed] {
+        QAbstractButton *clicked = *dismissed ? nullptr : box->clickedButton();
+        if (clicked && clicked == home) {
+            qDebug() << "Home button is clicked";
+            if (m_controlFunctions)
+                m_controlFunctions->home();
+        } else if (clicked && clicked == reset) {
+            qDebug() << "Reset button is clicked";
+            if (m_controlFunctions)
+                m_controlFunctions->reset();
+        } else if (clicked && clicked == box->button(QMessageBox::Ok)) {
+            qDebug() << "OK button is clicked";
+        }
+        box->deleteLater();
+    });
+    box->open();
+}
+
+void frmMain::showControllerError(int code)
+{
+    const auto entry = m_errorShown.find(code);
+    const bool known = entry != m_errorShown.end();
+    const bool shown = known && entry.value();
+    qDebug() << "knownError = " << known;
+    qDebug() << "Error displayed is" << shown;
+    if (shown)
+        return;
+    if (known)
+        entry.value() = true;
+    auto *box
+        = new QMessageBox(QMessageBox::Warning, tr("Error %1: ").arg(code) + CncError::title(code),
+            CncError::description(code), QMessageBox::Ok, controllerBoxParent());
+    connect(box, &QDialog::finished, this, [this, box, code, known] {
+        if (known)
+            m_errorShown[code] = false;
+        box->deleteLater();
+    });
+    box->open();
+}
+
+void frmMain::onCommandSent(const controller::command::TCommand &command)
+{
+    using controller::command::Command;
+    connect(command.data(), &Command::receivedResponse, this, &frmMain::onCommandResponse);
+    QString text = command->text();
+    const std::optional<int> tool = extractToolNumber(stripGcodeComments(text));
+    if (!tool)
+        return;
+    const int previous = m_scriptVars->toolNumber();
+    m_scriptVars->setToolNumber(*tool);
+    Command *sent = command.data();
+    connect(sent, &Command::done, this, [this, sent, previous] {
+        if (!sent->isOk())
+            m_scriptVars->setToolNumber(previous);
+    });
+}
+
+void frmMain::onMpgChanged()
+{
+    const controller::CncStatus *status = MainProviderInheritable::cncStatus();
+    if (status && !status->isMobileAppMode())
+        m_parserStateStale = true;
+    scheduleControlsUpdate();
+}
+
+void frmMain::onExecutionDone(Executable *executable)
+{
+    if (executable && executable->isAborted())
+        m_parserStateStale = true;
+}
+
+void frmMain::onSpeedSyncTick(bool tick)
+{
+    if (tick)
+        readParserStateIfDue();
+}
+
+void frmMain::readParserStateIfDue()
+{
+    controller::Controller *cnc = applicationController();
+    const controller::connection::Connection *link = MainProviderInheritable::connection();
+    const controller::CncInfo *info = MainProviderInheritable::cncInfo();
+    if (!cnc || !link || !link->isOpen() || !info || !info->isValid() || !m_controlFunctions
+        || m_controlFunctions->isHoming() || !m_parserStateStale)
+        return;
+    m_parserStateStale = false;
+    const controller::command::TCommand command = cnc->readParserState();
+    if (!m_mainExecutor->isExecuting())
+        command->setResponseTimeout(2000);
+    using controller::command::Command;
+    connect(command.data(), &Command::receivedResponse, this,
+        [this](const controller::command::TCommand &answered) {
+            if (m_mainView)
+                m_mainView->setParserStateText(answered->responses().value(0));
+        });
+    connect(command.data(), &Command::done, this, [this] { m_parserStateStale = true; });
+}
+
+void frmMain::updateAvailableTools()
+{
+    const machine::MachineDescriptor *machines = machine::MachineDescriptor::instance();
+    if (!machines)
+        return;
+    machine::Machine *gantry = machines->gantryMachine();
+    const controller::CncInfo *info = MainProviderInheritable::cncInfo();
+    const AdvancedMode *advanced = AdvancedMode::instance();
+    const bool plasma = m_settings->isPlasma() && info && info->isValid() && info->hasPlasmaThc();
+    machine::ToolList tools = gantry->supportedTools();
+    if (!plasma)
+        tools.removeAll(controller::Tool::Plasma);
+    else if (!advanced || !advanced->isEnabled())
+        tools = { controller::Tool::Plasma };
+    gantry->setAvailableTools(tools);
+}
+
+void frmMain::onShowWorkReport(Executable *executable)
+{
+    QApplication::beep();
+    if (!m_settings->showGcodeResult.value() || !executable)
+        return;
+    showInformationMessage(
+        this, windowTitle(), tr("Job done.\nTime elapsed: %1").arg(executable->elapsedText()));
+}
+
+void frmMain::onActiveProgramChanged()
+{
+    QObject *context = m_activeProgramHolder->activeProgramContext();
+    if (context) {
+        if (m_activeProgramHolder->isProbeProgramActive()) {
+            if (auto *probe
+                = dynamic_cast<HeightMapProbeProgram *>(m_activeProgramHolder->probeProgram())) {
+                connect(&probe->heightMapData(), &HeightMapData::fileNameChanged, context,
+                    [this] { updateWindowTitle(); });
+            }
+        } else if (auto *data = dynamic_cast<ProgramData *>(m_mainProgram->data())) {
+            connect(data, &ProgramData::fileNameChanged, context, [this] { updateWindowTitle(); });
+        }
+        if (auto *data = dynamic_cast<ProgramData *>(m_mainProgram->data())) {
+            connect(data, &ProgramData::hasLoadedLinesChanged, context,
+                [this] { scheduleControlsUpdate(); });
+        }
+    }
+    updateWindowTitle();
+    scheduleControlsUpdate();
+}
+
+ProgramExecutor *frmMain::activeProgramExecutor() const
+{
+    const ProgramWithData *program = m_activeProgramHolder->activeProgram();
+    return program ? program->mainExecutor().toStrongRef().data() : nullptr;
+}
+
+void frmMain::onMainExecutorChanged()
+{
+    watchProgramExecutor();
+    connectProgramExecutor();
+}
+
+void frmMain::watchProgramExecutor()
 {
     const ProgramWithData *program = m_activeProgramHolder->activeProgram();
     const ProgramExecutor::SPtr executor
@@ -482,16 +812,209 @@ void frmMain::watchMainExecutor()
         return;
     executor->setProperty("frmmain_tuned", true);
     auto *watcher = new ExecutorWatcher(cnc, executor);
-    connect(watcher, &ExecutorWatcher::hangDetected, this, &frmMain::onProgramHang);
+    connect(watcher, &ExecutorWatcher::hangDetected, this, &frmMain::onExecutorHang);
+    executor->setAborter(new ExecutorAborter(m_settings->safePositionCommandsOnAbort()));
+    executor->lifecycleHelper();
 }
 
-void frmMain::onProgramHang()
+void frmMain::connectProgramExecutor()
 {
+    for (const QMetaObject::Connection &connection : qAsConst(m_programConnections))
+        disconnect(connection);
+    m_programConnections.clear();
+    ProgramExecutor *executor = activeProgramExecutor();
+    if (!executor)
+        return;
+    using controller::command::Command;
+    using controller::command::TCommand;
+    m_programConnections << connect(
+        executor, &ProgramExecutor::cmdCreated, this, [this, executor](const TCommand &command) {
+            if (command->context().data() != executor)
+                return;
+            connect(command.data(), &Command::sent, this, [this](const TCommand &sent) {
+                // The program's end resets the controller's work coordinate
+                // system; the one in use comes back after a good end.
+                if (sent->text() != QLatin1String("M2") && sent->text() != QLatin1String("M02"))
+                    return;
+                if (controller::CoordinateSystem *system
+                    = MainProviderInheritable::coordinateSystem()) {
+                    system->save();
+                    qDebug().noquote()
+                        << "Restore coordinate system after M(0)2 to" << system->currentName();
+                }
+            });
+        });
+    const QPointer<ProgramExecutor> guarded = executor;
+    m_programConnections << connect(
+        executor->signals(), &ExecutableSignals::done, this, [this, guarded] {
+            if (!guarded || !guarded->isSuccessful())
+                return;
+            if (controller::CoordinateSystem *system = MainProviderInheritable::coordinateSystem())
+                system->restore();
+        });
+    m_programConnections << connect(executor->signals(), &ExecutableSignals::errorOccurred, this,
+        [this, guarded](const error::Error &error) {
+            if (guarded)
+                onProgramError(error, guarded);
+        });
+}
+
+void frmMain::onExecutorHang()
+{
+    if (controller::ISendQueue *queue = MainProviderInheritable::sendQueue())
+        queue->dump();
     m_mainExecutor->abort();
     if (controller::Controller *cnc = applicationController())
-        cnc->send(QStringLiteral("M5"));
-    if (AUserInterface *ui = AUserInterface::instance()) {
-        ui->createDialog(
-            this, 2, QString(), tr("G code translation unexpectedly stopped."), { ADialog::Ok });
+        cnc->send(QStringLiteral("M5"), controller::command::CommandContext::Ptr());
+    QApplication::beep();
+    showCriticalMessage(this, windowTitle(), tr("G code translation unexpectedly stopped."));
+}
+
+void frmMain::onProgramError(const error::Error &error, ProgramExecutor *executor)
+{
+    if (executor->isAborted())
+        return;
+    const ProgramWithData *program = m_activeProgramHolder->activeProgram();
+    const auto *data = program ? dynamic_cast<const ProgramData *>(program->data()) : nullptr;
+    const auto lineText = [data](int index) {
+        const ProgramLine *line = data ? data->lineAt(index) : nullptr;
+        return line ? line->toString() : QString();
+    };
+    if (error.category() == error::CommandCheckCategory::instance()) {
+        const int next = program ? program->nextCommandIndex() : 0;
+        pauseOnProgramError(tr("Error") + QStringLiteral(":\n") + QString::number(next)
+            + QStringLiteral(": ") + lineText(next - 1) + QLatin1Char('\n') + error.message());
+        return;
     }
+    if (error.category() != error::CommandCategory::instance())
+        return;
+    const controller::command::TCommand command = controller::command::commandFromError(error);
+    if (!command)
+        return;
+    if (qobject_cast<MacroExecutor *>(command->context().data())) {
+        QApplication::beep();
+        const int next = program ? program->nextCommandIndex() : 0;
+        showCriticalMessage(this, windowTitle(),
+            tr("Macro call \"%1\" failed:\n\"%2\"\nG code program has been terminated.")
+                .arg(lineText(next - 1), error.message()));
+        return;
+    }
+    if (!command->isError())
+        return;
+    const QString entry
+        = QString::number(ProgramCommand::fromCommand(command.data()).lineIndex() + 1)
+        + QStringLiteral(": ") + command->text() + QStringLiteral(" < ") + command->responseText()
+        + QLatin1Char('\n');
+    pauseOnProgramError(tr("Error message(s) received:\n") + entry + QStringLiteral("\n\n")
+        + tr("Some errors caught in executed G code program. Please fix the errors and repeat "
+             "the program."));
+}
+
+void frmMain::pauseOnProgramError(const QString &text)
+{
+    QMessageBox *box = showWarningMessage(this, windowTitle(), text, QMessageBox::Abort);
+    connect(box, &QDialog::finished, this, [this] { m_mainExecutor->stop(false); });
+    QApplication::beep();
+    // Held while the operator reads the box.
+    if (controller::connection::Connection *link = MainProviderInheritable::connection())
+        link->writeByte('!');
+}
+
+void frmMain::onCommandResponse(const controller::command::TCommand &command)
+{
+    // A program end word: M2, M02 or M30, not M21 or M300.
+    static const QRegularExpression programEnd(QStringLiteral("M(0?2|30)(?![0-9])"));
+    const QString text = command->responseText();
+    if (command->text().contains(programEnd) && text.contains(QLatin1String("ok"))
+        && !text.contains(QLatin1String("[Pgm End]"))) {
+        if (controller::ISendQueue *queue = MainProviderInheritable::sendQueue())
+            queue->remove(true, nullptr);
+        m_parserStateStale = true;
+    }
+    if (!command->text().contains(QLatin1String("G38.2")))
+        return;
+    const QObject *context = command->context().data();
+    if (qobject_cast<const GCodeExecutor *>(context)
+        || qobject_cast<const ProbeExecutor *>(context))
+        return;
+    static const QRegularExpression probe(QStringLiteral(".*PRB:([^:]*)"));
+    const QRegularExpressionMatch match = probe.match(text);
+    if (!match.hasMatch())
+        return;
+    const Vector6D values = controller::parseVector6D(match.captured(1));
+    m_scriptVars->setProbeCoordinates(
+        values[0], values[1], values[2], values[3], values[4], values[5]);
+}
+
+void frmMain::onCheckModeChanged()
+{
+    controller::Controller *cnc = applicationController();
+    const ProgramsOrchestrator *programs = ProgramsOrchestrator::instance();
+    if (!cnc || !programs)
+        return;
+    const controller::command::TCommand command
+        = cnc->send(QStringLiteral("$C"), controller::command::CommandContext::Ptr());
+    if (programs->checkMode())
+        return;
+    // Leaving check mode resets the controller's work coordinate system.
+    controller::CoordinateSystem *system = MainProviderInheritable::coordinateSystem();
+    if (system)
+        system->save();
+    connect(command.data(), &controller::command::Command::done, this, [this] {
+        if (controller::CoordinateSystem *current = MainProviderInheritable::coordinateSystem())
+            current->restore();
+        m_parserStateStale = true;
+    });
+}
+
+void frmMain::onTaskListCreated(ProgramTaskList *list)
+{
+    connect(list, &ProgramTaskList::newTaskCreated, this, [this, list](ProgramTask *task) {
+        // Announced before it joins the list.
+        if (list->count() == 0 || !m_settings->gcodePauseBeforeNextTask.value())
+            task->setPauseBeforeTaskStart(false);
+        const controller::config::Config *config = MainProviderInheritable::config();
+        const controller::Tool::ToolType mode
+            = config ? config->toolMode() : controller::Tool::Milling;
+        task->setMode(mode);
+        const ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance();
+        const executivenode::ExecutiveNode *node = nodes ? nodes->activeNode() : nullptr;
+        if (node && node->toolType() == mode)
+            task->setSelectedExecutors(node->idText());
+        if (m_settings->macrosBeforeTaskStart.value()) {
+            task->setMacroCallBefore(true);
+            task->appendMacrosBefore(m_settings->macroBefore.value());
+        }
+        if (m_settings->macrosAfterTaskComplete.value()) {
+            task->setMacroCallAfter(true);
+            task->appendMacrosAfter(m_settings->macroAfter.value());
+        }
+    });
+    if (Executable *run = list->executable()) {
+        connect(run->signals(), &ExecutableSignals::started, this, [this, list, run] {
+            for (int row = 0; row < list->count(); ++row) {
+                const ProgramTask *task = list->task(row);
+                if (!task || !task->isEnabled() || !task->selectedExecutors().isEmpty())
+                    continue;
+                run->abort(true);
+                showCriticalMessage(this, task->fileName(),
+                    tr("At least one executor should be selected for task %1").arg(row + 1));
+                return;
+            }
+        });
+    }
+    connect(list, &ProgramTaskList::taskAboutToLoad, this, [this](ProgramTask *task) {
+        AProgramData *data = task->programData();
+        if (!data)
+            return;
+        disconnect(data, nullptr, this, nullptr);
+        connect(data, &AProgramData::dataLoad, this, [this, data] {
+            if (auto *programData = dynamic_cast<ProgramData *>(data))
+                m_activeProgramHolder->setProbeBackgroundProgram(programData->program());
+        });
+        connect(data, &AProgramData::dataUnload, this, [this, data] {
+            disconnect(data, nullptr, this, nullptr);
+            m_activeProgramHolder->setProbeBackgroundProgram(nullptr);
+        });
+    });
 }

@@ -1,14 +1,20 @@
 #pragma once
 
 #include "controller/cncdataprovider.h"
+#include "controller/command/command.h"
 #include "services/mainproviderinheritable.h"
 #include "ui/settings/adapters/settingsadapter.h"
 #include "util/postable.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QMetaObject>
 
 class ActiveProgramHolder;
 class AxisCalibration;
+class Executable;
+class ProgramExecutor;
+class ProgramTaskList;
 struct CncConfig;
 class CncSettings;
 class ControlFunctions;
@@ -30,6 +36,10 @@ class frmMain;
 namespace controller {
 class ControllerSession;
 } // namespace controller
+
+namespace error {
+class Error;
+}
 
 namespace executivenode {
 class ExecutiveNode;
@@ -111,19 +121,57 @@ private:
     // application's name.
     void updateWindowTitle();
     void onActiveNodeChanged(executivenode::ExecutiveNode *node);
+    void connectController();
+
+    // The controller link as a whole.
+    void onConnectionOpened();
+    void onConnectionClosed();
+    void onControllerResetting();
+    void onControllerReset();
+    void onBadFwVersion(int maj, int min, int mic);
     void onNewSession(controller::ControllerSession *session);
+    void initSession(controller::Controller *cnc);
+    void readToolNumber();
+    void onResponseError(const error::Error &error);
+    void showAlarm(int code);
+    void showControllerError(int code);
+    // Boxes about the controller sit on the properties dialog while it is
+    // open.
+    QWidget *controllerBoxParent();
+    void onCommandSent(const controller::command::TCommand &command);
+    void onCommandResponse(const controller::command::TCommand &command);
+    void onMpgChanged();
+    void onExecutionDone(Executable *executable);
+    void onSpeedSyncTick(bool tick);
+    void readParserStateIfDue();
+    void updateAvailableTools();
     // The connected controller's work profiles, with its base profile made
     // when missing and, in advanced mode, applied.
     void loadWorkProfiles();
     void applyBaseRatesInAdvancedMode();
-    // Gives the active program's main executor its hang watcher, once.
-    void watchMainExecutor();
-    void onProgramHang();
+
+    // Hooks of the program runs.
+    void onShowWorkReport(Executable *executable);
+    void onActiveProgramChanged();
+    void onMainExecutorChanged();
+    ProgramExecutor *activeProgramExecutor() const;
+    // Gives the active program's executor its hang watcher, aborter and
+    // lifecycle helper, once.
+    void watchProgramExecutor();
+    void connectProgramExecutor();
+    void onExecutorHang();
+    void onProgramError(const error::Error &error, ProgramExecutor *executor);
+    void pauseOnProgramError(const QString &text);
+    void onCheckModeChanged();
+    void onTaskListCreated(ProgramTaskList *list);
     void openSettingsDialog(const QUuid &macro);
 
     Ui::frmMain *ui;
     bool m_parserStateStale = false;
     QMap<int, bool> m_errorShown;
+    // Connections of the main executor's current program executor, made
+    // anew at every change of it.
+    QList<QMetaObject::Connection> m_programConnections;
     MainSettings *m_settings;
     TaskListHolder *m_taskListHolder;
     CncSettings *m_cncSettings;

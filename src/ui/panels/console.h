@@ -1,33 +1,102 @@
 #pragma once
 
+#include "controller/command/command.h"
+#include "controller/command/commandcontext.h"
 #include "services/mainproviderinheritable.h"
 
+#include <QObject>
+#include <QPlainTextEdit>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextBlockUserData>
 #include <QWidget>
 
-// The console: the controller's replies and a command box with its history.
-// Its controls come later; until then it offers the main view's hooks and
-// keeps the history it was given, so that saving the settings loses nothing.
+namespace Ui {
+class Console;
+}
+
+// Kept on the log line of a command that waits for its end: its reply and
+// the closing "." go to the end of the command's text, which a multi-line
+// reply moves down. Gone with the line, and its connections with it.
+class ConsoleCmdData : public QObject, public QTextBlockUserData
+{
+    Q_OBJECT
+public:
+    ConsoleCmdData(QPlainTextEdit *log, const QTextBlock &block);
+    ~ConsoleCmdData() override;
+
+    // Inserts text at the end of the command's text; a log shown to its
+    // bottom follows it, one scrolled up stays where it is.
+    void appendText(const QString &text);
+    // Drops this data from its line, which deletes it.
+    void release();
+
+private:
+    QPlainTextEdit *m_log;
+    QTextBlock m_block;
+    QTextBlock m_endBlock;
+};
+
+// The count on the log's last line while the same message repeats.
+class RepeatedTextData : public QTextBlockUserData
+{
+public:
+    explicit RepeatedTextData(const QString &text);
+
+    QString suffix() const { return QStringLiteral(" [%1]").arg(count); }
+
+    int count = 2;
+    QString text;
+    QString shownSuffix;
+};
+
+// The console: a log of the commands written to the controller with their
+// replies, of unsolicited controller lines and of the connection state, and
+// a command box with its history through which the operator sends lines of
+// his own.
 class Console : public QWidget, public MainProviderInheritable
 {
     Q_OBJECT
 public:
+    static constexpr int maximumLogLines = 1000;
+
     explicit Console(QWidget *parent = nullptr);
     ~Console() override;
 
-    void updateControls() { }
-    void applySettings() { }
-    void fitButtonsToCommandBox() { }
-    void focusCommandBox() { }
-    void appendLine(const QString &line) { Q_UNUSED(line) }
+    // The command box and the send button work only while the controller is
+    // online.
+    void updateControls();
+    void applySettings();
+    void fitButtonsToCommandBox();
+    void focusCommandBox();
+    // A message line; the same message again raises a count on its line.
+    void appendLine(const QString &line);
 
     // Shows the panel when hidden and hides it when shown.
     void toggleVisibility();
 
     // Appends the stored commands to the history.
     void restoreCommandHistory(const QStringList &commands);
-    QStringList commandHistory() const { return m_history; }
+    QStringList commandHistory() const;
+
+    // Sends the command box's text as one command; fromButton puts it into
+    // the history, which the box has done itself for Enter.
+    void sendCommand(bool fromButton);
+    bool isCommandShown(const controller::command::Command &command) const;
+
+    QPlainTextEdit *log() const;
+
+protected:
+    void onInitDone() override;
+
+private Q_SLOTS:
+    void on_cmdCommandSend_clicked();
+    void on_cmdClearConsole_clicked();
 
 private:
-    QStringList m_history;
+    void showCommand(const controller::command::TCommand &command);
+
+    Ui::Console *ui;
+    // Null for the console's whole life: its commands have no context.
+    controller::command::CommandContext::Ptr m_context;
 };
