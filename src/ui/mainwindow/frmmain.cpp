@@ -63,8 +63,8 @@
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 #include "tasks/restoreprogramstate.h"
-#include "tasks/taskprogram.h"
 #include "tasks/tasklistholder.h"
+#include "tasks/taskprogram.h"
 #include "ui/cncproperties/frmcncproperties.h"
 #include "ui/jog/guijogdelegate.h"
 #include "ui/mainview/mainviewhorizontal.h"
@@ -412,9 +412,7 @@ void frmMain::updateControlsState()
     ui->actionAxis_Calibration->setVisible(!extBoard);
     ui->actionAxis_Calibration->setEnabled(ready && idle);
     ui->actFileOpen->setText(probe ? tr("Open heightmap") : tr("Load G code"));
-    // Restoring comes with the remembered job's own checks.
-    ui->actProgramRestore->setEnabled(false);
-    Q_UNUSED(open)
+    ui->actProgramRestore->setEnabled(!programExecuting && open && m_restoreState->isRestorable());
     updateTransformedSaveAction();
     if (m_mainView)
         m_mainView->updateState();

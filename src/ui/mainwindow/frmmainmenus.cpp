@@ -18,6 +18,7 @@
 #include "machine/aapplication.h"
 #include "services/control/controlfunctions.h"
 #include "settings/mainsettings.h"
+#include "tasks/restoreprogramstate.h"
 #include "tools/frmatc.h"
 #include "ui/cncproperties/frmcncctrl.h"
 #include "ui/cncproperties/frmcncproperties.h"
@@ -168,7 +169,7 @@ void frmMain::on_actRecentClear_triggered()
     (probe ? m_settings->recentHeightmaps : m_settings->recentFileList).setValue(QStringList());
 }
 
-void frmMain::on_actProgramRestore_triggered() { }
+void frmMain::on_actProgramRestore_triggered() { m_restoreState->askRestore(); }
 
 void frmMain::on_actionAxis_Calibration_triggered()
 {
