@@ -1,5 +1,6 @@
 #include "mainview.h"
 
+#include "app/base/advancedmode.h"
 #include "app/gui/filedialog.h"
 #include "app/gui/guihelpers.h"
 #include "app/gui/thememanager.h"
@@ -242,7 +243,10 @@ void MainView::initTaskList()
 
 QStringList MainView::chooseProgramFiles(QWidget *parent)
 {
-    return FileDialog::getOpenProgramFiles(parent, mainSettings(), true);
+    // Drawings are offered only to the operator in advanced mode.
+    const AdvancedMode *advanced = AdvancedMode::instance();
+    return FileDialog::getOpenProgramFiles(
+        parent, mainSettings(), advanced && advanced->isEnabled());
 }
 
 void MainView::rebuildMacroShortcuts()
