@@ -4,14 +4,19 @@
 #include "gcode/programdata.h"
 #include "gcode/programline.h"
 #include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programsorchestrator.h"
 #include "gcode/programs/programwithdata.h"
 #include "machine/buildinfo.h"
+#include "machine/imainexecutor.h"
+#include "scripting/macroaction.h"
+#include "scripting/macromanager.h"
 #include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
+#include "tasks/taskattributes.h"
 #include "tasks/taskdeleteevent.h"
 #include "tasks/tasklistholder.h"
 #include "ui/mainview/mainview.h"
@@ -20,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
@@ -32,7 +38,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUuid>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -128,6 +136,34 @@ ModalAnswers::Handler choose(const QString &path)
     };
 }
 
+// Picks several files of one folder in the open dialog.
+ModalAnswers::Handler chooseAll(const QString &folder, const QStringList &names)
+{
+    return [folder, names](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        dialog->setDirectory(folder);
+        dialog->selectFile(
+            QLatin1Char('"') + names.join(QStringLiteral("\" \"")) + QLatin1Char('"'));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+}
+
+ModalAnswers::Handler finish(int result)
+{
+    return [result](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(result);
+        else
+            modal->close();
+    };
+}
+
+QByteArray withoutPolls(QByteArray bytes) { return bytes.replace('?', QByteArray()); }
+
 bool writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -152,7 +188,10 @@ bool loadEdited(const QTemporaryDir &folder, const QString &name)
     // A list of its own, whatever the tests before left in theirs.
     view()->taskListHolder()->create(QString());
     taskList()->addTasks({ source }, false);
-    if (!QTest::qWaitFor([] { return mainData() && mainData()->lineCount() >= 2; }))
+    // The program loaded before may still have two lines.
+    if (!QTest::qWaitFor([&source] {
+            return mainData() && mainData()->fileName() == source && mainData()->lineCount() >= 2;
+        }))
         return false;
     // Gives the program its file name without touching the test's file.
     if (!mainData()->save(folder.filePath(name)))
@@ -180,6 +219,53 @@ class tst_MainWindowFiles : public QObject
 {
     Q_OBJECT
 
+    std::unique_ptr<NodeTestBoard> m_board;
+    // The line the board leaves unanswered until released.
+    QByteArray m_heldLine;
+    QList<support::FakeController::Line> m_held;
+
+    void connectBoard(const QByteArray &model)
+    {
+        m_board = std::make_unique<NodeTestBoard>(model);
+        support::FakeController &peer = m_board->peer;
+        peer.setResponder([this, &peer](const support::FakeController::Line &line) {
+            if (m_board->script.answer(peer, line))
+                return;
+            if (!m_heldLine.isEmpty() && line.text == m_heldLine) {
+                m_held << line;
+                return;
+            }
+            peer.reply(line, "ok");
+        });
+        QVERIFY(m_board->connect());
+        QVERIFY(m_board->settleSessionStart());
+    }
+
+    void releaseHeld()
+    {
+        m_heldLine.clear();
+        for (const support::FakeController::Line &line : std::exchange(m_held, {}))
+            m_board->peer.reply(line, "ok");
+    }
+
+    // A task list of its own with a program of two lines; the board holds
+    // the first one when it comes.
+    void loadHeldProgram(const QTemporaryDir &folder)
+    {
+        const QString file = folder.filePath(QStringLiteral("held.nc"));
+        QVERIFY(writeFile(file, "G0X1\r\nG0X2\r\n"));
+        ModalAnswers discard({ press(QMessageBox::No) });
+        view()->taskListHolder()->create(QString());
+        taskList()->addTasks({ file }, false);
+        QTRY_VERIFY(mainData() && mainData()->lineCount() >= 2);
+        m_heldLine = "G0X1";
+    }
+
+    bool waitHeld()
+    {
+        return QTest::qWaitFor([this] { return !m_held.isEmpty(); }, 15000);
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -187,11 +273,21 @@ private Q_SLOTS:
         QTRY_VERIFY(view());
         qApp->setQuitOnLastWindowClosed(false);
         QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        // A finished run's report box would wait among the questions here.
+        settings()->showGcodeResult.setValue(false);
     }
 
     // Edits a test left are saved aside, so that no question waits unanswered.
     void cleanup()
     {
+        if (m_board) {
+            IMainExecutor *executor = window()->mainExecutor();
+            releaseHeld();
+            QTRY_VERIFY_WITH_TIMEOUT(!executor->isExecuting(), 15000);
+            NodeTestBoard::disconnectAll();
+            QTRY_VERIFY(!Managers::controller()->session());
+            m_board.reset();
+        }
         programs()->setProbeMode(false);
         if (ProgramData *data = mainData(); data && !data->isContentSaved())
             QVERIFY(data->save(m_aside.filePath(QStringLiteral("left.nc"))));
@@ -316,6 +412,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("dialog");
         QTest::newRow("own name") << "prog.nc"
                                   << "Open";
+        QTest::newRow("drawing") << "part.dxf"
+                                 << "Save file as";
         QTest::newRow("drawing in capitals") << "PART.DXF"
                                              << "Save file as";
     }
@@ -396,6 +494,128 @@ private Q_SLOTS:
             QCOMPARE(settings()->recentFileList.value().constLast(), urls.first().toLocalFile());
     }
 
+    // Three chosen files replace the whole list; the last is the newest
+    // recent file.
+    void openThreeFiles()
+    {
+        QTemporaryDir folder;
+        const QStringList names { "one.nc", "two.nc", "three.nc" };
+        for (const QString &name : names)
+            QVERIFY(writeFile(folder.filePath(name), "G0X1\r\n"));
+        {
+            ModalAnswers answers({ chooseAll(folder.path(), names) });
+            view()->fileOpen();
+            QCOMPARE(answers.texts, QStringList(QStringLiteral("Open")));
+        }
+        QTRY_COMPARE(taskList()->count(), 3);
+        const QStringList recent = settings()->recentFileList.value();
+        // In the order the dialog gave them, which is the list's.
+        QStringList chosen;
+        for (int row = 0; row < 3; ++row)
+            chosen << folder.filePath(taskList()->taskAttributes(row)->fileName());
+        QCOMPARE(recent.mid(recent.size() - 3), chosen);
+        std::sort(chosen.begin(), chosen.end());
+        QCOMPARE(chosen,
+            QStringList({ folder.filePath("one.nc"), folder.filePath("three.nc"),
+                folder.filePath("two.nc") }));
+    }
+
+    void settingsDialog_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("accepted") << int(QDialog::Accepted) << true;
+        QTest::newRow("rejected") << int(QDialog::Rejected) << false;
+    }
+
+    // Only an accepted settings dialog writes "settings.ini".
+    void settingsDialog()
+    {
+        QFETCH(int, result);
+        QFETCH(bool, written);
+        const QString file = MainSettings::fileName();
+        QVERIFY(!QFile::exists(file) || QFile::remove(file));
+        {
+            ModalAnswers answers({ finish(result) });
+            action("actServiceSettings")->trigger();
+            QTRY_COMPARE(answers.met.size(), 1);
+        }
+        QCOMPARE(QFile::exists(file), written);
+    }
+
+    void saveTransformedFollowsHeightMap()
+    {
+        ProgramsOrchestrator *orchestrator = Application::instance()->programsOrchestrator();
+        QAction *save = action("actFileSaveTransformedAs");
+        orchestrator->setUseHeightMap(true);
+        QVERIFY(save->isVisible());
+        orchestrator->setUseHeightMap(false);
+        QVERIFY(!save->isVisible());
+    }
+
+    void enablingRows_data()
+    {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QString>("runs");
+        QTest::addColumn<bool>("fileActions");
+        QTest::addColumn<bool>("properties");
+        QTest::addColumn<bool>("toolsShown");
+        QTest::addColumn<bool>("dropAccepted");
+        QTest::newRow("macro running")
+            << QByteArray("4") << "macro" << false << true << true << true;
+        QTest::newRow("program running")
+            << QByteArray("4") << "program" << false << false << true << false;
+        QTest::newRow("extension board") << QByteArray("12") << "" << true << true << false << true;
+    }
+
+    // New, Load and the recent menu wait for any run; Properties and Tools
+    // only for a program; drops only for a program; an extension board has
+    // no tools and no calibration.
+    void enablingRows()
+    {
+        QFETCH(QByteArray, model);
+        QFETCH(QString, runs);
+        QFETCH(bool, fileActions);
+        QFETCH(bool, properties);
+        QFETCH(bool, toolsShown);
+        QFETCH(bool, dropAccepted);
+        settings()->recentFileList.setValue({ "a.nc" });
+        QTemporaryDir folder;
+        connectBoard(model);
+        if (QTest::currentTestFailed())
+            return;
+        IMainExecutor *executor = window()->mainExecutor();
+        if (runs == QLatin1String("program")) {
+            loadHeldProgram(folder);
+            executor->start();
+            QVERIFY(waitHeld());
+            QTRY_VERIFY(executor->isExecutingProgram());
+        } else if (runs == QLatin1String("macro")) {
+            auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("test"),
+                QString(), QStringLiteral("G0 X1\nG0 Y2"), QKeySequence());
+            Managers::macroManager()->insertMacro(macro);
+            m_heldLine = "G0 X1";
+            executor->runMacro(macro->id());
+            QVERIFY(waitHeld());
+            QTRY_VERIFY(executor->isMacroRunning());
+        }
+        auto *recent = window()->findChild<QMenu *>(QStringLiteral("mnuRecent"));
+        QTRY_COMPARE(action("actFileNew")->isEnabled(), fileActions);
+        QTRY_COMPARE(action("actFileOpen")->isEnabled(), fileActions);
+        QTRY_COMPARE(recent->isEnabled(), fileActions);
+        QTRY_COMPARE(action("action_Properties")->isEnabled(), properties);
+        // A hidden action is a disabled one.
+        QTRY_COMPARE(action("actionATC")->isEnabled(), properties && toolsShown);
+        QCOMPARE(action("actionATC")->isVisible(), toolsShown);
+        QCOMPARE(action("actionAxis_Calibration")->isVisible(), toolsShown);
+
+        QMimeData mime;
+        mime.setUrls({ QUrl::fromLocalFile(folder.filePath(QStringLiteral("drop.nc"))) });
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view(), &enter);
+        QCOMPARE(enter.isAccepted(), dropAccepted);
+    }
+
     void about_data()
     {
         QTest::addColumn<QString>("describe");
@@ -446,6 +666,52 @@ private Q_SLOTS:
         QVERIFY(dialog->isHidden());
         QCOMPARE(dialog->parent(), window());
         dialog->close();
+    }
+
+    void exitWhileRunning_data()
+    {
+        QTest::addColumn<bool>("terminate");
+        QTest::newRow("keep running") << false;
+        QTest::newRow("terminate") << true;
+    }
+
+    // The edits are asked about first, then the run; leaving stops the
+    // machine with feed hold and the stop byte before the link closes.
+    // Last: the window stays closed.
+    void exitWhileRunning()
+    {
+        QFETCH(bool, terminate);
+        QTemporaryDir folder;
+        connectBoard("4");
+        if (QTest::currentTestFailed())
+            return;
+        loadHeldProgram(folder);
+        mainData()->setLine(1, QStringLiteral("G0X7"));
+        QTRY_VERIFY(!mainData()->isContentSaved());
+        IMainExecutor *executor = window()->mainExecutor();
+        executor->start();
+        QVERIFY(waitHeld());
+        m_board->peer.clearReceived();
+        QStringList expected { QStringLiteral("G-code program file was changed. Save?"),
+            QStringLiteral("File sending in progress. Terminate and exit?") };
+        QList<ModalAnswers::Handler> handlers { press(QMessageBox::No),
+            press(terminate ? QMessageBox::Yes : QMessageBox::No) };
+        if (terminate) {
+            expected << QStringLiteral(
+                "Task list is not saved. Would like to save it before exit the program?");
+            handlers << press(QMessageBox::No);
+        }
+        ModalAnswers answers(handlers);
+        QCOMPARE(window()->close(), terminate);
+        QCOMPARE(answers.texts, expected);
+        if (!terminate) {
+            QVERIFY(window()->isVisible());
+            QVERIFY(executor->isExecutingProgram());
+            QVERIFY(!withoutPolls(m_board->peer.realtimeBytes()).contains('!'));
+            return;
+        }
+        QTRY_VERIFY(!m_board->peer.isConnected());
+        QCOMPARE(withoutPolls(m_board->peer.realtimeBytes()), QByteArray("!\x19"));
     }
 
 private:
