@@ -17,11 +17,16 @@ function(cnc_add_precompiled_headers)
 endfunction()
 
 # cnc_add_library(<name> SOURCES ... [DEPENDS ...] [GUI])
-# A static library for one layer of src/, seen by others as cnc::<name>.
+# A library for one layer of src/, seen by others as cnc::<name>; static
+# unless CNC_SHARED_LIBRARIES is on.
 # GUI marks the layers that may use widgets.
 function(cnc_add_library name)
     cmake_parse_arguments(ARG "GUI" "" "SOURCES;DEPENDS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    if(CNC_SHARED_LIBRARIES)
+        add_library(${name} SHARED ${ARG_SOURCES})
+    else()
+        add_library(${name} STATIC ${ARG_SOURCES})
+    endif()
     add_library(cnc::${name} ALIAS ${name})
     target_include_directories(${name} PUBLIC ${CNC_SOURCE_ROOT})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})

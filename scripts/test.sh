@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 ./scripts/check-format.sh
 
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=address
+cmake -S . -B "$build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=address \
+    -DCNC_SHARED_LIBRARIES=ON
 cmake --build "$build/test"
 ctest --test-dir "$build/test" --output-on-failure -j "$(nproc)"
 

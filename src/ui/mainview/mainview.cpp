@@ -1,5 +1,6 @@
 #include "mainview.h"
 
+#include "app/base/advancedmode.h"
 #include "app/gui/filedialog.h"
 #include "app/gui/guihelpers.h"
 #include "app/gui/thememanager.h"
@@ -240,13 +241,12 @@ void MainView::initTaskList()
         attachList(list);
 }
 
-// The task list's file handling comes with the program files; the widget
-// follows the holder by itself.
-void MainView::attachList(ProgramTaskList *list) { Q_UNUSED(list) }
-
 QStringList MainView::chooseProgramFiles(QWidget *parent)
 {
-    return FileDialog::getOpenProgramFiles(parent, mainSettings(), true);
+    // Drawings are offered only to the operator in advanced mode.
+    const AdvancedMode *advanced = AdvancedMode::instance();
+    return FileDialog::getOpenProgramFiles(
+        parent, mainSettings(), advanced && advanced->isEnabled());
 }
 
 void MainView::rebuildMacroShortcuts()

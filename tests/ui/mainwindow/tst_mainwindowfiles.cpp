@@ -1,0 +1,732 @@
+#include "app/application.h"
+#include "app/managers.h"
+#include "controller/controller.h"
+#include "gcode/programdata.h"
+#include "gcode/programline.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programsorchestrator.h"
+#include "gcode/programs/programwithdata.h"
+#include "machine/buildinfo.h"
+#include "machine/imainexecutor.h"
+#include "scripting/macroaction.h"
+#include "scripting/macromanager.h"
+#include "services/nodetestboard.h"
+#include "settings/mainsettings.h"
+#include "support/tempapplicationdirectory.h"
+#include "support/tempdatalocation.h"
+#include "tasks/programtask.h"
+#include "tasks/programtasklist.h"
+#include "tasks/taskattributes.h"
+#include "tasks/taskdeleteevent.h"
+#include "tasks/tasklistholder.h"
+#include "ui/mainview/mainview.h"
+#include "ui/mainwindow/frmabout.h"
+#include "ui/mainwindow/frmmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUuid>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+frmMain *window() { return Application::instance()->mainWindow(); }
+MainSettings *settings() { return Managers::mainSettings(); }
+MainView *view() { return window()->mainView(); }
+ActiveProgramHolder *programs() { return view()->activeProgramHolder(); }
+ProgramTaskList *taskList() { return view()->taskListHolder()->taskList(); }
+
+QAction *action(const char *name) { return window()->findChild<QAction *>(QLatin1String(name)); }
+
+ProgramData *mainData() { return dynamic_cast<ProgramData *>(programs()->activeProgram()->data()); }
+
+// The object names of a menu's entries, "-" for a separator.
+QStringList entryNames(const QMenu *menu)
+{
+    QStringList names;
+    for (const QAction *entry : menu->actions()) {
+        if (entry->isSeparator())
+            names << QStringLiteral("-");
+        else if (entry->menu())
+            names << entry->menu()->objectName();
+        else
+            names << (entry->objectName().isEmpty() ? entry->text() : entry->objectName());
+    }
+    return names;
+}
+
+// Answers each modal window that opens while it lives, once, in the order
+// given; what it met is kept. A handler gets the window.
+class ModalAnswers : public QObject
+{
+public:
+    using Handler = std::function<void(QWidget *)>;
+
+    explicit ModalAnswers(QList<Handler> handlers)
+        : m_handlers(std::move(handlers))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalAnswers::answer);
+        m_timer.start(0);
+    }
+
+    QList<QWidget *> met;
+    QStringList texts;
+
+private:
+    void answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || met.contains(modal))
+            return;
+        if (m_handlers.isEmpty())
+            return;
+        met << modal;
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            texts << box->text();
+        else
+            texts << modal->windowTitle();
+        m_handlers.takeFirst()(modal);
+    }
+
+    QList<Handler> m_handlers;
+    QTimer m_timer;
+};
+
+ModalAnswers::Handler press(QMessageBox::StandardButton button)
+{
+    return [button](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (box && box->button(button))
+            box->button(button)->click();
+        else
+            modal->close();
+    };
+}
+
+ModalAnswers::Handler choose(const QString &path)
+{
+    return [path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+}
+
+// Picks several files of one folder in the open dialog.
+ModalAnswers::Handler chooseAll(const QString &folder, const QStringList &names)
+{
+    return [folder, names](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        dialog->setDirectory(folder);
+        dialog->selectFile(
+            QLatin1Char('"') + names.join(QStringLiteral("\" \"")) + QLatin1Char('"'));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+}
+
+ModalAnswers::Handler finish(int result)
+{
+    return [result](QWidget *modal) {
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->done(result);
+        else
+            modal->close();
+    };
+}
+
+QByteArray withoutPolls(QByteArray bytes) { return bytes.replace('?', QByteArray()); }
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The main program loaded from a G-code file under name, with one line
+// edited since.
+bool loadEdited(const QTemporaryDir &folder, const QString &name)
+{
+    const QString source = folder.filePath(QStringLiteral("source.nc"));
+    if (!writeFile(source, "G0X1\r\nG0X2\r\n"))
+        return false;
+    // The task loaded before may ask about edits made to it: they go.
+    ModalAnswers discard({ press(QMessageBox::No) });
+    // A list of its own, whatever the tests before left in theirs.
+    view()->taskListHolder()->create(QString());
+    taskList()->addTasks({ source }, false);
+    // The program loaded before may still have two lines.
+    if (!QTest::qWaitFor([&source] {
+            return mainData() && mainData()->fileName() == source && mainData()->lineCount() >= 2;
+        }))
+        return false;
+    // Gives the program its file name without touching the test's file.
+    if (!mainData()->save(folder.filePath(name)))
+        return false;
+    mainData()->setLine(0, QStringLiteral("G0X9"));
+    return QTest::qWaitFor([] { return !mainData()->isContentSaved(); });
+}
+
+void dropOnView(QMimeData *mime, bool *accepted, bool drop)
+{
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view(), &enter);
+    *accepted = enter.isAccepted();
+    if (drop && *accepted) {
+        QDropEvent event(QPointF(5, 5), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view(), &event);
+    }
+}
+
+} // namespace
+
+// The menus of the real main window, its file handling through the main view
+// and the about dialog.
+class tst_MainWindowFiles : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<NodeTestBoard> m_board;
+    // The line the board leaves unanswered until released.
+    QByteArray m_heldLine;
+    QList<support::FakeController::Line> m_held;
+
+    void connectBoard(const QByteArray &model)
+    {
+        m_board = std::make_unique<NodeTestBoard>(model);
+        support::FakeController &peer = m_board->peer;
+        peer.setResponder([this, &peer](const support::FakeController::Line &line) {
+            if (m_board->script.answer(peer, line))
+                return;
+            if (!m_heldLine.isEmpty() && line.text == m_heldLine) {
+                m_held << line;
+                return;
+            }
+            peer.reply(line, "ok");
+        });
+        QVERIFY(m_board->connect());
+        QVERIFY(m_board->settleSessionStart());
+    }
+
+    void releaseHeld()
+    {
+        m_heldLine.clear();
+        for (const support::FakeController::Line &line : std::exchange(m_held, {}))
+            m_board->peer.reply(line, "ok");
+    }
+
+    // A task list of its own with a program of two lines; the board holds
+    // the first one when it comes.
+    void loadHeldProgram(const QTemporaryDir &folder)
+    {
+        const QString file = folder.filePath(QStringLiteral("held.nc"));
+        QVERIFY(writeFile(file, "G0X1\r\nG0X2\r\n"));
+        ModalAnswers discard({ press(QMessageBox::No) });
+        view()->taskListHolder()->create(QString());
+        taskList()->addTasks({ file }, false);
+        QTRY_VERIFY(mainData() && mainData()->lineCount() >= 2);
+        m_heldLine = "G0X1";
+    }
+
+    bool waitHeld()
+    {
+        return QTest::qWaitFor([this] { return !m_held.isEmpty(); }, 15000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QTRY_VERIFY(window());
+        QTRY_VERIFY(view());
+        qApp->setQuitOnLastWindowClosed(false);
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+        // A finished run's report box would wait among the questions here.
+        settings()->showGcodeResult.setValue(false);
+    }
+
+    // Edits a test left are saved aside, so that no question waits unanswered.
+    void cleanup()
+    {
+        if (m_board) {
+            IMainExecutor *executor = window()->mainExecutor();
+            releaseHeld();
+            QTRY_VERIFY_WITH_TIMEOUT(!executor->isExecuting(), 15000);
+            NodeTestBoard::disconnectAll();
+            QTRY_VERIFY(!Managers::controller()->session());
+            m_board.reset();
+        }
+        programs()->setProbeMode(false);
+        if (ProgramData *data = mainData(); data && !data->isContentSaved())
+            QVERIFY(data->save(m_aside.filePath(QStringLiteral("left.nc"))));
+    }
+
+    void menusInOrder()
+    {
+        QStringList menus;
+        for (const QAction *entry : window()->menuBar()->actions())
+            menus << entry->menu()->objectName();
+        QCOMPARE(menus, QStringList({ "mnuFile", "mnuService", "menuMachine", "mnuHelp" }));
+        const auto menu
+            = [](const char *name) { return window()->findChild<QMenu *>(QLatin1String(name)); };
+        QCOMPARE(entryNames(menu("mnuFile")),
+            QStringList(
+                { "actFileNew", "actFileOpen", "mnuRecent", "-", "actFileSave", "actFileSaveAs",
+                    "actFileSaveTransformedAs", "-", "actProgramRestore", "-", "actFileExit" }));
+        QCOMPARE(entryNames(menu("mnuService")),
+            QStringList({ "actServiceSettings", "actionRemotes_and_joysticks", "actionJournal",
+                "actionConsole", "actionLeftPanel", "actionVisualization" }));
+        QCOMPARE(entryNames(menu("menuMachine")),
+            QStringList({ "actionAxis_Calibration", "actionCNC_Controller", "action_Properties",
+                "actionATC" }));
+        QCOMPARE(entryNames(menu("mnuHelp")),
+            QStringList({ "action_Hot_keys", "actionDocumentation", "-", "actAbout" }));
+        for (const QMenu *each : window()->findChildren<QMenu *>())
+            QVERIFY(!each->actions().contains(action("actionStatus")));
+        // The hot-key actions name the menu entries they perform.
+        QVERIFY(action("actionConsole")->text().contains(QStringLiteral("Console")));
+    }
+
+    void recentMenuNewestFirstAndClear()
+    {
+        auto *recent = window()->findChild<QMenu *>(QStringLiteral("mnuRecent"));
+        settings()->recentFileList.setValue({ "a", "b", "c" });
+        QTRY_COMPARE(entryNames(recent), QStringList({ "c", "b", "a", "-", "actRecentClear" }));
+        QTRY_VERIFY(recent->isEnabled());
+
+        QSignalSpy changes(settings()->recentFileList.events(), &AttrEvents::changed);
+        action("actRecentClear")->trigger();
+        QCOMPARE(changes.count(), 1);
+        QTRY_COMPARE(entryNames(recent), QStringList({ "-", "actRecentClear" }));
+        QTRY_VERIFY(!recent->isEnabled());
+        action("actRecentClear")->trigger();
+        QCOMPARE(changes.count(), 1);
+
+        // Probe mode lists the height maps, and clears them.
+        settings()->recentFileList.setValue({ "a.nc" });
+        settings()->recentHeightmaps.setValue({ "m1.map", "m2.map" });
+        programs()->setProbeMode(true);
+        QTRY_COMPARE(
+            entryNames(recent), QStringList({ "m2.map", "m1.map", "-", "actRecentClear" }));
+        QTRY_COMPARE(action("actFileOpen")->text(), QStringLiteral("Open heightmap"));
+        action("actRecentClear")->trigger();
+        QVERIFY(settings()->recentHeightmaps.value().isEmpty());
+        QCOMPARE(settings()->recentFileList.value(), QStringList({ "a.nc" }));
+        programs()->setProbeMode(false);
+        QTRY_COMPARE(entryNames(recent), QStringList({ "a.nc", "-", "actRecentClear" }));
+        QTRY_COMPARE(action("actFileOpen")->text(), QStringLiteral("Load G code"));
+    }
+
+    void missingManualNamesItsPath()
+    {
+        ModalAnswers answers({ press(QMessageBox::Ok) });
+        action("actionDocumentation")->trigger();
+        QCOMPARE(answers.texts,
+            QStringList(
+                QStringLiteral("Documentation file is not found: %1/docs/TolvarnCNCVarneo.pdf.")
+                    .arg(QCoreApplication::applicationDirPath())));
+    }
+
+    // The program's folder is gone when the operator saves.
+    void unwritableNameIsReported()
+    {
+        QTemporaryDir folder;
+        QVERIFY(QDir(folder.path()).mkdir(QStringLiteral("sub")));
+        QVERIFY(loadEdited(folder, QStringLiteral("sub/prog.nc")));
+        QVERIFY(QDir(folder.filePath(QStringLiteral("sub"))).removeRecursively());
+        const QStringList recent = settings()->recentFileList.value();
+        view()->fileSave();
+        QTRY_VERIFY(!window()->findChildren<QMessageBox *>().isEmpty());
+        QMessageBox *box = window()->findChildren<QMessageBox *>().constLast();
+        QVERIFY2(box->text().contains(QStringLiteral("prog.nc")), qPrintable(box->text()));
+        box->close();
+        QCOMPARE(settings()->recentFileList.value(), recent);
+        QVERIFY(!mainData()->isContentSaved());
+    }
+
+    // Deleting a task asks about its edits; Cancel keeps it, and a task
+    // without a program is never deleted here.
+    void deleteGuard()
+    {
+        QTemporaryDir folder;
+        QVERIFY(loadEdited(folder, QStringLiteral("prog.nc")));
+        ProgramTask *task = taskList()->findChild<ProgramTask *>();
+        QVERIFY(task);
+        {
+            ModalAnswers answers({ press(QMessageBox::Cancel) });
+            TaskDeleteEvent::post(task);
+            QTRY_COMPARE(answers.met.size(), 1);
+        }
+        QTest::qWait(0);
+        QCOMPARE(taskList()->count(), 1);
+        QVERIFY(!programs()->activeProgram()->property("skip_save_changes").toBool());
+    }
+
+    void exitKeptOpenByCancel()
+    {
+        QTemporaryDir folder;
+        QVERIFY(loadEdited(folder, QStringLiteral("prog.nc")));
+        {
+            ModalAnswers answers({ press(QMessageBox::Cancel) });
+            QVERIFY(!window()->close());
+        }
+        QVERIFY(window()->isVisible());
+        QVERIFY(!mainData()->isContentSaved());
+    }
+
+    void saveAnswer_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("dialog");
+        QTest::newRow("own name") << "prog.nc"
+                                  << "Open";
+        QTest::newRow("drawing") << "part.dxf"
+                                 << "Save file as";
+        QTest::newRow("drawing in capitals") << "PART.DXF"
+                                             << "Save file as";
+    }
+
+    // Yes saves a program under its name, but never over a drawing; a save as
+    // that was cancelled keeps the program and its edits, and stops the open
+    // as Cancel does.
+    void saveAnswer()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, dialog);
+        QTemporaryDir folder;
+        QVERIFY(loadEdited(folder, name));
+        const QString path = folder.filePath(name);
+        const QByteArray before = readFile(path);
+        const QStringList recent = settings()->recentFileList.value();
+        {
+            ModalAnswers answers({ press(QMessageBox::Yes), choose(QString()) });
+            view()->fileOpen();
+            QCOMPARE(answers.texts,
+                QStringList({ QStringLiteral("G-code program file was changed. Save?"), dialog }));
+        }
+        QCOMPARE(settings()->recentFileList.value(), recent);
+        QCOMPARE(mainData()->lineCount(), 2);
+        QCOMPARE(mainData()->lineAt(0)->toString(), QStringLiteral("G0X9"));
+        if (dialog == QLatin1String("Save file as")) {
+            QCOMPARE(readFile(path), before);
+            QVERIFY(!mainData()->isContentSaved());
+        } else {
+            QCOMPARE(readFile(path), QByteArray("G0X9\r\nG0X2\r\n"));
+            QTRY_VERIFY(mainData()->isContentSaved());
+        }
+    }
+
+    void drops_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<bool>("plainText");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("two files with text") << QStringList { "d1.nc", "d2.nc" } << true << true;
+        QTest::newRow("one .cnc") << QStringList { "d.cnc" } << false << false;
+        QTest::newRow("one .TAP") << QStringList { "d.TAP" } << false << true;
+        QTest::newRow("two files") << QStringList { "d1.nc", "d2.nc" } << false << false;
+        QTest::newRow("text only") << QStringList() << true << true;
+    }
+
+    // Only the first file becomes a new task, appended after the others.
+    void drops()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(bool, plainText);
+        QFETCH(bool, accepted);
+        QTemporaryDir folder;
+        const QString first = folder.filePath(QStringLiteral("first.nc"));
+        QVERIFY(writeFile(first, "G0X1\r\n"));
+        {
+            ModalAnswers discard({ press(QMessageBox::No) });
+            taskList()->addTasks({ first }, false);
+        }
+        QTRY_COMPARE(taskList()->count(), 1);
+        QList<QUrl> urls;
+        for (const QString &file : files) {
+            QVERIFY(writeFile(folder.filePath(file), "G0X3\r\n"));
+            urls << QUrl::fromLocalFile(folder.filePath(file));
+        }
+        QMimeData mime;
+        if (plainText)
+            mime.setText(QStringLiteral("G0X5"));
+        if (!urls.isEmpty())
+            mime.setUrls(urls);
+        bool wasAccepted = false;
+        ModalAnswers discard({ press(QMessageBox::No) });
+        dropOnView(&mime, &wasAccepted, true);
+        QCOMPARE(wasAccepted, accepted);
+        const int added = accepted && !urls.isEmpty() ? 1 : 0;
+        QTRY_COMPARE(taskList()->count(), 1 + added);
+        if (added)
+            QCOMPARE(settings()->recentFileList.value().constLast(), urls.first().toLocalFile());
+    }
+
+    // Three chosen files replace the whole list; the last is the newest
+    // recent file.
+    void openThreeFiles()
+    {
+        QTemporaryDir folder;
+        const QStringList names { "one.nc", "two.nc", "three.nc" };
+        for (const QString &name : names)
+            QVERIFY(writeFile(folder.filePath(name), "G0X1\r\n"));
+        {
+            ModalAnswers answers({ chooseAll(folder.path(), names) });
+            view()->fileOpen();
+            QCOMPARE(answers.texts, QStringList(QStringLiteral("Open")));
+        }
+        QTRY_COMPARE(taskList()->count(), 3);
+        const QStringList recent = settings()->recentFileList.value();
+        // In the order the dialog gave them, which is the list's.
+        QStringList chosen;
+        for (int row = 0; row < 3; ++row)
+            chosen << folder.filePath(taskList()->taskAttributes(row)->fileName());
+        QCOMPARE(recent.mid(recent.size() - 3), chosen);
+        std::sort(chosen.begin(), chosen.end());
+        QCOMPARE(chosen,
+            QStringList({ folder.filePath("one.nc"), folder.filePath("three.nc"),
+                folder.filePath("two.nc") }));
+    }
+
+    void settingsDialog_data()
+    {
+        QTest::addColumn<int>("result");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("accepted") << int(QDialog::Accepted) << true;
+        QTest::newRow("rejected") << int(QDialog::Rejected) << false;
+    }
+
+    // Only an accepted settings dialog writes "settings.ini".
+    void settingsDialog()
+    {
+        QFETCH(int, result);
+        QFETCH(bool, written);
+        const QString file = MainSettings::fileName();
+        QVERIFY(!QFile::exists(file) || QFile::remove(file));
+        {
+            ModalAnswers answers({ finish(result) });
+            action("actServiceSettings")->trigger();
+            QTRY_COMPARE(answers.met.size(), 1);
+        }
+        QCOMPARE(QFile::exists(file), written);
+    }
+
+    void saveTransformedFollowsHeightMap()
+    {
+        ProgramsOrchestrator *orchestrator = Application::instance()->programsOrchestrator();
+        QAction *save = action("actFileSaveTransformedAs");
+        orchestrator->setUseHeightMap(true);
+        QVERIFY(save->isVisible());
+        orchestrator->setUseHeightMap(false);
+        QVERIFY(!save->isVisible());
+    }
+
+    void enablingRows_data()
+    {
+        QTest::addColumn<QByteArray>("model");
+        QTest::addColumn<QString>("runs");
+        QTest::addColumn<bool>("fileActions");
+        QTest::addColumn<bool>("properties");
+        QTest::addColumn<bool>("toolsShown");
+        QTest::addColumn<bool>("dropAccepted");
+        QTest::newRow("macro running")
+            << QByteArray("4") << "macro" << false << true << true << true;
+        QTest::newRow("program running")
+            << QByteArray("4") << "program" << false << false << true << false;
+        QTest::newRow("extension board") << QByteArray("12") << "" << true << true << false << true;
+    }
+
+    // New, Load and the recent menu wait for any run; Properties and Tools
+    // only for a program; drops only for a program; an extension board has
+    // no tools and no calibration.
+    void enablingRows()
+    {
+        QFETCH(QByteArray, model);
+        QFETCH(QString, runs);
+        QFETCH(bool, fileActions);
+        QFETCH(bool, properties);
+        QFETCH(bool, toolsShown);
+        QFETCH(bool, dropAccepted);
+        settings()->recentFileList.setValue({ "a.nc" });
+        QTemporaryDir folder;
+        connectBoard(model);
+        if (QTest::currentTestFailed())
+            return;
+        IMainExecutor *executor = window()->mainExecutor();
+        if (runs == QLatin1String("program")) {
+            loadHeldProgram(folder);
+            executor->start();
+            QVERIFY(waitHeld());
+            QTRY_VERIFY(executor->isExecutingProgram());
+        } else if (runs == QLatin1String("macro")) {
+            auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("test"),
+                QString(), QStringLiteral("G0 X1\nG0 Y2"), QKeySequence());
+            Managers::macroManager()->insertMacro(macro);
+            m_heldLine = "G0 X1";
+            executor->runMacro(macro->id());
+            QVERIFY(waitHeld());
+            QTRY_VERIFY(executor->isMacroRunning());
+        }
+        auto *recent = window()->findChild<QMenu *>(QStringLiteral("mnuRecent"));
+        QTRY_COMPARE(action("actFileNew")->isEnabled(), fileActions);
+        QTRY_COMPARE(action("actFileOpen")->isEnabled(), fileActions);
+        QTRY_COMPARE(recent->isEnabled(), fileActions);
+        QTRY_COMPARE(action("action_Properties")->isEnabled(), properties);
+        // A hidden action is a disabled one.
+        QTRY_COMPARE(action("actionATC")->isEnabled(), properties && toolsShown);
+        QCOMPARE(action("actionATC")->isVisible(), toolsShown);
+        QCOMPARE(action("actionAxis_Calibration")->isVisible(), toolsShown);
+
+        QMimeData mime;
+        mime.setUrls({ QUrl::fromLocalFile(folder.filePath(QStringLiteral("drop.nc"))) });
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view(), &enter);
+        QCOMPARE(enter.isAccepted(), dropAccepted);
+    }
+
+    void about_data()
+    {
+        QTest::addColumn<QString>("describe");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("tagged")
+            << "v4.4-12-gabcdef0"
+            << "Version: 4.4.12<br/>Revision: abcdef0<br/>Built date: 2026-11-06 "
+               "14:03:22";
+        QTest::newRow("untagged") << ""
+                                  << "Version: 4.4.Undefined<br/>Revision: Undefined";
+    }
+
+    void about()
+    {
+        QFETCH(QString, describe);
+        QFETCH(QString, line);
+        const QString undefined = QStringLiteral("Undefined");
+        const BuildInfo build = describe.isEmpty()
+            ? BuildInfo { undefined, undefined, undefined, undefined }
+            : BuildInfo::read(describe, QStringLiteral("Nov  6 2026"), QStringLiteral("14:03:22"));
+        auto *dialog = new frmAbout(build, window());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        const QString text = dialog->findChild<QLabel *>(QStringLiteral("lblAbout"))->text();
+        QVERIFY2(text.contains(line), qPrintable(text));
+        if (describe.isEmpty())
+            QCOMPARE(text.count(QStringLiteral("Undefined")), 4);
+        QVERIFY(dialog->findChild<QLabel *>(QStringLiteral("lblManufacturer"))->text().isEmpty());
+        const QString developer
+            = dialog->findChild<QLabel *>(QStringLiteral("lblDeveloper"))->text();
+        QVERIFY(developer.contains(QStringLiteral("Tolvarn Ltd")));
+        QVERIFY(developer.contains(QStringLiteral(".example")));
+        dialog->open();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QImage image = dialog->screen()
+                                 ->grabWindow(dialog->winId())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!image.isNull());
+        const QRgb first = image.pixel(0, 0);
+        bool varied = false;
+        for (int y = 0; y < image.height() && !varied; y += 5) {
+            for (int x = 0; x < image.width() && !varied; x += 5)
+                varied = image.pixel(x, y) != first;
+        }
+        QVERIFY(varied);
+        QTest::mouseClick(
+            dialog->findChild<QPushButton *>(QStringLiteral("cmdOk")), Qt::LeftButton);
+        QVERIFY(dialog->isHidden());
+        QCOMPARE(dialog->parent(), window());
+        dialog->close();
+    }
+
+    void exitWhileRunning_data()
+    {
+        QTest::addColumn<bool>("terminate");
+        QTest::newRow("keep running") << false;
+        QTest::newRow("terminate") << true;
+    }
+
+    // The edits are asked about first, then the run; leaving stops the
+    // machine with feed hold and the stop byte before the link closes.
+    // Last: the window stays closed.
+    void exitWhileRunning()
+    {
+        QFETCH(bool, terminate);
+        QTemporaryDir folder;
+        connectBoard("4");
+        if (QTest::currentTestFailed())
+            return;
+        loadHeldProgram(folder);
+        mainData()->setLine(1, QStringLiteral("G0X7"));
+        QTRY_VERIFY(!mainData()->isContentSaved());
+        IMainExecutor *executor = window()->mainExecutor();
+        executor->start();
+        QVERIFY(waitHeld());
+        m_board->peer.clearReceived();
+        QStringList expected { QStringLiteral("G-code program file was changed. Save?"),
+            QStringLiteral("File sending in progress. Terminate and exit?") };
+        QList<ModalAnswers::Handler> handlers { press(QMessageBox::No),
+            press(terminate ? QMessageBox::Yes : QMessageBox::No) };
+        if (terminate) {
+            expected << QStringLiteral(
+                "Task list is not saved. Would like to save it before exit the program?");
+            handlers << press(QMessageBox::No);
+        }
+        ModalAnswers answers(handlers);
+        QCOMPARE(window()->close(), terminate);
+        QCOMPARE(answers.texts, expected);
+        if (!terminate) {
+            QVERIFY(window()->isVisible());
+            QVERIFY(executor->isExecutingProgram());
+            QVERIFY(!withoutPolls(m_board->peer.realtimeBytes()).contains('!'));
+            return;
+        }
+        QTRY_VERIFY(!m_board->peer.isConnected());
+        QCOMPARE(withoutPolls(m_board->peer.realtimeBytes()), QByteArray("!\x19"));
+    }
+
+private:
+    QTemporaryDir m_aside;
+};
+
+int main(int argc, char *argv[])
+{
+    support::TemporaryApplicationDirectory folder;
+    support::TemporaryDataLocation data;
+    auto application = std::make_unique<Application>(argc, argv);
+    if (!application->isStarted())
+        return 1;
+    tst_MainWindowFiles test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_mainwindowfiles.moc"
