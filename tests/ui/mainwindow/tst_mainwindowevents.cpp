@@ -41,6 +41,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -446,10 +447,13 @@ private Q_SLOTS:
         QCOMPARE(console()->commandHistory().constLast(), QStringLiteral("G4 P0"));
         QCOMPARE(box->currentIndex(), -1);
         QVERIFY(box->currentText().isEmpty());
-        // Nothing typed, nothing sent.
+        // Nothing typed, nothing sent. The window's parser-state reads, which
+        // this suite keeps, wait meanwhile; the spindle-speed sync is not the
+        // console's.
+        const QSignalBlocker quiet(Managers::toolControl());
         QVERIFY(m_board->settleSessionStart());
         send->click();
-        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
+        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>());
     }
 
     void consoleFoldsRepeatedLines()
