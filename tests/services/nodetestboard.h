@@ -10,6 +10,7 @@
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -78,8 +79,12 @@ struct NodeTestBoard
         };
         // Other lines may keep coming while the marker was refused: the
         // wait as a whole is bounded, not each gap.
-        if (!QTest::qWaitFor(collect, 10000))
-            return { "no marker" };
+        const QDeadlineTimer deadline(10000);
+        QSignalSpy received(&peer, &support::FakeController::lineReceived);
+        while (!collect()) {
+            if (deadline.hasExpired() || !received.wait(int(deadline.remainingTime())))
+                return { "no marker" };
+        }
         return lines;
     }
 

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -121,8 +122,12 @@ struct PanelBoard
         };
         // Other lines may keep coming while the marker was refused: the
         // wait as a whole is bounded, not each gap.
-        if (!QTest::qWaitFor(collect, 10000))
-            return { "no marker" };
+        const QDeadlineTimer deadline(10000);
+        QSignalSpy received(&peer, &support::FakeController::lineReceived);
+        while (!collect()) {
+            if (deadline.hasExpired() || !received.wait(int(deadline.remainingTime())))
+                return { "no marker" };
+        }
         peer.clearReceived();
         return lines;
     }
