@@ -3,7 +3,11 @@
 #include "input/hotkey/action.h"
 
 #include "input/hotkey/actionsgroup.h"
+#include "input/hotkey/frmhotkeys.h"
 #include "input/hotkey/serializableholder.h"
+
+#include <QKeyEvent>
+#include <QWidget>
 
 namespace hotkey {
 
@@ -126,6 +130,38 @@ SerializableHolder *Actions::holder(HotKeys::Action id) const
             return found;
     }
     return nullptr;
+}
+
+void Actions::init(QWidget *window)
+{
+    if (window)
+        window->installEventFilter(this);
+}
+
+void Actions::openEditor(QWidget *parent)
+{
+    auto *editor = new frmHotKeys(this, parent);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    editor->open();
+}
+
+bool Actions::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !m_enabled)
+        return QObject::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const QKeySequence pressed(int(key->modifiers()) | key->key());
+    for (const ActionsGroup *group : qAsConst(m_groups)) {
+        for (SerializableHolder *holder : group->actions()) {
+            auto *performed = qobject_cast<Action *>(holder);
+            if (performed && holder->isActive() && !holder->keySequence().isEmpty()
+                && holder->keySequence().matches(pressed) == QKeySequence::ExactMatch) {
+                Q_EMIT performed->started(key->isAutoRepeat());
+                return true;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace hotkey

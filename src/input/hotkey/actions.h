@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QObject>
 
+class QWidget;
+
 namespace hotkey {
 
 class Action;
@@ -32,6 +34,15 @@ public:
     // All hot keys on or off; enabledChanged only on a change.
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
+
+    // The window's key presses perform the active actions whose keys they
+    // match, while hot keys are on; the window must outlive nothing here.
+    void init(QWidget *window);
+    // The hot-key editor for this registry, shown without blocking.
+    void openEditor(QWidget *parent);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     void enabledChanged();

@@ -240,10 +240,6 @@ void MainView::initTaskList()
         attachList(list);
 }
 
-// The task list's file handling comes with the program files; the widget
-// follows the holder by itself.
-void MainView::attachList(ProgramTaskList *list) { Q_UNUSED(list) }
-
 QStringList MainView::chooseProgramFiles(QWidget *parent)
 {
     return FileDialog::getOpenProgramFiles(parent, mainSettings(), true);

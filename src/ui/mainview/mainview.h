@@ -18,7 +18,13 @@ class HeightmapPanel;
 class JogWidget;
 class MacroPanel;
 class OverridingPanel;
+class AProgramData;
 class ProgramControlPanel;
+class ProgramWithData;
+class ProgramTask;
+class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class ProgramTaskList;
 class QMenu;
 class QShortcut;
@@ -110,6 +116,26 @@ public:
     // The file dialog of the task list's add button.
     QStringList chooseProgramFiles(QWidget *parent);
 
+    // File operations of the active program: the main G-code program, or
+    // the height map while the probe program is active.
+    void fileNew();
+    void fileOpen();
+    void fileSave();
+    void fileSaveAs();
+    void openRecentFile(const QString &fileName);
+    // Ignores the event when the operator keeps the window open.
+    void handleClose(QCloseEvent *event);
+    // False when the operator cancelled, or a save he asked for failed;
+    // null means the active program.
+    bool checkSaveChanges(QObject *program = nullptr);
+    bool checkSaveChanges(AProgramData *data);
+    // Stops at the first program that does not pass.
+    bool checkAllSaveChanges();
+    // True when the program's file was written.
+    bool saveProgram(QObject *program);
+    bool saveProgramAs(QObject *program);
+    ProgramWithData *activeProgram() const;
+
 Q_SIGNALS:
     void editMacros(const QUuid &id);
 
@@ -118,6 +144,8 @@ protected:
     void setUi(Ui::MainView *ui);
     void onInitDone() override;
     void showEvent(QShowEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void connectHotkeyActions();
@@ -125,6 +153,8 @@ private:
     void updateHotkeyIndication();
     void initTaskList();
     void attachList(ProgramTaskList *list);
+    void watchProgramData(ProgramTask *task);
+    void warnNotSaved(const QString &fileName);
     void rebuildMacroShortcuts();
     void clearMacroShortcuts();
     void clearMacroConnections();

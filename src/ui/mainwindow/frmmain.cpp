@@ -243,6 +243,7 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
                 return false;
             },
             { QEvent::MouseButtonDblClick });
+    initMenus();
 }
 
 frmMain::~frmMain()
@@ -383,6 +384,38 @@ void frmMain::scheduleControlsUpdate()
 
 void frmMain::updateControlsState()
 {
+    const bool executing = m_mainExecutor->isExecuting();
+    const bool programExecuting = m_mainExecutor->isExecutingProgram();
+    const bool online = isControllerOnline();
+    const controller::connection::Connection *link = MainProviderInheritable::connection();
+    const bool open = link && link->isOpen();
+    const controller::CncStatus *status = MainProviderInheritable::cncStatus();
+    const bool idle = status && status->isIdle();
+    const bool run = status && status->isRun();
+    const bool valid = status && status->isValid();
+    const bool probe = m_activeProgramHolder->isProbeProgramActive();
+    const bool recent = !m_settings->recentFiles(probe).isEmpty();
+    const bool loaded = m_mainProgram && m_mainProgram->hasLoadedLines();
+    const controller::CncInfo *info = MainProviderInheritable::cncInfo();
+    const bool extBoard = info && info->isExtensionBoard();
+    const bool ready = online && !programExecuting;
+
+    ui->mnuRecent->setEnabled(!executing && recent);
+    ui->actFileNew->setEnabled(!executing);
+    ui->actFileOpen->setEnabled(!executing);
+    ui->actFileSave->setEnabled(loaded);
+    ui->actFileSaveAs->setEnabled(loaded);
+    ui->action_Properties->setEnabled(ready && !run && valid);
+    ui->actionStatus->setEnabled(ready && !run && valid);
+    ui->actionATC->setVisible(!extBoard);
+    ui->actionATC->setEnabled(ready && !run && valid);
+    ui->actionAxis_Calibration->setVisible(!extBoard);
+    ui->actionAxis_Calibration->setEnabled(ready && idle);
+    ui->actFileOpen->setText(probe ? tr("Open heightmap") : tr("Load G code"));
+    // Restoring comes with the remembered job's own checks.
+    ui->actProgramRestore->setEnabled(false);
+    Q_UNUSED(open)
+    updateTransformedSaveAction();
     if (m_mainView)
         m_mainView->updateState();
 }
@@ -435,6 +468,11 @@ ProgramExecutionContext *frmMain::createExecutionContext() { return m_mainExecut
 
 void frmMain::closeEvent(QCloseEvent *event)
 {
+    if (m_mainView) {
+        m_mainView->handleClose(event);
+        if (!event->isAccepted())
+            return;
+    }
     saveSettings();
     QMainWindow::closeEvent(event);
 }

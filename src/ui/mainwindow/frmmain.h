@@ -109,11 +109,39 @@ public:
     // of requests in one turn of the event loop run it once.
     void scheduleControlsUpdate();
 
+    // The menu's recent entries, newest at the top, above its separator.
+    void rebuildRecentMenu();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
+private Q_SLOTS:
+    void on_actFileExit_triggered();
+    void on_actServiceSettings_triggered();
+    void on_actFileOpen_triggered();
+    void on_actFileNew_triggered();
+    void on_actFileSaveAs_triggered();
+    void on_actFileSave_triggered();
+    void on_actFileSaveTransformedAs_triggered();
+    void on_actAbout_triggered();
+    void on_actRecentClear_triggered();
+    void on_actProgramRestore_triggered();
+    void on_actionAxis_Calibration_triggered();
+    void on_actionCNC_Controller_triggered();
+    void on_action_Properties_triggered();
+    void on_action_Hot_keys_triggered();
+    void on_actionDocumentation_triggered();
+    void on_actionATC_triggered();
+    void on_actionJournal_triggered();
+    void on_actionRemotes_and_joysticks_triggered();
+
 private:
+    // The recent menu's and the hot keys' wiring, once at construction.
+    void initMenus();
+    void bindHotKeys();
+    void updateTransformedSaveAction();
+    void openRecentFile();
     void initTaskList();
     void initScriptVars();
     void onRelayout(Qt::ScreenOrientation orientation);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QDialog>
+
+// The tool database and tool-change settings of the connected controller;
+// for now the window the Tools menu opens. It tells when the tool-change
+// settings were saved, so that the tool-change panel reads them again.
+class frmAtc : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit frmAtc(QWidget *parent = nullptr);
+
+Q_SIGNALS:
+    void updateToolChangeSettings();
+};

@@ -1,0 +1,333 @@
+// The main view's file operations and the guards that keep the operator's
+// edits from being lost.
+
+#include "mainview.h"
+
+#include "app/gui/filedialog.h"
+#include "app/gui/nonmodaldialogs.h"
+#include "controller/connection/connection.h"
+#include "controller/isendqueue.h"
+#include "gcode/bounds.h"
+#include "gcode/programdata.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/probeprogram.h"
+#include "gcode/programs/programsorchestrator.h"
+#include "gcode/programs/programwithdata.h"
+#include "machine/aapplication.h"
+#include "machine/heightmapdata.h"
+#include "machine/heightmapprobeprogram.h"
+#include "machine/imainexecutor.h"
+#include "settings/mainsettings.h"
+#include "tasks/programtask.h"
+#include "tasks/programtasklist.h"
+#include "tasks/taskdeleteevent.h"
+#include "tasks/tasklistholder.h"
+#include "tasks/ui/tasklistwidget.h"
+#include "util/inplacefilter.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+
+// What the station's own abort and jog stop write: feed hold, then the
+// controller's stop.
+constexpr char feedHoldByte = '!';
+constexpr char stopByte = char(0x19);
+
+QString gcodeFilter()
+{
+    return MainView::tr("G-Code files (*.gcode *.nc *.ncc *.cnc *.ngc *.tap *.txt)");
+}
+
+ProgramData *programDataOf(const QObject *program)
+{
+    const auto *withData = qobject_cast<const ProgramWithData *>(program);
+    return withData ? dynamic_cast<ProgramData *>(withData->data()) : nullptr;
+}
+
+HeightMapData *heightMapOf(ActiveProgramHolder *holder)
+{
+    auto *probe = holder ? dynamic_cast<HeightMapProbeProgram *>(holder->probeProgram()) : nullptr;
+    return probe ? &probe->heightMapData() : nullptr;
+}
+
+bool isProbeMode(const ActiveProgramHolder *holder)
+{
+    return holder && holder->isProbeProgramActive();
+}
+
+} // namespace
+
+ProgramWithData *MainView::activeProgram() const
+{
+    const ActiveProgramHolder *holder = activeProgramHolder();
+    return holder ? holder->activeProgram() : nullptr;
+}
+
+bool MainView::checkSaveChanges(QObject *program)
+{
+    if (!program)
+        program = activeProgram();
+    if (!program || program->property("skip_save_changes").toBool())
+        return true;
+    // The height map's own question comes with the height-map panel.
+    if (qobject_cast<ProbeProgram *>(program))
+        return true;
+    ProgramData *data = programDataOf(program);
+    if (!data || data->isContentSaved())
+        return true;
+    const QString suffix = QFileInfo(data->fileName()).suffix();
+    QMessageBox box(QMessageBox::Warning, window()->windowTitle(),
+        tr("G-code program file was changed. Save?"),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::NoButton);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int answer = box.exec();
+    if (answer == QMessageBox::No)
+        return true;
+    if (answer != QMessageBox::Yes)
+        return false;
+    // A program converted from a drawing never overwrites the drawing,
+    // whatever the letter case of its name; a save that did not happen keeps
+    // the edits where they are, as Cancel does.
+    if (suffix.compare(QLatin1String("dxf"), Qt::CaseInsensitive) == 0)
+        return saveProgramAs(program);
+    return saveProgram(program);
+}
+
+bool MainView::checkSaveChanges(AProgramData *data)
+{
+    auto *programData = dynamic_cast<ProgramData *>(data);
+    return !programData || !programData->program() || checkSaveChanges(programData->program());
+}
+
+bool MainView::checkAllSaveChanges()
+{
+    const ActiveProgramHolder *holder = activeProgramHolder();
+    if (!holder)
+        return true;
+    for (ProgramWithData *program : holder->loadedPrograms()) {
+        if (!checkSaveChanges(program))
+            return false;
+    }
+    return true;
+}
+
+bool MainView::saveProgram(QObject *program)
+{
+    // The height map's own save comes with the height-map panel.
+    if (qobject_cast<ProbeProgram *>(program))
+        return false;
+    ProgramData *data = programDataOf(program);
+    if (!data)
+        return false;
+    if (data->fileName().isEmpty())
+        return saveProgramAs(program);
+    if (data->save(data->fileName()))
+        return true;
+    warnNotSaved(data->fileName());
+    return false;
+}
+
+bool MainView::saveProgramAs(QObject *program)
+{
+    if (qobject_cast<ProbeProgram *>(program))
+        return false;
+    ProgramData *data = programDataOf(program);
+    if (!data)
+        return false;
+    MainSettings *settings = mainSettings();
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, tr("Save file as"), settings->lastFolderPath(data->fileName()), gcodeFilter());
+    if (fileName.isEmpty())
+        return false;
+    if (!data->save(fileName)) {
+        warnNotSaved(fileName);
+        return false;
+    }
+    settings->addRecentFile(fileName);
+    return true;
+}
+
+void MainView::warnNotSaved(const QString &fileName)
+{
+    showWarningMessage(window(), window()->windowTitle(),
+        tr("The file %1 could not be written. The program is not saved.")
+            .arg(QDir::toNativeSeparators(fileName)));
+}
+
+void MainView::fileSave() { saveProgram(activeProgram()); }
+
+void MainView::fileSaveAs() { saveProgramAs(activeProgram()); }
+
+void MainView::fileNew()
+{
+    if (!checkSaveChanges(static_cast<QObject *>(nullptr)))
+        return;
+    ActiveProgramHolder *holder = activeProgramHolder();
+    HeightMapData *heightMap = heightMapOf(holder);
+    if (isProbeMode(holder)) {
+        if (heightMap)
+            heightMap->newMap();
+        return;
+    }
+    if (const AApplication *application = AApplication::instance()) {
+        if (ProgramsOrchestrator *orchestrator = application->programsOrchestrator())
+            orchestrator->setUseHeightMap(false);
+    }
+    if (heightMap)
+        heightMap->clear();
+    if (ProgramData *data = programDataOf(activeProgram()))
+        data->clear();
+}
+
+void MainView::fileOpen()
+{
+    if (!checkSaveChanges(static_cast<QObject *>(nullptr)))
+        return;
+    MainSettings *settings = mainSettings();
+    if (isProbeMode(activeProgramHolder())) {
+        const QString fileName = QFileDialog::getOpenFileName(
+            this, tr("Open"), settings->lastFolder.value(), tr("Heightmap files (*.map)"));
+        if (fileName.isEmpty())
+            return;
+        settings->addRecentHeightmap(fileName);
+        if (HeightMapData *heightMap = heightMapOf(activeProgramHolder())) {
+            if (const std::optional<QString> error = heightMap->loadFromFile(fileName))
+                showWarningMessage(window(), window()->windowTitle(), *error);
+        }
+        return;
+    }
+    // The question box is gone before the dialog opens.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const QStringList names = chooseProgramFiles(this);
+    for (const QString &name : names)
+        settings->addRecentFile(name);
+    if (names.isEmpty())
+        return;
+    if (ProgramData *data = programDataOf(activeProgram()))
+        data->clear();
+    if (ProgramTaskList *list = taskListHolder() ? taskListHolder()->taskList() : nullptr)
+        list->addTasks(names, false);
+}
+
+void MainView::openRecentFile(const QString &fileName)
+{
+    if (!checkSaveChanges(static_cast<QObject *>(nullptr)))
+        return;
+    if (isProbeMode(activeProgramHolder())) {
+        if (HeightMapData *heightMap = heightMapOf(activeProgramHolder())) {
+            if (const std::optional<QString> error = heightMap->loadFromFile(fileName))
+                showWarningMessage(window(), window()->windowTitle(), *error);
+        }
+        return;
+    }
+    if (ProgramTaskList *list = taskListHolder() ? taskListHolder()->taskList() : nullptr)
+        list->openFile(fileName);
+}
+
+void MainView::dragEnterEvent(QDragEnterEvent *event)
+{
+    const IMainExecutor *executor = mainExecutor();
+    if (executor && executor->isExecutingProgram())
+        return;
+    const bool probe = isProbeMode(activeProgramHolder());
+    const QMimeData *mime = event->mimeData();
+    bool accept = !probe && mime->hasFormat(QStringLiteral("text/plain"));
+    if (!accept && mime->hasFormat(QStringLiteral("text/uri-list")) && mime->urls().size() == 1) {
+        const QString name = mime->urls().constFirst().toLocalFile();
+        accept = probe ? isHeightMapFile(name) : isGCodeFile(name);
+    }
+    if (accept)
+        event->acceptProposedAction();
+}
+
+void MainView::dropEvent(QDropEvent *event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    const QString name = urls.isEmpty() ? QString() : urls.constFirst().toLocalFile();
+    if (!checkSaveChanges(static_cast<QObject *>(nullptr)) || name.isEmpty())
+        return;
+    MainSettings *settings = mainSettings();
+    if (isProbeMode(activeProgramHolder())) {
+        settings->addRecentHeightmap(name);
+        if (HeightMapData *heightMap = heightMapOf(activeProgramHolder())) {
+            if (const std::optional<QString> error = heightMap->loadFromFile(name))
+                showWarningMessage(window(), window()->windowTitle(), *error);
+        }
+        return;
+    }
+    settings->addRecentFile(name);
+    if (ProgramTaskList *list = taskListHolder() ? taskListHolder()->taskList() : nullptr)
+        list->createTask(name, -1);
+}
+
+void MainView::attachList(ProgramTaskList *list)
+{
+    if (!list)
+        return;
+    connect(list, &ProgramTaskList::taskAboutToLoad, this, &MainView::watchProgramData);
+    InplaceFilter::create(list)->setFilter(
+        [this](QEvent *event) {
+            auto *request = static_cast<TaskDeleteEvent *>(event);
+            ProgramTask *task = request->task();
+            QObject *program = request->program();
+            if (task && program && checkSaveChanges(program)) {
+                // The unload that follows does not ask again.
+                program->setProperty("skip_save_changes", true);
+                task->deleteAfterUnload();
+            }
+            return true;
+        },
+        { TaskDeleteEvent::type() });
+}
+
+void MainView::watchProgramData(ProgramTask *task)
+{
+    AProgramData *data = task ? task->programData() : nullptr;
+    if (!data)
+        return;
+    disconnect(data, nullptr, this, nullptr);
+    connect(data, &AProgramData::unloadStart, this, [this, data] { checkSaveChanges(data); });
+    connect(data, &AProgramData::dataUnload, this,
+        [this, data] { disconnect(data, nullptr, this, nullptr); });
+}
+
+void MainView::handleClose(QCloseEvent *event)
+{
+    if (!checkAllSaveChanges()) {
+        event->ignore();
+        return;
+    }
+    const IMainExecutor *executor = mainExecutor();
+    controller::connection::Connection *link = connection();
+    if (executor && executor->isExecutingProgram()) {
+        QMessageBox box(QMessageBox::Warning, window()->windowTitle(),
+            tr("File sending in progress. Terminate and exit?"), QMessageBox::Yes | QMessageBox::No,
+            this);
+        box.setDefaultButton(QMessageBox::NoButton);
+        if (box.exec() != QMessageBox::Yes) {
+            event->ignore();
+            return;
+        }
+        // Closing the link alone leaves the controller running its buffered
+        // moves with nobody left to stop it.
+        if (link && link->isOpen()) {
+            link->writeByte(feedHoldByte);
+            link->writeByte(stopByte);
+        }
+    }
+    if (TaskListWidget *tasks = taskListWidget())
+        tasks->offerSaveOnExit();
+    if (link)
+        link->close();
+    if (controller::ISendQueue *queue = sendQueue())
+        queue->remove(true, nullptr);
+    event->accept();
+}
