@@ -44,6 +44,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -85,6 +86,7 @@ MainView::MainView(QWidget *parent)
     , settings_adapter::MainView([this] { return m_ui; })
     , m_model(new GCodeTableModel(this))
     , m_tableMenu(new QMenu(this))
+    , m_followTimer(new QTimer(this))
 {
     setAcceptDrops(true);
 }

@@ -35,6 +35,7 @@ class ProgramTaskList;
 class QMenu;
 class QShortcut;
 class QTableView;
+class QTimer;
 class RevolvingAxisPanel;
 class StatePanel;
 class TaskListWidget;
@@ -176,6 +177,7 @@ private:
     void selectLine(int row = -1);
     void resetLineStates();
     void followLine(int row);
+    void applyFollow();
     bool isRestoredRun() const;
     bool isProgramExecuting() const;
     void showTableMenu(const QPoint &position);
@@ -202,6 +204,9 @@ private:
     QPointer<ObjectsTracker> m_executorTracker;
     // Compared only, never dereferenced: the tracker says whether it lives.
     const ProgramExecutor *m_trackedExecutor = nullptr;
+    QTimer *m_followTimer;
+    // The executing line still to follow, or -1.
+    int m_followRow = -1;
     QList<QShortcut *> m_macroShortcuts;
     QList<QMetaObject::Connection> m_macroConnections;
 };

@@ -35,16 +35,30 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
+
+#include <utility>
 
 namespace {
 
 using LineState = TableProgramData::LineState;
+
+// How often the table may scroll after the executing line.
+constexpr int followPeriodMs = 40;
 
 } // namespace
 
 void MainView::initProgramTable()
 {
     QTableView *table = m_ui->tblProgram;
+    m_followTimer->setSingleShot(true);
+    m_followTimer->setInterval(followPeriodMs);
+    connect(m_followTimer, &QTimer::timeout, this, [this] {
+        if (m_followRow >= 0) {
+            applyFollow();
+            m_followTimer->start();
+        }
+    });
     const auto entry = [this](const QString &text, void (MainView::*slot)()) {
         QAction *action = m_tableMenu->addAction(text);
         action->setShortcut(QKeySequence());
@@ -246,7 +260,20 @@ void MainView::selectLine(int row)
 
 void MainView::followLine(int row)
 {
-    if (!m_ui->programControlWidget->isAutoScroll())
+    // Scrolling repaints the whole table: at most once per period, the
+    // first line at once and the latest one at the period's end, so a fast
+    // run costs no repaint per line.
+    m_followRow = row;
+    if (m_followTimer->isActive())
+        return;
+    applyFollow();
+    m_followTimer->start();
+}
+
+void MainView::applyFollow()
+{
+    const int row = std::exchange(m_followRow, -1);
+    if (row < 0 || !m_ui->programControlWidget->isAutoScroll())
         return;
     QTableView *table = m_ui->tblProgram;
     table->scrollTo(m_model->index(row + 1, 0));

@@ -150,7 +150,6 @@ private Q_SLOTS:
             });
         QVERIFY(runToEnd());
         disconnect(watch);
-        disconnect(follow);
         QTRY_COMPARE(column(2), repeated(5, QStringLiteral("Completed")));
         QCOMPARE(column(3), repeated(5, QStringLiteral("ok")));
         for (int row = 0; row < 5; ++row) {
@@ -161,10 +160,12 @@ private Q_SLOTS:
         // Started at the first line; with auto-scroll the current row then
         // follows each executing line.
         QCOMPARE(followed.value(0), 0);
+        // The last line is followed at the end of the table's follow period.
         if (autoScroll)
-            QVERIFY2(followed.contains(4), qPrintable(states[4].join(',')));
+            QTRY_VERIFY(followed.contains(4));
         else
             QCOMPARE(followed, QList<int>({ 0 }));
+        disconnect(follow);
     }
 
     void restoredRunCompletesTheLinesBefore_data()
