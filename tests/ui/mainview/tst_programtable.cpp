@@ -47,18 +47,23 @@ QStringList column(int column)
     return texts;
 }
 
-ProgramWithData *loadProgram(int lines)
+ProgramWithData *loadText(const QString &text)
 {
     ActiveProgramHolder *holder = mainWindow()->activeProgramHolder();
     holder->setActiveProgram(nullptr);
     ProgramWithData *program = holder->activeProgram();
     auto *data = dynamic_cast<ProgramData *>(program->data());
     data->unload();
+    data->loadText(text);
+    return program;
+}
+
+ProgramWithData *loadProgram(int lines)
+{
     QStringList text;
     for (int i = 1; i <= lines; ++i)
         text << QStringLiteral("G1 X%1 Y%1 F100").arg(i);
-    data->loadText(text.join(QLatin1Char('\n')));
-    return program;
+    return loadText(text.join(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -166,6 +171,24 @@ private Q_SLOTS:
         else
             QCOMPARE(followed, QList<int>({ 0 }));
         disconnect(follow);
+    }
+
+    void subprogramCallReadsReplaced()
+    {
+        loadText(QStringLiteral("O7\nG91 G1 X1 F100\nM17\nG90 G1 X5 F100\nM98 P7 L2\nG1 X6 F100"));
+        QStringList seen;
+        QMetaObject::Connection watch = connect(
+            model(), &QAbstractItemModel::dataChanged, this, [&seen](const QModelIndex &topLeft) {
+                if (topLeft.row() == 4 && topLeft.column() == 2)
+                    seen << cell(4, 2);
+            });
+        QVERIFY(runToEnd());
+        disconnect(watch);
+        QCOMPARE(cell(4, 1), QStringLiteral("M98 P7 L2"));
+        // The call's own line is done once its body has run.
+        QCOMPARE(seen.value(0), QStringLiteral("Replaced"));
+        QCOMPARE(cell(4, 3), QStringLiteral("P"));
+        QCOMPARE(cell(5, 3), QStringLiteral("ok"));
     }
 
     void restoredRunCompletesTheLinesBefore_data()
