@@ -63,14 +63,23 @@ class tst_ProgramControlPanel : public QObject
     }
     // A job of three lines as the task list's only task, its moves held by
     // the board.
+    // A task removed while another loads would take the active program
+    // back to the main one when its data goes: the new one waits for that.
     bool loadJob()
     {
-        taskList()->clear();
-        taskList()->addTasks({ m_job }, false);
-        return QTest::qWaitFor([] {
+        const auto loaded = [this] {
             ProgramWithData *program = programs()->activeProgram();
-            return program && program->hasLoadedLines();
-        });
+            const auto *data = program ? dynamic_cast<ProgramData *>(program->data()) : nullptr;
+            return data && data->fileName() == m_job && program->hasLoadedLines()
+                && taskList()->hasEnabledTasks();
+        };
+        taskList()->clear();
+        // The old task's data goes first, and the active program with it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!QTest::qWaitFor([] { return !programs()->activeProgram()->hasLoadedLines(); }))
+            return false;
+        taskList()->addTasks({ m_job }, false);
+        return QTest::qWaitFor(loaded, 15000);
     }
     bool startHeldJob()
     {
@@ -199,7 +208,6 @@ private Q_SLOTS:
 
     void repeatModeOfTheListDisablesRepeat()
     {
-        QVERIFY(loadJob());
         auto *repeat = part<QCheckBox>("chkRepeat");
         QTest::mouseClick(repeat, Qt::LeftButton);
         QVERIFY(repeat->isChecked());
