@@ -45,6 +45,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QWindow>
 
@@ -86,6 +87,7 @@ MainView::MainView(QWidget *parent)
     , settings_adapter::MainView([this] { return m_ui; })
     , m_model(new GCodeTableModel(this))
     , m_tableMenu(new QMenu(this))
+    , m_followTimer(new QTimer(this))
 {
     setAcceptDrops(true);
 }
@@ -177,6 +179,7 @@ void MainView::onInitDone()
     // A view built after the macros were loaded would otherwise leave every
     // macro hot key dead until they load again, as after each rotation.
     rebuildMacroShortcuts();
+    initProgramTable();
 }
 
 void MainView::connectHotkeyActions()
@@ -204,8 +207,9 @@ void MainView::connectHotkeyActions()
     onStarted(hotkey::HotKeys::CONSOLE, [this] { m_ui->console->toggleVisibility(); });
     onStarted(hotkey::HotKeys::GCODE_SEND,
         [this] { m_ui->programControlWidget->startWithConfirmation(); });
-    // Inserting and deleting lines belong to the program table, which comes
-    // with its editing; the menu entries exist already.
+    onStarted(hotkey::HotKeys::GCODE_INSERT_LINE, [this] { insertLine(); });
+    onStarted(hotkey::HotKeys::GCODE_DELETE_LINE, [this] { deleteLines(); });
+    // The program table's menu begins with the same two actions.
     QList<QAction *> entries;
     for (hotkey::HotKeys::Action id :
         { hotkey::HotKeys::GCODE_INSERT_LINE, hotkey::HotKeys::GCODE_DELETE_LINE }) {

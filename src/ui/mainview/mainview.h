@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSharedPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -17,6 +18,11 @@ class HeightMapDataWidget;
 class HeightmapPanel;
 class JogWidget;
 class MacroPanel;
+class ObjectsTracker;
+class ProgramExecutor;
+class QEvent;
+class QModelIndex;
+class QPoint;
 class OverridingPanel;
 class AProgramData;
 class ProgramControlPanel;
@@ -29,6 +35,7 @@ class ProgramTaskList;
 class QMenu;
 class QShortcut;
 class QTableView;
+class QTimer;
 class RevolvingAxisPanel;
 class StatePanel;
 class TaskListWidget;
@@ -43,6 +50,10 @@ class VisualizerWidget;
 namespace controller::config {
 class Config;
 }
+namespace controller::command {
+class Command;
+using TCommand = QSharedPointer<Command>;
+} // namespace controller::command
 
 namespace Ui {
 
@@ -136,6 +147,13 @@ public:
     bool saveProgramAs(QObject *program);
     ProgramWithData *activeProgram() const;
 
+    // The program table's line actions: context-menu entries and hot keys.
+    void insertLine();
+    void deleteLines();
+    void startFromCurrentLine();
+    void moveToCurrentLine();
+    void jumpToLine();
+
 Q_SIGNALS:
     void editMacros(const QUuid &id);
 
@@ -149,6 +167,23 @@ protected:
 
 private:
     void connectHotkeyActions();
+    // The program table follows the active program and its executor.
+    void initProgramTable();
+    void onActiveProgramChanged();
+    void attachProgramExecutor();
+    void connectExecutionSignals(const QSharedPointer<ProgramExecutor> &executor);
+    void trackCommand(const controller::command::TCommand &command, int row);
+    // row -1: the next line to execute.
+    void selectLine(int row = -1);
+    void resetLineStates();
+    void followLine(int row);
+    void applyFollow();
+    bool isRestoredRun() const;
+    bool isProgramExecuting() const;
+    void showTableMenu(const QPoint &position);
+    void followCurrentIndex(const QModelIndex &current, const QModelIndex &previous);
+    void watchProgramEnd(const controller::command::TCommand &command);
+    bool filterTableKey(QEvent *event);
     void applyKeyboardControl();
     void updateHotkeyIndication();
     void initTaskList();
@@ -166,6 +201,12 @@ private:
     GCodeTableModel *m_model;
     bool m_safePositionAsked = false;
     QMenu *m_tableMenu;
+    QPointer<ObjectsTracker> m_executorTracker;
+    // Compared only, never dereferenced: the tracker says whether it lives.
+    const ProgramExecutor *m_trackedExecutor = nullptr;
+    QTimer *m_followTimer;
+    // The executing line still to follow, or -1.
+    int m_followRow = -1;
     QList<QShortcut *> m_macroShortcuts;
     QList<QMetaObject::Connection> m_macroConnections;
 };

@@ -1,23 +1,85 @@
 #pragma once
 
 #include "services/mainproviderinheritable.h"
+#include "ui/settings/adapters/settingsadapter.h"
 
+#include <QPointer>
 #include <QWidget>
 
-// Start, pause, abort and the program's file buttons.
-// Its controls come later; until then it offers the main view's hooks.
-class ProgramControlPanel : public QWidget, public MainProviderInheritable
+#include <memory>
+
+class ProgramTaskList;
+class ProgramWithData;
+class QButtonGroup;
+class TaskListRepeaterInfo;
+
+namespace Ui {
+class ProgramControlPanel;
+}
+
+namespace settings_adapter {
+
+// Whether the program table follows the executing line.
+class ProgramControlPanel : public SettingsAdapter<Ui::ProgramControlPanel>
+{
+public:
+    using SettingsAdapter::SettingsAdapter;
+
+    QList<ui_binders::UIBinder *> getBinders(
+        Ui::ProgramControlPanel *form, MainSettings *settings) override;
+};
+
+} // namespace settings_adapter
+
+// The job's buttons under the program table: open, rewind, start (or probe),
+// pause, abort, abort and remember, move around the borders, and the repeat,
+// check-mode and auto-scroll boxes. It keeps no job state: every control
+// follows the executor, the controller and the active program at each
+// refresh, and Start and Pause both go to the executor's start-or-pause.
+class ProgramControlPanel : public QWidget,
+                            public settings_adapter::ProgramControlPanel,
+                            public MainProviderInheritable
 {
     Q_OBJECT
 public:
     explicit ProgramControlPanel(QWidget *parent = nullptr);
     ~ProgramControlPanel() override;
 
-    void updateControls() { }
-    void fitCheckBoxWidths() { }
-    void startWithConfirmation() { }
+    void updateControls();
+    // The start hot key: asks before starting, resumes a held job at once.
+    void startWithConfirmation();
+    void setAutoScroll(bool on);
+    bool isAutoScroll() const;
+    void fitCheckBoxWidths();
 
 Q_SIGNALS:
     void fileOpenClicked();
     void fileResetClicked();
+
+protected:
+    void onInitDone() override;
+
+private Q_SLOTS:
+    void on_chkRepeat_stateChanged(int arg1);
+    void on_chkTestMode_clicked(bool checked);
+    void on_cmdMoveAroundBorders_clicked();
+    void on_cmdFileAbort_clicked();
+    void on_cmdFileAbortAndRemember_clicked();
+    void on_cmdFileOpen_clicked();
+    void on_cmdFileReset_clicked();
+
+private:
+    void onStartPauseToggled(int id, bool checked);
+    bool checkBeforeStart(int id);
+    void onTaskListCreated(ProgramTaskList *list);
+    void applyRepeatMode();
+    void updateStartEnabled();
+    void updateStartPauseChecks();
+    ProgramWithData *activeProgram() const;
+    ProgramTaskList *taskList() const;
+    bool isProbeMode() const;
+
+    std::unique_ptr<Ui::ProgramControlPanel> m_ui;
+    QButtonGroup *m_startPause;
+    QPointer<TaskListRepeaterInfo> m_repeaterInfo;
 };

@@ -1,0 +1,153 @@
+// The program table following a run: a program streamed through the whole
+// application to a fake controller that, on its own thread, reports each
+// framed line as running and answers it at once, with the table attached
+// and Autoscroll on, so every line is marked Sent, answered, Running and
+// Completed and the current row follows it (the table scrolls at most once
+// per follow period). Reports the GUI thread's CPU
+// time per line (the fake controller's work is not counted) as the time.
+// Goal: under 10 us of GUI time per line, flat from 10,000 to 1,000,000
+// lines. Runs offscreen.
+#include "app/application.h"
+#include "app/managers.h"
+#include "controller/controller.h"
+#include "controller/controllersession.h"
+#include "gcode/programdata.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programwithdata.h"
+#include "machine/imainexecutor.h"
+#include "peerthread.h"
+#include "settings/mainsettings.h"
+#include "support/boardscript.h"
+#include "support/speedsync.h"
+#include "support/tempapplicationdirectory.h"
+#include "support/tempdatalocation.h"
+#include "ui/mainview/mainview.h"
+#include "ui/mainwindow/frmmain.h"
+#include "ui/panels/programcontrolpanel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
+
+frmMain *window() { return Application::instance()->mainWindow(); }
+
+// Points the station at the peer and waits for its session.
+bool connectPeer(PeerThread &peer, const support::BoardScript &script)
+{
+    support::FakeController *board = peer.peer;
+    QMetaObject::invokeMethod(
+        board,
+        [board, script] {
+            board->setResetBanner(script.banner);
+            board->setResponder([board, script](const support::FakeController::Line &line) {
+                if (script.answer(*board, line))
+                    return;
+                if (line.number >= 0)
+                    board->sendLine("run" + support::FakeController::frame(line.number));
+                board->reply(line, "ok");
+            });
+            QObject::connect(
+                board, &support::FakeController::realtimeReceived, board, [board](char b) {
+                    if (b == '?')
+                        board->sendLine("<Idle|MPos:0.000,0.000,0.000>");
+                });
+        },
+        Qt::BlockingQueuedConnection);
+    support::stopParserStateReads();
+    controller::Controller *cnc = Managers::controller();
+    bool session = false;
+    QObject::connect(cnc, &controller::Controller::newSession, cnc, [&session] { session = true; });
+    MainSettings *settings = Managers::mainSettings();
+    settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+    settings->tcpPort.setValue(peer.port);
+    settings->connProtocol.setValue(MainSettings::TCP);
+    QElapsedTimer waited;
+    waited.start();
+    while (!session && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // What the session start sends goes out before the measurement.
+    while (waited.elapsed() < 22000 && session)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    return session;
+}
+
+void loadProgram(int lineCount)
+{
+    ActiveProgramHolder *holder = window()->activeProgramHolder();
+    holder->setActiveProgram(nullptr);
+    auto *data = dynamic_cast<ProgramData *>(holder->activeProgram()->data());
+    data->unload();
+    QString text;
+    text.reserve(lineCount * 24);
+    for (int i = 0; i < lineCount; ++i)
+        text += QStringLiteral("G1 X%1 Y%2 F1500\n").arg(i % 500).arg(i % 300);
+    data->loadText(std::move(text));
+}
+
+void trackedRun(benchmark::State &state)
+{
+    const int lineCount = int(state.range(0));
+    MainView *view = window()->mainView();
+    view->widgets()->programControlWidget->setAutoScroll(state.range(1) != 0);
+    IMainExecutor *executor = window()->mainExecutor();
+    for (auto _ : state) {
+        state.PauseTiming();
+        loadProgram(lineCount);
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QEventLoop loop;
+        QObject::connect(
+            executor->events(), &MainExecutorEvents::executionDone, &loop, &QEventLoop::quit);
+        const double cpuStart = threadCpuSeconds();
+        executor->start();
+        loop.exec();
+        const double cpu = threadCpuSeconds() - cpuStart;
+        state.SetIterationTime(cpu);
+        state.counters["gui_us_per_line"] = cpu * 1e6 / lineCount;
+        state.counters["current_row"] = view->widgets()->tblProgram->currentIndex().row();
+    }
+}
+
+} // namespace
+
+// Lines, then Autoscroll: off shows what following the line adds.
+BENCHMARK(trackedRun)
+    ->Args({ 10000, 1 })
+    ->Args({ 10000, 0 })
+    ->Args({ 100000, 1 })
+    ->Args({ 1000000, 1 })
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+    support::TemporaryApplicationDirectory folder;
+    support::TemporaryDataLocation data;
+    auto application = std::make_unique<Application>(argc, argv);
+    if (!application->isStarted())
+        return 1;
+    while (!application->mainWindow() || !application->mainWindow()->mainView())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    PeerThread peer;
+    support::BoardScript script;
+    script.answers.insert("$$", { "$22=1", "$32=0", "ok" });
+    if (!connectPeer(peer, script))
+        return 1;
+    qInstallMessageHandler(dropMessages);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,334 @@
+#include "gcode/programdata.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programsorchestrator.h"
+#include "gcode/programs/programwithdata.h"
+#include "machine/ijogcontroller.h"
+#include "machine/imainexecutor.h"
+#include "panelboard.h"
+#include "support/speedsync.h"
+#include "tasks/programtasklist.h"
+#include "tasks/tasklistholder.h"
+#include "ui/panels/frmmovearoundborders.h"
+#include "ui/panels/programcontrolpanel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+MainSettings *settings() { return Managers::mainSettings(); }
+IMainExecutor *executor() { return mainWindow()->mainExecutor(); }
+ActiveProgramHolder *programs() { return mainWindow()->activeProgramHolder(); }
+ProgramTaskList *taskList() { return mainWindow()->taskListHolder()->taskList(); }
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+} // namespace
+
+// The program control panel and the move-around-borders dialog against the
+// fake controller, with the main window's executor and jog controller: what
+// Start and Pause write, that refreshes never start or pause anything, the
+// probe question, the hot-key question, the repeat box and the border moves.
+class tst_ProgramControlPanel : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PanelBoard> m_board;
+    std::unique_ptr<ProgramControlPanel> m_panel;
+    QTemporaryDir m_folder;
+    QString m_job;
+    QByteArray m_realtime;
+
+    template <class W = QToolButton> W *part(const char *name) const
+    {
+        return m_panel->findChild<W *>(QLatin1String(name));
+    }
+    // The real-time bytes written since the last call, status polls left out.
+    QByteArray takeRealtime() { return std::exchange(m_realtime, {}); }
+    // Waits for the first of them.
+    QByteArray awaitRealtime()
+    {
+        if (!QTest::qWaitFor([this] { return !m_realtime.isEmpty(); }))
+            return {};
+        return takeRealtime();
+    }
+    // A job of three lines as the task list's only task, its moves held by
+    // the board.
+    // A task removed while another loads would take the active program
+    // back to the main one when its data goes: the new one waits for that.
+    bool loadJob()
+    {
+        const auto loaded = [this] {
+            ProgramWithData *program = programs()->activeProgram();
+            const auto *data = program ? dynamic_cast<ProgramData *>(program->data()) : nullptr;
+            return data && data->fileName() == m_job && program->hasLoadedLines()
+                && taskList()->hasEnabledTasks();
+        };
+        taskList()->clear();
+        // The old task's data goes first, and the active program with it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!QTest::qWaitFor([] { return !programs()->activeProgram()->hasLoadedLines(); }))
+            return false;
+        taskList()->addTasks({ m_job }, false);
+        return QTest::qWaitFor(loaded, 15000);
+    }
+    bool startHeldJob()
+    {
+        m_board->hold = [](const QByteArray &line) { return line.startsWith("G1 X"); };
+        if (!loadJob())
+            return false;
+        m_panel->updateControls();
+        if (!part("cmdFileSend")->isEnabled())
+            return false;
+        QTest::mouseClick(part("cmdFileSend"), Qt::LeftButton);
+        return m_board->waitForLine("G1 X1 F100") && executor()->isExecutingProgram();
+    }
+    void endJob()
+    {
+        if (executor()->isExecuting())
+            executor()->abort();
+        m_board->releaseHeld();
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QVERIFY(m_board->reportState("Idle"));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QTRY_VERIFY(mainWindow());
+        m_board = std::make_unique<PanelBoard>(
+            QList<QByteArray> { "$22=1", "$130=300.000", "$131=300.000", "$132=100.000" });
+        QVERIFY(m_board->connect());
+        connect(&m_board->peer, &support::FakeController::realtimeReceived, this, [this](char b) {
+            if (b != '?')
+                m_realtime.append(b);
+        });
+        m_job = m_folder.filePath(QStringLiteral("job.nc"));
+        QVERIFY(writeFile(m_job, "G1 X1 F100\nG1 X2 F100\nG1 X3 F100\n"));
+    }
+
+    void init()
+    {
+        m_panel = std::make_unique<ProgramControlPanel>();
+        m_panel->show();
+        serve(m_panel.get(), &ProgramControlPanel::updateControls);
+        m_panel->updateControls();
+        takeRealtime();
+    }
+
+    void cleanup()
+    {
+        endJob();
+        programs()->setProbeMode(false);
+        m_panel.reset();
+        m_board->linesUntilMarker();
+    }
+
+    void startAndPauseWriteCycleStartAndFeedHold()
+    {
+        QVERIFY(startHeldJob());
+        QVERIFY(m_board->reportState("Run"));
+        QTRY_VERIFY(part("cmdFileSend")->isChecked());
+        QVERIFY(!part("cmdFilePause")->isChecked());
+        takeRealtime();
+
+        QTest::mouseClick(part("cmdFilePause"), Qt::LeftButton);
+        QCOMPARE(awaitRealtime(), QByteArray("!"));
+        QVERIFY(m_board->reportState("Hold:0"));
+        QTRY_VERIFY(part("cmdFilePause")->isChecked());
+        QVERIFY(!part("cmdFileSend")->isChecked());
+
+        QTest::mouseClick(part("cmdFileSend"), Qt::LeftButton);
+        QCOMPARE(awaitRealtime(), QByteArray("~"));
+
+        // The controller's check mode cannot be held.
+        QVERIFY(m_board->reportState("Check"));
+        QTRY_VERIFY(!part("cmdFilePause")->isEnabled());
+        QVERIFY(part<QCheckBox>("chkTestMode")->isChecked());
+    }
+
+    void refreshesNeverStartOrPause()
+    {
+        QVERIFY(startHeldJob());
+        QVERIFY(m_board->reportState("Run"));
+        QTRY_VERIFY(part("cmdFileSend")->isChecked());
+        m_board->linesUntilMarker();
+        takeRealtime();
+        controller::CncStatus *status = Managers::cncStatus();
+        for (int i = 0; i < 1000; ++i) {
+            status->handleResponseLine(
+                i % 2 ? QStringLiteral("<Run|MPos:0,0,0>") : QStringLiteral("<Hold:0|MPos:0,0,0>"));
+        }
+        QCOMPARE(takeRealtime(), QByteArray());
+        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>());
+        QCOMPARE(takeRealtime(), QByteArray());
+    }
+
+    void probeStartAsksAndCancelStartsNothing()
+    {
+        programs()->setProbeMode(true);
+        m_panel->updateControls();
+        QCOMPARE(part("cmdFileSend")->text(), QStringLiteral("Probe"));
+        QCOMPARE(part("cmdFileOpen")->toolTip(), QStringLiteral("Open heightmap"));
+        QVERIFY(part<QWidget>("programCheckboxesWidget")->isHidden());
+        QVERIFY(!part("cmdFileReset")->isEnabled());
+        QVERIFY(part("cmdFileSend")->isEnabled());
+
+        QString question;
+        answerNextQuestion(QMessageBox::Cancel, &question);
+        QTest::mouseClick(part("cmdFileSend"), Qt::LeftButton);
+        QVERIFY(question.startsWith(
+            QStringLiteral("Before start please make sure that work zero of Z axis is set")));
+        QVERIFY(!part("cmdFileSend")->isChecked());
+        QVERIFY(!part("cmdFilePause")->isChecked());
+        QVERIFY(!executor()->isExecuting());
+        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>());
+    }
+
+    void hotKeyAsksNamingTheJob()
+    {
+        QVERIFY(loadJob());
+        m_panel->updateControls();
+        QVERIFY(part("cmdFileSend")->isEnabled());
+        QString question;
+        answerNextQuestion(QMessageBox::No, &question);
+        m_panel->startWithConfirmation();
+        QCOMPARE(question, QStringLiteral("Run G code program %1?").arg(m_job));
+        QVERIFY(!executor()->isExecuting());
+    }
+
+    void repeatModeOfTheListDisablesRepeat()
+    {
+        auto *repeat = part<QCheckBox>("chkRepeat");
+        QTest::mouseClick(repeat, Qt::LeftButton);
+        QVERIFY(repeat->isChecked());
+        taskList()->setRepeatTaskListMode(RepeatTaskListAttributes::Cyclic);
+        QTRY_VERIFY(!repeat->isEnabled());
+        QVERIFY(!repeat->isChecked());
+        taskList()->setRepeatTaskListMode(RepeatTaskListAttributes::Off);
+        QTRY_VERIFY(repeat->isEnabled());
+        QVERIFY(!repeat->isChecked());
+    }
+
+    void checkModeFollowsTheBoxAndTheController()
+    {
+        ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();
+        QVERIFY(m_board->reportState("Check"));
+        QTRY_VERIFY(part<QCheckBox>("chkTestMode")->isChecked());
+        QVERIFY(orchestrator->checkMode());
+        QVERIFY(m_board->reportState("Idle"));
+        QTRY_VERIFY(!part<QCheckBox>("chkTestMode")->isChecked());
+        QVERIFY(!orchestrator->checkMode());
+    }
+
+    void autoScrollIsRemembered()
+    {
+        m_panel->init(settings());
+        m_panel->setAutoScroll(true);
+        m_panel->save();
+        QVERIFY(settings()->autoScroll.value());
+        settings()->autoScroll.setValue(false);
+        m_panel->load();
+        QVERIFY(!m_panel->isAutoScroll());
+    }
+
+    void bordersSendTheirJogLines_data()
+    {
+        QTest::addColumn<bool>("safe");
+        QTest::addColumn<int>("feedIndex");
+        QTest::addColumn<bool>("emptyBox");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        const QList<QByteArray> around { "$J=G21G90X10Y20F1000", "$J=G21G90X10Y70F1000",
+            "$J=G21G90X110Y70F1000", "$J=G21G90X110Y20F1000", "$J=G21G90X10Y20F1000" };
+        QTest::newRow("unchecked") << false << 2 << false << around;
+        QTest::newRow("safe position first")
+            << true << 2 << false << (QList<QByteArray> { "G21G90", "G53G0Z0" } + around);
+        QTest::newRow("feed index beyond the list") << true << 99 << false << QList<QByteArray>();
+        // A program without geometry has bounds that are no numbers.
+        QTest::newRow("bounds no number") << true << 2 << true << QList<QByteArray>();
+    }
+
+    void bordersSendTheirJogLines()
+    {
+        QFETCH(bool, safe);
+        QFETCH(int, feedIndex);
+        QFETCH(bool, emptyBox);
+        QFETCH(QList<QByteArray>, lines);
+        settings()->moveBordersOnSafeHeight.setValue(safe);
+        settings()->moveBordersFeedRate.setValue(feedIndex);
+        Bounds box = Bounds::fromPoints(Vector3D(10.f, 20.f, 0.f), Vector3D(110.f, 70.f, 5.f));
+        if (emptyBox)
+            box.makeEmpty();
+        auto *dialog = frmMoveAroundBorders::create(box, Managers::controller(),
+            m_panel->controlFunctions()->jogController(), settings(), m_panel.get());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *start = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonStart"));
+        QVERIFY(start->isEnabled());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Move Around Borders"));
+        QTest::mouseClick(start, Qt::LeftButton);
+        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()), lines);
+        dialog->close();
+    }
+
+    void bordersDialogRemembersItsChoices()
+    {
+        settings()->moveBordersOnSafeHeight.setValue(true);
+        settings()->moveBordersFeedRate.setValue(0);
+        IJogController *jog = m_panel->controlFunctions()->jogController();
+        auto *dialog = frmMoveAroundBorders::create(
+            Bounds(), Managers::controller(), jog, settings(), m_panel.get());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        dialog->findChild<QComboBox *>(QStringLiteral("cboFeedRate"))->setCurrentIndex(3);
+        QCOMPARE(settings()->moveBordersFeedRate.value(), 3);
+        dialog->findChild<QCheckBox *>(QStringLiteral("checkBoxMoveToSafePos"))->setChecked(false);
+        QVERIFY(!settings()->moveBordersOnSafeHeight.value());
+        dialog->close();
+
+        dialog = frmMoveAroundBorders::create(
+            Bounds(), Managers::controller(), jog, settings(), m_panel.get());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("cboFeedRate"))->currentIndex(), 3);
+        QVERIFY(
+            !dialog->findChild<QCheckBox *>(QStringLiteral("checkBoxMoveToSafePos"))->isChecked());
+        dialog->close();
+    }
+
+    void closeDuringTheMoveCancelsItFirst()
+    {
+        settings()->moveBordersOnSafeHeight.setValue(false);
+        settings()->moveBordersFeedRate.setValue(2);
+        m_board->hold = [](const QByteArray &line) { return line.startsWith("$J="); };
+        const Bounds box
+            = Bounds::fromPoints(Vector3D(10.f, 20.f, 0.f), Vector3D(110.f, 70.f, 0.f));
+        QPointer<frmMoveAroundBorders> dialog
+            = frmMoveAroundBorders::create(box, Managers::controller(),
+                m_panel->controlFunctions()->jogController(), settings(), m_panel.get());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QTest::mouseClick(
+            dialog->findChild<QPushButton *>(QStringLiteral("pushButtonStart")), Qt::LeftButton);
+        QVERIFY(m_board->waitForLine("$J=G21G90X10Y20F1000"));
+        QVERIFY(m_board->reportState("Jog"));
+        auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"));
+        QTRY_VERIFY(cancel->isEnabled());
+        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("pushButtonStart"))->isEnabled());
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Move Around Borders (Machine not idle!)"));
+        takeRealtime();
+        QTest::mouseClick(
+            dialog->findChild<QPushButton *>(QStringLiteral("pushButtonClose")), Qt::LeftButton);
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(awaitRealtime(), QByteArray("\x85"));
+    }
+};
+
+int main(int argc, char *argv[]) { return runInApplication<tst_ProgramControlPanel>(argc, argv); }
+
+#include "tst_programcontrolpanel.moc"
