@@ -133,6 +133,17 @@ private Q_SLOTS:
         m_board->linesUntilMarker();
     }
 
+    // The buttons drawn as pictures show them: the form names images the
+    // panel's resources must hold.
+    void pictureButtonsHaveTheirIcons()
+    {
+        for (const char *name :
+            { "cmdFileOpen", "cmdFileReset", "cmdFileAbortAndRemember", "cmdMoveAroundBorders" }) {
+            const auto *button = m_panel->findChild<QToolButton *>(QLatin1String(name));
+            QVERIFY2(button && !button->icon().pixmap(16).isNull(), name);
+        }
+    }
+
     void startAndPauseWriteCycleStartAndFeedHold()
     {
         QVERIFY(startHeldJob());
