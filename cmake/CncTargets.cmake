@@ -46,10 +46,24 @@ function(cnc_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE cnc_testsupport ${ARG_LIBS})
     target_precompile_headers(${name} REUSE_FROM cnc_testsupport)
-    # A suite includes its own moc output, which leaves this file empty; with
-    # GCC, loading the precompiled header into it would cost seconds.
-    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
-        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    # A suite includes its own moc output ("tst_x.moc"). One plain moc run
+    # for that file costs a fraction of the automatic moc step, which scans
+    # the target's sources and compiles a file of its own for every suite.
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+    set(moc_dir ${CMAKE_CURRENT_BINARY_DIR}/${name}_moc)
+    foreach(source IN LISTS ARG_SOURCES)
+        get_filename_component(base ${source} NAME_WE)
+        get_filename_component(path ${source} ABSOLUTE)
+        if(NOT path MATCHES "\\.cpp$")
+            continue()
+        endif()
+        file(STRINGS ${path} includes_moc REGEX "^#include \"${base}\\.moc\"$")
+        if(includes_moc)
+            qt5_generate_moc(${path} ${moc_dir}/${base}.moc TARGET ${name})
+            target_sources(${name} PRIVATE ${moc_dir}/${base}.moc)
+        endif()
+    endforeach()
+    target_include_directories(${name} PRIVATE ${moc_dir})
     if(ARG_GL)
         add_test(NAME ${name}
             COMMAND xvfb-run -a -s "-screen 0 1280x1024x24" $<TARGET_FILE:${name}>)
