@@ -7,10 +7,9 @@
 // (the counters give the growth of the resident size and the log's lines).
 #include "app/application.h"
 #include "app/managers.h"
+#include "applicationbench.h"
 #include "controller/command/command.h"
 #include "controller/isendqueue.h"
-#include "support/tempapplicationdirectory.h"
-#include "support/tempdatalocation.h"
 #include "ui/mainview/mainview.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/panels/console.h"
@@ -24,8 +23,6 @@
 #include <memory>
 
 namespace {
-
-void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 Console *console()
 {
@@ -88,21 +85,4 @@ BENCHMARK(shownCommand)
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime();
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    support::TemporaryApplicationDirectory folder;
-    support::TemporaryDataLocation data;
-    auto application = std::make_unique<Application>(argc, argv);
-    if (!application->isStarted())
-        return 1;
-    while (!application->mainWindow() || !application->mainWindow()->mainView())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-    qInstallMessageHandler(dropMessages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+int main(int argc, char **argv) { return applicationbench::run(argc, argv); }

@@ -7,9 +7,8 @@
 // Goal: under 200 us per update (measured again once every panel is whole).
 #include "app/application.h"
 #include "app/managers.h"
+#include "applicationbench.h"
 #include "controller/status/cncstatus.h"
-#include "support/tempapplicationdirectory.h"
-#include "support/tempdatalocation.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QCoreApplication>
@@ -20,8 +19,6 @@
 #include <memory>
 
 namespace {
-
-void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 // Alternates the reported state, so every report is a change.
 void report(int index)
@@ -48,22 +45,4 @@ void reportsPerTurn(benchmark::State &state)
 
 BENCHMARK(reportsPerTurn)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    support::TemporaryApplicationDirectory folder;
-    support::TemporaryDataLocation data;
-    auto application = std::make_unique<Application>(argc, argv);
-    if (!application->isStarted())
-        return 1;
-    while (!application->mainWindow() || !application->mainWindow()->mainView())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    // Drains the start's posted work before measuring.
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-    qInstallMessageHandler(dropMessages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+int main(int argc, char **argv) { return applicationbench::run(argc, argv); }

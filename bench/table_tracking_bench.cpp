@@ -9,6 +9,7 @@
 // lines. Runs offscreen.
 #include "app/application.h"
 #include "app/managers.h"
+#include "applicationbench.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
 #include "gcode/programdata.h"
@@ -19,8 +20,6 @@
 #include "settings/mainsettings.h"
 #include "support/boardscript.h"
 #include "support/speedsync.h"
-#include "support/tempapplicationdirectory.h"
-#include "support/tempdatalocation.h"
 #include "ui/mainview/mainview.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/panels/programcontrolpanel.h"
@@ -35,8 +34,6 @@
 #include <memory>
 
 namespace {
-
-void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 frmMain *window() { return Application::instance()->mainWindow(); }
 
@@ -132,22 +129,12 @@ BENCHMARK(trackedRun)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("QT_QUICK_BACKEND", "software");
-    support::TemporaryApplicationDirectory folder;
-    support::TemporaryDataLocation data;
-    auto application = std::make_unique<Application>(argc, argv);
-    if (!application->isStarted())
-        return 1;
-    while (!application->mainWindow() || !application->mainWindow()->mainView())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    PeerThread peer;
+    // Made once the application runs, and kept until the benchmarks end.
+    std::unique_ptr<PeerThread> peer;
     support::BoardScript script;
     script.answers.insert("$$", { "$22=1", "$32=0", "ok" });
-    if (!connectPeer(peer, script))
-        return 1;
-    qInstallMessageHandler(dropMessages);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return applicationbench::run(argc, argv, [&] {
+        peer = std::make_unique<PeerThread>();
+        return connectPeer(*peer, script);
+    });
 }
