@@ -4,6 +4,8 @@
 #include "machine/imainexecutor.h"
 #include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
+#include "services/commandbindingmanager.h"
+#include "settings/database/commandbinding.h"
 #include "support/speedsync.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
@@ -189,6 +191,35 @@ private Q_SLOTS:
         QCOMPARE(seen.value(0), QStringLiteral("Replaced"));
         QCOMPARE(cell(4, 3), QStringLiteral("P"));
         QCOMPARE(cell(5, 3), QStringLiteral("ok"));
+    }
+
+    void boundMacroLineReadsReplacedWithM()
+    {
+        MacroManager *macros = Managers::macroManager();
+        auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("dwell"), QString(),
+            QStringLiteral("G4 P0.01"), {});
+        macros->addUserMacro(macro);
+        CommandBindingManager *bindings = CommandBindingManager::instance();
+        QVERIFY(bindings);
+        const QUuid binding = QUuid::createUuid();
+        bindings->addBinding(new CommandBinding(
+            binding, 0, 0, QStringLiteral("M6"), { macro->id() }, true, true, 0));
+        loadText(QStringLiteral("G0 X1\nM6 T2\nG0 X2"));
+        QStringList seen;
+        QMetaObject::Connection watch = connect(
+            model(), &QAbstractItemModel::dataChanged, this, [&seen](const QModelIndex &topLeft) {
+                if (topLeft.row() == 1 && topLeft.column() == 2)
+                    seen << cell(1, 2);
+            });
+        const bool ran = runToEnd();
+        disconnect(watch);
+        bindings->removeBinding(binding);
+        macros->removeMacro(macro);
+        QVERIFY(ran);
+        QCOMPARE(seen.value(0), QStringLiteral("Replaced"));
+        QCOMPARE(cell(1, 3), QStringLiteral("M"));
+        QCOMPARE(cell(2, 3), QStringLiteral("ok"));
+        QVERIFY(m_board->linesUntilMarker().contains("G4 P0.01"));
     }
 
     void restoredRunCompletesTheLinesBefore_data()
