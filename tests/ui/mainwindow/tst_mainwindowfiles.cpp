@@ -448,6 +448,38 @@ private Q_SLOTS:
         }
     }
 
+    void openAfterSaveLoadsTheChosenFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("saveAs");
+        QTest::newRow("own name") << "prog.nc" << QString();
+        QTest::newRow("drawing saved as") << "part.dxf"
+                                          << "part.nc";
+    }
+
+    // The edited program saved, then another file opened: the new file
+    // becomes the main program.
+    void openAfterSaveLoadsTheChosenFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, saveAs);
+        QTemporaryDir folder;
+        QVERIFY(loadEdited(folder, name));
+        const QString next = folder.filePath(QStringLiteral("next.nc"));
+        QVERIFY(writeFile(next, "G0X4\r\nG0X5\r\nG0X6\r\n"));
+        {
+            QList<ModalAnswers::Handler> handlers { press(QMessageBox::Yes) };
+            if (!saveAs.isEmpty())
+                handlers << choose(folder.filePath(saveAs));
+            handlers << choose(next);
+            ModalAnswers answers(handlers);
+            view()->fileOpen();
+        }
+        QTRY_COMPARE(taskList()->count(), 1);
+        QTRY_VERIFY(mainData() && mainData()->fileName() == next);
+        QTRY_COMPARE(mainData()->lineCount(), 3);
+    }
+
     void drops_data()
     {
         QTest::addColumn<QStringList>("files");
