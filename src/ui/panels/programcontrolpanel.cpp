@@ -18,6 +18,7 @@
 
 #include <QButtonGroup>
 #include <QMessageBox>
+#include <QSignalBlocker>
 
 namespace settings_adapter {
 
@@ -188,7 +189,7 @@ void ProgramControlPanel::updateControls()
     const bool available = isMachineAvailable();
 
     m_ui->chkTestMode->setEnabled(online && !run && !executing);
-    m_ui->chkTestMode->setChecked(check);
+    followCheckMode(check);
     m_ui->cmdFileOpen->setEnabled(!executing);
     m_ui->cmdFileOpen->setToolTip(probe ? tr("Open heightmap") : tr("Load G code"));
     m_ui->cmdFileReset->setEnabled(desktop && !executing && !probe && loaded);
@@ -198,6 +199,21 @@ void ProgramControlPanel::updateControls()
     m_ui->cmdFileSend->setText(probe ? tr("Probe") : tr("Start"));
     m_ui->programCheckboxesWidget->setVisible(!probe);
     updateStartPauseChecks();
+}
+
+void ProgramControlPanel::followCheckMode(bool check)
+{
+    if (m_ui->chkTestMode->isChecked() == check)
+        return;
+    // The controller changed its mode itself (a reset leaves check mode):
+    // the box and the programs follow without answering with "$C", which
+    // would toggle the mode back at every report.
+    const QSignalBlocker blockBox(m_ui->chkTestMode);
+    m_ui->chkTestMode->setChecked(check);
+    if (ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance()) {
+        const QSignalBlocker blockPrograms(orchestrator);
+        orchestrator->setCheckMode(check);
+    }
 }
 
 void ProgramControlPanel::updateStartEnabled()

@@ -73,6 +73,7 @@ private:
     bool checkBeforeStart(int id);
     void onTaskListCreated(ProgramTaskList *list);
     void applyRepeatMode();
+    void followCheckMode(bool check);
     void updateStartEnabled();
     void updateStartPauseChecks();
     ProgramWithData *activeProgram() const;

@@ -230,15 +230,37 @@ private Q_SLOTS:
         QVERIFY(!repeat->isChecked());
     }
 
+    // The box follows the controller's mode without asking it to toggle
+    // again: a controller that leaves check mode by itself (a reset) would
+    // otherwise be sent "$C" back into it, and so on at every report.
     void checkModeFollowsTheBoxAndTheController()
     {
         ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();
+        auto *box = part<QCheckBox>("chkTestMode");
+        m_board->linesUntilMarker();
         QVERIFY(m_board->reportState("Check"));
-        QTRY_VERIFY(part<QCheckBox>("chkTestMode")->isChecked());
+        QTRY_VERIFY(box->isChecked());
         QVERIFY(orchestrator->checkMode());
         QVERIFY(m_board->reportState("Idle"));
-        QTRY_VERIFY(!part<QCheckBox>("chkTestMode")->isChecked());
+        QTRY_VERIFY(!box->isChecked());
         QVERIFY(!orchestrator->checkMode());
+        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>());
+
+        // The operator's click asks once.
+        m_panel->updateControls();
+        QVERIFY(box->isEnabled());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(orchestrator->checkMode());
+        QCOMPARE(
+            support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>({ "$C" }));
+        QVERIFY(m_board->reportState("Check"));
+        QTRY_VERIFY(box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QVERIFY(!orchestrator->checkMode());
+        QVERIFY(m_board->reportState("Idle"));
+        QCOMPARE(
+            support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>({ "$C" }));
+        QVERIFY(!box->isChecked());
     }
 
     void autoScrollIsRemembered()
