@@ -2,6 +2,7 @@
 #include "gcode/programline.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/gcodeprogram.h"
+#include "logger/qtdebugswitch.h"
 #include "machine/heightmapdata.h"
 #include "machine/heightmapprobeprogram.h"
 #include "machine/heightmapsettings.h"
@@ -9,6 +10,7 @@
 #include "machine/selectedpoints.h"
 #include "panelboard.h"
 #include "support/gantryprogram.h"
+#include "support/messagelog.h"
 #include "ui/mainview/mainview.h"
 #include "ui/panels/heightmapdatawidget.h"
 #include "util/doubletable.h"
@@ -301,7 +303,13 @@ private Q_SLOTS:
         QSignalSpy changes(heightMap()->probeSettings().events(), &AttrEvents::changed);
         enter(field("txtHeightMapGridX"), QStringLiteral("5"));
         enter(field("txtHeightMapBorderWidth"), QStringLiteral("40"));
-        m_widget->applyProbeSettings();
+        {
+            logger::setQtDebugEnabled(true);
+            const support::MessageLog log;
+            m_widget->applyProbeSettings();
+            logger::setQtDebugEnabled(false);
+            QVERIFY(log.messages().contains(QStringLiteral("debug: applyProbeSettings")));
+        }
         settle();
         QVERIFY(openQuestions().isEmpty());
         QCOMPARE(changes.count(), 0);
