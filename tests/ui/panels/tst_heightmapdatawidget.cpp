@@ -21,9 +21,11 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -195,6 +197,75 @@ private Q_SLOTS:
         settle();
         heightMap()->clear();
         settle();
+    }
+
+    void numberBoxesOfTheForm_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<double>("minimum");
+        QTest::addColumn<double>("maximum");
+        QTest::addColumn<double>("value");
+        const double far = 99999.999;
+        const QList<std::pair<const char *, double>> coordinates { { "txtRefPointX", 0 },
+            { "txtRefPointY", 0 }, { "txtHeightMapBorderX", 0 }, { "txtHeightMapBorderY", 0 },
+            { "txtHeightMapBorderWidth", 10 }, { "txtHeightMapBorderHeight", 10 },
+            { "txtHeightMapGridZTop", 1 }, { "txtHeightMapGridZBottom", -1 } };
+        for (const auto &[name, value] : coordinates)
+            QTest::newRow(name) << name << 3 << -far << far << value;
+        for (const char *name : { "txtHeightMapGridX", "txtHeightMapGridY",
+                 "txtHeightMapInterpolationStepX", "txtHeightMapInterpolationStepY" })
+            QTest::newRow(name) << name << 0 << 2.0 << 1000.0 << 2.0;
+    }
+
+    // Centred, without arrows, the wheel blocked; ranges and form defaults
+    // as the operator knows them.
+    void numberBoxesOfTheForm()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, decimals);
+        QFETCH(double, minimum);
+        QFETCH(double, maximum);
+        QFETCH(double, value);
+        HeightMapDataWidget widget;
+        auto *box = part<QDoubleSpinBox>(&widget, name.toLatin1().constData());
+        QCOMPARE(box->decimals(), decimals);
+        QCOMPARE(box->minimum(), minimum);
+        QCOMPARE(box->maximum(), maximum);
+        QCOMPARE(box->value(), value);
+        QCOMPARE(box->buttonSymbols(), QAbstractSpinBox::NoButtons);
+        QCOMPARE(box->alignment(), Qt::Alignment(Qt::AlignCenter));
+        QWheelEvent wheel(QPointF(5, 5), QPointF(box->mapToGlobal(QPoint(5, 5))), QPoint(),
+            QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        QCOMPARE(box->value(), value);
+    }
+
+    // One ring through the whole form. The tab widget leads by nesting: named
+    // first among the form's tab stops, ahead of the scroll area inside it,
+    // it would split the focus chain in two.
+    void tabOrderOfTheForm()
+    {
+        HeightMapDataWidget widget;
+        const QStringList order { "tabWidget", "scrollArea", "cboCoordType", "txtRefPointX",
+            "txtRefPointY", "txtHeightMapBorderX", "txtHeightMapBorderY", "txtHeightMapBorderWidth",
+            "txtHeightMapBorderHeight", "chkHeightMapBorderShow", "cmdHeightMapBorderAuto",
+            "txtHeightMapGridX", "txtHeightMapGridY", "txtHeightMapGridZTop",
+            "txtHeightMapGridZBottom", "chkHeightMapGridShow", "txtHeightMapInterpolationStepX",
+            "txtHeightMapInterpolationStepY", "cboHeightMapInterpolationType",
+            "chkHeightMapInterpolationShow", "tblHeightMap" };
+        QStringList chain;
+        QWidget *start = part<QWidget>(&widget, "tabWidget");
+        QWidget *next = start;
+        do {
+            if (order.contains(next->objectName()) && !chain.contains(next->objectName()))
+                chain << next->objectName();
+            next = next->nextInFocusChain();
+        } while (next != start);
+        QCOMPARE(chain, order);
+        QVERIFY(!part<QComboBox>(&widget, "cboHeightMapInterpolationType")->isEnabled());
+        QCOMPARE(part<QTabWidget>(&widget, "tabWidget")->currentWidget()->objectName(),
+            QStringLiteral("tabSettings"));
     }
 
     // The main view's widget is loaded and stored with the view's adapter.
@@ -383,6 +454,8 @@ private Q_SLOTS:
         QVERIFY(load(grid));
         m_widget->applyProbeSettings();
         QTRY_VERIFY(!programText().isEmpty());
+        m_widget->updateState();
+        QVERIFY(m_widget->isHidden());
         programs()->setProbeMode(true);
         m_widget->updateState();
         QVERIFY(m_widget->isVisible());
