@@ -46,14 +46,10 @@ void succeedWhenDone(const controller::command::TCommand &command, ExecutionCont
 }
 
 // The far corner of the travel box, tracked by the configuration's own
-// tracker, made on first use.
+// tracker.
 Vector3D machineBounds(controller::config::Config *config)
 {
-    using controller::config::ConfigBoundsTracker;
-    auto *tracker = config->findChild<ConfigBoundsTracker *>(QString(), Qt::FindDirectChildrenOnly);
-    if (!tracker)
-        tracker = new ConfigBoundsTracker(config);
-    return tracker->machineBounds();
+    return controller::config::ConfigBoundsTracker::of(config)->machineBounds();
 }
 
 } // namespace

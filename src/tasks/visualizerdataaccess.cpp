@@ -55,6 +55,16 @@ Bounds VisualizerDataAccess::bounds() const
                  : Bounds::fromPoints(Vector3D(0, 0, 0), Vector3D(0, 0, 0));
 }
 
+Bounds VisualizerDataAccess::drawnBounds() const
+{
+    const GCodeGeometry *lines = geometry();
+    if (!lines || lines->lines().count() > 0)
+        return bounds();
+    Bounds none;
+    none.makeEmpty();
+    return none;
+}
+
 bool VisualizerDataAccess::isLathe() const
 {
     return qobject_cast<const LatheGeometry *>(geometry()) != nullptr;

@@ -53,6 +53,9 @@ public:
 
     GCodeGeometry *geometry() const;
     Bounds bounds() const;
+    // As bounds, but empty (NaN corners) when the tool path is built and
+    // holds no piece: such a program covers no area.
+    Bounds drawnBounds() const;
     bool isLathe() const;
     bool usesRotaryAxis() const;
     // The tool path, moved by the work offset (X, Y, Z), leaves the travel

@@ -16,6 +16,12 @@ ConfigBoundsTracker::ConfigBoundsTracker(Config *config)
     update();
 }
 
+ConfigBoundsTracker *ConfigBoundsTracker::of(Config *config)
+{
+    auto *tracker = config->findChild<ConfigBoundsTracker *>(QString(), Qt::FindDirectChildrenOnly);
+    return tracker ? tracker : new ConfigBoundsTracker(config);
+}
+
 void ConfigBoundsTracker::onConfigChanged(const Config::SPtr &difference)
 {
     for (const int key : { ConfigKeys::TOOL_MODE, ConfigKeys::HOMING_DIRECTION_INVERT,

@@ -19,6 +19,10 @@ public:
     // their last value (zero at first) and every failed update is logged.
     explicit ConfigBoundsTracker(Config *config);
 
+    // The configuration's own tracker, made on first use, so that every
+    // reader shares one and its warnings.
+    static ConfigBoundsTracker *of(Config *config);
+
     const Vector3D &machineBounds() const { return m_bounds; }
 
 Q_SIGNALS:

@@ -175,4 +175,20 @@ public:
     void load() override { this->widget()->setCurrentText(this->filter().get()); }
 };
 
+// The current index of a combo box. A stored index that names no item leaves
+// the selection as it is, rather than clearing the box.
+template <class W> class CurrentIndex : public GenericUIBinder<W, int>
+{
+public:
+    using GenericUIBinder<W, int>::GenericUIBinder;
+
+    void save() override { this->filter().set(this->widget()->currentIndex()); }
+    void load() override
+    {
+        const int index = this->filter().get();
+        if (index >= 0 && index < this->widget()->count())
+            this->widget()->setCurrentIndex(index);
+    }
+};
+
 } // namespace ui_binders
