@@ -16,4 +16,7 @@ public:
 
     void updateState() { }
     void applyProbeSettings() { }
+    // Reads the file into the probe program's height map; a file that cannot
+    // be read is reported here and leaves the map as it was.
+    bool loadFile(const QString &fileName);
 };
