@@ -18,9 +18,11 @@
 #include "util/doubletable.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -405,6 +407,27 @@ private Q_SLOTS:
         QCOMPARE(m_orchestrator->heightMapFileName(), file);
         QTRY_VERIFY(!bench.part("cmdHeightMapSave")->isEnabled());
         QCOMPARE(bench.shownName(), QStringLiteral("named.map"));
+    }
+
+    // A save that could not write is reported, and the map stays unsaved.
+    void unwritableFileIsReported()
+    {
+        Bench &bench = *m_bench;
+        QVERIFY(QDir(m_folder.path()).mkpath(QStringLiteral("sub")));
+        const QString file = m_folder.filePath(QStringLiteral("sub/kept.map"));
+        QVERIFY(writeFile(file, flatMapText()));
+        QVERIFY(bench.loadThroughPanel(file));
+        QVERIFY(QDir(m_folder.filePath(QStringLiteral("sub"))).removeRecursively());
+        QVERIFY(bench.edit());
+        const QStringList recent = m_settings.recentHeightmaps.value();
+        QTest::mouseClick(bench.part("cmdHeightMapSave"), Qt::LeftButton);
+        QTRY_VERIFY(bench.panel->findChild<QMessageBox *>());
+        auto *box = bench.panel->findChild<QMessageBox *>();
+        QVERIFY2(box->text().contains(QStringLiteral("kept.map")), qPrintable(box->text()));
+        box->close();
+        QVERIFY(!bench.map().isContentSaved());
+        QVERIFY(bench.part("cmdHeightMapSave")->isEnabled());
+        QCOMPARE(m_settings.recentHeightmaps.value(), recent);
     }
 
     // A map that could not be read is reported, and names nothing.
