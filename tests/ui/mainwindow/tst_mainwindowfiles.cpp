@@ -25,6 +25,7 @@
 #include "ui/mainview/mainview.h"
 #include "ui/mainwindow/frmabout.h"
 #include "ui/mainwindow/frmmain.h"
+#include "ui/panels/heightmappanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -600,6 +601,33 @@ private Q_SLOTS:
             QTRY_COMPARE(answers.met.size(), 1);
         }
         QCOMPARE(QFile::exists(file), written);
+    }
+
+    // Back from the editor, the main program is corrected by the map in use.
+    void returnFromEditorApplies()
+    {
+        QTemporaryDir folder;
+        const QString job = folder.filePath(QStringLiteral("job.nc"));
+        QVERIFY(writeFile(job, "G0 X0 Y0 Z-1\r\nG1 X10 F300\r\n"));
+        const QString map = folder.filePath(QStringLiteral("small.map"));
+        QVERIFY(writeFile(map, smallMap));
+        {
+            ModalAnswers discard({ press(QMessageBox::No) });
+            view()->taskListHolder()->create(QString());
+            taskList()->addTasks({ job }, false);
+        }
+        QTRY_VERIFY(mainData() && mainData()->fileName() == job && mainData()->lineCount() == 2);
+        programs()->setProbeMode(true);
+        view()->openRecentFile(map);
+        QCOMPARE(probeMap().fileName(), map);
+        ProgramsOrchestrator *orchestrator = Application::instance()->programsOrchestrator();
+        orchestrator->setUseHeightMap(true);
+        programs()->setProbeMode(false);
+        QTRY_COMPARE(mainData()->lineAt(0)->toString(), QStringLiteral("G0X0.000Y0.000Z-0.500"));
+
+        orchestrator->setUseHeightMap(false);
+        view()->findChild<HeightmapPanel *>()->applyHeightMap(false);
+        QCOMPARE(mainData()->lineAt(0)->toString(), QStringLiteral("G0 X0 Y0 Z-1"));
     }
 
     void saveTransformedFollowsHeightMap()
