@@ -128,6 +128,16 @@ void TestActiveProgramHolder::probeModeSequences()
     QVERIFY(!h.holder.isProbeProgramActive());
     QCOMPARE(h.holder.activeProgram(), backToTask ? &h.task : h.main);
     QCOMPARE(h.holder.probeBackgroundProgram(), h.holder.probeProgram());
+
+    // Off once more, with the probe program's lines loaded meanwhile, leaves
+    // probe mode off.
+    ProbeProgram *probe = h.holder.probeProgram();
+    auto *probeData = new GCodeProgramData(probe, probe);
+    probe->setData(probeData);
+    probeData->loadText(QStringLiteral("G0X1"));
+    h.holder.setProbeMode(false);
+    QVERIFY(h.recorder.take().isEmpty());
+    QCOMPARE(h.holder.activeProgram(), backToTask ? &h.task : h.main);
 }
 
 void TestActiveProgramHolder::backgroundProgramInProbeMode()

@@ -87,6 +87,10 @@ void ActiveProgramHolder::setProbeMode(bool on)
         setProbeBackgroundProgram(m_probeProgram);
         return;
     }
+    // Outside probe mode the background program is the one left last, which
+    // may be the probe program itself: off must not bring it back.
+    if (!isProbeProgramActive())
+        return;
     ProgramWithData *background = m_probeBackgroundProgram.data();
     setActiveProgram(isLoaded(background) ? background : nullptr);
 }

@@ -46,7 +46,7 @@ public:
     // program; in probe mode it only replaces the background program.
     void setProbeBackgroundProgram(ProgramWithData *program);
     // Off returns to the background program when its data is loaded, else to
-    // the main program.
+    // the main program; outside probe mode it does nothing.
     void setProbeMode(bool on);
 
     // Replaced, as a child of the active program, at every change of it:

@@ -142,6 +142,8 @@ void MainView::onInitDone()
     table->setAutoScroll(false);
 
     m_ui->heightmapWidget->setHeightMapDataWidget(m_ui->heightMapDataWidget);
+    // In the editor, a new file is a new height map.
+    connect(m_ui->heightmapWidget, &HeightmapPanel::createNewFile, this, &MainView::fileNew);
     connectHotkeyActions();
     connect(m_ui->macroPanel, &MacroPanel::editMacros, this, &MainView::editMacros);
 

@@ -23,6 +23,8 @@
 #include "tasks/taskdeleteevent.h"
 #include "tasks/tasklistholder.h"
 #include "tasks/ui/tasklistwidget.h"
+#include "ui/panels/heightmapdatawidget.h"
+#include "ui/panels/heightmappanel.h"
 #include "util/inplacefilter.h"
 
 #include <QCloseEvent>
@@ -76,9 +78,8 @@ bool MainView::checkSaveChanges(QObject *program)
         program = activeProgram();
     if (!program || program->property("skip_save_changes").toBool())
         return true;
-    // The height map's own question comes with the height-map panel.
-    if (qobject_cast<ProbeProgram *>(program))
-        return true;
+    if (auto *probe = qobject_cast<ProbeProgram *>(program))
+        return HeightmapPanel::askToSaveHeightMap(this, probe);
     ProgramData *data = programDataOf(program);
     if (!data || data->isContentSaved())
         return true;
@@ -121,9 +122,8 @@ bool MainView::checkAllSaveChanges()
 
 bool MainView::saveProgram(QObject *program)
 {
-    // The height map's own save comes with the height-map panel.
-    if (qobject_cast<ProbeProgram *>(program))
-        return false;
+    if (auto *probe = qobject_cast<ProbeProgram *>(program))
+        return HeightmapPanel::saveHeightMap(this, probe);
     ProgramData *data = programDataOf(program);
     if (!data)
         return false;
@@ -137,8 +137,8 @@ bool MainView::saveProgram(QObject *program)
 
 bool MainView::saveProgramAs(QObject *program)
 {
-    if (qobject_cast<ProbeProgram *>(program))
-        return false;
+    if (auto *probe = qobject_cast<ProbeProgram *>(program))
+        return HeightmapPanel::saveHeightMapAs(this, probe);
     ProgramData *data = programDataOf(program);
     if (!data)
         return false;
@@ -195,13 +195,9 @@ void MainView::fileOpen()
     if (isProbeMode(activeProgramHolder())) {
         const QString fileName = QFileDialog::getOpenFileName(
             this, tr("Open"), settings->lastFolder.value(), tr("Heightmap files (*.map)"));
-        if (fileName.isEmpty())
-            return;
-        settings->addRecentHeightmap(fileName);
-        if (HeightMapData *heightMap = heightMapOf(activeProgramHolder())) {
-            if (const std::optional<QString> error = heightMap->loadFromFile(fileName))
-                showWarningMessage(window(), window()->windowTitle(), *error);
-        }
+        // A map that could not be read is not offered again.
+        if (!fileName.isEmpty() && m_ui->heightMapDataWidget->loadFile(fileName))
+            HeightmapPanel::addRecentHeightMapFile(fileName);
         return;
     }
     // The question box is gone before the dialog opens.
@@ -222,10 +218,7 @@ void MainView::openRecentFile(const QString &fileName)
     if (!checkSaveChanges(static_cast<QObject *>(nullptr)))
         return;
     if (isProbeMode(activeProgramHolder())) {
-        if (HeightMapData *heightMap = heightMapOf(activeProgramHolder())) {
-            if (const std::optional<QString> error = heightMap->loadFromFile(fileName))
-                showWarningMessage(window(), window()->windowTitle(), *error);
-        }
+        m_ui->heightMapDataWidget->loadFile(fileName);
         return;
     }
     if (ProgramTaskList *list = taskListHolder() ? taskListHolder()->taskList() : nullptr)
@@ -256,10 +249,10 @@ void MainView::dropEvent(QDropEvent *event)
         return;
     MainSettings *settings = mainSettings();
     if (isProbeMode(activeProgramHolder())) {
-        settings->addRecentHeightmap(name);
-        if (HeightMapData *heightMap = heightMapOf(activeProgramHolder())) {
-            if (const std::optional<QString> error = heightMap->loadFromFile(name))
-                showWarningMessage(window(), window()->windowTitle(), *error);
+        // Only a map that was read is recorded and corrects the programs.
+        if (m_ui->heightMapDataWidget->loadFile(name)) {
+            HeightmapPanel::addRecentHeightMapFile(name);
+            HeightmapPanel::setProgramsHeightMapFile(name);
         }
         return;
     }

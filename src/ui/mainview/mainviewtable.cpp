@@ -11,6 +11,7 @@
 #include "gcode/gcodetablemodel.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programsorchestrator.h"
 #include "gcode/programs/programwithdata.h"
 #include "gcode/tableprogramdata.h"
 #include "machine/imainexecutor.h"
@@ -20,6 +21,7 @@
 #include "tasks/restoreprogramstate.h"
 #include "tasks/startlinesetup.h"
 #include "tasks/visualizerdataaccess.h"
+#include "ui/panels/heightmappanel.h"
 #include "ui/panels/programcontrolpanel.h"
 #include "util/executable.h"
 #include "util/inplacefilter.h"
@@ -166,6 +168,9 @@ void MainView::onActiveProgramChanged()
     m_model->setTableData(table);
     if (!program->mainExecutor())
         selectLine(0);
+    // A program coming back from the map's editor is corrected again.
+    const ProgramsOrchestrator *orchestrator = ProgramsOrchestrator::instance();
+    m_ui->heightmapWidget->applyHeightMap(orchestrator && orchestrator->useHeightMap());
     attachProgramExecutor();
 }
 

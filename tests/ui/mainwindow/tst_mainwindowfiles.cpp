@@ -7,11 +7,14 @@
 #include "gcode/programs/programsorchestrator.h"
 #include "gcode/programs/programwithdata.h"
 #include "machine/buildinfo.h"
+#include "machine/heightmapdata.h"
+#include "machine/heightmapprobeprogram.h"
 #include "machine/imainexecutor.h"
 #include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
+#include "support/modalanswers.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
 #include "tasks/programtask.h"
@@ -22,6 +25,7 @@
 #include "ui/mainview/mainview.h"
 #include "ui/mainwindow/frmabout.h"
 #include "ui/mainwindow/frmmain.h"
+#include "ui/panels/heightmappanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +42,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUuid>
 
 #include <algorithm>
@@ -45,6 +50,10 @@
 #include <memory>
 
 namespace {
+
+using support::choose;
+using support::ModalAnswers;
+using support::press;
 
 frmMain *window() { return Application::instance()->mainWindow(); }
 MainSettings *settings() { return Managers::mainSettings(); }
@@ -55,6 +64,14 @@ ProgramTaskList *taskList() { return view()->taskListHolder()->taskList(); }
 QAction *action(const char *name) { return window()->findChild<QAction *>(QLatin1String(name)); }
 
 ProgramData *mainData() { return dynamic_cast<ProgramData *>(programs()->activeProgram()->data()); }
+
+HeightMapData &probeMap()
+{
+    return qobject_cast<HeightMapProbeProgram *>(programs()->probeProgram())->heightMapData();
+}
+
+// A height map of 2 x 2 points.
+const QByteArray smallMap = "0;0;10;10\r\n2;2;-1;1;0;0;0\r\n0;2;2\r\n0.5;0.5\r\n0.5;0.5\r\n";
 
 // The object names of a menu's entries, "-" for a separator.
 QStringList entryNames(const QMenu *menu)
@@ -69,71 +86,6 @@ QStringList entryNames(const QMenu *menu)
             names << (entry->objectName().isEmpty() ? entry->text() : entry->objectName());
     }
     return names;
-}
-
-// Answers each modal window that opens while it lives, once, in the order
-// given; what it met is kept. A handler gets the window.
-class ModalAnswers : public QObject
-{
-public:
-    using Handler = std::function<void(QWidget *)>;
-
-    explicit ModalAnswers(QList<Handler> handlers)
-        : m_handlers(std::move(handlers))
-    {
-        connect(&m_timer, &QTimer::timeout, this, &ModalAnswers::answer);
-        m_timer.start(0);
-    }
-
-    QList<QWidget *> met;
-    QStringList texts;
-
-private:
-    void answer()
-    {
-        QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || met.contains(modal))
-            return;
-        if (m_handlers.isEmpty())
-            return;
-        met << modal;
-        if (auto *box = qobject_cast<QMessageBox *>(modal))
-            texts << box->text();
-        else
-            texts << modal->windowTitle();
-        m_handlers.takeFirst()(modal);
-    }
-
-    QList<Handler> m_handlers;
-    QTimer m_timer;
-};
-
-ModalAnswers::Handler press(QMessageBox::StandardButton button)
-{
-    return [button](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        if (box && box->button(button))
-            box->button(button)->click();
-        else
-            modal->close();
-    };
-}
-
-ModalAnswers::Handler choose(const QString &path)
-{
-    return [path](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
-        if (path.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(path);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-    };
 }
 
 // Picks several files of one folder in the open dialog.
@@ -289,6 +241,8 @@ private Q_SLOTS:
             m_board.reset();
         }
         programs()->setProbeMode(false);
+        if (!probeMap().isContentSaved())
+            QVERIFY(probeMap().saveToFile(m_aside.filePath(QStringLiteral("left.map"))));
         if (ProgramData *data = mainData(); data && !data->isContentSaved())
             QVERIFY(data->save(m_aside.filePath(QStringLiteral("left.nc"))));
     }
@@ -552,6 +506,112 @@ private Q_SLOTS:
                 folder.filePath("two.nc") }));
     }
 
+    // In probe mode the files are height maps, read through the data widget:
+    // the panel's Create makes an untitled one, Open offers maps only, and a
+    // map that cannot be read is reported.
+    void probeModeFiles()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("small.map"));
+        QVERIFY(writeFile(file, smallMap));
+        view()->findChild<QToolButton *>(QStringLiteral("cmdHeightMapCreate"))->click();
+        QVERIFY(programs()->isProbeProgramActive());
+        QCOMPARE(probeMap().fileName(), QStringLiteral("Untitled"));
+
+        QStringList filters;
+        {
+            ModalAnswers answers({ [&filters, file](QWidget *modal) {
+                filters = qobject_cast<QFileDialog *>(modal)->nameFilters();
+                choose(file)(modal);
+            } });
+            view()->fileOpen();
+            QCOMPARE(answers.texts, QStringList(QStringLiteral("Open")));
+        }
+        QCOMPARE(filters, QStringList(QStringLiteral("Heightmap files (*.map)")));
+        QCOMPARE(probeMap().fileName(), file);
+        QCOMPARE(settings()->recentHeightmaps.value().constLast(), file);
+
+        view()->fileNew();
+        QCOMPARE(probeMap().fileName(), QStringLiteral("Untitled"));
+        view()->openRecentFile(file);
+        QCOMPARE(probeMap().fileName(), file);
+        const QString missing = folder.filePath(QStringLiteral("missing.map"));
+        {
+            ModalAnswers answers({ press(QMessageBox::Ok) });
+            view()->openRecentFile(missing);
+            QCOMPARE(answers.texts, QStringList(QStringLiteral("Can't open file:\n") + missing));
+        }
+        QCOMPARE(probeMap().fileName(), file);
+    }
+
+    void probeModeDrops_data()
+    {
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("map") << true;
+        QTest::newRow("missing map") << false;
+    }
+
+    // Only a map that was read is recorded and corrects the programs.
+    void probeModeDrops()
+    {
+        QFETCH(bool, readable);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("dropped.map"));
+        if (readable)
+            QVERIFY(writeFile(file, smallMap));
+        programs()->setProbeMode(true);
+        ProgramsOrchestrator *orchestrator = Application::instance()->programsOrchestrator();
+        orchestrator->setHeightMapFileName(QStringLiteral("before.map"));
+        settings()->recentHeightmaps.setValue({ QStringLiteral("before.map") });
+        const QString before = probeMap().fileName();
+        QMimeData mime;
+        mime.setUrls({ QUrl::fromLocalFile(file) });
+        bool accepted = false;
+        {
+            ModalAnswers answers({ press(QMessageBox::Ok) });
+            dropOnView(&mime, &accepted, true);
+            QCOMPARE(answers.texts,
+                readable ? QStringList()
+                         : QStringList(QStringLiteral("Can't open file:\n") + file));
+        }
+        QVERIFY(accepted);
+        const QString recorded = readable ? file : QStringLiteral("before.map");
+        QCOMPARE(probeMap().fileName(), readable ? file : before);
+        QCOMPARE(settings()->recentHeightmaps.value().constLast(), recorded);
+        QCOMPARE(orchestrator->heightMapFileName(), recorded);
+    }
+
+    // The question about the edited map stands for the G-code one, which
+    // the main program would ask.
+    void probeModeAsksAboutTheMap()
+    {
+        QTemporaryDir folder;
+        QVERIFY(loadEdited(folder, QStringLiteral("prog.nc")));
+        const QString file = folder.filePath(QStringLiteral("small.map"));
+        QVERIFY(writeFile(file, smallMap));
+        programs()->setProbeMode(true);
+        view()->openRecentFile(file);
+        QCOMPARE(probeMap().fileName(), file);
+        probeMap().setValue(0, 0, 0.25);
+        QTRY_VERIFY(!probeMap().isContentSaved());
+        {
+            ModalAnswers answers({ press(QMessageBox::Cancel) });
+            view()->fileNew();
+            QCOMPARE(
+                answers.texts, QStringList(QStringLiteral("Heightmap file was changed. Save?")));
+        }
+        QCOMPARE(probeMap().fileName(), file);
+        {
+            ModalAnswers answers({ press(QMessageBox::No) });
+            view()->fileNew();
+            QCOMPARE(
+                answers.texts, QStringList(QStringLiteral("Heightmap file was changed. Save?")));
+        }
+        QCOMPARE(probeMap().fileName(), QStringLiteral("Untitled"));
+        programs()->setProbeMode(false);
+        QVERIFY(!mainData()->isContentSaved());
+    }
+
     void settingsDialog_data()
     {
         QTest::addColumn<int>("result");
@@ -573,6 +633,33 @@ private Q_SLOTS:
             QTRY_COMPARE(answers.met.size(), 1);
         }
         QCOMPARE(QFile::exists(file), written);
+    }
+
+    // Back from the editor, the main program is corrected by the map in use.
+    void returnFromEditorApplies()
+    {
+        QTemporaryDir folder;
+        const QString job = folder.filePath(QStringLiteral("job.nc"));
+        QVERIFY(writeFile(job, "G0 X0 Y0 Z-1\r\nG1 X10 F300\r\n"));
+        const QString map = folder.filePath(QStringLiteral("small.map"));
+        QVERIFY(writeFile(map, smallMap));
+        {
+            ModalAnswers discard({ press(QMessageBox::No) });
+            view()->taskListHolder()->create(QString());
+            taskList()->addTasks({ job }, false);
+        }
+        QTRY_VERIFY(mainData() && mainData()->fileName() == job && mainData()->lineCount() == 2);
+        programs()->setProbeMode(true);
+        view()->openRecentFile(map);
+        QCOMPARE(probeMap().fileName(), map);
+        ProgramsOrchestrator *orchestrator = Application::instance()->programsOrchestrator();
+        orchestrator->setUseHeightMap(true);
+        programs()->setProbeMode(false);
+        QTRY_COMPARE(mainData()->lineAt(0)->toString(), QStringLiteral("G0X0.000Y0.000Z-0.500"));
+
+        orchestrator->setUseHeightMap(false);
+        view()->findChild<HeightmapPanel *>()->applyHeightMap(false);
+        QCOMPARE(mainData()->lineAt(0)->toString(), QStringLiteral("G0 X0 Y0 Z-1"));
     }
 
     void saveTransformedFollowsHeightMap()

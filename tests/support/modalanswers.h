@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QList>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace support {
+
+// Answers each modal window that opens while it lives, once, in the order
+// given; what it met is kept: a box's text, another window's title. A
+// handler gets the window.
+class ModalAnswers : public QObject
+{
+public:
+    using Handler = std::function<void(QWidget *)>;
+
+    explicit ModalAnswers(QList<Handler> handlers)
+        : m_handlers(std::move(handlers))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalAnswers::answer);
+        m_timer.start(0);
+    }
+
+    QList<QWidget *> met;
+    QStringList texts;
+
+private:
+    void answer()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || met.contains(modal))
+            return;
+        if (m_handlers.isEmpty())
+            return;
+        met << modal;
+        if (auto *box = qobject_cast<QMessageBox *>(modal))
+            texts << box->text();
+        else
+            texts << modal->windowTitle();
+        m_handlers.takeFirst()(modal);
+    }
+
+    QList<Handler> m_handlers;
+    QTimer m_timer;
+};
+
+// Clicks that button of a message box; any other window is closed.
+inline ModalAnswers::Handler press(QMessageBox::StandardButton button)
+{
+    return [button](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (box && box->button(button))
+            box->button(button)->click();
+        else
+            modal->close();
+    };
+}
+
+// Accepts a file dialog with that path, or cancels it for an empty one.
+inline ModalAnswers::Handler choose(const QString &path)
+{
+    return [path](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        if (path.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    };
+}
+
+} // namespace support
