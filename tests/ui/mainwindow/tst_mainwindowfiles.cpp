@@ -25,6 +25,7 @@
 #include "ui/mainview/mainview.h"
 #include "ui/mainwindow/frmabout.h"
 #include "ui/mainwindow/frmmain.h"
+#include "ui/panels/heightmapdatawidget.h"
 #include "ui/panels/heightmappanel.h"
 
 #include <QAction>
@@ -39,6 +40,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +115,30 @@ ModalAnswers::Handler finish(int result)
         else
             modal->close();
     };
+}
+
+QImage grabbed(QWidget *widget)
+{
+    return widget->screen()
+        ->grabWindow(widget->window()->winId(), widget->mapTo(widget->window(), QPoint()).x(),
+            widget->mapTo(widget->window(), QPoint()).y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Not blank: some pixel differs from the first.
+bool showsSomething(const QImage &image)
+{
+    if (image.isNull())
+        return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 5) {
+        for (int x = 0; x < image.width(); x += 5) {
+            if (image.pixel(x, y) != first)
+                return true;
+        }
+    }
+    return false;
 }
 
 QByteArray withoutPolls(QByteArray bytes) { return bytes.replace('?', QByteArray()); }
@@ -544,6 +571,36 @@ private Q_SLOTS:
         QCOMPARE(probeMap().fileName(), file);
     }
 
+    // The editor in place of the program table, the panel on its tab, both
+    // drawn on the real screen.
+    void probeModeIsDrawn()
+    {
+        auto *panel = view()->findChild<HeightmapPanel *>();
+        auto *editor = view()->findChild<HeightMapDataWidget *>();
+        QVERIFY(panel && editor);
+        for (QWidget *parent = panel->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (auto *tabs = qobject_cast<QTabWidget *>(parent)) {
+                for (int i = 0; i < tabs->count(); ++i) {
+                    if (tabs->widget(i)->isAncestorOf(panel))
+                        tabs->setCurrentIndex(i);
+                }
+            }
+        }
+        view()->findChild<QToolButton *>(QStringLiteral("cmdHeightMapCreate"))->click();
+        QVERIFY(programs()->isProbeProgramActive());
+        QTRY_VERIFY(editor->isVisible());
+        QTRY_VERIFY(panel->isVisible());
+        QVERIFY(!view()->widgets()->tblProgram->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(window()));
+        QTest::qWait(0);
+        QVERIFY(showsSomething(grabbed(editor)));
+        QVERIFY(showsSomething(grabbed(panel)));
+        const QImage whole = grabbed(window());
+        QVERIFY(showsSomething(whole));
+        if (const QByteArray folder = qgetenv("CNC_TEST_GRAB_DIR"); !folder.isEmpty())
+            whole.save(QString::fromLocal8Bit(folder) + QStringLiteral("/probe-mode.png"));
+    }
+
     void probeModeDrops_data()
     {
         QTest::addColumn<bool>("readable");
@@ -768,18 +825,7 @@ private Q_SLOTS:
         QVERIFY(developer.contains(QStringLiteral(".example")));
         dialog->open();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        const QImage image = dialog->screen()
-                                 ->grabWindow(dialog->winId())
-                                 .toImage()
-                                 .convertToFormat(QImage::Format_RGB32);
-        QVERIFY(!image.isNull());
-        const QRgb first = image.pixel(0, 0);
-        bool varied = false;
-        for (int y = 0; y < image.height() && !varied; y += 5) {
-            for (int x = 0; x < image.width() && !varied; x += 5)
-                varied = image.pixel(x, y) != first;
-        }
-        QVERIFY(varied);
+        QVERIFY(showsSomething(grabbed(dialog)));
         QTest::mouseClick(
             dialog->findChild<QPushButton *>(QStringLiteral("cmdOk")), Qt::LeftButton);
         QVERIFY(dialog->isHidden());
