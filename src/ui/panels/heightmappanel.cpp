@@ -43,6 +43,13 @@ QString heightMapFilter() { return HeightmapPanel::tr("Heightmap files (*.map)")
 
 QString boxTitle(QWidget *parent) { return parent ? parent->window()->windowTitle() : QString(); }
 
+void warnNotSaved(QWidget *parent, const QString &fileName)
+{
+    showWarningMessage(parent, boxTitle(parent),
+        HeightmapPanel::tr("The file %1 could not be written. The height map is not saved.")
+            .arg(QDir::toNativeSeparators(fileName)));
+}
+
 } // namespace
 
 HeightmapPanel::HeightmapPanel(QWidget *parent)
@@ -132,9 +139,7 @@ bool HeightmapPanel::saveHeightMap(QWidget *parent, ProbeProgram *program)
         return saveHeightMapAs(parent, program);
     if (map->saveToFile(map->fileName()))
         return true;
-    showWarningMessage(parent, boxTitle(parent),
-        tr("The file %1 could not be written. The height map is not saved.")
-            .arg(QDir::toNativeSeparators(map->fileName())));
+    warnNotSaved(parent, map->fileName());
     return false;
 }
 
@@ -149,9 +154,7 @@ bool HeightmapPanel::saveHeightMapAs(QWidget *parent, ProbeProgram *program)
     if (fileName.isEmpty())
         return false;
     if (!map->saveToFile(fileName)) {
-        showWarningMessage(parent, boxTitle(parent),
-            tr("The file %1 could not be written. The height map is not saved.")
-                .arg(QDir::toNativeSeparators(fileName)));
+        warnNotSaved(parent, fileName);
         return false;
     }
     addRecentHeightMapFile(fileName);

@@ -268,6 +268,12 @@ private Q_SLOTS:
             m_board.reset();
         }
         programs()->setProbeMode(false);
+        // Tasks whose files went with a test's folder would report them
+        // missing in a box of their own during a later test.
+        {
+            ModalAnswers discard({ press(QMessageBox::No) });
+            view()->taskListHolder()->create(QString());
+        }
         if (!probeMap().isContentSaved())
             QVERIFY(probeMap().saveToFile(m_aside.filePath(QStringLiteral("left.map"))));
         if (ProgramData *data = mainData(); data && !data->isContentSaved())
