@@ -4,12 +4,50 @@
 #include "scripting/gcodeexecutor.h"
 #include "settings/mainsettings.h"
 #include "ui_console.h"
+#include "util/lastpostable.h"
 #include "util/sharedptrdelayeddelete.h"
 
 #include <QAbstractButton>
 #include <QCompleter>
 #include <QScrollBar>
 #include <QTextCursor>
+
+#include <utility>
+
+namespace {
+
+constexpr quint64 heldRepliesKey = 0x16110;
+
+// The layout of a hidden log, whose signals are best blocked while it
+// changes: they only ask to repaint changed lines, and each such request
+// walks the lines from the top of the view, the first line while the log is
+// hidden, to the changed one, laying out every line on its way. Null while
+// the log is shown. The log lays out what it shows once it is shown again.
+QObject *layoutOfHiddenLog(const QPlainTextEdit *log)
+{
+    return log->isVisible() ? nullptr : log->document()->documentLayout();
+}
+
+// Replaces the last replaced characters of the block's text with text and
+// gives the block where the text ends. Inside an edit block the cursor does
+// not lay the line out for its own position; the log lays it out once, when
+// the edit ends.
+QTextBlock replaceEndOfBlock(
+    const QPlainTextEdit *log, const QTextBlock &block, int replaced, const QString &text)
+{
+    const QSignalBlocker quiet(layoutOfHiddenLog(log));
+    QTextCursor cursor(log->document());
+    cursor.beginEditBlock();
+    const int end = block.position() + block.length() - 1;
+    cursor.setPosition(end - replaced);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    const QTextBlock endBlock = cursor.block();
+    cursor.endEditBlock();
+    return endBlock;
+}
+
+} // namespace
 
 ConsoleCmdData::ConsoleCmdData(QPlainTextEdit *log, const QTextBlock &block)
     : m_log(log)
@@ -25,12 +63,26 @@ void ConsoleCmdData::appendText(const QString &text)
         return;
     QScrollBar *bar = m_log->verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
-    QTextCursor cursor(m_endBlock);
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    cursor.insertText(text);
-    m_endBlock = cursor.block();
+    m_endBlock = replaceEndOfBlock(m_log, m_endBlock, 0, text);
     if (atBottom)
         bar->setValue(bar->maximum());
+}
+
+void ConsoleCmdData::holdReply(const QString &reply) { m_heldReply += reply; }
+
+void ConsoleCmdData::showHeldReply()
+{
+    if (m_heldReply.isEmpty())
+        return;
+    appendText(m_heldReply);
+    m_heldReply.clear();
+}
+
+void ConsoleCmdData::finish()
+{
+    appendText(m_heldReply + QLatin1Char('.'));
+    m_heldReply.clear();
+    release();
 }
 
 void ConsoleCmdData::release()
@@ -103,6 +155,8 @@ void Console::focusCommandBox() { ui->cboCommand->setFocus(Qt::OtherFocusReason)
 
 void Console::appendLine(const QString &line)
 {
+    // The last line is compared with its reply shown.
+    showHeldReplies();
     QPlainTextEdit *log = ui->txtConsole;
     QTextBlock last = log->document()->lastBlock();
     if (last.isValid()) {
@@ -110,11 +164,7 @@ void Console::appendLine(const QString &line)
             if (repeated->text == line) {
                 ++repeated->count;
                 const QString suffix = repeated->suffix();
-                QTextCursor cursor(last);
-                cursor.movePosition(QTextCursor::EndOfBlock);
-                cursor.movePosition(
-                    QTextCursor::Left, QTextCursor::KeepAnchor, repeated->shownSuffix.size());
-                cursor.insertText(suffix);
+                replaceEndOfBlock(log, last, repeated->shownSuffix.size(), suffix);
                 repeated->shownSuffix = suffix;
                 return;
             }
@@ -123,13 +173,65 @@ void Console::appendLine(const QString &line)
             auto *repeated = new RepeatedTextData(line);
             repeated->shownSuffix = repeated->suffix();
             last.setUserData(repeated);
-            QTextCursor cursor(last);
-            cursor.movePosition(QTextCursor::EndOfBlock);
-            cursor.insertText(repeated->shownSuffix);
+            replaceEndOfBlock(log, last, 0, repeated->shownSuffix);
             return;
         }
     }
-    log->appendPlainText(line);
+    appendLogLine(line);
+}
+
+void Console::appendLogLine(const QString &line)
+{
+    showHeldReplies();
+    const QSignalBlocker quiet(layoutOfHiddenLog(ui->txtConsole));
+    dropOldestLineWhenFull();
+    ui->txtConsole->appendPlainText(line);
+}
+
+void Console::dropOldestLineWhenFull()
+{
+    QPlainTextEdit *log = ui->txtConsole;
+    QTextDocument *document = log->document();
+    if (document->blockCount() < maximumLogLines)
+        return;
+    // The scroll bar counts laid-out lines; a view below the oldest line
+    // moves up by that line's lines to keep showing the same text.
+    QScrollBar *bar = log->verticalScrollBar();
+    const int value = bar->value();
+    const int lines = document->firstBlock().next().firstLineNumber();
+    {
+        // The line that follows at once brings the document back to its
+        // size: without the layout's signals the scroll bar's range does
+        // not change twice, each change a posted relayout of the view.
+        const QSignalBlocker quiet(document->documentLayout());
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.endEditBlock();
+    }
+    if (value >= lines)
+        bar->setValue(value - lines);
+    log->viewport()->update();
+}
+
+void Console::holdReply(ConsoleCmdData *data, const QString &reply)
+{
+    data->holdReply(reply);
+    if (m_heldReplies.isEmpty())
+        LastPostable::get(heldRepliesKey, this)->post([this] { showHeldReplies(); });
+    m_heldReplies << data;
+}
+
+void Console::showHeldReplies()
+{
+    // Taken first: showing a reply may end its command, and a line it moves
+    // out of the log deletes the data of that line.
+    const QList<QPointer<ConsoleCmdData>> held = std::exchange(m_heldReplies, {});
+    for (const QPointer<ConsoleCmdData> &data : held) {
+        if (data)
+            data->showHeldReply();
+    }
 }
 
 void Console::toggleVisibility() { setVisible(isHidden()); }
@@ -184,18 +286,16 @@ void Console::showCommand(const controller::command::TCommand &command)
     using controller::command::Command;
     using controller::command::TCommand;
     QPlainTextEdit *log = ui->txtConsole;
-    log->appendPlainText(command->text());
+    appendLogLine(command->text());
     QTextBlock block = log->document()->lastBlock();
     auto *data = new ConsoleCmdData(log, block);
     block.setUserData(data);
-    connect(command.data(), &Command::receivedResponse, data, [data](const TCommand &answered) {
-        data->appendText(
-            QStringLiteral(" < ") + answered->responses().join(QStringLiteral("\r\n")));
-    });
-    connect(command.data(), &Command::done, data, [data] {
-        data->appendText(QStringLiteral("."));
-        data->release();
-    });
+    connect(
+        command.data(), &Command::receivedResponse, data, [this, data](const TCommand &answered) {
+            holdReply(
+                data, QStringLiteral(" < ") + answered->responses().join(QStringLiteral("\r\n")));
+        });
+    connect(command.data(), &Command::done, data, [data] { data->finish(); });
 }
 
 void Console::on_cmdCommandSend_clicked() { sendCommand(true); }

@@ -4,8 +4,10 @@
 #include "controller/command/commandcontext.h"
 #include "services/mainproviderinheritable.h"
 
+#include <QList>
 #include <QObject>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextBlockUserData>
@@ -28,6 +30,13 @@ public:
     // Inserts text at the end of the command's text; a log shown to its
     // bottom follows it, one scrolled up stays where it is.
     void appendText(const QString &text);
+    // Keeps the reply back until showHeldReply or finish, so that a reply
+    // and the closing "." that follows at once are one edit of the log:
+    // each edit lays the line out again.
+    void holdReply(const QString &reply);
+    void showHeldReply();
+    // Shows the held reply and the closing ".", then releases.
+    void finish();
     // Drops this data from its line, which deletes it.
     void release();
 
@@ -35,6 +44,7 @@ private:
     QPlainTextEdit *m_log;
     QTextBlock m_block;
     QTextBlock m_endBlock;
+    QString m_heldReply;
 };
 
 // The count on the log's last line while the same message repeats.
@@ -95,8 +105,17 @@ private Q_SLOTS:
 
 private:
     void showCommand(const controller::command::TCommand &command);
+    // Shows the held replies, then appends a line at the end of the log.
+    void appendLogLine(const QString &line);
+    // Removes the oldest line when the log is full, keeping the view where
+    // it is. The log's own trimming on append moves a cursor that lays out
+    // lines afresh, in every append once the log is full.
+    void dropOldestLineWhenFull();
+    void holdReply(ConsoleCmdData *data, const QString &reply);
+    void showHeldReplies();
 
     Ui::Console *ui;
+    QList<QPointer<ConsoleCmdData>> m_heldReplies;
     // Null for the console's whole life: its commands have no context.
     controller::command::CommandContext::Ptr m_context;
 };
