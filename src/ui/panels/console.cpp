@@ -8,7 +8,9 @@
 #include "util/sharedptrdelayeddelete.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QCompleter>
+#include <QEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -108,6 +110,7 @@ Console::Console(QWidget *parent)
     QTextDocument *document = ui->txtConsole->document();
     document->setMaximumBlockCount(maximumLogLines);
     document->setUndoRedoEnabled(false);
+    ui->txtConsole->installEventFilter(this);
 }
 
 Console::~Console() { delete ui; }
@@ -183,9 +186,42 @@ void Console::appendLine(const QString &line)
 void Console::appendLogLine(const QString &line)
 {
     showHeldReplies();
-    const QSignalBlocker quiet(layoutOfHiddenLog(ui->txtConsole));
-    dropOldestLineWhenFull();
-    ui->txtConsole->appendPlainText(line);
+    QPlainTextEdit *log = ui->txtConsole;
+    if (log->isVisible()) {
+        dropOldestLineWhenFull();
+        log->appendPlainText(line);
+        return;
+    }
+    // The view's own append starts its cursor at the first line, which it
+    // lays out, and that line is a new one after every drop. Hidden, the
+    // log needs only the text, its scroll bar's range, and to show its end
+    // once shown, as after the view's own append.
+    QTextDocument *document = log->document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    {
+        const QSignalBlocker quiet(layout);
+        dropOldestLineWhenFull();
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        cursor.setPosition(document->characterCount() - 1);
+        if (!document->isEmpty())
+            cursor.insertBlock();
+        cursor.insertText(line);
+        cursor.endEditBlock();
+    }
+    // What the blocked layout would have told the view: it sets its scroll
+    // bar's range from it.
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
+    m_showEndWhenShown = true;
+}
+
+bool Console::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->txtConsole && event->type() == QEvent::Show && m_showEndWhenShown) {
+        m_showEndWhenShown = false;
+        ui->txtConsole->ensureCursorVisible();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Console::dropOldestLineWhenFull()
@@ -204,9 +240,10 @@ void Console::dropOldestLineWhenFull()
         // size: without the layout's signals the scroll bar's range does
         // not change twice, each change a posted relayout of the view.
         const QSignalBlocker quiet(document->documentLayout());
+        // Set, not moved: a move lays out the line it starts from.
         QTextCursor cursor(document);
         cursor.beginEditBlock();
-        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        cursor.setPosition(document->firstBlock().next().position(), QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
         cursor.endEditBlock();
     }

@@ -98,6 +98,7 @@ public:
 
 protected:
     void onInitDone() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
     void on_cmdCommandSend_clicked();
@@ -116,6 +117,8 @@ private:
 
     Ui::Console *ui;
     QList<QPointer<ConsoleCmdData>> m_heldReplies;
+    // Lines came while the log was hidden: it shows its end once shown.
+    bool m_showEndWhenShown = false;
     // Null for the console's whole life: its commands have no context.
     controller::command::CommandContext::Ptr m_context;
 };

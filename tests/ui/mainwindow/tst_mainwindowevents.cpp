@@ -538,9 +538,11 @@ private Q_SLOTS:
     {
         Console *panel = console();
         const bool wasVisible = panel->isVisible();
-        panel->hide();
         QPlainTextEdit *log = panel->log();
+        panel->show();
+        QTRY_VERIFY(log->isVisible());
         log->clear();
+        panel->hide();
         const auto lineAt
             = [log](int y) { return log->cursorForPosition(QPoint(1, y)).block().text(); };
         const auto bottomLine = [&] { return lineAt(log->viewport()->height() - 3); };
