@@ -4,12 +4,12 @@
 #include "scripting/gcodeexecutor.h"
 #include "settings/mainsettings.h"
 #include "ui_console.h"
-#include "util/lastpostable.h"
 #include "util/sharedptrdelayeddelete.h"
 
 #include <QAbstractButton>
 #include <QAbstractTextDocumentLayout>
 #include <QCompleter>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -18,7 +18,13 @@
 
 namespace {
 
-constexpr quint64 heldRepliesKey = 0x16110;
+// Posted at low priority to show the held text on a later turn, behind the
+// work posted before it.
+QEvent::Type heldTextEvent()
+{
+    static const QEvent::Type registered = QEvent::Type(QEvent::registerEventType());
+    return registered;
+}
 
 // The layout of a hidden log, whose signals are best blocked while it
 // changes: they only ask to repaint changed lines, and each such request
@@ -70,20 +76,36 @@ void ConsoleCmdData::appendText(const QString &text)
         bar->setValue(bar->maximum());
 }
 
-void ConsoleCmdData::holdReply(const QString &reply) { m_heldReply += reply; }
+void ConsoleCmdData::holdReply(const QString &reply) { m_heldText += reply; }
 
-void ConsoleCmdData::showHeldReply()
+void ConsoleCmdData::holdEnd()
 {
-    if (m_heldReply.isEmpty())
-        return;
-    appendText(m_heldReply);
-    m_heldReply.clear();
+    m_heldText += QLatin1Char('.');
+    m_ended = true;
+}
+
+bool ConsoleCmdData::insertHeldText(QTextCursor &cursor)
+{
+    if (m_endBlock.isValid() && !m_heldText.isEmpty()) {
+        cursor.setPosition(m_endBlock.position() + m_endBlock.length() - 1);
+        cursor.insertText(m_heldText);
+        m_endBlock = cursor.block();
+    }
+    m_heldText.clear();
+    return m_ended;
+}
+
+void ConsoleCmdData::showHeldText()
+{
+    if (!m_heldText.isEmpty())
+        appendText(std::exchange(m_heldText, {}));
+    if (m_ended)
+        release();
 }
 
 void ConsoleCmdData::finish()
 {
-    appendText(m_heldReply + QLatin1Char('.'));
-    m_heldReply.clear();
+    appendText(std::exchange(m_heldText, {}) + QLatin1Char('.'));
     release();
 }
 
@@ -159,7 +181,7 @@ void Console::focusCommandBox() { ui->cboCommand->setFocus(Qt::OtherFocusReason)
 void Console::appendLine(const QString &line)
 {
     // The last line is compared with its reply shown.
-    showHeldReplies();
+    showHeldText();
     QPlainTextEdit *log = ui->txtConsole;
     QTextBlock last = log->document()->lastBlock();
     if (last.isValid()) {
@@ -185,9 +207,9 @@ void Console::appendLine(const QString &line)
 
 void Console::appendLogLine(const QString &line)
 {
-    showHeldReplies();
     QPlainTextEdit *log = ui->txtConsole;
     if (log->isVisible()) {
+        showHeldText();
         dropOldestLineWhenFull();
         log->appendPlainText(line);
         return;
@@ -195,24 +217,47 @@ void Console::appendLogLine(const QString &line)
     // The view's own append starts its cursor at the first line, which it
     // lays out, and that line is a new one after every drop. Hidden, the
     // log needs only the text, its scroll bar's range, and to show its end
-    // once shown, as after the view's own append.
+    // once shown, as after the view's own append. The held text goes in
+    // the same edit: an edit over several lines only marks them for layout,
+    // one within a line lays that line out twice, before and after.
     QTextDocument *document = log->document();
     QAbstractTextDocumentLayout *layout = document->documentLayout();
     {
         const QSignalBlocker quiet(layout);
         dropOldestLineWhenFull();
+        const QList<QPointer<ConsoleCmdData>> held = std::exchange(m_held, {});
+        QList<QPointer<ConsoleCmdData>> ended;
         QTextCursor cursor(document);
         cursor.beginEditBlock();
+        for (const QPointer<ConsoleCmdData> &data : held) {
+            if (data && data->insertHeldText(cursor))
+                ended << data;
+        }
         cursor.setPosition(document->characterCount() - 1);
         if (!document->isEmpty())
             cursor.insertBlock();
         cursor.insertText(line);
         cursor.endEditBlock();
+        // A reply of several lines may have pushed lines with their data
+        // out of the log.
+        for (const QPointer<ConsoleCmdData> &data : ended) {
+            if (data)
+                data->release();
+        }
     }
     // What the blocked layout would have told the view: it sets its scroll
     // bar's range from it.
     Q_EMIT layout->documentSizeChanged(layout->documentSize());
     m_showEndWhenShown = true;
+}
+
+bool Console::event(QEvent *event)
+{
+    if (event->type() != heldTextEvent())
+        return QWidget::event(event);
+    m_heldTextPosted = false;
+    showHeldText();
+    return true;
 }
 
 bool Console::eventFilter(QObject *watched, QEvent *event)
@@ -252,22 +297,27 @@ void Console::dropOldestLineWhenFull()
     log->viewport()->update();
 }
 
-void Console::holdReply(ConsoleCmdData *data, const QString &reply)
+void Console::hold(ConsoleCmdData *data)
 {
-    data->holdReply(reply);
-    if (m_heldReplies.isEmpty())
-        LastPostable::get(heldRepliesKey, this)->post([this] { showHeldReplies(); });
-    m_heldReplies << data;
+    if (!m_held.contains(data))
+        m_held << data;
+    if (m_heldTextPosted)
+        return;
+    // Behind the work posted already, such as showing the next command,
+    // which then takes the held text into its own edit while the log is
+    // hidden.
+    m_heldTextPosted = true;
+    QCoreApplication::postEvent(this, new QEvent(heldTextEvent()), Qt::LowEventPriority);
 }
 
-void Console::showHeldReplies()
+void Console::showHeldText()
 {
-    // Taken first: showing a reply may end its command, and a line it moves
-    // out of the log deletes the data of that line.
-    const QList<QPointer<ConsoleCmdData>> held = std::exchange(m_heldReplies, {});
+    // Taken first: a reply of several lines may push lines with their data
+    // out of the log.
+    const QList<QPointer<ConsoleCmdData>> held = std::exchange(m_held, {});
     for (const QPointer<ConsoleCmdData> &data : held) {
         if (data)
-            data->showHeldReply();
+            data->showHeldText();
     }
 }
 
@@ -329,10 +379,19 @@ void Console::showCommand(const controller::command::TCommand &command)
     block.setUserData(data);
     connect(
         command.data(), &Command::receivedResponse, data, [this, data](const TCommand &answered) {
-            holdReply(
-                data, QStringLiteral(" < ") + answered->responses().join(QStringLiteral("\r\n")));
+            data->holdReply(
+                QStringLiteral(" < ") + answered->responses().join(QStringLiteral("\r\n")));
+            hold(data);
         });
-    connect(command.data(), &Command::done, data, [data] { data->finish(); });
+    connect(command.data(), &Command::done, data, [this, data] {
+        // A hidden log takes the end in with its next line.
+        if (ui->txtConsole->isVisible()) {
+            data->finish();
+        } else {
+            data->holdEnd();
+            hold(data);
+        }
+    });
 }
 
 void Console::on_cmdCommandSend_clicked() { sendCommand(true); }

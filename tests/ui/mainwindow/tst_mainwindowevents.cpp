@@ -505,28 +505,38 @@ private Q_SLOTS:
     {
         QFETCH(bool, shown);
         using controller::command::Command;
+        using controller::command::TCommand;
         Console *panel = console();
         const bool wasVisible = panel->isVisible();
         panel->setVisible(shown);
-        QPlainTextEdit *log = panel->log();
-        log->clear();
-        controller::command::TCommand command = Command::create(QStringLiteral("$#"));
-        Q_EMIT Managers::sendQueue()->events()->commandSent(command);
+        panel->log()->clear();
+        const auto send = [](const TCommand &command) {
+            Q_EMIT Managers::sendQueue()->events()->commandSent(command);
+        };
+        TCommand first = Command::create(QStringLiteral("$#"));
+        send(first);
         QTRY_COMPARE(logWithoutConnectionErrors(), QStringLiteral("$#"));
-        command->addResponse(QStringLiteral("[G54:1.000,0.000,0.000]"));
-        command->addFinalResponse(QStringLiteral("ok"));
+        first->addResponse(QStringLiteral("[G54:1.000,0.000,0.000]"));
+        first->addFinalResponse(QStringLiteral("ok"));
         QTRY_COMPARE(
             logWithoutConnectionErrors(), QStringLiteral("$# < [G54:1.000,0.000,0.000]\nok"));
         panel->appendLine(QStringLiteral("[MSG:Pgm End]"));
-        controller::command::TCommand answered = Command::create(QStringLiteral("$G"));
-        Q_EMIT Managers::sendQueue()->events()->commandSent(answered);
+        TCommand second = Command::create(QStringLiteral("$G"));
+        send(second);
         QTRY_VERIFY(logWithoutConnectionErrors().endsWith(QStringLiteral("\n$G")));
-        // Answered and ended on the same turn.
-        answered->addFinalResponse(QStringLiteral("error:20"));
-        answered.reset();
-        command.reset();
+        // Both end, the second with a reply of two lines, on the turn the
+        // next command is written.
+        second->addResponse(QStringLiteral("[GC:G0 G54]"));
+        second->addFinalResponse(QStringLiteral("ok"));
+        first.reset();
+        second.reset();
+        const TCommand third = Command::create(QStringLiteral("G0 X1"));
+        send(third);
+        // The console's own posted calls only, without what else waits.
+        QCoreApplication::sendPostedEvents(panel, QEvent::MetaCall);
         QTRY_COMPARE(logWithoutConnectionErrors(),
-            QStringLiteral("$# < [G54:1.000,0.000,0.000]\nok.\n[MSG:Pgm End]\n$G < error:20."));
+            QStringLiteral("$# < [G54:1.000,0.000,0.000]\nok.\n[MSG:Pgm End]\n"
+                           "$G < [GC:G0 G54]\nok.\nG0 X1"));
         panel->setVisible(wasVisible);
     }
 
