@@ -7,9 +7,55 @@
 #include "util/sharedptrdelayeddelete.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QCompleter>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QScrollBar>
 #include <QTextCursor>
+
+#include <utility>
+
+namespace {
+
+// Posted at low priority to show the held text on a later turn, behind the
+// work posted before it.
+QEvent::Type heldTextEvent()
+{
+    static const QEvent::Type registered = QEvent::Type(QEvent::registerEventType());
+    return registered;
+}
+
+// The layout of a hidden log, whose signals are best blocked while it
+// changes: they only ask to repaint changed lines, and each such request
+// walks the lines from the top of the view, the first line while the log is
+// hidden, to the changed one, laying out every line on its way. Null while
+// the log is shown. The log lays out what it shows once it is shown again.
+QObject *layoutOfHiddenLog(const QPlainTextEdit *log)
+{
+    return log->isVisible() ? nullptr : log->document()->documentLayout();
+}
+
+// Replaces the last replaced characters of the block's text with text and
+// gives the block where the text ends. Inside an edit block the cursor does
+// not lay the line out for its own position; the log lays it out once, when
+// the edit ends.
+QTextBlock replaceEndOfBlock(
+    const QPlainTextEdit *log, const QTextBlock &block, int replaced, const QString &text)
+{
+    const QSignalBlocker quiet(layoutOfHiddenLog(log));
+    QTextCursor cursor(log->document());
+    cursor.beginEditBlock();
+    const int end = block.position() + block.length() - 1;
+    cursor.setPosition(end - replaced);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    const QTextBlock endBlock = cursor.block();
+    cursor.endEditBlock();
+    return endBlock;
+}
+
+} // namespace
 
 ConsoleCmdData::ConsoleCmdData(QPlainTextEdit *log, const QTextBlock &block)
     : m_log(log)
@@ -25,12 +71,42 @@ void ConsoleCmdData::appendText(const QString &text)
         return;
     QScrollBar *bar = m_log->verticalScrollBar();
     const bool atBottom = bar->value() == bar->maximum();
-    QTextCursor cursor(m_endBlock);
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    cursor.insertText(text);
-    m_endBlock = cursor.block();
+    m_endBlock = replaceEndOfBlock(m_log, m_endBlock, 0, text);
     if (atBottom)
         bar->setValue(bar->maximum());
+}
+
+void ConsoleCmdData::holdReply(const QString &reply) { m_heldText += reply; }
+
+void ConsoleCmdData::holdEnd()
+{
+    m_heldText += QLatin1Char('.');
+    m_ended = true;
+}
+
+bool ConsoleCmdData::insertHeldText(QTextCursor &cursor)
+{
+    if (m_endBlock.isValid() && !m_heldText.isEmpty()) {
+        cursor.setPosition(m_endBlock.position() + m_endBlock.length() - 1);
+        cursor.insertText(m_heldText);
+        m_endBlock = cursor.block();
+    }
+    m_heldText.clear();
+    return m_ended;
+}
+
+void ConsoleCmdData::showHeldText()
+{
+    if (!m_heldText.isEmpty())
+        appendText(std::exchange(m_heldText, {}));
+    if (m_ended)
+        release();
+}
+
+void ConsoleCmdData::finish()
+{
+    appendText(std::exchange(m_heldText, {}) + QLatin1Char('.'));
+    release();
 }
 
 void ConsoleCmdData::release()
@@ -56,6 +132,7 @@ Console::Console(QWidget *parent)
     QTextDocument *document = ui->txtConsole->document();
     document->setMaximumBlockCount(maximumLogLines);
     document->setUndoRedoEnabled(false);
+    ui->txtConsole->installEventFilter(this);
 }
 
 Console::~Console() { delete ui; }
@@ -103,6 +180,8 @@ void Console::focusCommandBox() { ui->cboCommand->setFocus(Qt::OtherFocusReason)
 
 void Console::appendLine(const QString &line)
 {
+    // The last line is compared with its reply shown.
+    showHeldText();
     QPlainTextEdit *log = ui->txtConsole;
     QTextBlock last = log->document()->lastBlock();
     if (last.isValid()) {
@@ -110,11 +189,7 @@ void Console::appendLine(const QString &line)
             if (repeated->text == line) {
                 ++repeated->count;
                 const QString suffix = repeated->suffix();
-                QTextCursor cursor(last);
-                cursor.movePosition(QTextCursor::EndOfBlock);
-                cursor.movePosition(
-                    QTextCursor::Left, QTextCursor::KeepAnchor, repeated->shownSuffix.size());
-                cursor.insertText(suffix);
+                replaceEndOfBlock(log, last, repeated->shownSuffix.size(), suffix);
                 repeated->shownSuffix = suffix;
                 return;
             }
@@ -123,13 +198,127 @@ void Console::appendLine(const QString &line)
             auto *repeated = new RepeatedTextData(line);
             repeated->shownSuffix = repeated->suffix();
             last.setUserData(repeated);
-            QTextCursor cursor(last);
-            cursor.movePosition(QTextCursor::EndOfBlock);
-            cursor.insertText(repeated->shownSuffix);
+            replaceEndOfBlock(log, last, 0, repeated->shownSuffix);
             return;
         }
     }
-    log->appendPlainText(line);
+    appendLogLine(line);
+}
+
+void Console::appendLogLine(const QString &line)
+{
+    QPlainTextEdit *log = ui->txtConsole;
+    if (log->isVisible()) {
+        showHeldText();
+        dropOldestLineWhenFull();
+        log->appendPlainText(line);
+        return;
+    }
+    // The view's own append starts its cursor at the first line, which it
+    // lays out, and that line is a new one after every drop. Hidden, the
+    // log needs only the text, its scroll bar's range, and to show its end
+    // once shown, as after the view's own append. The held text goes in
+    // the same edit: an edit over several lines only marks them for layout,
+    // one within a line lays that line out twice, before and after.
+    QTextDocument *document = log->document();
+    QAbstractTextDocumentLayout *layout = document->documentLayout();
+    {
+        const QSignalBlocker quiet(layout);
+        dropOldestLineWhenFull();
+        const QList<QPointer<ConsoleCmdData>> held = std::exchange(m_held, {});
+        QList<QPointer<ConsoleCmdData>> ended;
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        for (const QPointer<ConsoleCmdData> &data : held) {
+            if (data && data->insertHeldText(cursor))
+                ended << data;
+        }
+        cursor.setPosition(document->characterCount() - 1);
+        if (!document->isEmpty())
+            cursor.insertBlock();
+        cursor.insertText(line);
+        cursor.endEditBlock();
+        // A reply of several lines may have pushed lines with their data
+        // out of the log.
+        for (const QPointer<ConsoleCmdData> &data : ended) {
+            if (data)
+                data->release();
+        }
+    }
+    // What the blocked layout would have told the view: it sets its scroll
+    // bar's range from it.
+    Q_EMIT layout->documentSizeChanged(layout->documentSize());
+    m_showEndWhenShown = true;
+}
+
+bool Console::event(QEvent *event)
+{
+    if (event->type() != heldTextEvent())
+        return QWidget::event(event);
+    m_heldTextPosted = false;
+    showHeldText();
+    return true;
+}
+
+bool Console::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->txtConsole && event->type() == QEvent::Show && m_showEndWhenShown) {
+        m_showEndWhenShown = false;
+        ui->txtConsole->ensureCursorVisible();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Console::dropOldestLineWhenFull()
+{
+    QPlainTextEdit *log = ui->txtConsole;
+    QTextDocument *document = log->document();
+    if (document->blockCount() < maximumLogLines)
+        return;
+    // The scroll bar counts laid-out lines; a view below the oldest line
+    // moves up by that line's lines to keep showing the same text.
+    QScrollBar *bar = log->verticalScrollBar();
+    const int value = bar->value();
+    const int lines = document->firstBlock().next().firstLineNumber();
+    {
+        // The line that follows at once brings the document back to its
+        // size: without the layout's signals the scroll bar's range does
+        // not change twice, each change a posted relayout of the view.
+        const QSignalBlocker quiet(document->documentLayout());
+        // Set, not moved: a move lays out the line it starts from.
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        cursor.setPosition(document->firstBlock().next().position(), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.endEditBlock();
+    }
+    if (value >= lines)
+        bar->setValue(value - lines);
+    log->viewport()->update();
+}
+
+void Console::hold(ConsoleCmdData *data)
+{
+    if (!m_held.contains(data))
+        m_held << data;
+    if (m_heldTextPosted)
+        return;
+    // Behind the work posted already, such as showing the next command,
+    // which then takes the held text into its own edit while the log is
+    // hidden.
+    m_heldTextPosted = true;
+    QCoreApplication::postEvent(this, new QEvent(heldTextEvent()), Qt::LowEventPriority);
+}
+
+void Console::showHeldText()
+{
+    // Taken first: a reply of several lines may push lines with their data
+    // out of the log.
+    const QList<QPointer<ConsoleCmdData>> held = std::exchange(m_held, {});
+    for (const QPointer<ConsoleCmdData> &data : held) {
+        if (data)
+            data->showHeldText();
+    }
 }
 
 void Console::toggleVisibility() { setVisible(isHidden()); }
@@ -184,17 +373,24 @@ void Console::showCommand(const controller::command::TCommand &command)
     using controller::command::Command;
     using controller::command::TCommand;
     QPlainTextEdit *log = ui->txtConsole;
-    log->appendPlainText(command->text());
+    appendLogLine(command->text());
     QTextBlock block = log->document()->lastBlock();
     auto *data = new ConsoleCmdData(log, block);
     block.setUserData(data);
-    connect(command.data(), &Command::receivedResponse, data, [data](const TCommand &answered) {
-        data->appendText(
-            QStringLiteral(" < ") + answered->responses().join(QStringLiteral("\r\n")));
-    });
-    connect(command.data(), &Command::done, data, [data] {
-        data->appendText(QStringLiteral("."));
-        data->release();
+    connect(
+        command.data(), &Command::receivedResponse, data, [this, data](const TCommand &answered) {
+            data->holdReply(
+                QStringLiteral(" < ") + answered->responses().join(QStringLiteral("\r\n")));
+            hold(data);
+        });
+    connect(command.data(), &Command::done, data, [this, data] {
+        // A hidden log takes the end in with its next line.
+        if (ui->txtConsole->isVisible()) {
+            data->finish();
+        } else {
+            data->holdEnd();
+            hold(data);
+        }
     });
 }
 

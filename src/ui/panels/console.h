@@ -4,11 +4,14 @@
 #include "controller/command/commandcontext.h"
 #include "services/mainproviderinheritable.h"
 
+#include <QList>
 #include <QObject>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextBlockUserData>
+#include <QTextCursor>
 #include <QWidget>
 
 namespace Ui {
@@ -28,6 +31,18 @@ public:
     // Inserts text at the end of the command's text; a log shown to its
     // bottom follows it, one scrolled up stays where it is.
     void appendText(const QString &text);
+    // Keeps the reply, or the closing ".", back for a later edit of the
+    // log together with other text: each edit within a line lays it out.
+    void holdReply(const QString &reply);
+    void holdEnd();
+    // Inserts the held text through the cursor, inside the caller's edit;
+    // true when the command has ended, for the caller to release after the
+    // edit.
+    bool insertHeldText(QTextCursor &cursor);
+    // Shows the held text, and releases once ended.
+    void showHeldText();
+    // Shows the held text and the closing ".", then releases.
+    void finish();
     // Drops this data from its line, which deletes it.
     void release();
 
@@ -35,6 +50,8 @@ private:
     QPlainTextEdit *m_log;
     QTextBlock m_block;
     QTextBlock m_endBlock;
+    QString m_heldText;
+    bool m_ended = false;
 };
 
 // The count on the log's last line while the same message repeats.
@@ -88,6 +105,8 @@ public:
 
 protected:
     void onInitDone() override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
     void on_cmdCommandSend_clicked();
@@ -95,8 +114,21 @@ private Q_SLOTS:
 
 private:
     void showCommand(const controller::command::TCommand &command);
+    // Appends a line at the end of the log, after the held text.
+    void appendLogLine(const QString &line);
+    // Removes the oldest line when the log is full, keeping the view where
+    // it is. The log's own trimming on append moves a cursor that lays out
+    // lines afresh, in every append once the log is full.
+    void dropOldestLineWhenFull();
+    // Holds the data's text until the next line, or the next turn.
+    void hold(ConsoleCmdData *data);
+    void showHeldText();
 
     Ui::Console *ui;
+    QList<QPointer<ConsoleCmdData>> m_held;
+    bool m_heldTextPosted = false;
+    // Lines came while the log was hidden: it shows its end once shown.
+    bool m_showEndWhenShown = false;
     // Null for the console's whole life: its commands have no context.
     controller::command::CommandContext::Ptr m_context;
 };

@@ -2,8 +2,10 @@
 #include "app/base/advancedmode.h"
 #include "app/managers.h"
 #include "controller/cncinfo.h"
+#include "controller/command/command.h"
 #include "controller/controller.h"
 #include "controller/coordinatesystem.h"
+#include "controller/isendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
@@ -41,12 +43,15 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -104,6 +109,18 @@ QList<QByteArray> received(const support::FakeController &peer)
 }
 
 QString lastLogLine() { return console()->log()->document()->lastBlock().text(); }
+
+// The log without the lines of the idle link's failing attempts to connect.
+QString logWithoutConnectionErrors()
+{
+    QStringList lines = console()->log()->toPlainText().split(QLatin1Char('\n'));
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                    [](const QString &line) {
+                        return line.startsWith(QStringLiteral("Connection error "));
+                    }),
+        lines.end());
+    return lines.join(QLatin1Char('\n'));
+}
 
 void typeCommand(const QString &text)
 {
@@ -471,6 +488,91 @@ private Q_SLOTS:
             log->appendLine(QString::number(i));
         QCOMPARE(log->log()->document()->blockCount(), Console::maximumLogLines);
         QCOMPARE(log->log()->document()->firstBlock().text(), QStringLiteral("0"));
+    }
+
+    // The reply shows once the command is answered, also while the command
+    // has not ended; a reply of several lines continues on the following
+    // lines, and the closing "." goes after its last line, also when other
+    // lines came in between. Shown or not, the log holds the same.
+    void consoleShowsReplyAndEnd_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("shown") << true;
+    }
+
+    void consoleShowsReplyAndEnd()
+    {
+        QFETCH(bool, shown);
+        using controller::command::Command;
+        using controller::command::TCommand;
+        Console *panel = console();
+        const bool wasVisible = panel->isVisible();
+        panel->setVisible(shown);
+        panel->log()->clear();
+        const auto send = [](const TCommand &command) {
+            Q_EMIT Managers::sendQueue()->events()->commandSent(command);
+        };
+        TCommand first = Command::create(QStringLiteral("$#"));
+        send(first);
+        QTRY_COMPARE(logWithoutConnectionErrors(), QStringLiteral("$#"));
+        first->addResponse(QStringLiteral("[G54:1.000,0.000,0.000]"));
+        first->addFinalResponse(QStringLiteral("ok"));
+        QTRY_COMPARE(
+            logWithoutConnectionErrors(), QStringLiteral("$# < [G54:1.000,0.000,0.000]\nok"));
+        panel->appendLine(QStringLiteral("[MSG:Pgm End]"));
+        TCommand second = Command::create(QStringLiteral("$G"));
+        send(second);
+        QTRY_VERIFY(logWithoutConnectionErrors().endsWith(QStringLiteral("\n$G")));
+        // Both end, the second with a reply of two lines, on the turn the
+        // next command is written.
+        second->addResponse(QStringLiteral("[GC:G0 G54]"));
+        second->addFinalResponse(QStringLiteral("ok"));
+        first.reset();
+        second.reset();
+        const TCommand third = Command::create(QStringLiteral("G0 X1"));
+        send(third);
+        // The console's own posted calls only, without what else waits.
+        QCoreApplication::sendPostedEvents(panel, QEvent::MetaCall);
+        QTRY_COMPARE(logWithoutConnectionErrors(),
+            QStringLiteral("$# < [G54:1.000,0.000,0.000]\nok.\n[MSG:Pgm End]\n"
+                           "$G < [GC:G0 G54]\nok.\nG0 X1"));
+        panel->setVisible(wasVisible);
+    }
+
+    // A full log drops its oldest line for each new one. Filled while
+    // hidden, it shows its last line once shown; a view scrolled up keeps
+    // showing the same lines, also past dropped lines of several rows; a
+    // view at the bottom follows the new lines.
+    void consoleViewOfFullLog()
+    {
+        Console *panel = console();
+        const bool wasVisible = panel->isVisible();
+        QPlainTextEdit *log = panel->log();
+        panel->show();
+        QTRY_VERIFY(log->isVisible());
+        log->clear();
+        panel->hide();
+        const auto lineAt
+            = [log](int y) { return log->cursorForPosition(QPoint(1, y)).block().text(); };
+        const auto bottomLine = [&] { return lineAt(log->viewport()->height() - 3); };
+        for (int i = 0; i < Console::maximumLogLines; ++i)
+            panel->appendLine(i % 10 ? QString::number(i) : QString(400, QLatin1Char('w')));
+        panel->show();
+        QTRY_VERIFY(log->isVisible() && log->viewport()->height() > 40);
+        QTRY_COMPARE(bottomLine(), QStringLiteral("999"));
+        QScrollBar *bar = log->verticalScrollBar();
+        bar->setValue(bar->maximum() / 2);
+        const QString top = lineAt(1);
+        for (int i = 0; i < 25; ++i)
+            panel->appendLine(QStringLiteral("new %1").arg(i));
+        QCOMPARE(log->document()->firstBlock().text(), QStringLiteral("25"));
+        QCOMPARE(lineAt(1), top);
+        bar->setValue(bar->maximum());
+        for (int i = 25; i < 50; ++i)
+            panel->appendLine(QStringLiteral("new %1").arg(i));
+        QTRY_COMPARE(bottomLine(), QStringLiteral("new 49"));
+        panel->setVisible(wasVisible);
     }
 
     void consoleShowsConnectionAndFloatingLines()
