@@ -206,7 +206,10 @@ private Q_SLOTS:
     void tcpPortOutsideTheRangeIsRefused()
     {
         support::FakeController wrongService;
-        QCOMPARE(wrongService.listenTcp(4464, 4464), quint16(4464));
+        // The port is fixed by the arithmetic: another program on this
+        // machine may hold it.
+        if (wrongService.listenTcp(4464, 4464) != 4464)
+            QSKIP("Port 4464 is in use by another program");
         support::MessageLog log;
         settings()->tcpIP.setValue(QStringLiteral("127.0.0.1"));
         settings()->tcpPort.setValue(70000);
