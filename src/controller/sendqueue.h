@@ -74,6 +74,7 @@ private:
     bool m_refillPending = false;
     // Sent and not yet announced as written; announceWritten is posted.
     std::vector<command::TCommand> m_written;
+    std::vector<command::TCommand> m_writtenSpare;
     const QStringList m_finalPrefixes { QStringLiteral("ok"), QStringLiteral("error:") };
     QSet<int> m_blockers;
     int m_limit = defaultLimit;
