@@ -164,10 +164,11 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
         m_pollTimer.start();
     });
     // One line per turn of the event loop, so a burst of replies never
-    // starves the user interface.
-    QObject::connect(
-        m_connection, &connection::Connection::onLine, q,
-        [this](const QString &line) { m_chain.handleResponseLine(line); }, Qt::QueuedConnection);
+    // starves the user interface. Batched rather than queued: a streamed
+    // line has two replies, and each queued one cost a posted event.
+    QObject::connect(m_connection, &connection::Connection::onLine, q, [this](const QString &line) {
+        postBatched(q, [this, line] { m_chain.handleResponseLine(line); });
+    });
     QObject::connect(coordinateSystem.object(), &CoordinateSystem::sendCommand, q,
         [this](const QString &text) { m_queue->push(Command::create(text)); });
     QObject::connect(

@@ -13,6 +13,11 @@ class QueueEvents : public QObject
     Q_OBJECT
 Q_SIGNALS:
     void commandSent(const controller::command::TCommand &cmd);
+    // Each sent command again, in order, on a later turn of the event loop,
+    // once the sending call is over and its line has been handed to the
+    // link. All that were sent in one turn share one posted event, where a
+    // queued connection to commandSent costs one per line and receiver.
+    void commandWritten(const controller::command::TCommand &cmd);
     void activeCommandChanged();
     // The queue started or stopped refusing commands; a command refused
     // while it was blocked can be offered again once it is not.

@@ -108,7 +108,24 @@ bool SendQueue::send(const TCommand &command)
     Q_EMIT actualSend(bytes);
     command->markSent();
     Q_EMIT events()->commandSent(command);
+    if (m_written.empty())
+        postBatched(this, [this] { announceWritten(); });
+    m_written.push_back(command);
     return true;
+}
+
+void SendQueue::announceWritten()
+{
+    // Taken first: a receiver may send, which starts the next announcement.
+    // The lists are handed round, so that neither allocates once grown.
+    std::vector<TCommand> written;
+    written.swap(m_writtenSpare);
+    written.swap(m_written);
+    for (const TCommand &command : written)
+        Q_EMIT events()->commandWritten(command);
+    written.clear();
+    if (m_writtenSpare.capacity() < written.capacity())
+        m_writtenSpare.swap(written);
 }
 
 void SendQueue::onCommandDone()

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
 
 namespace controller {
 
@@ -61,6 +62,7 @@ private:
     bool send(const command::TCommand &command);
     void onCommandDone();
     void sendWaiting();
+    void announceWritten();
     void onResponseTimeout(const command::TCommand &command);
     void fail(const command::TCommand &command, const QString &reply, const error::Error &error);
 
@@ -70,6 +72,9 @@ private:
     std::deque<command::TCommand> m_waiting;
     // A sendWaiting is posted and has not run yet.
     bool m_refillPending = false;
+    // Sent and not yet announced as written; announceWritten is posted.
+    std::vector<command::TCommand> m_written;
+    std::vector<command::TCommand> m_writtenSpare;
     const QStringList m_finalPrefixes { QStringLiteral("ok"), QStringLiteral("error:") };
     QSet<int> m_blockers;
     int m_limit = defaultLimit;

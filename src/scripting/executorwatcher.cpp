@@ -59,7 +59,9 @@ int ExecutorWatcher::expectedExtraTimeMs(const QString &text) const
     static const QRegularExpression spindleStart(QStringLiteral("^.*(M0*3|M0*4)(?!\\d)"));
     static const QRegularExpression dwell(
         QStringLiteral("^(G0*4)(\\s*)(P|X)(\\d+((\\.|\\,)?)\\d*)"));
-    if (spindleStart.match(text).hasMatch()) {
+    // Both patterns need a letter that most streamed lines lack; looked for
+    // first, as this runs for every sent line.
+    if (text.contains(QLatin1Char('M')) && spindleStart.match(text).hasMatch()) {
         const controller::config::Config *config
             = m_provider ? m_provider->config.object() : nullptr;
         if (!config)
@@ -71,6 +73,8 @@ int ExecutorWatcher::expectedExtraTimeMs(const QString &text) const
             return 0;
         }
     }
+    if (!text.startsWith(QLatin1Char('G')))
+        return 0;
     const QRegularExpressionMatch match = dwell.match(text);
     if (!match.hasMatch())
         return 0;

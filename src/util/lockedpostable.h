@@ -15,6 +15,9 @@ public:
 
     void post(PostedCall call) override { Postable::post(locked(std::move(call))); }
 
+    // As postBatched, holding the object as post does.
+    void postBatchedCall(PostedCall call) { postBatched(target(), locked(std::move(call))); }
+
     void postDelayed(int delayMs, PostedCall call) override
     {
         Postable::postDelayed(delayMs, locked(std::move(call)));

@@ -283,6 +283,9 @@ void TestSendQueue::strictOrder()
     // Counted, not spied: a spy would hold the commands and keep them from ending.
     int announced = 0;
     connect(queue.events(), &QueueEvents::commandSent, this, [&announced] { ++announced; });
+    QStringList written;
+    connect(queue.events(), &QueueEvents::commandWritten, this,
+        [&written](const TCommand &command) { written << command->text(); });
     QList<TCommand> held;
     for (int i = 0; i < 6; ++i)
         held.append(Command::create(QStringLiteral("G1X%1.00000").arg(100 + i)));
@@ -295,6 +298,12 @@ void TestSendQueue::strictOrder()
     QCOMPARE(sent.count(), 6);
     QCOMPARE(announced, 6);
     QCOMPARE(queue.queuedCount(nullptr), 2);
+    // Announced as written once the sending call is over, each once, in order.
+    QVERIFY(written.isEmpty());
+    support::runTurns(1);
+    QCOMPARE(written.size(), 6);
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(written.at(i), held.at(i)->text());
 
     QVERIFY(queue.handleResponseLine(framed(QStringLiteral("ok"), 1)));
     QCOMPARE(queue.sentCount(), 5);
@@ -306,6 +315,8 @@ void TestSendQueue::strictOrder()
     QCOMPARE(sent.count(), 7);
     QVERIFY(sent.last().at(0).toByteArray().startsWith("G1X1 (AAAA"));
     QCOMPARE(queue.queuedCount(nullptr), 1);
+    QCOMPARE(written.size(), 7);
+    QVERIFY(written.last().startsWith(QLatin1String("G1X1 (AAAA")));
 }
 
 void TestSendQueue::repliesAndFinalPrefixes()

@@ -21,6 +21,7 @@ public:
 
 private:
     void followSession(controller::ControllerSession *session);
+    void show(const QString &text, const QString &styleSheet);
 
     StatusWidget *m_widget;
     // Receiver of every connection to the controller: replacing it drops them.
@@ -62,18 +63,25 @@ void StatusWidget::Impl::refresh()
         return;
     controller::connection::Connection *connection = m_controller->connection.object();
     if (!connection || !connection->isOpen()) {
-        m_widget->setText(StatusWidget::tr("Disconnected"));
-        m_widget->setStyleSheet(neutral);
+        show(StatusWidget::tr("Disconnected"), neutral);
         return;
     }
     if (!m_controller->session()) {
-        m_widget->setText(StatusWidget::tr("Connected"));
-        m_widget->setStyleSheet(neutral);
+        show(StatusWidget::tr("Connected"), neutral);
         return;
     }
     const controller::CncStatus *status = m_controller->status.object();
-    m_widget->setText(status->statusName());
-    m_widget->setStyleSheet(stateStyleSheet(status->status()));
+    show(status->statusName(), stateStyleSheet(status->status()));
+}
+
+void StatusWidget::Impl::show(const QString &text, const QString &styleSheet)
+{
+    // A style sheet set again is parsed and polished again, and the line
+    // laid out anew: most reports change neither.
+    if (m_widget->text() != text)
+        m_widget->setText(text);
+    if (m_widget->styleSheet() != styleSheet)
+        m_widget->setStyleSheet(styleSheet);
 }
 
 StatusWidget::StatusWidget(QWidget *parent)

@@ -39,11 +39,16 @@ void ToggleSwitch::setOffset(int offset)
     update();
 }
 
+int ToggleSwitch::knobOffset(bool checked) const
+{
+    return checked ? width() - height() + knobMargin : knobMargin;
+}
+
 void ToggleSwitch::setCheckedAnimated(bool checked)
 {
     setChecked(checked);
     m_animation->stop();
-    m_animation->setEndValue(checked ? width() - height() + knobMargin : knobMargin);
+    m_animation->setEndValue(knobOffset(checked));
     m_animation->start();
 }
 
@@ -51,8 +56,16 @@ bool ToggleSwitch::updateState(int id, const QString &text, bool keep)
 {
     if (id != m_id)
         return false;
-    m_checkedText = text;
-    setCheckedAnimated(!text.isEmpty() || keep);
+    const bool checked = !text.isEmpty() || keep;
+    if (text != m_checkedText) {
+        m_checkedText = text;
+        update();
+    }
+    // A state that stays neither slides again nor repaints on every frame of
+    // a slide.
+    const bool sliding = m_animation->state() == QAbstractAnimation::Running;
+    if (checked != isChecked() || (!sliding && m_offset != knobOffset(checked)))
+        setCheckedAnimated(checked);
     return true;
 }
 

@@ -35,6 +35,9 @@ protected:
     void nextCheckState() override;
 
 private:
+    // Where the knob rests for the state.
+    int knobOffset(bool checked) const;
+
     // Set before the first update by the owners of the one-argument form.
     int m_id = -1;
     int m_offset;

@@ -54,7 +54,8 @@ void ProgramExecutor::sendNext()
     if (m_sendPending)
         return;
     m_sendPending = true;
-    post([this] {
+    // Batched: it follows every answered line, as the queue's refill does.
+    postBatchedCall([this] {
         m_sendPending = false;
         doSendNext();
     });

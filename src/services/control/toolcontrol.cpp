@@ -262,10 +262,9 @@ void ToolControl::onInitDone()
         connect(nodes, &ExecutiveNodeManager::activeNodeChanged, this, [this] { updateTool(); });
     connect(cncStatus(), &controller::CncStatus::toolWorkingChanged, this,
         [this] { setWorking(cncStatus()->isToolWorking()); });
-    // Queued: the speed of a sent line counts once the sending call is over.
-    qRegisterMetaType<controller::command::TCommand>("controller::command::TCommand");
-    connect(sendQueue()->events(), &controller::QueueEvents::commandSent, this,
-        &ToolControl::onCommandSent, Qt::QueuedConnection);
+    // The speed of a sent line counts once the sending call is over.
+    connect(sendQueue()->events(), &controller::QueueEvents::commandWritten, this,
+        &ToolControl::onCommandSent);
     connect(m_syncTimer, &QTimer::timeout, this, &ToolControl::onSyncTick);
     m_syncTimer->setInterval(syncIntervalMs);
     m_tickCount = 0;
@@ -378,6 +377,8 @@ void ToolControl::onCommandSent(const controller::command::TCommand &command)
     if (!command || command->context() == m_context)
         return;
     QString text = command->text();
+    if (!text.contains(QLatin1Char('S'), Qt::CaseInsensitive))
+        return;
     const QRegularExpressionMatch match = m_speedPattern->match(stripGcodeComments(text));
     if (match.hasMatch())
         applySpeed(true, match.captured(1).toDouble());

@@ -88,8 +88,12 @@ void MainViewHorizontal::updateState()
     MainView::updateState();
     const controller::CncInfo *info = cncInfo();
     const bool board = info && info->isExtensionBoard();
-    m_form->scaPanelLeft->setTabVisible(0, !board);
-    m_form->scaPanelLeft->setTabVisible(2, !board);
+    // Setting a tab's visibility lays out and repaints the whole tab widget,
+    // even when it stays: only a real change is made.
+    for (const int tab : { 0, 2 }) {
+        if (m_form->scaPanelLeft->isTabVisible(tab) == board)
+            m_form->scaPanelLeft->setTabVisible(tab, !board);
+    }
     const ActiveProgramHolder *programs = activeProgramHolder();
     const bool probe = programs && programs->isProbeProgramActive();
     if (m_form->f_program->property("overrided").toBool() != probe) {

@@ -106,9 +106,8 @@ void MainView::initProgramTable()
                 });
         }
         if (controller::ISendQueue *queue = cnc->sendQueue.object()) {
-            qRegisterMetaType<controller::command::TCommand>("controller::command::TCommand");
-            connect(queue->events(), &controller::QueueEvents::commandSent, this,
-                &MainView::watchProgramEnd, Qt::QueuedConnection);
+            connect(queue->events(), &controller::QueueEvents::commandWritten, this,
+                &MainView::watchProgramEnd);
         }
     }
     if (ActiveProgramHolder *programs = activeProgramHolder()) {
@@ -129,16 +128,16 @@ bool MainView::isProgramExecuting() const
 
 void MainView::watchProgramEnd(const controller::command::TCommand &command)
 {
-    if (!command)
+    // Display only: the end of a program brings the table back to its start,
+    // whoever sent it. Other lines are not watched, which spares a
+    // connection per streamed line.
+    if (!command || !command->text().contains(QLatin1String("M30")))
         return;
     const QPointer<QTableView> table = m_ui->tblProgram;
-    connect(command.data(), &controller::command::Command::receivedResponse, this,
-        [this, table](const controller::command::TCommand &answered) {
-            // Display only: the end of a program brings the table back to
-            // its start, whoever sent it.
-            if (table && answered->text().contains(QLatin1String("M30")))
-                table->setCurrentIndex(m_model->index(0, 1));
-        });
+    connect(command.data(), &controller::command::Command::receivedResponse, this, [this, table] {
+        if (table)
+            table->setCurrentIndex(m_model->index(0, 1));
+    });
 }
 
 bool MainView::filterTableKey(QEvent *event)

@@ -90,6 +90,15 @@ namespace {
 // Keys of the window's coalescing post channels.
 constexpr quint64 controlsUpdateKey = 0x15101;
 
+// A program end word: M2, M02 or M30, not M21 or M300.
+bool isProgramEndLine(const QString &text)
+{
+    static const QRegularExpression programEnd(QStringLiteral("M(0?2|30)(?![0-9])"));
+    return text.contains(QLatin1Char('M')) && text.contains(programEnd);
+}
+
+bool isProbeLine(const QString &text) { return text.contains(QLatin1String("G38.2")); }
+
 } // namespace
 
 namespace settings_adapter {
@@ -379,7 +388,9 @@ void frmMain::saveSettings()
 
 void frmMain::scheduleControlsUpdate()
 {
-    LastPostable::get(controlsUpdateKey, this)->post([this] { updateControlsState(); });
+    if (!m_controlsUpdate)
+        m_controlsUpdate = LastPostable::get(controlsUpdateKey, this);
+    m_controlsUpdate->post([this] { updateControlsState(); });
 }
 
 void frmMain::updateControlsState()
@@ -517,9 +528,9 @@ void frmMain::connectController()
     connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
     connect(cnc, &controller::Controller::responseError, this, &frmMain::onResponseError);
     if (controller::ISendQueue *queue = cnc->sendQueue.object()) {
-        // Queued: the line has been written when the handler runs.
-        connect(queue->events(), &controller::QueueEvents::commandSent, this,
-            &frmMain::onCommandSent, Qt::QueuedConnection);
+        // The line has been written when the handler runs.
+        connect(queue->events(), &controller::QueueEvents::commandWritten, this,
+            &frmMain::onCommandSent);
     }
     if (controller::CncStatus *status = cnc->status.object()) {
         connect(status, &controller::CncStatus::mpgChanged, this, &frmMain::onMpgChanged);
@@ -729,8 +740,13 @@ void frmMain::showControllerError(int code)
 void frmMain::onCommandSent(const controller::command::TCommand &command)
 {
     using controller::command::Command;
-    connect(command.data(), &Command::receivedResponse, this, &frmMain::onCommandResponse);
     QString text = command->text();
+    // Only a program end or a probe line has anything in its answer for the
+    // window; a streamed line is neither, and a connection per line costs.
+    if (isProgramEndLine(text) || isProbeLine(text))
+        connect(command.data(), &Command::receivedResponse, this, &frmMain::onCommandResponse);
+    if (!text.contains(QLatin1Char('T')))
+        return;
     const std::optional<int> tool = extractToolNumber(stripGcodeComments(text));
     if (!tool)
         return;
@@ -973,16 +989,14 @@ void frmMain::pauseOnProgramError(const QString &text)
 
 void frmMain::onCommandResponse(const controller::command::TCommand &command)
 {
-    // A program end word: M2, M02 or M30, not M21 or M300.
-    static const QRegularExpression programEnd(QStringLiteral("M(0?2|30)(?![0-9])"));
     const QString text = command->responseText();
-    if (command->text().contains(programEnd) && text.contains(QLatin1String("ok"))
+    if (isProgramEndLine(command->text()) && text.contains(QLatin1String("ok"))
         && !text.contains(QLatin1String("[Pgm End]"))) {
         if (controller::ISendQueue *queue = MainProviderInheritable::sendQueue())
             queue->remove(true, nullptr);
         m_parserStateStale = true;
     }
-    if (!command->text().contains(QLatin1String("G38.2")))
+    if (!isProbeLine(command->text()))
         return;
     const QObject *context = command->context().data();
     if (qobject_cast<const GCodeExecutor *>(context)

@@ -19,6 +19,7 @@ struct CncConfig;
 class CncSettings;
 class ControlFunctions;
 class JogController;
+class LastPostable;
 class MainExecutor;
 class MainSettings;
 class MainView;
@@ -198,6 +199,10 @@ private:
     void openSettingsDialog(const QUuid &macro);
 
     Ui::frmMain *ui;
+    // The coalescing channel of the controls' update, found once: a status
+    // report schedules the update, and looking it up among the window's
+    // children every time costs more than the post.
+    LastPostable *m_controlsUpdate = nullptr;
     bool m_parserStateStale = false;
     QMap<int, bool> m_errorShown;
     // Connections of the main executor's current program executor, made

@@ -13,8 +13,10 @@ void setThemeClass(QWidget *widget, const QString &classText)
         setStyleClass(widget, classText);
 }
 
-void setThemeClassOnChange(QWidget *widget, const QString &classText)
+bool setThemeClassOnChange(QWidget *widget, const QString &classText)
 {
-    if (widget->property("class").toString() != classText)
-        setThemeClass(widget, classText);
+    if (widget->property("class").toString() == classText)
+        return false;
+    setThemeClass(widget, classText);
+    return true;
 }

@@ -8,5 +8,5 @@ class QWidget;
 // icon for it; a plain style class while no theme manager exists.
 void setThemeClass(QWidget *widget, const QString &classText);
 // The same, only when the class differs: panels refresh at every status
-// report, and each change re-polishes the widget.
-void setThemeClassOnChange(QWidget *widget, const QString &classText);
+// report, and each change re-polishes the widget. True when it changed.
+bool setThemeClassOnChange(QWidget *widget, const QString &classText);

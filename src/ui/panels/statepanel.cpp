@@ -328,17 +328,22 @@ void StatePanel::updateState()
     const bool ready = control && control->isMachineReady();
     const bool homing = control && control->canHomeAxis();
     const controller::CncStatus *status = cncStatus();
+    bool restyled = false;
     for (const AxisRows &rows : m_rows) {
         rows.machine.actionButton->setEnabled(ready);
         rows.machine.moveButton->setEnabled(ready);
         rows.work.actionButton->setEnabled(ready);
         rows.work.moveButton->setEnabled(ready);
         const bool homed = homing && status->isAxisHomed(int(rows.machine.axis));
-        setThemeClassOnChange(rows.machine.actionButton,
+        restyled |= setThemeClassOnChange(rows.machine.actionButton,
             homed ? QStringLiteral("btn success") : QStringLiteral("btn"));
     }
-    m_ui->gridCoordinatesMachine->update();
-    m_ui->gridCoordinatesMachine->activate();
+    // A restyled button may change size; laying the grid out on every report
+    // would relayout the whole window up to the top.
+    if (restyled) {
+        m_ui->gridCoordinatesMachine->update();
+        m_ui->gridCoordinatesMachine->activate();
+    }
     m_ui->stateUpperWidget->setVisible(!cncInfo()->isExtensionBoard());
 }
 

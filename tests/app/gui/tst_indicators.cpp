@@ -1,6 +1,7 @@
 #include "app/gui/labelindicator.h"
 #include "app/gui/toggleswitch.h"
 
+#include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -121,6 +122,14 @@ void TestIndicators::switchUpdateStateSlidesTheKnob()
     QTRY_COMPARE(toggle.offset(), 47);
     QCOMPARE(pixel(toggle, QPoint(60, 15)), QColor(Qt::white));
     QCOMPARE(pixel(toggle, QPoint(3, 15)), QColor(Qt::darkGreen));
+    // Every status report repeats the state: the knob at rest stays at rest,
+    // instead of sliding in place and repainting for every frame.
+    const auto *slide = toggle.findChild<QPropertyAnimation *>();
+    QVERIFY(slide);
+    QTRY_COMPARE(slide->state(), QAbstractAnimation::Stopped);
+    QVERIFY(toggle.updateState(4, QStringLiteral("ON"), false));
+    QCOMPARE(slide->state(), QAbstractAnimation::Stopped);
+    QCOMPARE(toggle.offset(), 47);
 
     QVERIFY(toggle.updateState(4, QString(), true));
     QVERIFY(toggle.isChecked());
