@@ -16,6 +16,27 @@ function(cnc_add_precompiled_headers)
     target_precompile_headers(cnc_pch_gui PRIVATE ${CNC_SOURCE_ROOT}/pch/gui_pch.h)
 endfunction()
 
+# Unity builds: the sources of a layer library are compiled a few at a time
+# as one translation unit, which saves parsing the same Qt and project headers
+# over and over (most of a unit's time). Names local to a file (anonymous
+# namespaces, static functions) must therefore be unique within its library;
+# a file that cannot join sets SKIP_UNITY_BUILD_INCLUSION. Batches stay small
+# so that a change recompiles little and two cores still find work.
+option(CNC_UNITY_BUILD "Compile the layer libraries in batches of sources" ON)
+set(CNC_UNITY_BUILD_BATCH_SIZE 8 CACHE STRING "Sources per batch of a unity build")
+
+# Resource sources from rcc each define the same file-local names, so
+# generated sources stay out of the batches.
+function(cnc_unity_skip_generated name)
+    get_target_property(sources ${name} SOURCES)
+    foreach(source IN LISTS sources)
+        get_source_file_property(generated ${source} GENERATED)
+        if(generated OR source MATCHES "(^|/)qrc_[^/]*\\.cpp$")
+            set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+    endforeach()
+endfunction()
+
 # cnc_add_library(<name> SOURCES ... [DEPENDS ...] [GUI])
 # A library for one layer of src/, seen by others as cnc::<name>; static
 # unless CNC_SHARED_LIBRARIES is on.
@@ -31,6 +52,15 @@ function(cnc_add_library name)
     target_include_directories(${name} PUBLIC ${CNC_SOURCE_ROOT})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     set_property(GLOBAL APPEND PROPERTY CNC_LIBRARIES ${name})
+    if(CNC_UNITY_BUILD)
+        set_target_properties(${name} PROPERTIES
+            UNITY_BUILD ON
+            UNITY_BUILD_MODE BATCH
+            UNITY_BUILD_BATCH_SIZE ${CNC_UNITY_BUILD_BATCH_SIZE})
+        # Sources a folder adds after this call are known once it is read.
+        cmake_language(EVAL CODE
+            "cmake_language(DEFER CALL cnc_unity_skip_generated [[${name}]])")
+    endif()
     if(ARG_GUI)
         target_precompile_headers(${name} REUSE_FROM cnc_pch_gui)
     else()

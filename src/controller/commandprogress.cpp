@@ -11,7 +11,7 @@ namespace {
 
 // These run for every streamed line and every progress report: their debug
 // text is made only when debug messages go anywhere.
-bool debugEnabled() { return QLoggingCategory::defaultCategory()->isDebugEnabled(); }
+bool progressDebugEnabled() { return QLoggingCategory::defaultCategory()->isDebugEnabled(); }
 
 QVariantMap dynamicPropertiesMap(const QObject *object)
 {
@@ -42,7 +42,7 @@ void CommandProgress::addSentCommand(const command::TCommand &command, int numbe
     m_entries.push_back({ unsigned(number), std::move(properties) });
     if (m_entries.size() > maxEntries)
         m_entries.pop_front();
-    if (debugEnabled())
+    if (progressDebugEnabled())
         qDebug() << "[cmd_run]"
                  << "addSentCommand" << number << command->text() << m_entries.size();
 }
@@ -52,7 +52,7 @@ bool CommandProgress::handleResponseLine(const QString &line)
     if (!line.startsWith(QLatin1String("run")))
         return false;
     const int number = SequenceNumber::parseNumber(line);
-    if (debugEnabled())
+    if (progressDebugEnabled())
         qDebug() << "[cmd_run]"
                  << "handleResponseLine" << line;
     if (number < 0)
@@ -66,14 +66,14 @@ void CommandProgress::setActiveCommand(int number)
     const auto found = std::find_if(m_entries.begin(), m_entries.end(),
         [number](const Entry &entry) { return int(entry.number) == number; });
     if (found == m_entries.end()) {
-        if (debugEnabled())
+        if (progressDebugEnabled())
             qDebug() << "[cmd_run]"
                      << "active command not found" << number << m_active << m_entries.size();
         return;
     }
     m_active = std::move(found->properties);
     m_entries.erase(m_entries.begin(), std::next(found));
-    if (debugEnabled())
+    if (progressDebugEnabled())
         qDebug() << "[cmd_run]"
                  << "active command changed" << number << m_active << m_entries.size();
     Q_EMIT commandChanged();

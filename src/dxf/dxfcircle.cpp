@@ -10,7 +10,7 @@ namespace dxf {
 
 namespace {
 
-constexpr double radiansPerDegree = M_PI / 180;
+constexpr double circleRadiansPerDegree = M_PI / 180;
 
 // A file that gives -1 itself is read like one that leaves the angle out.
 double angleOrDefault(double angle, double missing) { return angle == -1 ? missing : angle; }
@@ -52,7 +52,7 @@ SegmentChain DxfCircle::buildSegments(double arcTolerance)
     ChordPoints points;
     if (type() == Circle) {
         requireChordCount(turnChordCount(step));
-        appendTurn(points, circle, std::fmod(m_startAngle, 360) * radiansPerDegree, step);
+        appendTurn(points, circle, std::fmod(m_startAngle, 360) * circleRadiansPerDegree, step);
     } else {
         double sweep = m_endAngle - m_startAngle;
         if (sweep < 0)
@@ -64,10 +64,10 @@ SegmentChain DxfCircle::buildSegments(double arcTolerance)
             if (sweep == 0)
                 sweep = 360;
         }
-        sweep *= radiansPerDegree;
+        sweep *= circleRadiansPerDegree;
         const double chordCount = arcChordCount(sweep, step);
         requireChordCount(chordCount);
-        appendArc(points, circle, m_startAngle * radiansPerDegree, sweep, int(chordCount));
+        appendArc(points, circle, m_startAngle * circleRadiansPerDegree, sweep, int(chordCount));
     }
     return segmentsThrough(points);
 }

@@ -11,7 +11,7 @@ namespace dxf {
 
 namespace {
 
-constexpr double fullTurn = 2 * M_PI;
+constexpr double ellipseFullTurn = 2 * M_PI;
 // Parameters CAD writes for a whole ellipse differ from 2 pi by rounding.
 constexpr double fullTurnSlack = 1e-9;
 
@@ -60,20 +60,20 @@ SegmentChain DxfEllipse::buildSegments(double arcTolerance)
 
     double start = m_startParameter;
     if (start > m_endParameter)
-        start -= fullTurn;
+        start -= ellipseFullTurn;
     double sweep = m_endParameter - start;
     if (sweep < 0)
-        sweep = std::fmod(sweep, fullTurn) + fullTurn;
+        sweep = std::fmod(sweep, ellipseFullTurn) + ellipseFullTurn;
     // Parameters are angles: an arc that ends past a whole turn is cut once,
     // not round and round.
-    if (sweep > fullTurn + fullTurnSlack) {
-        sweep = std::fmod(sweep, fullTurn);
+    if (sweep > ellipseFullTurn + fullTurnSlack) {
+        sweep = std::fmod(sweep, ellipseFullTurn);
         if (sweep <= fullTurnSlack)
-            sweep = fullTurn;
+            sweep = ellipseFullTurn;
     }
 
     ChordPoints points;
-    if (std::abs(sweep - fullTurn) <= fullTurnSlack) {
+    if (std::abs(sweep - ellipseFullTurn) <= fullTurnSlack) {
         requireChordCount(turnChordCount(step));
         appendTurn(points, ellipse, start, step);
     } else {

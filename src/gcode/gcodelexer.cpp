@@ -80,7 +80,7 @@ constexpr quint8 splitActions[2][Semicolon + 1] = {
         AppendChar | Next(InNumber), 0, FinishWord | Next(OutsideNumber), 0 },
 };
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
 // ASCII digits with at most one leading '-' and any dots: the common case,
 // read without building a QString.
@@ -301,9 +301,9 @@ void GcodeLexer::resetLine()
     m_plWords[0] = 0.0;
     m_plWords[1] = 1.0;
     for (float &value : m_axisWords)
-        value = NaN;
+        value = notANumber;
     for (float &value : m_arcWords)
-        value = NaN;
+        value = notANumber;
     m_coordinatesSeen = false;
     m_wordState = 0;
 }

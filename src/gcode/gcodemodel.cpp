@@ -12,7 +12,7 @@
 
 namespace {
 
-QString sizeText(qint64 bytes)
+QString modelSizeText(qint64 bytes)
 {
     return formatSize(int(std::min<qint64>(bytes, std::numeric_limits<int>::max())));
 }
@@ -40,7 +40,7 @@ void GeometryInfo::dump() const
     qDebug().noquote() << "[model_info]"
                        << "axisUsage" << usage.join(QStringLiteral(", "));
     qDebug().noquote() << "[model_info]"
-                       << "memUsage" << sizeText(memUsage());
+                       << "memUsage" << modelSizeText(memUsage());
 }
 
 GCodeGeometry::GCodeGeometry() = default;
@@ -99,7 +99,7 @@ void GCodeGeometry::dump() const
     m_lines.dump();
     m_lineFlags.dump();
     qDebug().noquote() << "[model_data]"
-                       << "memUsage" << sizeText(memUsage());
+                       << "memUsage" << modelSizeText(memUsage());
 }
 
 LatheGeometry::LatheGeometry() = default;
@@ -207,5 +207,5 @@ void GCodeModel::dump() const
                        << "GCodeModel" << this << ":";
     m_geometry->dump();
     qDebug().noquote() << "[gcode_model]"
-                       << "memUsage" << sizeText(memUsage());
+                       << "memUsage" << modelSizeText(memUsage());
 }

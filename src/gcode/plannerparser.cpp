@@ -4,7 +4,7 @@
 
 namespace {
 
-float nanToZero(float value) { return std::isnan(value) ? 0.0f : value; }
+float floatNanToZero(float value) { return std::isnan(value) ? 0.0f : value; }
 
 } // namespace
 
@@ -50,8 +50,8 @@ void PlannerParser::addArc(const MotionRecord &previous, const MotionRecord &cur
     double rotaryFrom[3];
     double rotaryTravel[3];
     for (int i = 0; i < 3; ++i) {
-        rotaryFrom[i] = nanToZero(previous.position()[3 + i]);
-        rotaryTravel[i] = nanToZero(current.position()[3 + i]) - rotaryFrom[i];
+        rotaryFrom[i] = floatNanToZero(previous.position()[3 + i]);
+        rotaryTravel[i] = floatNanToZero(current.position()[3 + i]) - rotaryFrom[i];
     }
     float start[6];
     float target[6];

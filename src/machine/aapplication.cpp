@@ -21,14 +21,14 @@
 
 namespace {
 
-AApplication *theInstance = nullptr;
+AApplication *theApplication = nullptr;
 
 } // namespace
 
 AApplication::AApplication(QObject *application)
     : Postable(application)
 {
-    theInstance = this;
+    theApplication = this;
     installTranslations();
     QCoreApplication::setApplicationName(QStringLiteral("Tolvarn CNC Varneo"));
     QCoreApplication::setApplicationVersion(QStringLiteral("4.4"));
@@ -51,11 +51,11 @@ AApplication::~AApplication()
     m_userInterface = nullptr;
     const QObjectList children = m_owner.children();
     qDeleteAll(children);
-    if (theInstance == this)
-        theInstance = nullptr;
+    if (theApplication == this)
+        theApplication = nullptr;
 }
 
-AApplication *AApplication::instance() { return theInstance; }
+AApplication *AApplication::instance() { return theApplication; }
 
 void AApplication::installTranslations()
 {

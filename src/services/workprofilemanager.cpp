@@ -19,7 +19,7 @@ using Keys = controller::config::ConfigKeys;
 
 namespace {
 
-WorkProfileManager *theManager = nullptr;
+WorkProfileManager *theProfileManager = nullptr;
 
 constexpr int axisCount = 6;
 
@@ -36,16 +36,16 @@ QString noController() { return WorkProfileManager::tr("No controller"); }
 WorkProfileManager::WorkProfileManager(QObject *parent)
     : QObject(parent)
 {
-    theManager = this;
+    theProfileManager = this;
 }
 
 WorkProfileManager::~WorkProfileManager()
 {
-    if (theManager == this)
-        theManager = nullptr;
+    if (theProfileManager == this)
+        theProfileManager = nullptr;
 }
 
-WorkProfileManager *WorkProfileManager::instance() { return theManager; }
+WorkProfileManager *WorkProfileManager::instance() { return theProfileManager; }
 
 QList<WorkProfile> WorkProfileManager::profiles() const
 {

@@ -8,9 +8,9 @@
 
 namespace {
 
-constexpr int longPressMs = 800;
+constexpr int menuLongPressMs = 800;
 
-QPointer<TouchContextMenu> theInstance;
+QPointer<TouchContextMenu> theMenu;
 
 bool isSynthesized(const QMouseEvent *event)
 {
@@ -38,15 +38,15 @@ TouchContextMenu::TouchContextMenu(QObject *parent)
 
 void TouchContextMenu::install()
 {
-    if (theInstance || !qApp)
+    if (theMenu || !qApp)
         return;
-    theInstance = new TouchContextMenu(qApp);
-    qApp->installEventFilter(theInstance);
+    theMenu = new TouchContextMenu(qApp);
+    qApp->installEventFilter(theMenu);
 }
 
 void TouchContextMenu::showContextMenu(QWidget *widget, const QPoint &pos)
 {
-    if (!theInstance || !widget)
+    if (!theMenu || !widget)
         return;
     QContextMenuEvent event(QContextMenuEvent::Mouse, pos, widget->mapToGlobal(pos));
     QCoreApplication::sendEvent(widget, &event);
@@ -66,7 +66,7 @@ bool TouchContextMenu::eventFilter(QObject *watched, QEvent *event)
             m_pressPosition = position;
             m_target = widget;
             m_pending = true;
-            m_timer->start(longPressMs);
+            m_timer->start(menuLongPressMs);
         }
         break;
     }

@@ -9,12 +9,12 @@
 
 namespace {
 
-QPoint nearestPoint(const QPointF &p) { return p.toPoint(); }
+QPoint nearestPixel(const QPointF &p) { return p.toPoint(); }
 
 void sendMouse(QWindow *target, QEvent::Type type, const QPointF &pos, Qt::MouseButton button,
     Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
 {
-    QMouseEvent event(type, pos, pos, target->mapToGlobal(nearestPoint(pos)), button, buttons,
+    QMouseEvent event(type, pos, pos, target->mapToGlobal(nearestPixel(pos)), button, buttons,
         modifiers, Qt::MouseEventSynthesizedByApplication);
     QCoreApplication::sendEvent(target, &event);
 }
@@ -89,7 +89,7 @@ bool TouchMouseSynthesizer::emitMouse(QEvent::Type type, QTouchEvent *event)
     record.pos = m_lastPosition;
     if (m_targetWidget) {
         record.pos = m_targetWindow->mapFromGlobal(
-            m_targetWidget->mapToGlobal(nearestPoint(m_lastPosition)));
+            m_targetWidget->mapToGlobal(nearestPixel(m_lastPosition)));
     }
     record.target = m_targetWindow;
     record.modifiers = event->modifiers();

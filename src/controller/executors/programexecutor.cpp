@@ -17,7 +17,7 @@ using controller::command::TCommand;
 
 namespace {
 
-const int metaTypes = [] {
+const int executorMetaTypes = [] {
     qRegisterMetaType<ProgramExecutor::SPtr>("ProgramExecutor::SPtr");
     return 0;
 }();
@@ -37,7 +37,7 @@ bool isProgramEnd(const QString &commandText)
 ProgramExecutor::ProgramExecutor(const controller::command::CommandContext::Ptr &parent)
     : controller::command::CommandContext(parent)
 {
-    Q_UNUSED(metaTypes)
+    Q_UNUSED(executorMetaTypes)
     // The posted start and finish of a run keep the executor alive too.
     setPostable(this);
 }

@@ -12,7 +12,7 @@ namespace controller {
 namespace {
 
 // The state tables are long; they are written out only when someone logs.
-bool debugEnabled() { return QLoggingCategory::defaultCategory()->isDebugEnabled(); }
+bool extentionDebugEnabled() { return QLoggingCategory::defaultCategory()->isDebugEnabled(); }
 
 } // namespace
 
@@ -26,14 +26,14 @@ ExtentionStatus::ExtentionStatus(QObject *parent)
     m_inputs->reset();
     m_outputs->reset();
     connect(m_inputs.data(), &IOState::changed, this, [this] {
-        if (debugEnabled()) {
+        if (extentionDebugEnabled()) {
             qDebug() << "[ext.status]"
                      << "Ext. board inputs changed:" << m_inputs->pinStates();
         }
         Q_EMIT inputsChanged();
     });
     connect(m_outputs.data(), &IOState::changed, this, [this] {
-        if (debugEnabled()) {
+        if (extentionDebugEnabled()) {
             qDebug() << "[ext.status]"
                      << "Ext. board outputs changed:" << m_outputs->pinStates();
         }

@@ -21,7 +21,7 @@ namespace {
 
 const QLatin1Char comma(',');
 
-bool isDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
+bool isReportDigit(QChar c) { return c.unicode() >= '0' && c.unicode() <= '9'; }
 
 // Cuts text at commas into at most count parts, the last taking the rest;
 // returns how many parts there are (an empty text is one empty part).
@@ -57,7 +57,7 @@ bool readPlainDecimal(const QStringRef &text, double &value)
     int digits = 0;
     int fractionDigits = -1;
     for (; i < length; ++i) {
-        if (isDigit(c[i])) {
+        if (isReportDigit(c[i])) {
             if (++digits > 15)
                 return false;
             mantissa = mantissa * 10 + (c[i].unicode() - '0');
@@ -112,7 +112,7 @@ bool readInt(const QStringRef &text, int &value)
     if (length - start <= 9) {
         int result = 0;
         int i = start;
-        for (; i < length && isDigit(text.at(i)); ++i)
+        for (; i < length && isReportDigit(text.at(i)); ++i)
             result = result * 10 + (text.at(i).unicode() - '0');
         if (i == length && (length == 0 || length > start)) {
             value = start ? -result : result;
@@ -131,7 +131,7 @@ template <class T> bool readDigits(const QStringRef &text, T &value)
         return false;
     T result = 0;
     for (const QChar c : text) {
-        if (!isDigit(c))
+        if (!isReportDigit(c))
             return false;
         const T digit = T(c.unicode() - '0');
         if (result > (std::numeric_limits<T>::max() - digit) / 10)

@@ -13,7 +13,7 @@ namespace {
 
 const QLatin1String nextMacroIndexKey("nextMacroIndex");
 
-SettingsBase *databaseOr(SettingsBase *database)
+SettingsBase *macrosDatabaseOr(SettingsBase *database)
 {
     return database ? database : applicationDatabase();
 }
@@ -182,7 +182,7 @@ void MacrosSettings::reloadMacro(Macro *macro)
 
 int MacrosSettings::saveMacro(MacroAction *macro, int controllerId, SettingsBase *database)
 {
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = macrosDatabaseOr(database);
     if (!db || !macro)
         return 0;
     SettingsBase::Values values {
@@ -226,7 +226,7 @@ void MacrosSettings::removeMacro(int id)
 
 bool MacrosSettings::probeMacroExists(int id, SettingsBase *database)
 {
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = macrosDatabaseOr(database);
     if (!db)
         return false;
     const std::unique_ptr<QSqlQuery> query(db->executeSelect(
@@ -238,7 +238,7 @@ bool MacrosSettings::probeMacroExists(int id, SettingsBase *database)
 
 void MacrosSettings::saveProbeMacro(MacroAction *macro, SettingsBase *database)
 {
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = macrosDatabaseOr(database);
     if (!db || !macro)
         return;
     SettingsBase::Values values {
@@ -264,7 +264,7 @@ void MacrosSettings::saveProbeMacro(MacroAction *macro, SettingsBase *database)
 
 bool MacrosSettings::toolChangeMacroExists(int id, SettingsBase *database)
 {
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = macrosDatabaseOr(database);
     if (!db)
         return false;
     const std::unique_ptr<QSqlQuery> query(db->executeSelect(
@@ -275,7 +275,7 @@ bool MacrosSettings::toolChangeMacroExists(int id, SettingsBase *database)
 
 void MacrosSettings::saveToolChangeMacro(Macro *macro, SettingsBase *database)
 {
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = macrosDatabaseOr(database);
     if (!db || !macro)
         return;
     SettingsBase::Values values {
@@ -318,7 +318,7 @@ MacrosSettings::ProbeParams MacrosSettings::loadProbeParams()
 bool MacrosSettings::setProbeParam(
     int id, const QString &column, const QVariant &value, SettingsBase *database)
 {
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = macrosDatabaseOr(database);
     // The name goes into the statement itself, so only the table's own value
     // columns may pass.
     if (!db || !isProbeColumn(column))
@@ -330,7 +330,7 @@ bool MacrosSettings::setProbeParam(
 
 void MacrosSettings::saveProbeParams(const ProbeParams &params, SettingsBase *database)
 {
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = macrosDatabaseOr(database);
     if (!db)
         return;
     const QString sql = QStringLiteral("INSERT INTO probe_params (id, %1) VALUES (:id, %2)")

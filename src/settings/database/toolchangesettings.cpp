@@ -10,7 +10,7 @@
 
 namespace {
 
-SettingsBase *databaseOr(SettingsBase *database)
+SettingsBase *toolChangeDatabaseOr(SettingsBase *database)
 {
     return database ? database : applicationDatabase();
 }
@@ -28,7 +28,7 @@ QList<ToolChangeParams> ToolChangeParamsSettings::selectByController(
     int controllerId, SettingsBase *database)
 {
     QList<ToolChangeParams> rows;
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = toolChangeDatabaseOr(database);
     if (!db)
         return rows;
     const std::unique_ptr<QSqlQuery> query(db->executeSelect(
@@ -60,7 +60,7 @@ QList<ToolChangeParams> ToolChangeParamsSettings::selectByController(
 QList<ToolHolderEntry> ToolHolderEntry::selectByController(int controllerId, SettingsBase *database)
 {
     QList<ToolHolderEntry> holders;
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = toolChangeDatabaseOr(database);
     if (!db)
         return holders;
     const std::unique_ptr<QSqlQuery> query(db->executeSelect(

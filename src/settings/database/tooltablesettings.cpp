@@ -9,7 +9,7 @@
 
 namespace {
 
-SettingsBase *databaseOr(SettingsBase *database)
+SettingsBase *toolTableDatabaseOr(SettingsBase *database)
 {
     return database ? database : applicationDatabase();
 }
@@ -34,7 +34,7 @@ SettingsBase::Values entryValues(const ToolTableEntry &entry)
 QList<ToolTableEntry> ToolTableSettings::load(int controllerId, SettingsBase *database)
 {
     QList<ToolTableEntry> entries;
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = toolTableDatabaseOr(database);
     if (!db)
         return entries;
     const std::unique_ptr<QSqlQuery> query(db->executeSelect(
@@ -61,7 +61,7 @@ QList<ToolTableEntry> ToolTableSettings::load(int controllerId, SettingsBase *da
 
 bool ToolTableSettings::insert(const ToolTableEntry &entry, SettingsBase *database)
 {
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = toolTableDatabaseOr(database);
     if (!db)
         return false;
     return db->executeCommand(
@@ -74,7 +74,7 @@ bool ToolTableSettings::insert(const ToolTableEntry &entry, SettingsBase *databa
 
 bool ToolTableSettings::update(const ToolTableEntry &entry, SettingsBase *database)
 {
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = toolTableDatabaseOr(database);
     if (!db)
         return false;
     SettingsBase::Values values = entryValues(entry);
@@ -94,7 +94,7 @@ bool ToolTableSettings::save(const ToolTableEntry &entry, SettingsBase *database
 
 void ToolTableSettings::remove(const ToolTableEntry &entry, SettingsBase *database)
 {
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = toolTableDatabaseOr(database);
     if (!db)
         return;
     db->executeCommand(QStringLiteral("DELETE FROM tool_table WHERE id = :id"),
@@ -103,7 +103,7 @@ void ToolTableSettings::remove(const ToolTableEntry &entry, SettingsBase *databa
 
 void ToolTableSettings::removeAll(SettingsBase *database)
 {
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = toolTableDatabaseOr(database);
     if (!db)
         return;
     db->executeCommand(QStringLiteral("DELETE FROM tool_table;"));
@@ -111,7 +111,7 @@ void ToolTableSettings::removeAll(SettingsBase *database)
 
 void ToolTableSettings::removeForController(int controllerId, SettingsBase *database)
 {
-    SettingsBase *db = databaseOr(database);
+    SettingsBase *db = toolTableDatabaseOr(database);
     if (!db)
         return;
     db->executeCommand(

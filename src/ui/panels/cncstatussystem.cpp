@@ -26,7 +26,7 @@ using controller::config::ConfigKeys;
 
 namespace {
 
-constexpr int axisCount = 6;
+constexpr int statusAxisCount = 6;
 constexpr int firstGridAxes = 4;
 // Encoder keys exist for six channels; a board that claims more gets rows
 // without settings, up to a bound.
@@ -393,7 +393,7 @@ void CncStatusSystem::initAxisRows()
 {
     m_axisRows.clear();
     const controller::Axes *axes = controller()->axes.object();
-    for (int index = 0; index < axisCount; ++index) {
+    for (int index = 0; index < statusAxisCount; ++index) {
         auto row = std::make_unique<AxisRow>();
         row->grid = index < firstGridAxes ? ui->gridLayoutAxis1 : ui->gridLayoutAxis2;
         row->gridRow = index < firstGridAxes ? index + 1 : index - firstGridAxes + 1;

@@ -51,7 +51,7 @@ QList<ui_binders::UIBinder *> OverridingPanel::getBinders(
 
 namespace {
 
-struct BoxSetup
+struct OverrideBoxSetup
 {
     SliderBox *box;
     const char *title;
@@ -70,12 +70,12 @@ OverridingPanel::OverridingPanel(QWidget *parent)
     m_ui->setupUi(this);
     // The rapid override has three levels only: with ratio 50 its slider stops
     // at 25 (0 raised to the minimum), 50 and 100.
-    const BoxSetup boxes[] = {
+    const OverrideBoxSetup boxes[] = {
         { m_ui->slbFeedOverride, QT_TR_NOOP("Feed rate:"), 1, 10, 200 },
         { m_ui->slbRapidOverride, QT_TR_NOOP("Rapid speed:"), 50, 25, 100 },
         { m_ui->slbSpindleOverride, QT_TR_NOOP("Spindle speed:"), 1, 50, 200 },
     };
-    for (const BoxSetup &setup : boxes) {
+    for (const OverrideBoxSetup &setup : boxes) {
         // The ratio first: the range is divided by it.
         setup.box->setRatio(setup.ratio);
         setup.box->setMinimum(setup.minimum);
@@ -85,7 +85,7 @@ OverridingPanel::OverridingPanel(QWidget *parent)
         setup.box->setSuffix(QStringLiteral("%"));
         connect(setup.box, &SliderBox::toggled, this, &OverridingPanel::updateOverrideMark);
     }
-    for (const BoxSetup &setup : boxes)
+    for (const OverrideBoxSetup &setup : boxes)
         setup.box->disableWheel();
     // Shown by its settings, once they are applied.
     hide();

@@ -56,7 +56,7 @@ void setOutputSwitch(ToggleSwitch *toggle, int pin)
 }
 
 // The first pin of the map that is the widget's decides its state.
-template <class W> void applyStates(const QList<QWidget *> &groups, IOState *state)
+template <class W> void applyGroupStates(const QList<QWidget *> &groups, IOState *state)
 {
     if (!state)
         return;
@@ -240,12 +240,12 @@ void ToolChangePanel::refreshStatus()
 
 void ToolChangePanel::updateInputPinStatus(IOState *state)
 {
-    applyStates<LabelIndicator>({ m_ui->w_collet, m_ui->w_toolBasket, m_ui->w_brush }, state);
+    applyGroupStates<LabelIndicator>({ m_ui->w_collet, m_ui->w_toolBasket, m_ui->w_brush }, state);
 }
 
 void ToolChangePanel::updateOutputPinStatus(IOState *state)
 {
-    applyStates<ToggleSwitch>({ m_ui->w_collet, m_ui->w_toolBasket, m_ui->w_brush }, state);
+    applyGroupStates<ToggleSwitch>({ m_ui->w_collet, m_ui->w_toolBasket, m_ui->w_brush }, state);
 }
 
 void ToolChangePanel::disableAllSwitches(bool disable)

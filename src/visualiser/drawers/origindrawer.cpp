@@ -12,8 +12,8 @@
 
 namespace {
 
-const QVector3D xAxis(1, 0, 0);
-const QVector3D zAxis(0, 0, 1);
+const QVector3D originXAxis(1, 0, 0);
+const QVector3D originZAxis(0, 0, 1);
 
 bool isViewRotated()
 {
@@ -50,7 +50,7 @@ public:
             = { { 0.1f, 0.1f, 0 }, { -0.1f, 0.1f, 0 }, { -0.1f, -0.1f, 0 }, { 0.1f, -0.1f, 0 } };
         // In the rotated view the square lies in the XZ plane.
         const bool rotated = isViewRotated();
-        const QMatrix3x3 turn = axisAngleRotation(xAxis, -90);
+        const QMatrix3x3 turn = axisAngleRotation(originXAxis, -90);
         for (int i = 0; i < 4; ++i) {
             for (const QVector3D &corner : { corners[i], corners[(i + 1) % 4] }) {
                 QVector3D p = corner;
@@ -80,8 +80,8 @@ public:
             for (int i = 0; i < 6; ++i)
                 addAxis(new LinearAxisDrawer(axes->at(i), owner));
             // X and Z lie in the XZ plane of the lathe's view.
-            const QMatrix3x3 aboutX = axisAngleRotation(xAxis, 90);
-            const QMatrix3x3 aboutXThenZ = aboutX * axisAngleRotation(zAxis, 90);
+            const QMatrix3x3 aboutX = axisAngleRotation(originXAxis, 90);
+            const QMatrix3x3 aboutXThenZ = aboutX * axisAngleRotation(originZAxis, 90);
             for (int i : { 0, 1 })
                 axisDrawers.at(i)->setRotationMatrix(aboutX);
             for (int i : { 3, 4, 5 })

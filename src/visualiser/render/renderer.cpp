@@ -48,7 +48,7 @@ const GLfloat (&uniformMatrix(const Matrix4x4 &matrix))[4][4]
     return *reinterpret_cast<const GLfloat(*)[4][4]>(matrix.data());
 }
 
-Bounds zeroBox()
+Bounds zeroBounds()
 {
     Bounds box;
     box.reset();
@@ -131,8 +131,8 @@ void Renderer::setIsometricView()
 
 void Renderer::setDisplayedBounds(ADrawable *drawable)
 {
-    m_displayedBounds = drawable ? drawable->bounds() : zeroBox();
-    m_displayedLocalBounds = drawable ? drawable->localBounds() : zeroBox();
+    m_displayedBounds = drawable ? drawable->bounds() : zeroBounds();
+    m_displayedLocalBounds = drawable ? drawable->localBounds() : zeroBounds();
 }
 
 void Renderer::initializeGL()
@@ -187,7 +187,7 @@ void Renderer::fitDrawable(ADrawable *drawable)
     } else {
         m_center = Vector3D(0, 0, 0);
         m_distance = defaultDistance;
-        m_displayedBounds = m_displayedLocalBounds = zeroBox();
+        m_displayedBounds = m_displayedLocalBounds = zeroBounds();
     }
     resetZoomPan();
     updateProjection();
