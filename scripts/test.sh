@@ -18,10 +18,11 @@ tests/fuzz/run.sh
 
 # The suites of multi-threaded code once more under ThreadSanitizer. This is a
 # clang 14 build and compiles every library, so that a warning only clang gives
-# fails the run too.
+# fails the run too; one source at a time, so that a source missing an include
+# that a unity batch of the build above happened to give it fails here.
 threaded_suites=(tst_threadtask tst_aprogramdata tst_logshutdown tst_visualizerprogramdata)
 cmake -S . -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=thread \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DCNC_BUILD_BENCHMARKS=OFF
+    -DCMAKE_CXX_COMPILER=clang++-14 -DCNC_BUILD_BENCHMARKS=OFF -DCNC_UNITY_BUILD=OFF
 cmake --build "$build/tsan" --target cnc_libraries "${threaded_suites[@]}"
 ctest --test-dir "$build/tsan" --output-on-failure \
     -R "^($(IFS='|'; echo "${threaded_suites[*]}"))\$"
