@@ -24,6 +24,10 @@ endif()
 if(CNC_SANITIZE STREQUAL "address")
     set(CNC_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
         -fno-sanitize-recover=undefined)
+    # The suites' own code is compiled without the undefined-behaviour checks,
+    # which take about half of a suite's compile time; the code under test
+    # keeps them, and every suite still links their run-time library.
+    set(CNC_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
 elseif(CNC_SANITIZE STREQUAL "thread")
     # No optimisation: this build compiles every library to catch clang-only
     # warnings but runs only a few small suites, and -O1 made it a third slower.
