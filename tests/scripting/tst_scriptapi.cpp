@@ -237,8 +237,8 @@ void TestScriptApi::initTestCase()
     }
     m_board = std::make_unique<NodeTestBoard>();
     peer().setResponder([this](const Line &line) {
-        if (line.text == "$MARK" || m_board->script.answer(peer(), line)) {
-            if (line.text == "$MARK")
+        if (support::isMarker(line.text) || m_board->script.answer(peer(), line)) {
+            if (support::isMarker(line.text))
                 peer().reply(line, "ok");
             return;
         }

@@ -6,6 +6,7 @@
 #include "settings/mainsettings.h"
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
+#include "support/markedlines.h"
 #include "support/speedsync.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
@@ -61,31 +62,12 @@ struct NodeTestBoard
         return sessions.wait(15000);
     }
 
-    // The lines received since the last clear, up to the marker line that
-    // the station sends now: everything the station sent before it is in.
+    // The lines received since the last clear, up to a marker line that the
+    // station sends now: everything the station sent before it is in.
     QList<QByteArray> linesUntilMarker()
     {
-        const QByteArray marker = "$MARK";
-        Managers::controller()->send(QString::fromLatin1(marker));
-        QList<QByteArray> lines;
-        const auto collect = [&] {
-            lines.clear();
-            for (const support::FakeController::Line &line : peer.lines()) {
-                if (line.text == marker)
-                    return true;
-                lines << line.text;
-            }
-            return false;
-        };
-        // Other lines may keep coming while the marker was refused: the
-        // wait as a whole is bounded, not each gap.
-        const QDeadlineTimer deadline(10000);
-        QSignalSpy received(&peer, &support::FakeController::lineReceived);
-        while (!collect()) {
-            if (deadline.hasExpired() || !received.wait(int(deadline.remainingTime())))
-                return { "no marker" };
-        }
-        return lines;
+        return support::linesUntilMarker(
+            peer, [](const QString &text) { Managers::controller()->send(text); });
     }
 
     // Waits until what the session start sent (the default node's

@@ -109,25 +109,8 @@ struct PanelBoard
     // now: everything the station sent before it is in.
     QList<QByteArray> linesUntilMarker()
     {
-        Managers::controller()->send(QString::fromLatin1(marker));
-        QList<QByteArray> lines;
-        const auto collect = [&] {
-            lines.clear();
-            for (const Line &line : peer.lines()) {
-                if (line.text == marker)
-                    return true;
-                lines << line.text;
-            }
-            return false;
-        };
-        // Other lines may keep coming while the marker was refused: the
-        // wait as a whole is bounded, not each gap.
-        const QDeadlineTimer deadline(10000);
-        QSignalSpy received(&peer, &support::FakeController::lineReceived);
-        while (!collect()) {
-            if (deadline.hasExpired() || !received.wait(int(deadline.remainingTime())))
-                return { "no marker" };
-        }
+        const QList<QByteArray> lines = support::linesUntilMarker(
+            peer, [](const QString &text) { Managers::controller()->send(text); });
         peer.clearReceived();
         return lines;
     }
@@ -150,8 +133,6 @@ struct PanelBoard
         for (const Line &line : lines)
             peer.reply(line, "ok");
     }
-
-    static constexpr const char *marker = "$MARK";
 };
 
 inline frmMain *mainWindow() { return Application::instance()->mainWindow(); }
