@@ -15,6 +15,7 @@
 #include "settings/database/settingsbase.h"
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
+#include "support/speedsync.h"
 #include "ui/mainwindow/frmmain.h"
 #include "util/sharedptrdelayeddelete.h"
 
@@ -118,7 +119,8 @@ class TestScriptHost : public QObject
     std::function<void(const Line &)> m_respond;
 
     support::FakeController &peer() { return m_board->peer; }
-    QList<QByteArray> written() { return m_board->linesUntilMarker(); }
+    // The speed sync's own "S" lines come whenever the status says so.
+    QList<QByteArray> written() { return support::withoutSpeedSync(m_board->linesUntilMarker()); }
     // Probe moves answered with a contact report, or with the error given.
     void answerProbes(const QByteArray &probeError);
 
