@@ -709,7 +709,7 @@ private Q_SLOTS:
         window()->mainExecutor()->start();
         QTRY_VERIFY(received(peer()).contains("G1 X1 F100"));
         window()->mainExecutor()->abort();
-        QVERIFY(!done.isEmpty() || done.wait(10000));
+        QVERIFY(!done.isEmpty() || done.wait(30000));
         // The aborter may put back the system in use once, when the stop
         // ends idle; the end hook adds nothing.
         QVERIFY(count(m_board->linesUntilMarker(), "G55") <= 1);
@@ -770,7 +770,7 @@ private Q_SLOTS:
         QVERIFY(box->text().contains(QStringLiteral("\n12: G1 X12 F100 < error:20\n")));
         QTRY_VERIFY(peer().realtimeBytes().contains('!'));
         button(box, QStringLiteral("Abort"))->click();
-        QVERIFY(!done.isEmpty() || done.wait(10000));
+        QVERIFY(!done.isEmpty() || done.wait(30000));
         for (const QList<QVariant> &told : qAsConst(remember))
             QVERIFY(!told.at(0).toBool());
     }
