@@ -94,6 +94,15 @@ struct Editor
         deliverPosted();
     }
 
+    // Loads the file and draws the table as the screen would show it.
+    bool loadShown(const QString &path)
+    {
+        const bool loaded = widget.loadFile(path);
+        deliverPosted();
+        table->viewport()->repaint();
+        return loaded;
+    }
+
     bool holdsFullMap() const
     {
         return table->model()->rowCount() == points && table->model()->columnCount() == points
@@ -109,10 +118,8 @@ void loadFullMap(benchmark::State &state)
     setGoal(state, 200000);
     Editor editor(fullMap);
     for (auto _ : state) {
-        if (!editor.widget.loadFile(fullMap))
+        if (!editor.loadShown(fullMap))
             state.SkipWithError("the map should load");
-        deliverPosted();
-        editor.table->viewport()->repaint();
     }
     if (!editor.holdsFullMap())
         state.SkipWithError("the table should show the whole map");
@@ -130,10 +137,8 @@ void loadFullMapOverAnotherGrid(benchmark::State &state)
         editor.widget.loadFile(smallMap);
         deliverPosted();
         state.ResumeTiming();
-        if (!editor.widget.loadFile(fullMap))
+        if (!editor.loadShown(fullMap))
             state.SkipWithError("the map should load");
-        deliverPosted();
-        editor.table->viewport()->repaint();
     }
     if (!editor.holdsFullMap())
         state.SkipWithError("the table should show the whole map");

@@ -10,6 +10,8 @@
 #include "support/messagelog.h"
 #include "util/doubletable.h"
 
+#include "support/heightmapgrid.h"
+#include "support/programtext.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -42,25 +44,6 @@ bool generate(HeightMapProbeProgram &program, const QRectF &border = QRectF(0, 0
     settings.coordType.setValue(coordType);
     QSignalSpy loads(program.data(), &AProgramData::loadEnd);
     return loads.wait(10000);
-}
-
-QStringList programLines(const HeightMapProbeProgram &program)
-{
-    const auto *data = qobject_cast<const ProgramData *>(program.data());
-    QStringList lines;
-    for (int i = 0; data && i < data->lineCount(); ++i)
-        lines << data->lineAt(i)->toString();
-    return lines;
-}
-
-QList<double> gridValues(const HeightMapData &map)
-{
-    QList<double> values;
-    for (int row = 0; row < map.grid().rowCount(); ++row) {
-        for (int column = 0; column < map.grid().columnCount(); ++column)
-            values << map.grid().valueAt(row, column);
-    }
-    return values;
 }
 
 bool sameHeights(const QList<double> &a, const QList<double> &b)
@@ -188,7 +171,7 @@ void TestProbeProgram::generatedText()
     HeightMapProbeProgram program;
     support::MessageLog log;
     QVERIFY(generate(program, border, gridX, gridY, coordType));
-    QCOMPARE(programLines(program), lines);
+    QCOMPARE(support::programLines(program.data()), lines);
     QCOMPARE(program.prologueLines(), prologueLines);
     QCOMPARE(program.linesPerPoint(), 3);
     if (lines.isEmpty())
@@ -209,7 +192,7 @@ void TestProbeProgram::regeneratedOnEveryGroupedChange()
     QCoreApplication::sendPostedEvents();
     QCOMPARE(loads.count(), 1); // both changes in one text
     QCOMPARE(unloads.count(), 1);
-    const QStringList lines = programLines(program);
+    const QStringList lines = support::programLines(program.data());
     QCOMPARE(lines.size(), 22);
     QCOMPARE(lines.mid(0, 4),
         (QStringList { "G21G90F100G0Z2.000", "G0X0.000Y0.000", "G38.2Z-3.000", "G0Z2.000" }));
@@ -297,7 +280,7 @@ void TestProbeProgram::runAsTheActiveProgram()
         program->setStartIndex(program->lineOfPoint(startPoint));
     QVERIFY(station.run());
 
-    const QList<double> stored = gridValues(map);
+    const QList<double> stored = support::gridValues(map);
     QVERIFY2(sameHeights(stored, heights), qPrintable(heightsText(stored)));
     const QList<QByteArray> written = station.link.writtenLines();
     QList<QByteArray> movesWritten;
@@ -323,13 +306,13 @@ void TestProbeProgram::eachRunTakesItsOwnReference()
         = { -1.5, -1.5, -1.5, -1.5, -1.5, -1.5, -1.5, -1, -1.5, -1.5, -1.5, -1.5, -1.5, -1.5 };
     QVERIFY(station.open());
     QVERIFY(station.run());
-    QList<double> stored = gridValues(station.program->heightMapData());
+    QList<double> stored = support::gridValues(station.program->heightMapData());
     QVERIFY2(
         sameHeights(stored, QVector<double>(6, 0.0).toList()), qPrintable(heightsText(stored)));
 
     station.program->setZTransform([](double z) { return 2 * z; });
     QVERIFY(station.run());
-    stored = gridValues(station.program->heightMapData());
+    stored = support::gridValues(station.program->heightMapData());
     QVERIFY2(
         sameHeights(stored, QVector<double>(6, -1.0).toList()), qPrintable(heightsText(stored)));
     QCOMPARE(station.link.writtenLines().size(), 44);
@@ -344,7 +327,7 @@ void TestProbeProgram::gridChangeWhileProbingIsRefused()
     station.link.peer.setReplyDelay(10);
     HeightMapProbeProgram *program = station.program;
     ProbeSettings &settings = program->heightMapData().probeSettings();
-    const QStringList text = programLines(*program);
+    const QStringList text = support::programLines(program->data());
     int probesSeen = 0;
     QObject::connect(
         &station.link.peer, &support::FakeController::lineReceived, program, [&](const Line &line) {
@@ -362,13 +345,13 @@ void TestProbeProgram::gridChangeWhileProbingIsRefused()
     QVERIFY(station.run());
     QCOMPARE(probesSeen, 7);
 
-    const QList<double> stored = gridValues(program->heightMapData());
+    const QList<double> stored = support::gridValues(program->heightMapData());
     const QList<double> heights { 0.25, 0, -0.5, -0.2, 0.1, 0.5 };
     QVERIFY2(sameHeights(stored, heights), qPrintable(heightsText(stored)));
     QCOMPARE(settings.gridX.value(), 3.0);
     QCOMPARE(settings.gridY.value(), 2.0);
     QCOMPARE(settings.border.value(), QRectF(0, 0, 100, 50));
-    QCOMPARE(programLines(*program), text);
+    QCOMPARE(support::programLines(program->data()), text);
     QCOMPARE(log.warnings(),
         QStringList({ QStringLiteral("[probe_prog] The probe settings cannot change while "
                                      "probing; the change was undone") }));

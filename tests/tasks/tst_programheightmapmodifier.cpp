@@ -15,6 +15,7 @@
 #include "tasks/programheightmapmodifier.h"
 #include "util/doubletable.h"
 
+#include "support/programtext.h"
 #include <QProgressDialog>
 #include <QTest>
 #include <QTimer>
@@ -26,14 +27,6 @@
 namespace {
 
 const QString program = QStringLiteral("G0 X0 Y0 Z-1\nG1 X10 F300\n(NOTE)\nG53 G0 Z0");
-
-QStringList linesOf(const ProgramData *data)
-{
-    QStringList lines;
-    for (int i = 0; i < data->lineCount(); ++i)
-        lines << data->lineAt(i)->toString();
-    return lines;
-}
 
 // The main program with its tool path, active, and the probe program whose
 // map lies over (0, 0, 20, 20) in work coordinates.
@@ -110,14 +103,14 @@ private Q_SLOTS:
         support::MessageLog log;
         ProgramHeightMapModifier *modifier = bench.modifier();
         modifier->setUse(true);
-        QCOMPARE(linesOf(bench.data), onFlatMap);
+        QCOMPARE(support::programLines(bench.data), onFlatMap);
         QCOMPARE(bench.data->fileName(), QString());
 
         modifier->setUse(false);
-        QCOMPARE(linesOf(bench.data), program.split('\n'));
+        QCOMPARE(support::programLines(bench.data), program.split('\n'));
         // The same map and program: the cached text, computed once.
         modifier->setUse(true);
-        QCOMPARE(linesOf(bench.data), onFlatMap);
+        QCOMPARE(support::programLines(bench.data), onFlatMap);
         QCOMPARE(modificationsIn(log), 1);
 
         // An edit of the text as loaded drops the cache.
@@ -125,7 +118,7 @@ private Q_SLOTS:
         bench.data->setLine(1, QStringLiteral("G1 X4 F300"));
         modifier->setUse(true);
         QCOMPARE(modificationsIn(log), 2);
-        QCOMPARE(linesOf(bench.data),
+        QCOMPARE(support::programLines(bench.data),
             (QStringList {
                 "G0X0.000Y0.000Z-0.500", "G1F300X4.000Y0.000Z-0.500", "(NOTE)", "G53 G0 Z0" }));
     }
@@ -140,10 +133,10 @@ private Q_SLOTS:
         bench.map().setValue(0, 0, 0.25);
         // In place, a new map first returns the text as loaded.
         modifier->setUse(true);
-        QCOMPARE(linesOf(bench.data), program.split('\n'));
+        QCOMPARE(support::programLines(bench.data), program.split('\n'));
         modifier->setUse(true);
         QCOMPARE(modificationsIn(log), 2);
-        QVERIFY(linesOf(bench.data).first().endsWith(QLatin1String("Z-0.750")));
+        QVERIFY(support::programLines(bench.data).first().endsWith(QLatin1String("Z-0.750")));
     }
 
     void unloadDropsTheCache()
@@ -155,10 +148,10 @@ private Q_SLOTS:
         modifier->setUse(true);
         bench.data->unload();
         bench.data->load();
-        QCOMPARE(linesOf(bench.data), program.split('\n'));
+        QCOMPARE(support::programLines(bench.data), program.split('\n'));
         modifier->setUse(true);
         QCOMPARE(modificationsIn(log), 2);
-        QCOMPARE(linesOf(bench.data), onFlatMap);
+        QCOMPARE(support::programLines(bench.data), onFlatMap);
     }
 
     void abortLeavesTheProgram()
@@ -180,12 +173,13 @@ private Q_SLOTS:
         aborter.start(5);
         bench.modifier()->setUse(true);
         aborter.stop();
-        QCOMPARE(linesOf(bench.data), lines);
+        QCOMPARE(support::programLines(bench.data), lines);
 
         // Nothing was kept: a smaller map applies in full.
         bench.setMap(5, [](int, int) { return 0.5; });
         bench.modifier()->setUse(true);
-        QCOMPARE(linesOf(bench.data).first(), QStringLiteral("G1F300X5.000Y0.000Z0.500"));
+        QCOMPARE(
+            support::programLines(bench.data).first(), QStringLiteral("G1F300X5.000Y0.000Z0.500"));
     }
 
     void machineCoordinatesFollowTheWorkOffset()
@@ -203,7 +197,7 @@ private Q_SLOTS:
         bench.setMap(
             5, [](int, int column) { return column; }, QRectF(10, 0, 20, 20), 1);
         bench.modifier()->setUse(true);
-        QCOMPARE(linesOf(bench.data).mid(0, 3),
+        QCOMPARE(support::programLines(bench.data).mid(0, 3),
             (QStringList {
                 "G0X0.000Y0.000Z-1.000", "G1F300X5.000Y0.000Z0.000", "X10.000Y0.000Z1.000" }));
     }

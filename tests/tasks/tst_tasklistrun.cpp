@@ -25,6 +25,7 @@
 #include "tasks/taskprogram.h"
 #include "ui/mainwindow/frmmain.h"
 
+#include "support/programtext.h"
 #include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -42,15 +43,6 @@ namespace {
 
 frmMain *window() { return Application::instance()->mainWindow(); }
 MainExecutor *executor() { return dynamic_cast<MainExecutor *>(window()->mainExecutor()); }
-
-QStringList programLines(const ProgramTask *task)
-{
-    QStringList lines;
-    const auto *data = qobject_cast<const ProgramData *>(task->programData());
-    for (int i = 0; data && i < data->lineCount(); ++i)
-        lines << data->lineAt(i)->toString();
-    return lines;
-}
 
 } // namespace
 
@@ -228,7 +220,7 @@ private Q_SLOTS:
         QSignalSpy loaded(task, &ProgramTask::loaded);
         task->load();
         QVERIFY(loaded.wait(5000));
-        const QStringList lines = programLines(task);
+        const QStringList lines = support::programLines(task->programData());
         QVERIFY(lines.size() > 20);
         // A comment cannot hold the name's parentheses.
         QCOMPARE(lines.at(1),
@@ -356,7 +348,7 @@ private Q_SLOTS:
         QSignalSpy loaded(task, &ProgramTask::loaded);
         task->load();
         QVERIFY(loaded.wait(5000));
-        QCOMPARE(programLines(task).mid(0, 3), expected);
+        QCOMPARE(support::programLines(task->programData()).mid(0, 3), expected);
         QVERIFY(qobject_cast<ProgramData *>(task->programData())->isContentSaved());
 
         ExecutiveNodeManager::instance()->removeNode(nodeId);

@@ -28,6 +28,7 @@
 #include "ui/panels/heightmapdatawidget.h"
 #include "ui/panels/heightmappanel.h"
 
+#include "support/testfiles.h"
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -143,24 +144,12 @@ bool showsSomething(const QImage &image)
 
 QByteArray withoutPolls(QByteArray bytes) { return bytes.replace('?', QByteArray()); }
 
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The main program loaded from a G-code file under name, with one line
 // edited since.
 bool loadEdited(const QTemporaryDir &folder, const QString &name)
 {
     const QString source = folder.filePath(QStringLiteral("source.nc"));
-    if (!writeFile(source, "G0X1\r\nG0X2\r\n"))
+    if (!support::writeFile(source, "G0X1\r\nG0X2\r\n"))
         return false;
     // The task loaded before may ask about edits made to it: they go.
     ModalAnswers discard({ press(QMessageBox::No) });
@@ -232,7 +221,7 @@ class tst_MainWindowFiles : public QObject
     void loadHeldProgram(const QTemporaryDir &folder)
     {
         const QString file = folder.filePath(QStringLiteral("held.nc"));
-        QVERIFY(writeFile(file, "G0X1\r\nG0X2\r\n"));
+        QVERIFY(support::writeFile(file, "G0X1\r\nG0X2\r\n"));
         ModalAnswers discard({ press(QMessageBox::No) });
         view()->taskListHolder()->create(QString());
         taskList()->addTasks({ file }, false);
@@ -415,7 +404,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QVERIFY(loadEdited(folder, name));
         const QString path = folder.filePath(name);
-        const QByteArray before = readFile(path);
+        const QByteArray before = support::readFile(path);
         const QStringList recent = settings()->recentFileList.value();
         {
             ModalAnswers answers({ press(QMessageBox::Yes), choose(QString()) });
@@ -427,10 +416,10 @@ private Q_SLOTS:
         QCOMPARE(mainData()->lineCount(), 2);
         QCOMPARE(mainData()->lineAt(0)->toString(), QStringLiteral("G0X9"));
         if (dialog == QLatin1String("Save file as")) {
-            QCOMPARE(readFile(path), before);
+            QCOMPARE(support::readFile(path), before);
             QVERIFY(!mainData()->isContentSaved());
         } else {
-            QCOMPARE(readFile(path), QByteArray("G0X9\r\nG0X2\r\n"));
+            QCOMPARE(support::readFile(path), QByteArray("G0X9\r\nG0X2\r\n"));
             QTRY_VERIFY(mainData()->isContentSaved());
         }
     }
@@ -453,7 +442,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QVERIFY(loadEdited(folder, name));
         const QString next = folder.filePath(QStringLiteral("next.nc"));
-        QVERIFY(writeFile(next, "G0X4\r\nG0X5\r\nG0X6\r\n"));
+        QVERIFY(support::writeFile(next, "G0X4\r\nG0X5\r\nG0X6\r\n"));
         {
             QList<ModalAnswers::Handler> handlers { press(QMessageBox::Yes) };
             if (!saveAs.isEmpty())
@@ -487,7 +476,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QTemporaryDir folder;
         const QString first = folder.filePath(QStringLiteral("first.nc"));
-        QVERIFY(writeFile(first, "G0X1\r\n"));
+        QVERIFY(support::writeFile(first, "G0X1\r\n"));
         {
             ModalAnswers discard({ press(QMessageBox::No) });
             taskList()->addTasks({ first }, false);
@@ -495,7 +484,7 @@ private Q_SLOTS:
         QTRY_COMPARE(taskList()->count(), 1);
         QList<QUrl> urls;
         for (const QString &file : files) {
-            QVERIFY(writeFile(folder.filePath(file), "G0X3\r\n"));
+            QVERIFY(support::writeFile(folder.filePath(file), "G0X3\r\n"));
             urls << QUrl::fromLocalFile(folder.filePath(file));
         }
         QMimeData mime;
@@ -520,7 +509,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QStringList names { "one.nc", "two.nc", "three.nc" };
         for (const QString &name : names)
-            QVERIFY(writeFile(folder.filePath(name), "G0X1\r\n"));
+            QVERIFY(support::writeFile(folder.filePath(name), "G0X1\r\n"));
         {
             ModalAnswers answers({ chooseAll(folder.path(), names) });
             view()->fileOpen();
@@ -546,7 +535,7 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("small.map"));
-        QVERIFY(writeFile(file, smallMap));
+        QVERIFY(support::writeFile(file, smallMap));
         view()->findChild<QToolButton *>(QStringLiteral("cmdHeightMapCreate"))->click();
         QVERIFY(programs()->isProbeProgramActive());
         QCOMPARE(probeMap().fileName(), QStringLiteral("Untitled"));
@@ -621,7 +610,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("dropped.map"));
         if (readable)
-            QVERIFY(writeFile(file, smallMap));
+            QVERIFY(support::writeFile(file, smallMap));
         programs()->setProbeMode(true);
         ProgramsOrchestrator *orchestrator = Application::instance()->programsOrchestrator();
         orchestrator->setHeightMapFileName(QStringLiteral("before.map"));
@@ -651,7 +640,7 @@ private Q_SLOTS:
         QTemporaryDir folder;
         QVERIFY(loadEdited(folder, QStringLiteral("prog.nc")));
         const QString file = folder.filePath(QStringLiteral("small.map"));
-        QVERIFY(writeFile(file, smallMap));
+        QVERIFY(support::writeFile(file, smallMap));
         programs()->setProbeMode(true);
         view()->openRecentFile(file);
         QCOMPARE(probeMap().fileName(), file);
@@ -703,9 +692,9 @@ private Q_SLOTS:
     {
         QTemporaryDir folder;
         const QString job = folder.filePath(QStringLiteral("job.nc"));
-        QVERIFY(writeFile(job, "G0 X0 Y0 Z-1\r\nG1 X10 F300\r\n"));
+        QVERIFY(support::writeFile(job, "G0 X0 Y0 Z-1\r\nG1 X10 F300\r\n"));
         const QString map = folder.filePath(QStringLiteral("small.map"));
-        QVERIFY(writeFile(map, smallMap));
+        QVERIFY(support::writeFile(map, smallMap));
         {
             ModalAnswers discard({ press(QMessageBox::No) });
             view()->taskListHolder()->create(QString());

@@ -15,6 +15,8 @@
 #include "ui/panels/heightmapdatawidget.h"
 #include "util/doubletable.h"
 
+#include "support/heightmapgrid.h"
+#include "support/programtext.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -83,25 +85,6 @@ struct MapFile
         return out;
     }
 };
-
-QList<double> gridValues(const HeightMapData &map)
-{
-    QList<double> values;
-    for (int row = 0; row < map.grid().rowCount(); ++row) {
-        for (int column = 0; column < map.grid().columnCount(); ++column)
-            values << map.grid().valueAt(row, column);
-    }
-    return values;
-}
-
-QStringList programText()
-{
-    const auto *data = qobject_cast<const ProgramData *>(probeProgram()->data());
-    QStringList lines;
-    for (int i = 0; data && i < data->lineCount(); ++i)
-        lines << data->lineAt(i)->toString();
-    return lines;
-}
 
 } // namespace
 
@@ -329,7 +312,7 @@ private Q_SLOTS:
     {
         QFETCH(int, answer);
         QVERIFY(load());
-        const QList<double> measured = gridValues(*heightMap());
+        const QList<double> measured = support::gridValues(*heightMap());
         QCOMPARE(field("txtHeightMapGridX")->value(), 5.0);
 
         enter(field("txtHeightMapGridX"), QStringLiteral("6"));
@@ -347,7 +330,7 @@ private Q_SLOTS:
         if (answer == QMessageBox::No) {
             QCOMPARE(field("txtHeightMapGridX")->value(), 5.0);
             QCOMPARE(heightMap()->grid().columnCount(), 5);
-            QCOMPARE(gridValues(*heightMap()), measured);
+            QCOMPARE(support::gridValues(*heightMap()), measured);
         } else {
             QCOMPARE(field("txtHeightMapGridX")->value(), 6.0);
             QCOMPARE(heightMap()->grid().columnCount(), 6);
@@ -370,7 +353,7 @@ private Q_SLOTS:
     void unchangedFieldsAskAndChangeNothing()
     {
         QVERIFY(load());
-        const QList<double> measured = gridValues(*heightMap());
+        const QList<double> measured = support::gridValues(*heightMap());
         QSignalSpy changes(heightMap()->probeSettings().events(), &AttrEvents::changed);
         enter(field("txtHeightMapGridX"), QStringLiteral("5"));
         enter(field("txtHeightMapBorderWidth"), QStringLiteral("40"));
@@ -384,7 +367,7 @@ private Q_SLOTS:
         settle();
         QVERIFY(openQuestions().isEmpty());
         QCOMPARE(changes.count(), 0);
-        QCOMPARE(gridValues(*heightMap()), measured);
+        QCOMPARE(support::gridValues(*heightMap()), measured);
     }
 
     void editsWhileTheQuestionIsOpenShareIt()
@@ -453,7 +436,7 @@ private Q_SLOTS:
         grid.measured = false;
         QVERIFY(load(grid));
         m_widget->applyProbeSettings();
-        QTRY_VERIFY(!programText().isEmpty());
+        QTRY_VERIFY(!support::programLines(probeProgram()->data()).isEmpty());
         m_widget->updateState();
         QVERIFY(m_widget->isHidden());
         programs()->setProbeMode(true);
@@ -468,13 +451,13 @@ private Q_SLOTS:
         m_widget->updateState();
         QVERIFY(!field<QWidget>("tabSettings")->isEnabled());
         QVERIFY(!field("txtHeightMapGridX")->isEnabled());
-        const QStringList text = programText();
+        const QStringList text = support::programLines(probeProgram()->data());
 
         field("txtHeightMapGridX")->setValue(3);
         m_widget->applyProbeSettings();
         settle();
         QCOMPARE(heightMap()->probeSettings().gridX.value(), 2.0);
-        QCOMPARE(programText(), text);
+        QCOMPARE(support::programLines(probeProgram()->data()), text);
 
         executor()->abort();
         m_board->releaseHeld();
@@ -483,7 +466,7 @@ private Q_SLOTS:
         QVERIFY(field<QWidget>("tabSettings")->isEnabled());
         // The apply held back runs once the run is over.
         QTRY_COMPARE(heightMap()->grid().columnCount(), 3);
-        QTRY_VERIFY(programText() != text);
+        QTRY_VERIFY(support::programLines(probeProgram()->data()) != text);
     }
 
     void autoBorder_data()

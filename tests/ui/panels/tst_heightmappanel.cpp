@@ -17,6 +17,8 @@
 #include "ui/panels/heightmappanel.h"
 #include "util/doubletable.h"
 
+#include "support/programtext.h"
+#include "support/testfiles.h"
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -49,26 +51,6 @@ QByteArray flatMapText()
     for (int row = 0; row < 5; ++row)
         text += "0.5;0.5;0.5;0.5;0.5\r\n";
     return text;
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList linesOf(const ProgramData *data)
-{
-    QStringList lines;
-    for (int i = 0; i < data->lineCount(); ++i)
-        lines << data->lineAt(i)->toString();
-    return lines;
 }
 
 // Picks the file, which is gone by the time the dialog has returned it.
@@ -170,7 +152,7 @@ private Q_SLOTS:
         MainProviderInheritable::setMainSettings(&m_settings);
         m_settings.lastFolder.setValue(m_folder.path());
         m_mapFile = m_folder.filePath(QStringLiteral("flat.map"));
-        QVERIFY(writeFile(m_mapFile, flatMapText()));
+        QVERIFY(support::writeFile(m_mapFile, flatMapText()));
     }
     void cleanupTestCase() { MainProviderInheritable::setMainSettings(nullptr); }
     void init()
@@ -270,12 +252,12 @@ private Q_SLOTS:
         bench.useBox()->click();
         QVERIFY(m_orchestrator->useHeightMap());
         QCOMPARE(group->property("overrided").toBool(), true);
-        QCOMPARE(linesOf(bench.data), corrected);
+        QCOMPARE(support::programLines(bench.data), corrected);
 
         bench.useBox()->click();
         QVERIFY(!m_orchestrator->useHeightMap());
         QCOMPARE(group->property("overrided").toBool(), false);
-        QCOMPARE(linesOf(bench.data), program.split('\n'));
+        QCOMPARE(support::programLines(bench.data), program.split('\n'));
     }
 
     // The main program stays uncorrected while the map is edited, and is
@@ -285,17 +267,17 @@ private Q_SLOTS:
         Bench &bench = *m_bench;
         QVERIFY(bench.loadThroughPanel(m_mapFile));
         bench.useBox()->click();
-        QCOMPARE(linesOf(bench.data), corrected);
+        QCOMPARE(support::programLines(bench.data), corrected);
 
         QTest::mouseClick(bench.part("cmdHeightMapEdit"), Qt::LeftButton);
         QVERIFY(bench.editor());
-        QCOMPARE(linesOf(bench.data), program.split('\n'));
+        QCOMPARE(support::programLines(bench.data), program.split('\n'));
         QVERIFY(!bench.useBox()->isEnabled());
         QVERIFY(bench.useBox()->isChecked());
 
         QTest::mouseClick(bench.part("cmdHeightMapEdit"), Qt::LeftButton);
         QVERIFY(!bench.editor());
-        QCOMPARE(linesOf(bench.data), corrected);
+        QCOMPARE(support::programLines(bench.data), corrected);
     }
 
     // Load leaves the correction in place while the editor is active; the
@@ -304,16 +286,16 @@ private Q_SLOTS:
     {
         Bench &bench = *m_bench;
         const QString other = m_folder.filePath(QStringLiteral("other.map"));
-        QVERIFY(writeFile(other, QByteArray(flatMapText()).replace("0.5;0.5", "0.5;0.4")));
+        QVERIFY(support::writeFile(other, QByteArray(flatMapText()).replace("0.5;0.5", "0.5;0.4")));
         QVERIFY(bench.loadThroughPanel(other));
         bench.useBox()->click();
-        const QStringList byOther = linesOf(bench.data);
+        const QStringList byOther = support::programLines(bench.data);
         QVERIFY(byOther != program.split('\n'));
         QVERIFY(byOther != corrected);
 
         QVERIFY(bench.loadThroughPanel(m_mapFile));
         QVERIFY(bench.useBox()->isChecked());
-        QCOMPARE(linesOf(bench.data), corrected);
+        QCOMPARE(support::programLines(bench.data), corrected);
     }
 
     // Create enters the editor when needed and asks for the new map.
@@ -356,7 +338,7 @@ private Q_SLOTS:
         QFETCH(bool, keptUnsaved);
         Bench &bench = *m_bench;
         const QString file = m_folder.filePath(QStringLiteral("edited.map"));
-        QVERIFY(writeFile(file, flatMapText()));
+        QVERIFY(support::writeFile(file, flatMapText()));
         QVERIFY(bench.loadThroughPanel(file));
         if (untitled)
             bench.map().newMap();
@@ -374,7 +356,7 @@ private Q_SLOTS:
         QCOMPARE(bench.map().grid().value(0, 0), 0.25);
         QTRY_COMPARE(bench.map().isContentSaved(), !keptUnsaved);
         QCOMPARE(m_settings.recentHeightmaps.value(), recent);
-        QCOMPARE(readFile(file).contains("0.25"), !keptUnsaved && !untitled);
+        QCOMPARE(support::readFile(file).contains("0.25"), !keptUnsaved && !untitled);
     }
 
     // Save names an untitled map through Save As, which records it.
@@ -402,7 +384,7 @@ private Q_SLOTS:
         }
         QCOMPARE(proposed, m_folder.filePath(QStringLiteral("Untitled")));
         QCOMPARE(bench.map().fileName(), file);
-        QVERIFY(readFile(file).contains("0.25"));
+        QVERIFY(support::readFile(file).contains("0.25"));
         QCOMPARE(m_settings.recentHeightmaps.value(), QStringList(file));
         QCOMPARE(m_orchestrator->heightMapFileName(), file);
         QTRY_VERIFY(!bench.part("cmdHeightMapSave")->isEnabled());
@@ -415,7 +397,7 @@ private Q_SLOTS:
         Bench &bench = *m_bench;
         QVERIFY(QDir(m_folder.path()).mkpath(QStringLiteral("sub")));
         const QString file = m_folder.filePath(QStringLiteral("sub/kept.map"));
-        QVERIFY(writeFile(file, flatMapText()));
+        QVERIFY(support::writeFile(file, flatMapText()));
         QVERIFY(bench.loadThroughPanel(file));
         QVERIFY(QDir(m_folder.filePath(QStringLiteral("sub"))).removeRecursively());
         QVERIFY(bench.edit());
@@ -436,7 +418,7 @@ private Q_SLOTS:
         Bench &bench = *m_bench;
         QVERIFY(bench.loadThroughPanel(m_mapFile));
         const QString gone = m_folder.filePath(QStringLiteral("gone.map"));
-        QVERIFY(writeFile(gone, flatMapText()));
+        QVERIFY(support::writeFile(gone, flatMapText()));
         {
             ModalAnswers answers({ chooseVanishing(gone), press(QMessageBox::Ok) });
             QTest::mouseClick(bench.part("cmdHeightMapLoad"), Qt::LeftButton);
@@ -473,10 +455,10 @@ private Q_SLOTS:
         Bench &bench = *m_bench;
         // Another map in the editor, applied: the request must replace it.
         const QString other = m_folder.filePath(QStringLiteral("other.map"));
-        QVERIFY(writeFile(other, QByteArray(flatMapText()).replace("0.5;0.5", "0.5;0.4")));
+        QVERIFY(support::writeFile(other, QByteArray(flatMapText()).replace("0.5;0.5", "0.5;0.4")));
         QVERIFY(bench.loadThroughPanel(other));
         bench.useBox()->click();
-        QVERIFY(linesOf(bench.data) != program.split('\n'));
+        QVERIFY(support::programLines(bench.data) != program.split('\n'));
 
         const QString path = file.isEmpty() ? QString() : m_folder.filePath(file);
         m_orchestrator->setUseHeightMap(use);
@@ -485,7 +467,7 @@ private Q_SLOTS:
         m_orchestrator->applyHeightMap();
         QCOMPARE(bench.useBox()->isChecked(), checked);
         QCOMPARE(m_orchestrator->useHeightMap(), checked);
-        QTRY_COMPARE(linesOf(bench.data), applied ? corrected : program.split('\n'));
+        QTRY_COMPARE(support::programLines(bench.data), applied ? corrected : program.split('\n'));
         QCOMPARE(answers.texts.size(), file == QLatin1String("missing.map") ? 1 : 0);
     }
 };

@@ -11,6 +11,7 @@
 #include "ui/panels/frmmovearoundborders.h"
 #include "ui/panels/programcontrolpanel.h"
 
+#include "support/testfiles.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
@@ -25,12 +26,6 @@ MainSettings *settings() { return Managers::mainSettings(); }
 IMainExecutor *executor() { return mainWindow()->mainExecutor(); }
 ActiveProgramHolder *programs() { return mainWindow()->activeProgramHolder(); }
 ProgramTaskList *taskList() { return mainWindow()->taskListHolder()->taskList(); }
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 } // namespace
 
@@ -113,7 +108,7 @@ private Q_SLOTS:
                 m_realtime.append(b);
         });
         m_job = m_folder.filePath(QStringLiteral("job.nc"));
-        QVERIFY(writeFile(m_job, "G1 X1 F100\nG1 X2 F100\nG1 X3 F100\n"));
+        QVERIFY(support::writeFile(m_job, "G1 X1 F100\nG1 X2 F100\nG1 X3 F100\n"));
     }
 
     void init()
