@@ -11,9 +11,7 @@ build=${BUILD_DIR:-build}
 cmake -S . -B "$build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=address \
     -DCNC_SHARED_LIBRARIES=ON
 cmake --build "$build/test"
-# Twice as many suites as processors: they mostly wait for the events they
-# check, and they are written to wait on those events, not on the clock.
-ctest --test-dir "$build/test" --output-on-failure -j "$(($(nproc) * 2))"
+ctest --test-dir "$build/test" --output-on-failure -j "$(nproc)"
 
 # Any bytes as a G-code program: a short libFuzzer run (clang build of its own).
 tests/fuzz/run.sh
