@@ -14,14 +14,24 @@ fi
 fix=0
 [[ "${1:-}" == "--fix" ]] && fix=1
 
-# One formatter per processor: the files are checked in batches side by side.
+# A few formatter runs side by side, each over many files: starting the
+# formatter costs far more than formatting a file. Each run names the files it
+# would change in its diagnostics.
+status=0
+report=$(git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' |
+    xargs -0 -r -n 200 -P "$(nproc)" "$formatter" --style=file --dry-run -Werror 2>&1) ||
+    status=$?
 differing=()
 while IFS= read -r file; do
     differing+=("$file")
-done < <(git ls-files -z --cached --others --exclude-standard -- '*.cpp' '*.h' |
-    xargs -0 -r -n 16 -P "$(nproc)" sh -c \
-        'for f; do "$0" --style=file "$f" | cmp -s - "$f" || echo "$f"; done' "$formatter")
+done < <(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' \
+    <<<"$report" | sort -u)
 
+# A formatter that failed for another reason (a broken .clang-format) says why.
+if ((status != 0 && ${#differing[@]} == 0)); then
+    printf '%s\n' "$report" >&2
+    exit 1
+fi
 if ((${#differing[@]} == 0)); then
     exit 0
 fi
