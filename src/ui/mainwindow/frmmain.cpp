@@ -889,13 +889,13 @@ void frmMain::connectProgramExecutor()
     using controller::command::TCommand;
     m_programConnections << connect(
         executor, &ProgramExecutor::cmdCreated, this, [this, executor](const TCommand &command) {
-            if (command->context().data() != executor)
+            // The program's end resets the controller's work coordinate
+            // system; the one in use comes back after a good end.
+            if (command->context().data() != executor
+                || (command->text() != QLatin1String("M2")
+                    && command->text() != QLatin1String("M02")))
                 return;
-            connect(command.data(), &Command::sent, this, [](const TCommand &sent) {
-                // The program's end resets the controller's work coordinate
-                // system; the one in use comes back after a good end.
-                if (sent->text() != QLatin1String("M2") && sent->text() != QLatin1String("M02"))
-                    return;
+            connect(command.data(), &Command::sent, this, [](const TCommand &) {
                 if (controller::CoordinateSystem *system
                     = MainProviderInheritable::coordinateSystem()) {
                     system->save();

@@ -4,6 +4,7 @@
 #include "scripting/gcodeexecutor.h"
 #include "settings/mainsettings.h"
 #include "ui_console.h"
+#include "util/postable.h"
 #include "util/sharedptrdelayeddelete.h"
 
 #include <QAbstractButton>
@@ -142,13 +143,13 @@ QPlainTextEdit *Console::log() const { return ui->txtConsole; }
 void Console::onInitDone()
 {
     if (controller::ISendQueue *queue = sendQueue()) {
-        connect(
-            queue->events(), &controller::QueueEvents::commandSent, this,
+        connect(queue->events(), &controller::QueueEvents::commandSent, this,
             [this](const controller::command::TCommand &command) {
+                // Decided at once, so that a program's lines cost no posted
+                // event each while the console does not show them.
                 if (command && isCommandShown(*command))
-                    showCommand(command);
-            },
-            Qt::QueuedConnection);
+                    postBatched(this, [this, command] { showCommand(command); });
+            });
     }
 }
 
