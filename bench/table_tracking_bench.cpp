@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTableView>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -71,9 +72,13 @@ bool connectPeer(PeerThread &peer, const support::BoardScript &script)
     waited.start();
     while (!session && waited.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    // What the session start sends goes out before the measurement.
-    while (waited.elapsed() < 22000 && session)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    // What the session start sends goes out before the measurement; the
+    // wait sleeps in the event loop rather than polling it.
+    if (session) {
+        QEventLoop settle;
+        QTimer::singleShot(2000, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
     return session;
 }
 
@@ -95,6 +100,7 @@ void trackedRun(benchmark::State &state)
     const int lineCount = int(state.range(0));
     MainView *view = window()->mainView();
     view->widgets()->programControlWidget->setAutoScroll(state.range(1) != 0);
+    Managers::mainSettings()->showProgramCommands.setValue(state.range(2) != 0);
     IMainExecutor *executor = window()->mainExecutor();
     for (auto _ : state) {
         state.PauseTiming();
@@ -117,12 +123,15 @@ void trackedRun(benchmark::State &state)
 
 } // namespace
 
-// Lines, then Autoscroll: off shows what following the line adds.
+// Lines, Autoscroll, then the console showing the program's lines: Autoscroll
+// off shows what following the line adds, the console what its log adds (it
+// has a bench of its own).
 BENCHMARK(trackedRun)
-    ->Args({ 10000, 1 })
-    ->Args({ 10000, 0 })
-    ->Args({ 100000, 1 })
-    ->Args({ 1000000, 1 })
+    ->Args({ 10000, 1, 0 })
+    ->Args({ 10000, 0, 0 })
+    ->Args({ 10000, 1, 1 })
+    ->Args({ 100000, 1, 0 })
+    ->Args({ 1000000, 1, 0 })
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
