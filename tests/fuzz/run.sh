@@ -6,6 +6,7 @@
 # seconds is a finding: time must stay linear in the size of the input.
 # FUZZ_SECONDS (default 45) bounds each run; FUZZ_TARGETS (default
 # "gcode dxf") picks the targets; BUILD_JOBS sets the parallel compilers.
+# With --build-only the targets are built and not run.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -17,6 +18,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link" \
     -DCNC_SANITIZE=address -DCNC_FUZZ=ON -DCNC_BUILD_TESTS=OFF -DCNC_BUILD_BENCHMARKS=OFF
 cmake --build "$build" --target "${targets[@]/#/fuzz_}" ${BUILD_JOBS:+-j "$BUILD_JOBS"}
+[ "${1:-}" = --build-only ] && exit 0
 
 # The corpus grows in a scratch folder; the seeds in the tree stay as they are.
 corpus=$(mktemp -d)
