@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int baseIntervalMs = 3000;
+constexpr int defaultBaseIntervalMs = 3000;
 
 const char *boolText(bool value) { return value ? "true" : "false"; }
 
@@ -28,6 +28,7 @@ ExecutorWatcher::ExecutorWatcher(
     , m_provider(provider)
     , m_executor(executor)
     , m_timer(new QTimer(this))
+    , m_baseIntervalMs(defaultBaseIntervalMs)
 {
     qDebug().noquote() << "[prog_watch]"
                        << "ProgramWatcher::ProgramWatcher" << this;
@@ -53,6 +54,8 @@ ExecutorWatcher::~ExecutorWatcher()
 }
 
 bool ExecutorWatcher::isWatching() const { return m_timer->isActive(); }
+
+void ExecutorWatcher::setBaseInterval(int ms) { m_baseIntervalMs = ms; }
 
 int ExecutorWatcher::expectedExtraTimeMs(const QString &text) const
 {
@@ -120,9 +123,9 @@ void ExecutorWatcher::startNextInterval()
         for (const controller::command::Command *command : executor->commands())
             extra += expectedExtraTimeMs(command->text());
     }
-    m_timer->start(extra + baseIntervalMs);
+    m_timer->start(extra + m_baseIntervalMs);
     qDebug().noquote() << "[prog_watch]"
-                       << "startNextTick" << extra + baseIntervalMs << extra;
+                       << "startNextTick" << extra + m_baseIntervalMs << extra;
 }
 
 void ExecutorWatcher::onCommandCreated(const controller::command::TCommand &command)

@@ -28,6 +28,8 @@ public:
     // The extra milliseconds a command of this text is expected to take.
     int expectedExtraTimeMs(const QString &text) const;
     bool isWatching() const;
+    // The interval without extra time, 3 s unless set; from the next one on.
+    void setBaseInterval(int ms);
 
 Q_SIGNALS:
     // At most once per interval; watching resumes at the next status change.
@@ -45,6 +47,7 @@ private:
     controller::CncDataProxyProvider *m_provider;
     QWeakPointer<ProgramExecutor> m_executor;
     QTimer *m_timer;
+    int m_baseIntervalMs;
     int m_doneCount = 0;
     bool m_macroRunning = false;
     QMetaObject::Connection m_statusConnection;

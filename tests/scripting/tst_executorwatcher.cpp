@@ -28,7 +28,8 @@ struct WatchedRun
     QSharedPointer<WatchedExecutor> executor;
     ExecutorWatcher *watcher = nullptr;
 
-    bool start(const QStringList &lines, const QStringList &macro = {})
+    // baseInterval 0 keeps the watcher's own.
+    bool start(const QStringList &lines, const QStringList &macro = {}, int baseInterval = 0)
     {
         if (!link.open())
             return false;
@@ -39,6 +40,8 @@ struct WatchedRun
         executor->addBinder(new support::ProgramBinder<MacroExecutor>(
             executor.data(), QStringLiteral("CALL"), macro));
         watcher = new ExecutorWatcher(&link.controller, executor);
+        if (baseInterval > 0)
+            watcher->setBaseInterval(baseInterval);
         executor->start(link.context());
         return QTest::qWaitFor([this] { return watcher->isWatching(); }, 5000);
     }
@@ -57,6 +60,23 @@ struct WatchedRun
         answerAll();
     }
 };
+
+// Short enough for the suite, long enough for a line's answer to come back
+// over loopback well within one interval.
+constexpr int shortInterval = 250;
+
+// Returns once more than a short interval has passed since the call: a
+// timer of the watcher's kind started now with a longer interval fires
+// after any watch interval started before it.
+bool shortIntervalPasses()
+{
+    QTimer marker;
+    marker.setSingleShot(true);
+    marker.setTimerType(Qt::PreciseTimer);
+    QSignalSpy fired(&marker, &QTimer::timeout);
+    marker.start(shortInterval * 3 / 2);
+    return fired.wait(10000);
+}
 
 } // namespace
 
@@ -107,14 +127,16 @@ private Q_SLOTS:
     void nothingCompletingIsOneHang()
     {
         WatchedRun run;
-        QVERIFY(run.start({ "G1 X1", "G1 X2" }));
-        QCOMPARE(run.timer()->interval(), 3000);
+        QVERIFY(run.start({ "G1 X1", "G1 X2" }, {}, shortInterval));
+        QCOMPARE(run.timer()->interval(), shortInterval);
         QSignalSpy hangs(run.watcher, &ExecutorWatcher::hangDetected);
         QVERIFY(hangs.wait(5000));
-        // The watch stays off until the next status change.
+        // The watch stays off until the next status change, through status
+        // reports that change nothing.
         QVERIFY(!run.watcher->isWatching());
-        QVERIFY(!hangs.wait(3500));
+        QVERIFY(shortIntervalPasses());
         QCOMPARE(hangs.count(), 1);
+        QVERIFY(!run.watcher->isWatching());
     }
 
     void completedCommandsKeepWatching()
@@ -123,13 +145,17 @@ private Q_SLOTS:
         QStringList lines;
         for (int i = 0; i < 100; ++i)
             lines << QStringLiteral("G1 X%1").arg(i);
-        QVERIFY(run.start(lines));
+        QVERIFY(run.start(lines, {}, shortInterval));
         QSignalSpy hangs(run.watcher, &ExecutorWatcher::hangDetected);
-        // A line answered every second or so: never a whole interval without one.
-        QTimer answering;
-        connect(&answering, &QTimer::timeout, &run.link.peer, [&run] { run.answerAll(); });
-        answering.start(1000);
-        QVERIFY(!hangs.wait(7000));
+        // What is on the wire is answered at once and again at the start of
+        // every interval: never a whole interval without a completed line.
+        QTRY_VERIFY(!run.link.peer.lines().isEmpty());
+        run.answerAll();
+        QSignalSpy intervalsEnded(run.timer(), &QTimer::timeout);
+        connect(run.timer(), &QTimer::timeout, &run.link.peer, [&run] { run.answerAll(); });
+        QVERIFY(QTest::qWaitFor(
+            [&] { return intervalsEnded.count() >= 3 || !hangs.isEmpty(); }, 10000));
+        QCOMPARE(hangs.count(), 0);
         QVERIFY(run.watcher->isWatching());
     }
 
@@ -145,14 +171,16 @@ private Q_SLOTS:
     void busyMacroIsNoHang()
     {
         WatchedRun run;
-        QVERIFY(run.start({ "G1 X1", "CALL", "G1 X2" }, { "G4 P10" }));
+        QVERIFY(run.start({ "G1 X1", "CALL", "G1 X2" }, { "G4 P10" }, shortInterval));
         QSignalSpy hangs(run.watcher, &ExecutorWatcher::hangDetected);
         QTRY_COMPARE(run.link.writtenLines(), (QList<QByteArray> { "G1 X1", "G4 P10" }));
         // The program's own line completes; the macro's dwell stays pending.
         run.link.peer.reply(run.link.peer.lines().first(), "ok");
         QVERIFY(!run.watcher->isWatching());
-        // Far beyond the 3 s interval; the macro's dwell is still unanswered.
-        QVERIFY(!hangs.wait(4500));
+        QTRY_COMPARE(run.link.queue()->sentCount(), 1);
+        // Beyond the interval; the macro's dwell is still unanswered.
+        QVERIFY(shortIntervalPasses());
+        QCOMPARE(hangs.count(), 0);
         QVERIFY(!run.watcher->isWatching());
         // Once the macro is done, watching resumes.
         run.link.peer.reply(run.link.peer.lines().last(), "ok");
@@ -163,12 +191,18 @@ private Q_SLOTS:
     {
         WatchedRun run;
         QVERIFY(run.start({ "G1 X1" }));
+        // The station's own interval; later ones short.
+        QCOMPARE(run.timer()->interval(), 3000);
+        run.watcher->setBaseInterval(shortInterval);
         QVERIFY(run.link.report("Run"));
         QTRY_VERIFY(!run.watcher->isWatching());
         QSignalSpy hangs(run.watcher, &ExecutorWatcher::hangDetected);
-        QVERIFY(!hangs.wait(3500));
+        QVERIFY(shortIntervalPasses());
+        QCOMPARE(hangs.count(), 0);
+        QVERIFY(!run.watcher->isWatching());
         QVERIFY(run.link.report("Idle"));
         QTRY_VERIFY(run.watcher->isWatching());
+        QCOMPARE(run.timer()->interval(), shortInterval);
     }
 };
 
