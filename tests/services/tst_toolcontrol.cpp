@@ -1,5 +1,7 @@
 #include "controlbench.h"
+#include "controller/isendqueue.h"
 #include "services/control/toolcontrol.h"
+#include "support/markedlines.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +14,10 @@ using Line = support::FakeController::Line;
 namespace {
 
 const QList<QByteArray> millingSettings = { "$30=24000", "$31=0", "$32=0" };
+
+// For the cases that wait through ticks; what is on the wire is checked
+// behind a marker line, not at a tick.
+constexpr int shortTickMs = 40;
 
 QList<QByteArray> speedLines(const QList<QByteArray> &lines)
 {
@@ -41,9 +47,12 @@ class tst_ToolControl : public QObject
         m_board = m_bench->board.get();
         return true;
     }
-    ToolControl *createToolControl()
+    // tickMs 0 keeps the control's own tick interval.
+    ToolControl *createToolControl(int tickMs = 0)
     {
         m_tool = std::make_unique<ToolControl>();
+        if (tickMs > 0)
+            m_tool->setSyncTickInterval(tickMs);
         m_bench->hand(m_tool.get());
         return m_tool.get();
     }
@@ -59,6 +68,13 @@ class tst_ToolControl : public QObject
     {
         QSignalSpy ticks(m_tool.get(), &IToolControl::speedSyncTick);
         return QTest::qWaitFor([&] { return ticks.count() >= count; }, 10000);
+    }
+    // The lines the board received since its last clear, up to a marker
+    // line sent now.
+    QList<QByteArray> linesUntilMarker()
+    {
+        return support::linesUntilMarker(
+            m_board->peer, [this](const QString &text) { m_bench->cnc()->send(text); });
     }
 
 private Q_SLOTS:
@@ -93,7 +109,7 @@ void tst_ToolControl::speedLineOncePerReply()
     QVERIFY(connectBoard(millingSettings));
     activateNode(Tool::Milling, 0, 24000);
     m_bench->settings.spindleSpeed.setValue(0);
-    ToolControl *tool = createToolControl();
+    ToolControl *tool = createToolControl(shortTickMs);
     // The speed lines wait for their answer until the test gives it.
     m_board->peer.setResponder([this](const Line &line) {
         if (line.text.startsWith('S'))
@@ -109,11 +125,19 @@ void tst_ToolControl::speedLineOncePerReply()
     m_board->peer.clearReceived();
 
     QSignalSpy ticks(tool, &IToolControl::speedSyncTick);
+    // A tick is announced after its synchronisation.
+    int ticksBeforeSending = -1;
+    QObject sending;
+    connect(m_bench->cnc()->sendQueue->events(), &controller::QueueEvents::commandSent, &sending,
+        [&](const controller::command::TCommand &command) {
+            if (ticksBeforeSending < 0 && command->text().startsWith(QLatin1Char('S')))
+                ticksBeforeSending = ticks.count();
+        });
     QTRY_COMPARE(speedLines(m_board->lines()), QList<QByteArray> { "S12000" });
-    QVERIFY2(ticks.count() <= 2, "later than a second");
+    QVERIFY2(ticksBeforeSending >= 0 && ticksBeforeSending <= 1, "later than the second tick");
     // Nothing more while the line is unanswered.
     QVERIFY(waitTicks(4));
-    QCOMPARE(speedLines(m_board->lines()), QList<QByteArray> { "S12000" });
+    QCOMPARE(speedLines(linesUntilMarker()), QList<QByteArray> { "S12000" });
 
     // Answered, and the controller still reports its old speed: again.
     QCOMPARE(m_unanswered.size(), 1);
@@ -138,7 +162,7 @@ void tst_ToolControl::sentSpeedWordsSetTheSpeed()
     QVERIFY(connectBoard(millingSettings));
     activateNode(Tool::Milling, 0, 24000);
     m_bench->settings.spindleSpeed.setValue(0);
-    ToolControl *tool = createToolControl();
+    ToolControl *tool = createToolControl(shortTickMs);
     m_board->peer.clearReceived();
     QSignalSpy changed(tool, &IToolControl::speedChanged);
     // The controller runs what the line said at once, and its parser state
@@ -152,7 +176,7 @@ void tst_ToolControl::sentSpeedWordsSetTheSpeed()
     QCOMPARE(tool->speed(), speed);
     QCOMPARE(tool->cncSpeed(), speed);
     QVERIFY(waitTicks(4));
-    QCOMPARE(m_board->lines(), QList<QByteArray> { line.toUpper().toLatin1() });
+    QCOMPARE(linesUntilMarker(), QList<QByteArray> { line.toUpper().toLatin1() });
     QCOMPARE(m_bench->settings.spindleSpeed.value(), speed);
 }
 

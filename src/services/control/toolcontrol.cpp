@@ -246,7 +246,9 @@ ToolControl::ToolControl(QObject *parent)
     , m_speedPattern(new QRegularExpression(QStringLiteral("[Ss]0*(\\d+)")))
     , m_syncTimer(new QTimer(this))
     , m_context(SharedPtrDelayedDelete::makeShared<controller::command::CommandContext>())
-{ }
+{
+    m_syncTimer->setInterval(syncIntervalMs);
+}
 
 ToolControl::~ToolControl() = default;
 
@@ -266,7 +268,6 @@ void ToolControl::onInitDone()
     connect(sendQueue()->events(), &controller::QueueEvents::commandWritten, this,
         &ToolControl::onCommandSent);
     connect(m_syncTimer, &QTimer::timeout, this, &ToolControl::onSyncTick);
-    m_syncTimer->setInterval(syncIntervalMs);
     m_tickCount = 0;
     m_syncTimer->start();
     updateTool();
@@ -364,6 +365,8 @@ double ToolControl::cncSpeedFraction() const
 }
 
 bool ToolControl::isWorking() const { return m_toolWorking; }
+
+void ToolControl::setSyncTickInterval(int ms) { m_syncTimer->setInterval(ms); }
 
 bool ToolControl::isSpeedSynced() const
 {

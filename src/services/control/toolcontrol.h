@@ -42,6 +42,8 @@ public:
     double cncSpeedFraction() const override;
     bool isWorking() const override;
     bool isSpeedSynced() const override;
+    // The time between two synchronisation ticks, half a second unless set.
+    void setSyncTickInterval(int ms);
 
 public Q_SLOTS:
     // The spindle value of the controller's parser state, controller units.
