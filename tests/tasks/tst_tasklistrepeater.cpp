@@ -13,6 +13,7 @@
 #include "ui/mainwindow/frmmain.h"
 #include "visualiser/drawers/repeatgriddrawer.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,14 +60,15 @@ class TestTaskListRepeater : public QObject
         task->setSelectedExecutors(QList<int> { 1 });
         task->setPauseBeforeTaskStart(false);
         // Loaded before the run: a load asked for while the last list's task
-        // still unloads is dropped.
-        if (!QTest::qWaitFor(
-                [task] {
-                    task->load();
-                    return task->isLoaded();
-                },
-                10000))
-            return nullptr;
+        // still unloads is dropped, and asked for again. A real event loop
+        // meanwhile, as in run().
+        QSignalSpy loaded(task, &ProgramTask::loaded);
+        const QDeadlineTimer deadline(10000);
+        for (task->load(); !task->isLoaded(); task->load()) {
+            if (deadline.hasExpired())
+                return nullptr;
+            loaded.wait(20);
+        }
         return list;
     }
 
@@ -94,16 +96,19 @@ class TestTaskListRepeater : public QObject
         QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
         executor()->start(list->executable());
         int answered = 0;
-        const bool ended = QTest::qWaitFor(
-            [&] {
-                for (; answered < m_interface.dialogs.size(); ++answered) {
-                    support::RecordedDialog *dialog = m_interface.dialogs.at(answered);
-                    if (dialog && dialog->title() == QLatin1String("Pause after iteration"))
-                        dialog->answer(ADialog::Ok);
-                }
-                return !done.isEmpty();
-            },
-            20000);
+        // A real event loop: QTest::qWaitFor sleeps whenever only posted
+        // calls are pending, and the link handles one reply line per posted
+        // call. Each pause dialog is answered once it is there.
+        const QDeadlineTimer deadline(20000);
+        while (done.isEmpty() && !deadline.hasExpired()) {
+            for (; answered < m_interface.dialogs.size(); ++answered) {
+                support::RecordedDialog *dialog = m_interface.dialogs.at(answered);
+                if (dialog && dialog->title() == QLatin1String("Pause after iteration"))
+                    dialog->answer(ADialog::Ok);
+            }
+            done.wait(20);
+        }
+        const bool ended = !done.isEmpty();
         if (!ended)
             return { "not done" };
         if (!list->executable()->isSuccessful())
