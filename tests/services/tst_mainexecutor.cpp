@@ -19,6 +19,7 @@
 #include "tools/toolradiusprovider.h"
 #include "ui/mainwindow/frmmain.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -75,23 +76,33 @@ class tst_MainExecutor : public QObject
             peer().reply(line, "ok");
     }
 
-    // The real-time bytes, polls left out, that reached the fake before a
-    // line written now; the link keeps the order.
-    QByteArray realtimeSoFar()
+    // Whether the fake has received the line; waits in a real event loop,
+    // where QTest::qWaitFor sleeps between the link's posted reply lines.
+    bool waitForLine(const QByteArray &text)
     {
         QSignalSpy received(&peer(), &support::FakeController::lineReceived);
-        Managers::connection()->write(barrier + '\n');
         const auto arrived = [&] {
             for (const Line &line : peer().lines()) {
-                if (line.text == barrier)
+                if (line.text == text)
                     return true;
             }
             return false;
         };
+        const QDeadlineTimer deadline(10000);
         while (!arrived()) {
-            if (!received.wait(5000))
-                return "no barrier";
+            if (deadline.hasExpired() || !received.wait(int(deadline.remainingTime()) + 1))
+                return false;
         }
+        return true;
+    }
+
+    // The real-time bytes, polls left out, that reached the fake before a
+    // line written now; the link keeps the order.
+    QByteArray realtimeSoFar()
+    {
+        Managers::connection()->write(barrier + '\n');
+        if (!waitForLine(barrier))
+            return "no barrier";
         return withoutPolls(peer().realtimeBytes());
     }
 
@@ -112,19 +123,6 @@ class tst_MainExecutor : public QObject
         data->unload();
         data->loadText(lines.join(QLatin1Char('\n')));
         return program;
-    }
-
-    bool waitForLine(const QByteArray &text)
-    {
-        return QTest::qWaitFor(
-            [&] {
-                for (const Line &line : peer().lines()) {
-                    if (line.text == text)
-                        return true;
-                }
-                return false;
-            },
-            10000);
     }
 
     bool reportState(const QByteArray &state)
