@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int longPressMs = 800;
 constexpr int glideIntervalMs = 16;
 constexpr double glideStepSeconds = 0.016;
 constexpr double glideDecay = 0.96;
@@ -90,7 +89,7 @@ bool SwipeScroller::touchBegin(QTouchEvent *event)
         m_synthesizer->flush();
     } else {
         m_state = Undecided;
-        m_longPressTimer->start(longPressMs);
+        m_longPressTimer->start(TouchContextMenu::longPressMs());
     }
     return true;
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr int menuLongPressMs = 800;
+int longPress = TouchContextMenu::defaultLongPressMs;
 
 QPointer<TouchContextMenu> theMenu;
 
@@ -44,6 +44,10 @@ void TouchContextMenu::install()
     qApp->installEventFilter(theMenu);
 }
 
+int TouchContextMenu::longPressMs() { return longPress; }
+
+void TouchContextMenu::setLongPressMs(int ms) { longPress = ms; }
+
 void TouchContextMenu::showContextMenu(QWidget *widget, const QPoint &pos)
 {
     if (!theMenu || !widget)
@@ -66,7 +70,7 @@ bool TouchContextMenu::eventFilter(QObject *watched, QEvent *event)
             m_pressPosition = position;
             m_target = widget;
             m_pending = true;
-            m_timer->start(menuLongPressMs);
+            m_timer->start(longPress);
         }
         break;
     }

@@ -18,6 +18,12 @@ public:
     // pos is in widget coordinates; nothing before install or for no widget.
     static void showContextMenu(QWidget *widget, const QPoint &pos);
 
+    static constexpr int defaultLongPressMs = 800;
+    // How long a finger holds still before the menu opens; the scrollers'
+    // hold takes as long. A press already down keeps the time it began with.
+    static int longPressMs();
+    static void setLongPressMs(int ms);
+
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
