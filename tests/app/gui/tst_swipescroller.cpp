@@ -3,10 +3,12 @@
 #include "app/gui/touchevents.h"
 #include "touchapplication.h"
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -29,6 +31,49 @@ public:
 
 void *scrollerOf(const QWidget *area) { return area->property("scroller_ptr").value<void *>(); }
 
+// Holds here need not last the operator's long press, nor taps stand apart
+// by the desktop's double-click time.
+constexpr int longPressMs = 200;
+constexpr int doubleClickMs = 50;
+
+// Runs the events until the timers started before the call and due within
+// ms have fired: timers fire in the order they are due, and a coarse one is
+// late by a twentieth at most.
+bool passTimersDueWithin(int ms)
+{
+    QTimer past;
+    past.setSingleShot(true);
+    past.setTimerType(Qt::PreciseTimer);
+    QSignalSpy passed(&past, &QTimer::timeout);
+    past.start(ms * 3 / 2);
+    return passed.wait(10000);
+}
+
+bool holdPastTheLongPress() { return passTimersDueWithin(TouchContextMenu::longPressMs()); }
+
+// The time since the last touch began anywhere in the application.
+class TouchClock : public QObject
+{
+public:
+    TouchClock()
+    {
+        m_clock.start();
+        qApp->installEventFilter(this);
+    }
+
+    qint64 elapsed() const { return m_clock.elapsed(); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::TouchBegin)
+            m_clock.restart();
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
 } // namespace
 
 class TestSwipeScroller : public QObject
@@ -40,6 +85,9 @@ private Q_SLOTS:
     {
         Swiper::install(qApp);
         TouchContextMenu::install();
+        TouchContextMenu::setLongPressMs(longPressMs);
+        QApplication::setDoubleClickInterval(doubleClickMs);
+        m_sinceTouch = std::make_unique<TouchClock>();
     }
 
     void init()
@@ -53,7 +101,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(m_list.get()));
         QVERIFY(scrollerOf(m_list.get()));
         // Touches of different tests must not make double clicks.
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        waitOutTheDoubleClick();
     }
 
     void cleanup() { m_list.reset(); }
@@ -99,10 +147,13 @@ private Q_SLOTS:
         const int atRelease = bar->value();
         QTRY_VERIFY(bar->value() > atRelease);
         QTRY_COMPARE(bar->value(), bar->maximum());
+        // The glide stops at the latest at its next step (16 ms), which
+        // finds the edge.
+        QVERIFY(passTimersDueWithin(32));
         QCOMPARE(clicks.count(), 0);
 
         // The glide ended at the edge: the next tap is a click again.
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
+        waitOutTheDoubleClick();
         QTest::touchEvent(m_list->viewport(), m_device)
             .press(0, QPoint(30, 30), m_list->viewport());
         QTest::touchEvent(m_list->viewport(), m_device)
@@ -138,7 +189,7 @@ private Q_SLOTS:
         QTest::touchEvent(viewport, m_device)
             .press(0, QPoint(30, 250), viewport)
             .press(1, QPoint(90, 250), viewport);
-        QVERIFY(!menus.wait(1200));
+        QVERIFY(holdPastTheLongPress());
         QTest::touchEvent(viewport, m_device)
             .release(0, QPoint(30, 250), viewport)
             .release(1, QPoint(90, 250), viewport);
@@ -213,7 +264,7 @@ private Q_SLOTS:
         if (menus)
             QTRY_COMPARE_WITH_TIMEOUT(counter.count, menus, 3000);
         else
-            QTest::qWait(1200);
+            QVERIFY(holdPastTheLongPress());
         QCOMPARE(counter.count, menus);
         if (byTouch)
             QTest::touchEvent(&widget, m_device).release(0, QPoint(40, 50), &widget);
@@ -231,17 +282,29 @@ private Q_SLOTS:
 
         QTest::touchEvent(&widget, m_device).press(0, QPoint(40, 50), &widget);
         QTest::touchEvent(&widget, m_device).move(0, QPoint(40, 80), &widget);
-        QTest::qWait(1200);
+        QVERIFY(holdPastTheLongPress());
         QCOMPARE(counter.count, 0);
         QTest::touchEvent(&widget, m_device).release(0, QPoint(40, 80), &widget);
     }
 
 private:
+    // Until a touch now makes no double click with the last one.
+    void waitOutTheDoubleClick()
+    {
+        const qint64 left = QApplication::doubleClickInterval() + 50 - m_sinceTouch->elapsed();
+        if (left > 0)
+            QTest::qWait(int(left));
+    }
+
     // A fast flick of the finger upwards, 200 pixels in 50 ms.
     void flickUp()
     {
         QWidget *viewport = m_list->viewport();
+        // A finger that rests half the long press drags the widget instead;
+        // on a busy machine the first move may come late.
+        TouchContextMenu::setLongPressMs(TouchContextMenu::defaultLongPressMs);
         QTest::touchEvent(viewport, m_device).press(0, QPoint(30, 260), viewport);
+        TouchContextMenu::setLongPressMs(longPressMs);
         for (int y = 220; y >= 60; y -= 40) {
             QTest::qWait(10);
             QTest::touchEvent(viewport, m_device).move(0, QPoint(30, y), viewport);
@@ -251,6 +314,7 @@ private:
 
     QTouchDevice *m_device = QTest::createTouchDevice();
     std::unique_ptr<QListWidget> m_list;
+    std::unique_ptr<TouchClock> m_sinceTouch;
 };
 
 TOUCH_TEST_MAIN(TestSwipeScroller)
