@@ -248,6 +248,10 @@ private Q_SLOTS:
         if (starts)
             QVERIFY(!done.isEmpty() || done.wait(10000));
         m_board->releaseHeld();
+        // While the mobile app has the machine the station sends no line,
+        // the marker neither; once it lets go, a start held back would show.
+        m_board->fields = "|MPG:0";
+        QTRY_VERIFY(Managers::controller()->isOnlineWithoutMpg());
         QCOMPARE(m_board->linesUntilMarker().contains("G0 X1"), starts);
         QVERIFY(!m_panel->findChild<QMessageBox *>());
     }
