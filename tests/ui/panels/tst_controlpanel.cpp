@@ -1,6 +1,7 @@
 #include "app/gui/dynamicorientation.h"
 #include "controller/coordinatesystem.h"
 #include "panelboard.h"
+#include "support/speedsync.h"
 #include "ui/panels/controlpanel.h"
 #include "ui/panels/frmmoveto.h"
 
@@ -34,6 +35,12 @@ class tst_ControlPanel : public QObject
     std::unique_ptr<PanelBoard> m_board;
     std::unique_ptr<ControlPanel> m_panel;
 
+    // The lines sent since the last look, less the spindle-speed sync that
+    // the tool control sends whenever the reports say so.
+    QList<QByteArray> panelLines()
+    {
+        return support::withoutSpeedSync(m_board->linesUntilMarker());
+    }
     QToolButton *button(const QString &name) const
     {
         return m_panel->findChild<QToolButton *>(name);
@@ -98,6 +105,9 @@ private Q_SLOTS:
     void cleanup()
     {
         m_panel.reset();
+        // The last test takes the board away: the station sends nothing then.
+        if (!Managers::controller()->isOnlineWithoutMpg())
+            return;
         m_board->fields = "|H:0";
         QVERIFY(m_board->reportState("Idle"));
         Managers::controller()->coordinateSystem->setCurrentName(QStringLiteral("G54"));
@@ -199,7 +209,7 @@ private Q_SLOTS:
     {
         QTest::mouseClick(button("cmdUnlock"), Qt::LeftButton);
         QTest::mouseClick(button("cmdHome"), Qt::LeftButton);
-        QCOMPARE(m_board->linesUntilMarker(), (QList<QByteArray> { "$X", "$H" }));
+        QCOMPARE(panelLines(), (QList<QByteArray> { "$X", "$H" }));
     }
 
     void portraitStacksTheButtonsInOneColumn_data()
@@ -249,7 +259,7 @@ private Q_SLOTS:
             part<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Cancel),
             Qt::LeftButton);
         QTRY_VERIFY(!dialog);
-        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
+        QCOMPARE(panelLines(), QList<QByteArray>());
     }
 
     void moveToSendsItsLine_data()
@@ -280,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(go(dialog)->isEnabled());
         QTest::mouseClick(go(dialog), Qt::LeftButton);
         QTRY_VERIFY(!dialog);
-        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray> { line });
+        QCOMPARE(panelLines(), QList<QByteArray> { line });
     }
 
     void goFollowsTheMachineState()
