@@ -1,6 +1,8 @@
 #include "app/gui/virtualkeyboard.h"
+#include "support/eventloop.h"
 #include "touchapplication.h"
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QQuickItem>
@@ -61,6 +63,9 @@ class TestVirtualKeyboard : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
+        // Taps need not stand apart by the desktop's double-click time.
+        QApplication::setDoubleClickInterval(50);
+        m_sinceTap.start();
         new software_keyboard::VirtualKeyboard(qApp);
         m_keyboard = keyboardWindow();
         QVERIFY(m_keyboard);
@@ -102,7 +107,8 @@ private Q_SLOTS:
         QVERIFY(show(form));
         QTest::mouseClick(form.edit, Qt::LeftButton);
         QTest::mouseClick(form.edit, Qt::LeftButton);
-        QTest::qWait(300);
+        // The keyboard follows the input method at once; a hide is posted.
+        support::runTurns(2);
         QVERIFY(!m_keyboard->isVisible());
         QVERIFY(!QGuiApplication::inputMethod()->isVisible());
     }
@@ -115,7 +121,8 @@ private Q_SLOTS:
         QTRY_VERIFY(m_keyboard->isVisible());
 
         tap(m_keyboard, QPoint(5, 5));
-        QTest::qWait(300);
+        // A touch outside the keyboard would have posted the hide.
+        support::runTurns(2);
         QVERIFY(m_keyboard->isVisible());
 
         tap(form.button);
@@ -150,16 +157,21 @@ private:
     {
         if (at.isNull())
             at = widget->rect().center();
-        QTest::qWait(QApplication::doubleClickInterval() + 50);
-        QTest::touchEvent(widget, m_device).press(0, at, widget);
-        QTest::touchEvent(widget, m_device).release(0, at, widget);
+        touch(widget, at);
         // A focusing tap may only focus; the next one asks for the keyboard.
         if (widget != m_keyboard && !QGuiApplication::inputMethod()->isVisible()
-            && widget->hasFocus()) {
-            QTest::qWait(QApplication::doubleClickInterval() + 50);
-            QTest::touchEvent(widget, m_device).press(0, at, widget);
-            QTest::touchEvent(widget, m_device).release(0, at, widget);
-        }
+            && widget->hasFocus())
+            touch(widget, at);
+    }
+    // A press and release, once they can make no double click with the last.
+    void touch(QWidget *widget, QPoint at)
+    {
+        const qint64 left = QApplication::doubleClickInterval() + 50 - m_sinceTap.elapsed();
+        if (left > 0)
+            QTest::qWait(int(left));
+        QTest::touchEvent(widget, m_device).press(0, at, widget);
+        QTest::touchEvent(widget, m_device).release(0, at, widget);
+        m_sinceTap.start();
     }
 
     void hideKeyboard(Form &form)
@@ -170,6 +182,7 @@ private:
 
     QTouchDevice *m_device = QTest::createTouchDevice();
     QQuickWidget *m_keyboard = nullptr;
+    QElapsedTimer m_sinceTap;
 };
 
 int main(int argc, char *argv[])
