@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStackedWidget>
@@ -27,6 +28,19 @@ MainSettings *settings() { return Managers::mainSettings(); }
 
 QLineEdit *lineEditOf(QWidget *box) { return box->findChild<QLineEdit *>(); }
 
+// The style's 600 ms before a held tool button opens its menu, made short.
+class QuickPopupStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+        QStyleHintReturn *returned) const override
+    {
+        if (hint == SH_ToolButton_PopupDelay)
+            return 50;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
 } // namespace
 
 // The state panel against the fake controller, with the main window's
@@ -38,6 +52,7 @@ class tst_StatePanel : public QObject
     Q_OBJECT
 
     std::unique_ptr<PanelBoard> m_board;
+    QuickPopupStyle m_quickPopups;
     std::unique_ptr<StatePanel> m_panel;
 
     const StatePanel::AxisRows &rows(controller::AxisId axis) const
@@ -254,6 +269,7 @@ private Q_SLOTS:
     void holdingZeroOffersChange()
     {
         QToolButton *zero = rows(controller::X).work.actionButton;
+        zero->setStyle(&m_quickPopups);
         QMenu *menu = zero->menu();
         QVERIFY(menu);
         QCOMPARE(menu->actions().constFirst()->text(), QStringLiteral("Change"));
