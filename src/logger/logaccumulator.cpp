@@ -20,7 +20,7 @@ QList<LogEvent> LogAccumulator::takeAll() { return std::exchange(m_events, {}); 
 
 bool LogAccumulator::accepts(int type) const
 {
-    return isEnabled() && levelRank(QtMsgType(type)) >= minimumLevel();
+    return isEnabled() && levelRank(type) >= minimumLevel();
 }
 
 void LogAccumulator::collect(LogEvent &&event)

@@ -152,7 +152,7 @@ QByteArray LogFileWriter::formatLine(const LogRecord &record)
 
 void LogFileWriter::appendLine(QByteArray &bytes, const LogRecord &record)
 {
-    appendLatin1(bytes, levelName(QtMsgType(record.type)));
+    appendLatin1(bytes, levelName(record.type));
     bytes.append(" [");
     appendLatin1(bytes, record.category);
     bytes.append("] ");

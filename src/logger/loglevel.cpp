@@ -2,16 +2,16 @@
 
 namespace logger {
 
-int levelRank(QtMsgType type)
+int levelRank(int type)
 {
     for (int rank = 0; rank < int(std::size(levels)); ++rank) {
-        if (levels[rank] == type)
+        if (int(levels[rank]) == type)
             return rank;
     }
     return -1;
 }
 
-QString levelName(QtMsgType type)
+QString levelName(int type)
 {
     switch (levelRank(type)) {
     case 0:

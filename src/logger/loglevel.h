@@ -11,11 +11,12 @@ inline constexpr QtMsgType levels[]
     = { QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg, QtFatalMsg };
 
 // "Debug", "Info", "Warning", "Critical" or "Fatal"; a null string for a type
-// outside the table.
-QString levelName(QtMsgType type);
+// outside the table. The type is a QtMsgType's number: one read back from a
+// record may be any number, which no QtMsgType may hold.
+QString levelName(int type);
 
 // 0 (Debug) to 4 (Fatal); -1 for a type outside the table.
-int levelRank(QtMsgType type);
+int levelRank(int type);
 
 // Calls f(QtMsgType) once per level, in rank order.
 template <class F> void forEachLevel(F &&f)

@@ -104,9 +104,9 @@ void TestLogBatch::levelsRankApartFromQtNumbers()
     QFETCH(int, type);
     QFETCH(int, rank);
     QFETCH(QString, name);
-    QCOMPARE(levelRank(QtMsgType(type)), rank);
-    QCOMPARE(levelName(QtMsgType(type)), name);
-    QCOMPARE(levelName(QtMsgType(type)).isNull(), name.isNull());
+    QCOMPARE(levelRank(type), rank);
+    QCOMPARE(levelName(type), name);
+    QCOMPARE(levelName(type).isNull(), name.isNull());
 }
 
 void TestLogBatch::forEachLevelVisitsInRankOrder()

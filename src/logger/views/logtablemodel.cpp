@@ -39,7 +39,7 @@ QVariant LogTableModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (column == TypeColumn)
-            return levelName(QtMsgType(record.type));
+            return levelName(record.type);
         if (column == SubTypeColumn)
             return QString(QLatin1Char('[') + record.category + QLatin1Char(']'));
         if (column == TextColumn)
