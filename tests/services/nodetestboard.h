@@ -70,6 +70,13 @@ struct NodeTestBoard
             peer, [](const QString &text) { Managers::controller()->send(text); });
     }
 
+    // As linesUntilMarker, without the spindle-speed sync's bare "S" lines,
+    // which come whenever the status asks for them.
+    QList<QByteArray> linesUntilMarkerWithoutSpeedSync()
+    {
+        return support::withoutSpeedSync(linesUntilMarker());
+    }
+
     // Waits until what the session start sent (the default node's
     // activation among it) is out, and forgets it.
     bool settleSessionStart()

@@ -699,7 +699,9 @@ private Q_SLOTS:
         loadProgram({ QStringLiteral("G1 X1 F100"), QStringLiteral("M2") });
         peer().clearReceived();
         QVERIFY(runProgram());
-        const QList<QByteArray> sent = m_board->linesUntilMarker();
+        // A parser-state read ("$G") may go out whenever its tick comes.
+        QList<QByteArray> sent = m_board->linesUntilMarker();
+        sent.removeAll("$G");
         QVERIFY(sent.contains("M2"));
         QCOMPARE(sent.mid(sent.indexOf("M2") + 1).value(0), QByteArray("G55"));
 
