@@ -47,17 +47,18 @@ struct Bench
     }
 
     HeightMapData &map() { return probe->heightMapData(); }
-    // points x points, heights by column and row; interpolated at the same spacing.
+    // points x points, heights by column and row; interpolated at the same
+    // spacing unless steps says how many interpolated points a side has.
     void setMap(int points, const std::function<double(int row, int column)> &height,
-        const QRectF &border = QRectF(0, 0, 20, 20), int coordType = 0)
+        const QRectF &border = QRectF(0, 0, 20, 20), int coordType = 0, int steps = 0)
     {
         ProbeSettings &probeSettings = map().probeSettings();
         probeSettings.border.setValue(border);
         probeSettings.coordType.setValue(coordType);
         probeSettings.gridX.setValue(points);
         probeSettings.gridY.setValue(points);
-        map().drawSettings().interpolationStepX.setValue(points);
-        map().drawSettings().interpolationStepY.setValue(points);
+        map().drawSettings().interpolationStepX.setValue(steps > 0 ? steps : points);
+        map().drawSettings().interpolationStepY.setValue(steps > 0 ? steps : points);
         support::runTurns(3);
         for (int row = 0; row < points; ++row) {
             for (int column = 0; column < points; ++column)
@@ -157,12 +158,14 @@ private Q_SLOTS:
     void abortLeavesTheProgram()
     {
         // 400 lines of 20 mm in steps of 0.01 mm: 800,000 pieces, long
-        // enough to be aborted while they are written.
+        // enough to be aborted while they are written. Two points a side
+        // are enough for the surface; the steps make the pieces.
         QStringList lines;
         for (int i = 0; i < 200; ++i)
             lines << QStringLiteral("G1 X20 F300") << QStringLiteral("G1 X0");
         Bench bench(lines.join('\n'));
-        bench.setMap(2001, [](int, int) { return 0.5; });
+        bench.setMap(
+            2, [](int, int) { return 0.5; }, QRectF(0, 0, 20, 20), 0, 2001);
         bench.window.show();
         QTimer aborter;
         connect(&aborter, &QTimer::timeout, &bench.window, [&bench] {
