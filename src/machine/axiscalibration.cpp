@@ -34,6 +34,7 @@ AxisCalibration::AxisCalibration(QObject *parent)
         QStringLiteral("CALIBRATION_FINISH_WAITING"),
         QStringLiteral("CALIBRATION_CANCELLED_JOG_IN_PROGRESS"),
         QStringLiteral("CALIBRATION_SYS_STATE") }
+    , m_finishDelayMs(finishDelayMs)
 {
     m_guardTimer.setSingleShot(true);
 }
@@ -176,11 +177,11 @@ void AxisCalibration::handleStatus(DeviceStatus::Status status)
             break;
         }
         const QTime now = QTime::currentTime();
-        m_finishTime = now.addMSecs(finishDelayMs);
+        m_finishTime = now.addMSecs(m_finishDelayMs);
         qDebug() << "[acal]"
                  << "Current time is" << now << "Calibration will be finished at" << m_finishTime;
         setState(CALIBRATION_FINISH_WAITING);
-        schedule(finishDelayMs + 10);
+        schedule(m_finishDelayMs + 10);
         break;
     }
     case CALIBRATION_FINISH_WAITING: {

@@ -66,6 +66,8 @@ public:
     // Once; later calls change nothing.
     void setController(controller::Controller *controller);
     void setJogController(IJogController *jogController) { m_jogController = jogController; }
+    // How long after the new value the mode is left; a second by default.
+    void setFinishDelay(int ms) { m_finishDelayMs = ms; }
 
     State state() const { return m_state; }
     QString stateName() const;
@@ -105,6 +107,7 @@ private:
     double m_newValue = 0;
     QStringList m_stateNames;
     QTime m_finishTime;
+    int m_finishDelayMs;
     QTimer m_guardTimer;
     CalibrateData m_test;
     RecalculateData m_measured;

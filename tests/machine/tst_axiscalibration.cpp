@@ -106,13 +106,15 @@ void TestAxisCalibration::calibrationRun_data()
     QTest::addColumn<double>("oldValue");
     QTest::addColumn<QString>("valueLine");
     QTest::addColumn<double>("newValue");
+    // How long the mode stays after the new value; 0 keeps the default second.
+    QTest::addColumn<int>("finishDelay");
 
-    QTest::newRow("longer move") << 125.0 << 250.0 << "$100=200" << 200.0;
-    QTest::newRow("six digits") << 99.2 << 80.0 << "$100=80.6452" << 80.64516129032258;
-    QTest::newRow("negative measure") << -125.0 << 250.0 << "$100=200" << 200.0;
-    QTest::newRow("tiny value") << 1000000.0 << 0.5 << "$100=0.00005" << 0.00005;
-    QTest::newRow("measured 0") << 0.0 << 250.0 << QString() << 0.0;
-    QTest::newRow("no old value") << 125.0 << 0.0 << QString() << 0.0;
+    QTest::newRow("longer move") << 125.0 << 250.0 << "$100=200" << 200.0 << 0;
+    QTest::newRow("six digits") << 99.2 << 80.0 << "$100=80.6452" << 80.64516129032258 << 100;
+    QTest::newRow("negative measure") << -125.0 << 250.0 << "$100=200" << 200.0 << 100;
+    QTest::newRow("tiny value") << 1000000.0 << 0.5 << "$100=0.00005" << 0.00005 << 100;
+    QTest::newRow("measured 0") << 0.0 << 250.0 << QString() << 0.0 << 100;
+    QTest::newRow("no old value") << 125.0 << 0.0 << QString() << 0.0 << 100;
 }
 
 void TestAxisCalibration::calibrationRun()
@@ -121,9 +123,13 @@ void TestAxisCalibration::calibrationRun()
     QFETCH(double, oldValue);
     QFETCH(QString, valueLine);
     QFETCH(double, newValue);
+    QFETCH(int, finishDelay);
 
     CalibrationLink c;
     QVERIFY(c.open());
+    if (finishDelay > 0)
+        c.calibration.setFinishDelay(finishDelay);
+    const int expectedDelay = finishDelay > 0 ? finishDelay : 1000;
     QElapsedTimer sinceValue;
     QObject::connect(&c.link.peer, &support::FakeController::lineReceived, [&](const Line &line) {
         if (line.text.startsWith("$100="))
@@ -153,7 +159,8 @@ void TestAxisCalibration::calibrationRun()
     QCOMPARE(c.states, states);
     QCOMPARE(c.calibration.newValue(), newValue);
     if (!valueLine.isEmpty())
-        QVERIFY2(sinceValue.elapsed() >= 950, qPrintable(QString::number(sinceValue.elapsed())));
+        QVERIFY2(sinceValue.elapsed() >= expectedDelay - 50,
+            qPrintable(QString::number(sinceValue.elapsed())));
     QCOMPARE(c.bytesBesidePolls(), QByteArray());
 }
 
