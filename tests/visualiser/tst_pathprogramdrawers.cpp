@@ -86,6 +86,10 @@ public:
     int run = -1;
 };
 
+// A milling board's settings: with none at all the station reads them again
+// and again before it gives up.
+const QList<QByteArray> millingBoard { "$32=0" };
+
 // A straight path along X at the given Z, one tool-path line per program
 // line: line n ends at x = n + 1.
 QString straightPath(int lines, double z = 0)
@@ -202,7 +206,7 @@ private Q_SLOTS:
         QVERIFY(m_gl.create());
         m_bench = std::make_unique<ControlBench>();
         QVERIFY(m_bench->start());
-        QVERIFY(m_bench->connectBoard({}));
+        QVERIFY(m_bench->connectBoard(millingBoard));
     }
     void cleanup()
     {
@@ -483,7 +487,7 @@ void TestPathProgramDrawers::toolMatchedByModeAndUnits()
     QCOMPARE(drawer->nextLine(), nextLine);
     QVERIFY(FakeRunningProgram::endRun(executor.data(), false));
     m_bench->settings.units.setValue(0);
-    QVERIFY(m_bench->connectBoard({}));
+    QVERIFY(m_bench->connectBoard(millingBoard));
 }
 
 void TestPathProgramDrawers::runEnd_data()
