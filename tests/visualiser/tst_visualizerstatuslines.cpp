@@ -250,14 +250,12 @@ void TestVisualizerStatusLines::executorDrivesTheProgress()
     QCOMPARE(overlay().lastLine(), 7);
     overlay().setLastLine(100);
 
+    // From here on the board answers every line as it comes.
     QSignalSpy done(program->signals(), &ExecutableSignals::done);
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            while (!held.isEmpty())
-                board()->peer.reply(held.takeFirst(), "ok");
-            return !done.isEmpty();
-        },
-        60000));
+    board()->peer.setResponder(nullptr);
+    while (!held.isEmpty())
+        board()->peer.reply(held.takeFirst(), "ok");
+    QVERIFY(done.wait(60000));
     QVERIFY(program->isSuccessful());
     QCOMPARE(overlay().doneLine(), 100);
     QCOMPARE(overlay().lastLine(), 100);
