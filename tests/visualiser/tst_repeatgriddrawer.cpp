@@ -117,7 +117,9 @@ private Q_SLOTS:
         qRegisterMetaType<ProgramTaskList *>();
         m_bench = std::make_unique<GridBench>();
         QVERIFY(m_bench->start());
-        QVERIFY(m_bench->connectBoard({}));
+        // One setting: a board with none has its settings read again and
+        // again before the station gives up.
+        QVERIFY(m_bench->connectBoard({ "$32=0" }));
         m_bench->settings.Colors.setValue({ { QStringLiteral("GCodeGrid"), "#ff8000" } });
     }
     // The holder deletes each list when it makes the next.
