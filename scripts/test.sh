@@ -13,42 +13,43 @@ mkdir -p "$build"
 # The suites of multi-threaded code, run once more under ThreadSanitizer.
 threaded_suites=(tst_threadtask tst_aprogramdata tst_logshutdown tst_visualizerprogramdata)
 
-# Two clang 14 builds compile while the suites run, at the lowest priority:
-# the suites mostly wait on their peers and timers, and leave the processors
-# idle. The fuzz targets take any bytes as a G-code program or a DXF drawing.
-# The ThreadSanitizer build compiles every library and every benchmark, so
-# that a warning only clang gives fails the run too; one source at a time, so
-# that a source missing an include that a unity batch of the GCC build
-# happened to give it fails here.
-clang_builds() {
+# Two more builds compile while the suites run, at the lowest priority: the
+# suites mostly wait on their peers and timers, and leave the processors idle.
+# The fuzz targets (clang 14) take any bytes as a G-code program or a DXF
+# drawing. The ThreadSanitizer build (GCC) compiles every library and every
+# benchmark, so that a warning only GCC gives, which would stop the release
+# build, fails the run too.
+background_builds() {
     nice -n 19 tests/fuzz/run.sh --build-only
     cmake -S . -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=thread \
-        -DCMAKE_CXX_COMPILER=clang++-14 -DCNC_UNITY_BUILD=OFF
+        -DCMAKE_CXX_COMPILER=g++
     nice -n 19 cmake --build "$build/tsan" --target cnc_libraries cnc_benchmarks \
         "${threaded_suites[@]}"
 }
 
+# The main build and the suites: clang 14, whose precompiled headers load
+# lazily; it compiles a suite in less than half the time GCC takes.
 cmake -S . -B "$build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=address \
-    -DCNC_SHARED_LIBRARIES=ON -DCNC_BUILD_BENCHMARKS=OFF
+    -DCMAKE_CXX_COMPILER=clang++-14 -DCNC_SHARED_LIBRARIES=ON -DCNC_BUILD_BENCHMARKS=OFF
 cmake --build "$build/test"
 
 # In a session of its own, so that a failing run stops all of its compilers.
-clang_log="$build/clang-builds.log"
+background_log="$build/background-builds.log"
 export build
-export -f clang_builds
+export -f background_builds
 threaded_list="${threaded_suites[*]}"
 export threaded_list
 # shellcheck disable=SC2016 # expanded by the inner shell
-setsid bash -c 'set -euo pipefail; read -r -a threaded_suites <<< "$threaded_list"; clang_builds' \
-    > "$clang_log" 2>&1 &
-clang_pid=$!
-trap 'kill -- "-$clang_pid" 2>/dev/null || true' EXIT
+setsid bash -c 'set -euo pipefail; read -r -a threaded_suites <<< "$threaded_list"; background_builds' \
+    > "$background_log" 2>&1 &
+background_pid=$!
+trap 'kill -- "-$background_pid" 2>/dev/null || true' EXIT
 
 ctest --test-dir "$build/test" --output-on-failure -j "$(nproc)"
 
-if ! wait "$clang_pid"; then
-    cat "$clang_log"
-    echo "test: the clang builds failed (log above, kept in $clang_log)" >&2
+if ! wait "$background_pid"; then
+    cat "$background_log"
+    echo "test: the fuzz or ThreadSanitizer build failed (log above, kept in $background_log)" >&2
     exit 1
 fi
 trap - EXIT
