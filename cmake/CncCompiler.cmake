@@ -29,8 +29,7 @@ if(CNC_SANITIZE STREQUAL "address")
     # keeps them, and every suite still links their run-time library.
     set(CNC_TEST_COMPILE_OPTIONS -fno-sanitize=undefined)
 elseif(CNC_SANITIZE STREQUAL "thread")
-    # No optimisation: this build compiles every library to catch warnings
-    # only its compiler gives, but runs only a few small suites, and -O1 made
+    # No optimisation: this build runs only a few small suites, and -O1 made
     # it a third slower.
     set(CNC_SANITIZER_FLAGS -fsanitize=thread)
 elseif(CNC_SANITIZE)

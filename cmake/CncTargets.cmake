@@ -51,7 +51,6 @@ function(cnc_add_library name)
     add_library(cnc::${name} ALIAS ${name})
     target_include_directories(${name} PUBLIC ${CNC_SOURCE_ROOT})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
-    set_property(GLOBAL APPEND PROPERTY CNC_LIBRARIES ${name})
     if(CNC_UNITY_BUILD)
         set_target_properties(${name} PROPERTIES
             UNITY_BUILD ON

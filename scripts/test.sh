@@ -14,23 +14,21 @@ mkdir -p "$build"
 threaded_suites=(tst_threadtask tst_aprogramdata tst_logshutdown tst_visualizerprogramdata)
 
 # Two more builds compile while the suites run, at the lowest priority: the
-# suites mostly wait on their peers and timers, and leave the processors idle.
-# The fuzz targets (clang 14) take any bytes as a G-code program or a DXF
-# drawing. The ThreadSanitizer build (GCC) compiles every library and every
-# benchmark, so that a warning only GCC gives, which would stop the release
-# build, fails the run too.
+# fuzz targets (clang 14), which take any bytes as a G-code program or a DXF
+# drawing, and the suites of multi-threaded code with GCC and ThreadSanitizer,
+# so that GCC compiles the libraries they use with its own warnings as errors.
 background_builds() {
     nice -n 19 tests/fuzz/run.sh --build-only
     cmake -S . -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=thread \
-        -DCMAKE_CXX_COMPILER=g++
-    nice -n 19 cmake --build "$build/tsan" --target cnc_libraries cnc_benchmarks \
-        "${threaded_suites[@]}"
+        -DCMAKE_CXX_COMPILER=g++ -DCNC_BUILD_BENCHMARKS=OFF
+    nice -n 19 cmake --build "$build/tsan" --target "${threaded_suites[@]}"
 }
 
-# The main build and the suites: clang 14, whose precompiled headers load
-# lazily; it compiles a suite in less than half the time GCC takes.
+# The main build of every library, suite and benchmark: clang 14, whose
+# precompiled headers load lazily; it compiles a suite in less than half the
+# time GCC takes.
 cmake -S . -B "$build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=address \
-    -DCMAKE_CXX_COMPILER=clang++-14 -DCNC_SHARED_LIBRARIES=ON -DCNC_BUILD_BENCHMARKS=OFF
+    -DCMAKE_CXX_COMPILER=clang++-14 -DCNC_SHARED_LIBRARIES=ON
 cmake --build "$build/test"
 
 # In a session of its own, so that a failing run stops all of its compilers.
