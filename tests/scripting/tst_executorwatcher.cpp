@@ -3,6 +3,7 @@
 #include "scripting/executorwatcher.h"
 #include "scripting/macroexecutor.h"
 #include "support/controllerlink.h"
+#include "support/eventloop.h"
 #include "support/programbinder.h"
 
 #include <QSignalSpy>
@@ -65,18 +66,9 @@ struct WatchedRun
 // over loopback well within one interval.
 constexpr int shortInterval = 250;
 
-// Returns once more than a short interval has passed since the call: a
-// timer of the watcher's kind started now with a longer interval fires
-// after any watch interval started before it.
-bool shortIntervalPasses()
-{
-    QTimer marker;
-    marker.setSingleShot(true);
-    marker.setTimerType(Qt::PreciseTimer);
-    QSignalSpy fired(&marker, &QTimer::timeout);
-    marker.start(shortInterval * 3 / 2);
-    return fired.wait(10000);
-}
+// Returns once more than a short interval has passed since the call, and
+// with it any watch interval started before it.
+bool shortIntervalPasses() { return support::passTimersDueWithin(shortInterval); }
 
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSignalSpy>
+#include <QTimer>
 
 namespace support {
 
@@ -14,5 +16,15 @@ void runTurns(int count)
 }
 
 void runDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+bool passTimersDueWithin(int ms)
+{
+    QTimer past;
+    past.setSingleShot(true);
+    past.setTimerType(Qt::PreciseTimer);
+    QSignalSpy passed(&past, &QTimer::timeout);
+    past.start(ms * 3 / 2);
+    return passed.wait(10000);
+}
 
 } // namespace support

@@ -12,4 +12,9 @@ void runTurns(int count);
 // Delivers pending deferred deletions (deleteLater) now.
 void runDeferredDeletes();
 
+// Runs the events until the timers started before the call and due within
+// ms have fired: timers fire in the order they are due, and a coarse one is
+// late by a twentieth at most. False when that takes over ten seconds.
+bool passTimersDueWithin(int ms);
+
 } // namespace support

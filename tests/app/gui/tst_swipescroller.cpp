@@ -1,6 +1,7 @@
 #include "app/gui/swiper.h"
 #include "app/gui/touchcontextmenu.h"
 #include "app/gui/touchevents.h"
+#include "support/eventloop.h"
 #include "touchapplication.h"
 
 #include <QElapsedTimer>
@@ -8,7 +9,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -36,20 +36,10 @@ void *scrollerOf(const QWidget *area) { return area->property("scroller_ptr").va
 constexpr int longPressMs = 200;
 constexpr int doubleClickMs = 50;
 
-// Runs the events until the timers started before the call and due within
-// ms have fired: timers fire in the order they are due, and a coarse one is
-// late by a twentieth at most.
-bool passTimersDueWithin(int ms)
+bool holdPastTheLongPress()
 {
-    QTimer past;
-    past.setSingleShot(true);
-    past.setTimerType(Qt::PreciseTimer);
-    QSignalSpy passed(&past, &QTimer::timeout);
-    past.start(ms * 3 / 2);
-    return passed.wait(10000);
+    return support::passTimersDueWithin(TouchContextMenu::longPressMs());
 }
-
-bool holdPastTheLongPress() { return passTimersDueWithin(TouchContextMenu::longPressMs()); }
 
 // The time since the last touch began anywhere in the application.
 class TouchClock : public QObject
@@ -149,7 +139,7 @@ private Q_SLOTS:
         QTRY_COMPARE(bar->value(), bar->maximum());
         // The glide stops at the latest at its next step (16 ms), which
         // finds the edge.
-        QVERIFY(passTimersDueWithin(32));
+        QVERIFY(support::passTimersDueWithin(32));
         QCOMPARE(clicks.count(), 0);
 
         // The glide ended at the edge: the next tap is a click again.
