@@ -616,8 +616,10 @@ private Q_SLOTS:
         settings()->showUICommands.setValue(true);
     }
 
+    // The command box takes commands only while a controller is connected.
     void hotkeysOffFocusesTheCommandBox()
     {
+        connectBoard();
         console()->show();
         QApplication::setActiveWindow(window());
         hotkey::Action *key = hotkey::Actions::instance()->action(hotkey::HotKeys::HOTKEYS_ON_OFF);
