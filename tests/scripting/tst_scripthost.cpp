@@ -120,7 +120,7 @@ class TestScriptHost : public QObject
 
     support::FakeController &peer() { return m_board->peer; }
     // The speed sync's own "S" lines come whenever the status says so.
-    QList<QByteArray> written() { return support::withoutSpeedSync(m_board->linesUntilMarker()); }
+    QList<QByteArray> written() { return m_board->linesUntilMarker(); }
     // Probe moves answered with a contact report, or with the error given.
     void answerProbes(const QByteArray &probeError);
 
@@ -253,12 +253,17 @@ void TestScriptHost::blockIsEvaluatedOnlyWhenClosed()
     QTRY_VERIFY(polls.count() >= 3);
     QVERIFY(lines->isEmpty());
     QVERIFY(!vars()->var("ran").isValid());
-    QVERIFY(peer().lines().isEmpty());
+    const auto received = [this] {
+        QList<QByteArray> texts;
+        for (const Line &line : peer().lines())
+            texts << line.text;
+        return support::withoutSpeedSync(texts);
+    };
+    QVERIFY(received().isEmpty());
 
     *lines << "}";
     executor->sendNext();
-    QTRY_COMPARE(peer().lines().size(), 1);
-    QCOMPARE(peer().lines().first().text, QByteArray("G0 X1"));
+    QTRY_COMPARE(received(), QList<QByteArray> { "G0 X1" });
     QCOMPARE(vars()->var("ran"), QVariant(1));
     vars()->setVar("ran", QVariant());
 }

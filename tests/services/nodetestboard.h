@@ -63,19 +63,9 @@ struct NodeTestBoard
     }
 
     // The lines received since the last clear, up to a marker line that the
-    // station sends now: everything the station sent before it is in.
-    QList<QByteArray> linesUntilMarker()
-    {
-        return support::linesUntilMarker(
-            peer, [](const QString &text) { Managers::controller()->send(text); });
-    }
-
-    // As linesUntilMarker, without the spindle-speed sync's bare "S" lines,
-    // which come whenever the status asks for them.
-    QList<QByteArray> linesUntilMarkerWithoutSpeedSync()
-    {
-        return support::withoutSpeedSync(linesUntilMarker());
-    }
+    // station sends now: everything the station sent before it is in, less
+    // the spindle-speed sync's bare "S" lines.
+    QList<QByteArray> linesUntilMarker() { return support::stationLinesUntilMarker(peer); }
 
     // Waits until what the session start sent (the default node's
     // activation among it) is out, and forgets it.

@@ -201,10 +201,10 @@ private Q_SLOTS:
         applied.setJunctionDeviation(junction);
 
         profiles()->applyProfile(&applied);
-        QCOMPARE(m_board->linesUntilMarkerWithoutSpeedSync(), sent);
+        QCOMPARE(m_board->linesUntilMarker(), sent);
         m_board->peer.clearReceived();
         profiles()->applyProfile(&applied);
-        QCOMPARE(m_board->linesUntilMarkerWithoutSpeedSync(), Lines());
+        QCOMPARE(m_board->linesUntilMarker(), Lines());
 
         // An axis the profile has no value for keeps the controller's settings.
         for (int axis = 3; axis < 6; ++axis) {
@@ -219,7 +219,7 @@ private Q_SLOTS:
     {
         profiles()->setBasicConfigRates();
         profiles()->applyProfile(nullptr);
-        QCOMPARE(m_board->linesUntilMarkerWithoutSpeedSync(), Lines());
+        QCOMPARE(m_board->linesUntilMarker(), Lines());
 
         WorkProfile base = profile(QStringLiteral("Basic"), axisValues({ 4000, 4000, 4000 }),
             axisValues({ 500, 500, 500 }), false);
@@ -230,18 +230,18 @@ private Q_SLOTS:
         m_board->peer.clearReceived();
 
         profiles()->applyProfileById(0);
-        QCOMPARE(m_board->linesUntilMarkerWithoutSpeedSync(),
+        QCOMPARE(m_board->linesUntilMarker(),
             (Lines { "$110=4000.000000", "$111=4000.000000", "$112=4000.000000" }));
         m_board->peer.clearReceived();
         profiles()->applyProfileById(wood.id());
-        QCOMPARE(m_board->linesUntilMarkerWithoutSpeedSync(),
+        QCOMPARE(m_board->linesUntilMarker(),
             (Lines { "$110=5000.000000", "$111=5000.000000", "$112=1000.000000" }));
         m_board->peer.clearReceived();
         profiles()->applyProfileById(wood.id() + 100);
-        QCOMPARE(m_board->linesUntilMarkerWithoutSpeedSync(), Lines());
+        QCOMPARE(m_board->linesUntilMarker(), Lines());
         m_board->peer.clearReceived();
         profiles()->setBasicConfigRates();
-        QCOMPARE(m_board->linesUntilMarkerWithoutSpeedSync(),
+        QCOMPARE(m_board->linesUntilMarker(),
             (Lines { "$110=4000.000000", "$111=4000.000000", "$112=4000.000000" }));
     }
 
@@ -359,7 +359,7 @@ private Q_SLOTS:
         QCOMPARE(loaded.count(), 1);
         QVERIFY(!profiles()->baseProfile());
         QCOMPARE(Sql().value(QStringLiteral("SELECT count(*) FROM work_profile")).toInt(), 0);
-        QCOMPARE(m_board->linesUntilMarkerWithoutSpeedSync(), Lines());
+        QCOMPARE(m_board->linesUntilMarker(), Lines());
 
         // A refresh keeps what it read before the gap in memory and stores nothing.
         takeFromController(configLines());

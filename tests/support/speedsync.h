@@ -1,7 +1,10 @@
 #pragma once
 
 #include "app/managers.h"
+#include "controller/controller.h"
 #include "services/control/toolcontrol.h"
+#include "support/fakecontroller.h"
+#include "support/markedlines.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,6 +26,15 @@ inline QList<QByteArray> withoutSpeedSync(QList<QByteArray> lines)
                     }),
         lines.end());
     return lines;
+}
+
+// The lines the running station sent the peer since its last clear, up to a
+// marker line that the station sends now, without the speed sync's: the
+// suites that compare lines leave the sync to the tool control's suite.
+inline QList<QByteArray> stationLinesUntilMarker(FakeController &peer)
+{
+    return withoutSpeedSync(
+        linesUntilMarker(peer, [](const QString &text) { Managers::controller()->send(text); }));
 }
 
 // Once a reset has made the parser state stale, which every connection

@@ -140,7 +140,7 @@ class TestRestoreProgramState : public QObject
 
     Lines sentLines()
     {
-        const Lines lines = support::withoutSpeedSync(m_board->linesUntilMarker());
+        const Lines lines = m_board->linesUntilMarker();
         qInfo() << "sent" << lines;
         return lines;
     }

@@ -118,7 +118,7 @@ class TestTaskListRepeater : public QObject
                 *passes << qMakePair(pass.at(0).toInt(), pass.at(1).toInt());
         }
         Lines lines;
-        for (const QByteArray &line : support::withoutSpeedSync(m_board->linesUntilMarker())) {
+        for (const QByteArray &line : m_board->linesUntilMarker()) {
             if (!line.startsWith('$'))
                 lines << line;
         }

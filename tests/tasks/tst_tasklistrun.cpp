@@ -163,8 +163,8 @@ private Q_SLOTS:
         QVERIFY(runToEnd(nullptr));
         QVERIFY(task->isLoaded());
         // The comment goes, the line stays.
-        QCOMPARE(m_board->linesUntilMarkerWithoutSpeedSync(),
-            (preparation + Lines { "M60", "G0 X1", "G1 X10", "M30" }));
+        QCOMPARE(
+            m_board->linesUntilMarker(), (preparation + Lines { "M60", "G0 X1", "G1 X10", "M30" }));
     }
 
     void macrosAfterTheTaskRunOnlyInAListRun()
@@ -176,13 +176,12 @@ private Q_SLOTS:
             { addMacro(QStringLiteral("G0 Y5")), addMacro(QStringLiteral("G0 Y6")) });
 
         QVERIFY(runToEnd(openList()->executable()));
-        QCOMPARE(m_board->linesUntilMarkerWithoutSpeedSync(),
+        QCOMPARE(m_board->linesUntilMarker(),
             (preparation + Lines { "G0 X1", "G0 X2", "M30", "G0 Y5", "G0 Y6" }));
         m_board->peer.clearReceived();
 
         QVERIFY(runToEnd(task->program()));
-        QCOMPARE(m_board->linesUntilMarkerWithoutSpeedSync(),
-            (preparation + Lines { "G0 X1", "G0 X2", "M30" }));
+        QCOMPARE(m_board->linesUntilMarker(), (preparation + Lines { "G0 X1", "G0 X2", "M30" }));
     }
 
     void withoutEnabledTasksTheActiveProgramRuns()
@@ -194,7 +193,7 @@ private Q_SLOTS:
         data->unload();
         data->loadText(QStringLiteral("G0 Z7"));
         QVERIFY(runToEnd(nullptr));
-        QCOMPARE(m_board->linesUntilMarkerWithoutSpeedSync(), (Lines { "G0 Z7" }));
+        QCOMPARE(m_board->linesUntilMarker(), (Lines { "G0 Z7" }));
         data->unload();
     }
 
@@ -271,7 +270,7 @@ private Q_SLOTS:
         QVERIFY(done.wait(15000));
         QVERIFY(!task->isLoaded());
         QCOMPARE(m_interface.dialogs.size(), 1);
-        QCOMPARE(m_board->linesUntilMarkerWithoutSpeedSync(), Lines {});
+        QCOMPARE(m_board->linesUntilMarker(), Lines {});
     }
 
     void taskWorkProfileLookUps()

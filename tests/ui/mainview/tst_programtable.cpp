@@ -303,7 +303,7 @@ private Q_SLOTS:
         view()->startFromCurrentLine();
         QTest::qWait(0);
         QVERIFY(!executor()->isExecuting());
-        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>());
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
     }
 
     void moveToCurrentLineAsksOnceAfterAResetOrLeaving()
@@ -314,14 +314,12 @@ private Q_SLOTS:
         answerNextQuestion(QMessageBox::No, &question);
         view()->moveToCurrentLine();
         QCOMPARE(question, QStringLiteral("Move to safe position first?"));
-        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()),
-            QList<QByteArray>({ "G21 G90 G0 X1.0000 Y1.0000" }));
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>({ "G21 G90 G0 X1.0000 Y1.0000" }));
         // A second move right after: no question.
         question.clear();
         view()->moveToCurrentLine();
         QVERIFY(question.isEmpty());
-        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()),
-            QList<QByteArray>({ "G21 G90 G0 X1.0000 Y1.0000" }));
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>({ "G21 G90 G0 X1.0000 Y1.0000" }));
         // Leaving the table asks again.
         QEvent leave(QEvent::Leave);
         QCoreApplication::sendEvent(table(), &leave);
@@ -349,7 +347,7 @@ private Q_SLOTS:
         QVERIFY(executor()->isMacroRunning());
         m_board->peer.clearReceived();
         view()->moveToCurrentLine();
-        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>());
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
         executor()->stopMacro();
         m_board->releaseHeld();
         QTRY_VERIFY(!executor()->isExecuting());

@@ -470,7 +470,7 @@ private Q_SLOTS:
         const QSignalBlocker quiet(Managers::toolControl());
         QVERIFY(m_board->settleSessionStart());
         send->click();
-        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>());
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
     }
 
     void consoleFoldsRepeatedLines()

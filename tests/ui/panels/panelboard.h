@@ -106,11 +106,11 @@ struct PanelBoard
     }
 
     // The lines received since the last clear, up to a marker line sent
-    // now: everything the station sent before it is in.
+    // now: everything the station sent before it is in, less the
+    // spindle-speed sync's bare "S" lines.
     QList<QByteArray> linesUntilMarker()
     {
-        const QList<QByteArray> lines = support::linesUntilMarker(
-            peer, [](const QString &text) { Managers::controller()->send(text); });
+        const QList<QByteArray> lines = support::stationLinesUntilMarker(peer);
         peer.clearReceived();
         return lines;
     }

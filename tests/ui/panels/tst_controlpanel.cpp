@@ -37,10 +37,7 @@ class tst_ControlPanel : public QObject
 
     // The lines sent since the last look, less the spindle-speed sync that
     // the tool control sends whenever the reports say so.
-    QList<QByteArray> panelLines()
-    {
-        return support::withoutSpeedSync(m_board->linesUntilMarker());
-    }
+    QList<QByteArray> panelLines() { return m_board->linesUntilMarker(); }
     QToolButton *button(const QString &name) const
     {
         return m_panel->findChild<QToolButton *>(name);

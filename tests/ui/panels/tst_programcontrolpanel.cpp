@@ -175,7 +175,7 @@ private Q_SLOTS:
                 i % 2 ? QStringLiteral("<Run|MPos:0,0,0>") : QStringLiteral("<Hold:0|MPos:0,0,0>"));
         }
         QCOMPARE(takeRealtime(), QByteArray());
-        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>());
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
         QCOMPARE(takeRealtime(), QByteArray());
     }
 
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QVERIFY(!part("cmdFileSend")->isChecked());
         QVERIFY(!part("cmdFilePause")->isChecked());
         QVERIFY(!executor()->isExecuting());
-        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>());
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
     }
 
     void hotKeyAsksNamingTheJob()
@@ -239,22 +239,20 @@ private Q_SLOTS:
         QVERIFY(m_board->reportState("Idle"));
         QTRY_VERIFY(!box->isChecked());
         QVERIFY(!orchestrator->checkMode());
-        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>());
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
 
         // The operator's click asks once.
         m_panel->updateControls();
         QVERIFY(box->isEnabled());
         QTest::mouseClick(box, Qt::LeftButton);
         QVERIFY(orchestrator->checkMode());
-        QCOMPARE(
-            support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>({ "$C" }));
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>({ "$C" }));
         QVERIFY(m_board->reportState("Check"));
         QTRY_VERIFY(box->isChecked());
         QTest::mouseClick(box, Qt::LeftButton);
         QVERIFY(!orchestrator->checkMode());
         QVERIFY(m_board->reportState("Idle"));
-        QCOMPARE(
-            support::withoutSpeedSync(m_board->linesUntilMarker()), QList<QByteArray>({ "$C" }));
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>({ "$C" }));
         QVERIFY(!box->isChecked());
     }
 
@@ -303,7 +301,7 @@ private Q_SLOTS:
         QVERIFY(start->isEnabled());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Move Around Borders"));
         QTest::mouseClick(start, Qt::LeftButton);
-        QCOMPARE(support::withoutSpeedSync(m_board->linesUntilMarker()), lines);
+        QCOMPARE(m_board->linesUntilMarker(), lines);
         dialog->close();
     }
 
