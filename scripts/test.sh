@@ -43,16 +43,26 @@ setsid bash -c 'set -euo pipefail; read -r -a threaded_suites <<< "$threaded_lis
 background_pid=$!
 trap 'kill -- "-$background_pid" 2>/dev/null || true' EXIT
 
-ctest --test-dir "$build/test" --output-on-failure -j "$(nproc)"
+# The suites' temporary folders, their SQLite databases among them, in memory
+# where the machine has a tmpfs with a gigabyte free: every commit waits for
+# the disk otherwise, and the builds beside the suites keep it busy.
+suite_tmp_root=${TMPDIR:-/tmp}
+if [ -w /dev/shm ] && [ "$(df --output=avail -k /dev/shm | tail -n 1)" -ge 1048576 ]; then
+    suite_tmp_root=/dev/shm
+fi
+suite_tmp=$(mktemp -d "$suite_tmp_root/cnc-suites.XXXXXX")
+trap 'kill -- "-$background_pid" 2>/dev/null || true; rm -rf "$suite_tmp"' EXIT
+
+TMPDIR=$suite_tmp ctest --test-dir "$build/test" --output-on-failure -j "$(nproc)"
 
 if ! wait "$background_pid"; then
     cat "$background_log"
     echo "test: the fuzz or ThreadSanitizer build failed (log above, kept in $background_log)" >&2
     exit 1
 fi
-trap - EXIT
+trap 'rm -rf "$suite_tmp"' EXIT
 
-ctest --test-dir "$build/tsan" --output-on-failure \
+TMPDIR=$suite_tmp ctest --test-dir "$build/tsan" --output-on-failure \
     -R "^($(IFS='|'; echo "${threaded_suites[*]}"))\$"
 
 # A short libFuzzer run of each target.
