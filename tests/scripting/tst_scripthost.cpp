@@ -119,7 +119,7 @@ class TestScriptHost : public QObject
     std::function<void(const Line &)> m_respond;
 
     support::FakeController &peer() { return m_board->peer; }
-    // The speed sync's own "S" lines come whenever the status says so.
+    // What the station sent since the last look, less the speed sync's lines.
     QList<QByteArray> written() { return m_board->linesUntilMarker(); }
     // Probe moves answered with a contact report, or with the error given.
     void answerProbes(const QByteArray &probeError);
