@@ -151,7 +151,9 @@ void TestCommand::responseTimeout()
     clock.start();
     command->markSent();
     QVERIFY(timeouts.wait(2000));
-    QVERIFY(clock.elapsed() >= 95);
+    // A coarse timer may fire up to 5 % early, and the clock counts whole
+    // milliseconds.
+    QVERIFY2(clock.elapsed() >= 90, QByteArray::number(clock.elapsed()).constData());
     QCOMPARE(timeouts.at(0).at(0).value<TCommand>(), command);
 
     // An answer stops a running timer.
