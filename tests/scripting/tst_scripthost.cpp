@@ -620,7 +620,11 @@ void TestScriptHost::defaultProbeMacrosRunToTheirResult()
 
     support::MessageLog log;
     const RunResult run = ::run(script);
-    QVERIFY(run.finished);
+    // What it logged and sent tell where a macro that never ends waits.
+    if (!run.finished) {
+        QFAIL(qPrintable("the macro did not end\n" + log.messages().join("\n")
+            + "\nsent: " + QString::fromLatin1(written().join(' '))));
+    }
     QVERIFY2(run.ok, qPrintable(run.error.message() + "\n" + log.messages().join("\n")));
     const QList<QByteArray> wire = written();
     QVERIFY(wire.size() > 2);
