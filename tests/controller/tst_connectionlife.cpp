@@ -57,13 +57,7 @@ struct Station
             controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
     }
 
-    QList<QByteArray> writtenLines() const
-    {
-        QList<QByteArray> texts;
-        for (const Line &line : peer.lines())
-            texts.append(line.text);
-        return texts;
-    }
+    QList<QByteArray> writtenLines() const { return peer.lineTexts(); }
 };
 
 QList<QByteArray> startOfLife() { return { "$458", "$459", "$I", "$$" }; }

@@ -253,12 +253,7 @@ void TestScriptHost::blockIsEvaluatedOnlyWhenClosed()
     QTRY_VERIFY(polls.count() >= 3);
     QVERIFY(lines->isEmpty());
     QVERIFY(!vars()->var("ran").isValid());
-    const auto received = [this] {
-        QList<QByteArray> texts;
-        for (const Line &line : peer().lines())
-            texts << line.text;
-        return support::withoutSpeedSync(texts);
-    };
+    const auto received = [this] { return support::withoutSpeedSync(peer().lineTexts()); };
     QVERIFY(received().isEmpty());
 
     *lines << "}";

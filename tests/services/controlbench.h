@@ -56,13 +56,7 @@ struct ControlBoard
         bytes.replace('?', QByteArray()).replace('\x18', QByteArray());
         return bytes;
     }
-    QList<QByteArray> lines() const
-    {
-        QList<QByteArray> texts;
-        for (const support::FakeController::Line &line : peer.lines())
-            texts << line.text;
-        return texts;
-    }
+    QList<QByteArray> lines() const { return peer.lineTexts(); }
     // Waits for the given number of further status polls: reports the
     // station has had the chance to act on.
     bool waitPolls(int count) { return peer.waitPolls(count); }

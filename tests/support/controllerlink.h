@@ -84,13 +84,7 @@ struct ControllerLink
     // with it owns it.
     ControllerExecutionContext *context() { return new ControllerExecutionContext(&controller); }
 
-    QList<QByteArray> writtenLines() const
-    {
-        QList<QByteArray> texts;
-        for (const FakeController::Line &line : peer.lines())
-            texts.append(line.text);
-        return texts;
-    }
+    QList<QByteArray> writtenLines() const { return peer.lineTexts(); }
 };
 
 // Texts as the peer records written lines, to compare with writtenLines().

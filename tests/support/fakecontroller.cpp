@@ -227,6 +227,15 @@ void FakeController::handleLine(const QByteArray &raw)
         reply(line, "ok");
 }
 
+QList<QByteArray> FakeController::lineTexts() const
+{
+    QList<QByteArray> texts;
+    texts.reserve(m_lines.size());
+    for (const Line &line : m_lines)
+        texts << line.text;
+    return texts;
+}
+
 void FakeController::clearReceived()
 {
     m_received.clear();

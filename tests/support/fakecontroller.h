@@ -48,6 +48,8 @@ public:
     const QByteArray &received() const { return m_received; }
     int readCount() const { return m_readCount; }
     const QVector<Line> &lines() const { return m_lines; }
+    // The texts of lines().
+    QList<QByteArray> lineTexts() const;
     const QByteArray &realtimeBytes() const { return m_realtime; }
     // Waits for the given number of further status polls ('?'): reports the
     // station has had the chance to act on. False when they do not come.

@@ -308,10 +308,7 @@ private Q_SLOTS:
                            "homing and continue the program?")
                 .arg(programPath(m_folder.path())));
 
-        Lines sent;
-        for (const support::FakeController::Line &line : m_peer.lines())
-            sent << line.text;
-        sent = support::withoutSpeedSync(sent);
+        const Lines sent = support::withoutSpeedSync(m_peer.lineTexts());
         const int start = sent.lastIndexOf("$#", sent.indexOf("T0"));
         QVERIFY2(start >= 0, sent.join(' ').constData());
         Lines expected { "$#", "T0", "$H", "G10 L2 P1 X12.5Y-3.25Z0", "$G", "G21G90", "G53G0Z0",

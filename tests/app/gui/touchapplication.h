@@ -4,8 +4,18 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QTest>
 
 namespace support {
+
+// Waits until a touch now makes no double click with the last one, which
+// began sinceLastTouchMs ago.
+inline void waitOutTheDoubleClick(qint64 sinceLastTouchMs)
+{
+    const qint64 left = QApplication::doubleClickInterval() + 50 - sinceLastTouchMs;
+    if (left > 0)
+        QTest::qWait(int(left));
+}
 
 // An application that hands every event to the touch filter around its
 // delivery, as the program's own application object does.

@@ -278,13 +278,7 @@ private Q_SLOTS:
     }
 
 private:
-    // Until a touch now makes no double click with the last one.
-    void waitOutTheDoubleClick()
-    {
-        const qint64 left = QApplication::doubleClickInterval() + 50 - m_sinceTouch->elapsed();
-        if (left > 0)
-            QTest::qWait(int(left));
-    }
+    void waitOutTheDoubleClick() { support::waitOutTheDoubleClick(m_sinceTouch->elapsed()); }
 
     // A fast flick of the finger upwards, 200 pixels in 50 ms.
     void flickUp()

@@ -166,9 +166,7 @@ private:
     // A press and release, once they can make no double click with the last.
     void touch(QWidget *widget, QPoint at)
     {
-        const qint64 left = QApplication::doubleClickInterval() + 50 - m_sinceTap.elapsed();
-        if (left > 0)
-            QTest::qWait(int(left));
+        support::waitOutTheDoubleClick(m_sinceTap.elapsed());
         QTest::touchEvent(widget, m_device).press(0, at, widget);
         QTest::touchEvent(widget, m_device).release(0, at, widget);
         m_sinceTap.start();

@@ -100,14 +100,6 @@ int count(const QList<QByteArray> &lines, const QByteArray &text)
     return int(std::count(lines.cbegin(), lines.cend(), text));
 }
 
-QList<QByteArray> received(const support::FakeController &peer)
-{
-    QList<QByteArray> lines;
-    for (const support::FakeController::Line &line : peer.lines())
-        lines << line.text;
-    return lines;
-}
-
 QString lastLogLine() { return console()->log()->document()->lastBlock().text(); }
 
 // The log without the lines of the idle link's failing attempts to connect.
@@ -711,7 +703,7 @@ private Q_SLOTS:
         peer().clearReceived();
         QSignalSpy done(window()->mainExecutor()->events(), &MainExecutorEvents::executionDone);
         window()->mainExecutor()->start();
-        QTRY_VERIFY(received(peer()).contains("G1 X1 F100"));
+        QTRY_VERIFY(peer().lineTexts().contains("G1 X1 F100"));
         window()->mainExecutor()->abort();
         QVERIFY(!done.isEmpty() || done.wait(30000));
         // The aborter may put back the system in use once, when the stop
@@ -727,8 +719,8 @@ private Q_SLOTS:
         QVERIFY(m_board->settleSessionStart());
         Managers::coordinateSystem()->setCurrentName(QStringLiteral("G56"));
         programs->setCheckMode(false);
-        QTRY_VERIFY(received(peer()).contains("G56"));
-        const QList<QByteArray> sent = received(peer());
+        QTRY_VERIFY(peer().lineTexts().contains("G56"));
+        const QList<QByteArray> sent = peer().lineTexts();
         QCOMPARE(sent.mid(sent.indexOf("$C"), 2), (QList<QByteArray> { "$C", "G56" }));
     }
 

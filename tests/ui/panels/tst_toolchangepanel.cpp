@@ -148,12 +148,7 @@ class tst_ToolChangePanel : public QObject
     // for that many, then for the marker, which then proves nothing more came.
     Lines awaited(int count)
     {
-        const auto texts = [this] {
-            Lines lines;
-            for (const support::FakeController::Line &line : m_board->peer.lines())
-                lines << line.text;
-            return support::withoutSpeedSync(lines);
-        };
+        const auto texts = [this] { return support::withoutSpeedSync(m_board->peer.lineTexts()); };
         if (!QTest::qWaitFor([&] { return texts().size() >= count; }, 10000))
             return texts();
         return sent();
