@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QList>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStringList>
 #include <QTimer>
@@ -13,9 +14,9 @@
 
 namespace support {
 
-// Answers each modal window that opens while it lives, once, in the order
-// given; what it met is kept: a box's text, another window's title. A
-// handler gets the window.
+// Answers each modal window that opens while it lives, progress windows
+// aside, once, in the order given; what it met is kept: a box's text, another
+// window's title. A handler gets the window.
 class ModalAnswers : public QObject
 {
 public:
@@ -35,7 +36,9 @@ private:
     void answer()
     {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal || met.contains(modal))
+        // A progress window is no question: it closes itself once its work
+        // is done, and shows only when the work takes long (a busy machine).
+        if (!modal || met.contains(modal) || qobject_cast<QProgressDialog *>(modal))
             return;
         if (m_handlers.isEmpty())
             return;
