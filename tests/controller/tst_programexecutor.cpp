@@ -82,6 +82,7 @@ private Q_SLOTS:
     void skipPatternsIgnoreComments();
     void refusedCommandIsOfferedAgain_data();
     void refusedCommandIsOfferedAgain();
+    void errorWhileALineWaitsForRoomEndsTheRun();
     void sequentialWaitsForEachAnswer();
     void transformersRewriteLines();
     void delayHoldsTheFeeding();
@@ -314,6 +315,36 @@ void TestProgramExecutor::refusedCommandIsOfferedAgain()
     QVERIFY(run.finish());
     QCOMPARE(run.succeeded.count(), 1);
     QCOMPARE(link.writtenLines(), (QList<QByteArray> { "G0X1", "G0X2" }));
+}
+
+void TestProgramExecutor::errorWhileALineWaitsForRoomEndsTheRun()
+{
+    // The buffer is full: one line waits in the queue and the next is made
+    // already. An error then ends the run once the lines sent are answered;
+    // the line made but never sent must not keep the executor.
+    ControllerLink link;
+    QVERIFY(link.open());
+    link.peer.setAutoOk(false);
+    QStringList program;
+    for (int i = 0; i < 40; ++i)
+        program.append(QStringLiteral("G1X%1Y%1").arg(i));
+    Program executor = makeExecutor(program);
+    Run run(executor);
+    executor->start(link.context());
+    QTRY_VERIFY(link.queue()->queuedCount(executor.data()) > 0);
+    QTRY_VERIFY(!executor->commands().isEmpty());
+    executor.reset();
+
+    const QVector<Line> sent = link.peer.lines();
+    QVERIFY(sent.size() > 1);
+    link.peer.reply(sent.first(), "error:20");
+    // The rest of what went out, and what follows it, is answered.
+    link.peer.setAutoOk(true);
+    for (int i = 1; i < sent.size(); ++i)
+        link.peer.reply(sent.at(i), "ok");
+    QVERIFY(run.finish());
+    QCOMPARE(run.errors.count(), 1);
+    QCOMPARE(run.error().code(), 20);
 }
 
 void TestProgramExecutor::sequentialWaitsForEachAnswer()

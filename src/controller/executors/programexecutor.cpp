@@ -129,6 +129,9 @@ void ProgramExecutor::onCommandResponse(const TCommand &command)
     if (!failure.isSet())
         failure = error::genericError();
     setError(failure);
+    // The run goes no further: a line made but not yet sent never will be,
+    // and, holding the executor, it would keep the run from ending.
+    m_currentCommand.reset();
 }
 
 void ProgramExecutor::checkProgramEnd(const TCommand &command)
