@@ -67,6 +67,15 @@ void answerOkUnless(ControllerLink &link, const QByteArray &failing, const QByte
     });
 }
 
+// "G1X0", "G1X1" and on: more moves than the controller's buffer holds.
+QStringList moves(int count)
+{
+    QStringList program;
+    for (int i = 0; i < count; ++i)
+        program.append(QStringLiteral("G1X%1").arg(i));
+    return program;
+}
+
 } // namespace
 
 class TestProgramExecutor : public QObject
@@ -214,9 +223,7 @@ void TestProgramExecutor::errorReplyStopsFeeding()
     int writes = 0;
     QObject::connect(link.queue(), &SendQueue::actualSend, [&writes] { ++writes; });
 
-    QStringList program;
-    for (int i = 0; i < 500; ++i)
-        program.append(QStringLiteral("G1X%1").arg(i));
+    const QStringList program = moves(500);
     Program executor = makeExecutor(program);
     int writesAtError = -1;
     QObject::connect(
@@ -325,10 +332,7 @@ void TestProgramExecutor::errorWhileALineWaitsForRoomEndsTheRun()
     ControllerLink link;
     QVERIFY(link.open());
     link.peer.setAutoOk(false);
-    QStringList program;
-    for (int i = 0; i < 40; ++i)
-        program.append(QStringLiteral("G1X%1Y%1").arg(i));
-    Program executor = makeExecutor(program);
+    Program executor = makeExecutor(moves(40));
     Run run(executor);
     executor->start(link.context());
     QTRY_VERIFY(link.queue()->queuedCount(executor.data()) > 0);
@@ -440,10 +444,7 @@ void TestProgramExecutor::abortStopsTheMachine()
     QVERIFY(link.open());
     link.peer.setAutoOk(false);
 
-    QStringList program;
-    for (int i = 0; i < 100; ++i)
-        program.append(QStringLiteral("G1X%1").arg(i));
-    Program executor = makeExecutor(program);
+    Program executor = makeExecutor(moves(100));
     auto *aborter = new ExecutorAborter({ QStringLiteral("G0 Z10") });
     aborter->setIdleTimeout(600000); // only the reported state may end the wait
     executor->setAborter(aborter);
@@ -522,10 +523,7 @@ void TestProgramExecutor::forcedAbortDropsOnlyUnwritten()
     link.state = "Run";
     QVERIFY(link.open());
     link.peer.setAutoOk(false);
-    QStringList program;
-    for (int i = 0; i < 100; ++i)
-        program.append(QStringLiteral("G1X%1").arg(i));
-    Program executor = makeExecutor(program);
+    Program executor = makeExecutor(moves(100));
     executor->setAborter(new ExecutorAborter({ QStringLiteral("G0 Z10") }));
     Run run(executor);
     executor->start(link.context());
