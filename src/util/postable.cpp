@@ -1,6 +1,5 @@
 #include "postable.h"
 
-#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
@@ -46,8 +45,6 @@ public:
         if (m_posted)
             return;
         m_posted = true;
-        m_turnsWaited = 0;
-        watchTurns();
         postToThread(QCoreApplication::instance(), Runner { this });
     }
 
@@ -124,46 +121,12 @@ private:
         m_pending.clear();
     }
 
-    // The glib event dispatcher takes the posted events as handled once it
-    // starts delivering them: a loop that runs inside one of them, such as a
-    // script's wait, looks at those behind it only after a new post or a
-    // wake-up. A call that joins a batch waiting there posts nothing, so the
-    // loop would wait for the batch until some unrelated post. A batch runs
-    // on the turn after its post; one still waiting when a further turn
-    // starts wakes the loop.
-    void watchTurns()
-    {
-        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-        if (!dispatcher || dispatcher == m_watched)
-            return;
-        m_watched = dispatcher;
-        // A turn that may block starts with aboutToBlock and ends with awake;
-        // one that does not block starts with awake.
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &m_watcher,
-            [this, dispatcher] { turnSignal(dispatcher, true); });
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, &m_watcher,
-            [this, dispatcher] { turnSignal(dispatcher, false); });
-    }
-
-    void turnSignal(QAbstractEventDispatcher *dispatcher, bool aboutToBlock)
-    {
-        const bool turnEnds = !aboutToBlock && m_blockingTurn;
-        m_blockingTurn = aboutToBlock;
-        if (!turnEnds && m_posted && ++m_turnsWaited > 1)
-            dispatcher->wakeUp();
-    }
-
     std::vector<Entry> m_pending;
     std::vector<Entry> m_spare;
     std::vector<Entry> m_closingSpare;
     // The after-calls of the batch that runs; null while none does.
     std::vector<Entry> *m_closing = nullptr;
     bool m_posted = false;
-    // The turns started since the batch was posted.
-    int m_turnsWaited = 0;
-    bool m_blockingTurn = false;
-    QPointer<QAbstractEventDispatcher> m_watched;
-    QObject m_watcher; // the connections end with the batch
 };
 
 // The batch of the application's thread, or null when the call is for, or

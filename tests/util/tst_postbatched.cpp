@@ -2,9 +2,7 @@
 #include "util/postable.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QThread>
-#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
@@ -38,8 +36,6 @@ private Q_SLOTS:
     void callPostedWhileABatchRunsWaitsForTheNextTurn();
     void afterCallsRunAtTheEndOfTheirBatch();
     void callForDestroyedTargetNeverRuns();
-    void callWaitingInALoopOfItsOwnGetsTheBatchQueuedBehindIt_data();
-    void callWaitingInALoopOfItsOwnGetsTheBatchQueuedBehindIt();
     void otherThreadsGetPlainPosts();
 };
 
@@ -109,51 +105,6 @@ void TestPostBatched::callForDestroyedTargetNeverRuns()
     support::runOneTurn();
     QCOMPARE(ran, QStringList { "staying" });
     QCOMPARE(owned.use_count(), 1); // the dropped call is not kept
-}
-
-void TestPostBatched::callWaitingInALoopOfItsOwnGetsTheBatchQueuedBehindIt_data()
-{
-    QTest::addColumn<bool>("exec");
-    QTest::newRow("event loop") << true; // as a script's synchronous send waits
-    QTest::newRow("processEvents") << false; // as a script's wait() does
-}
-
-void TestPostBatched::callWaitingInALoopOfItsOwnGetsTheBatchQueuedBehindIt()
-{
-    // A posted call that waits in a loop of its own for a batched call, while
-    // the batch's event is queued behind it: joining the batch posts nothing.
-    QFETCH(bool, exec);
-    QObject target;
-    QEventLoop loop;
-    bool ran = false;
-    bool ranInTheWait = false;
-    bool waited = false;
-    postToThread(&target, [&] {
-        postBatched(&target, [&] {
-            ran = true;
-            loop.quit();
-        });
-        // Ends a wait that would never end after so many turns: a timer
-        // posts nothing that could wake the loop.
-        int turnsLeft = 50;
-        QTimer countdown;
-        connect(&countdown, &QTimer::timeout, &loop, [&] {
-            if (--turnsLeft == 0)
-                loop.quit();
-        });
-        countdown.start(0);
-        if (exec) {
-            loop.exec();
-        } else {
-            while (!ran && turnsLeft > 0)
-                QCoreApplication::processEvents();
-        }
-        ranInTheWait = ran;
-        waited = true;
-    });
-    postBatched(&target, [] {});
-    QTRY_VERIFY(waited);
-    QVERIFY(ranInTheWait);
 }
 
 void TestPostBatched::otherThreadsGetPlainPosts()
