@@ -339,8 +339,9 @@ void TestProgramExecutor::errorWhileALineWaitsForRoomEndsTheRun()
     QTRY_VERIFY(!executor->commands().isEmpty());
     executor.reset();
 
+    // What the station wrote may still be on its way to the peer.
+    QTRY_VERIFY(link.peer.lines().size() > 1);
     const QVector<Line> sent = link.peer.lines();
-    QVERIFY(sent.size() > 1);
     link.peer.reply(sent.first(), "error:20");
     // The rest of what went out, and what follows it, is answered.
     link.peer.setAutoOk(true);

@@ -32,7 +32,6 @@ using Keys = controller::config::ConfigKeys;
 
 namespace {
 
-constexpr int syncIntervalMs = 500;
 constexpr char programResumeByte = char(0x9E);
 constexpr char stopByte = char(0x19);
 
@@ -247,7 +246,7 @@ ToolControl::ToolControl(QObject *parent)
     , m_syncTimer(new QTimer(this))
     , m_context(SharedPtrDelayedDelete::makeShared<controller::command::CommandContext>())
 {
-    m_syncTimer->setInterval(syncIntervalMs);
+    m_syncTimer->setInterval(defaultSyncTickIntervalMs);
 }
 
 ToolControl::~ToolControl() = default;

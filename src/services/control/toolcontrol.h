@@ -42,7 +42,8 @@ public:
     double cncSpeedFraction() const override;
     bool isWorking() const override;
     bool isSpeedSynced() const override;
-    // The time between two synchronisation ticks, half a second unless set.
+    // The time between two synchronisation ticks unless set.
+    static constexpr int defaultSyncTickIntervalMs = 500;
     void setSyncTickInterval(int ms);
 
 public Q_SLOTS:

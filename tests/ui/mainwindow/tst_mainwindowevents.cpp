@@ -44,6 +44,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
@@ -52,6 +53,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -641,6 +643,11 @@ private Q_SLOTS:
         QVERIFY(m_board->settleSessionStart());
         auto *tool = window()->findChild<ToolControl *>();
         QVERIFY(tool);
+        // Only the case's own ticks: on a busy machine the control's timer
+        // would tick between its steps.
+        tool->setSyncTickInterval(std::numeric_limits<int>::max());
+        const auto restore = qScopeGuard(
+            [tool] { tool->setSyncTickInterval(ToolControl::defaultSyncTickIntervalMs); });
         for (int i = 0; i < 5; ++i)
             Q_EMIT tool->speedSyncTick(true);
         m_board->linesUntilMarker();

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/managers.h"
+#include "controller/command/command.h"
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/devicestatus.h"
@@ -77,6 +78,13 @@ struct PanelBoard
         settings->tcpPort.setValue(peer.listenTcp(32768, 60999));
         settings->connProtocol.setValue(MainSettings::TCP);
         if (!sessions.wait(15000) || !reportState(state))
+            return false;
+        // The replies to what the session start sent are taken in before a
+        // case runs: the parser state's, taken in late, would undo what the
+        // case just did. They come in order, so before the answer to one
+        // more line.
+        const controller::command::TCommand last = cnc->send(QStringLiteral("$MARK0"));
+        if (!QTest::qWaitFor([&last] { return last->isOk(); }, 10000))
             return false;
         linesUntilMarker();
         peer.clearReceived();
