@@ -163,8 +163,9 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
         onConnectionOpened();
         m_pollTimer.start();
     });
-    // One line per turn of the event loop, so a burst of replies never
-    // starves the user interface. Batched rather than queued: a streamed
+    // One line per round of the batched calls, each after what the one
+    // before it started; the batch's limit leaves the user interface its
+    // turns in a burst of replies. Batched rather than queued: a streamed
     // line has two replies, and each queued one cost a posted event.
     QObject::connect(m_connection, &connection::Connection::onLine, q, [this](const QString &line) {
         postBatched(q, [this, line] { m_chain.handleResponseLine(line); });

@@ -1,12 +1,14 @@
 #include "sharedptrdelayeddelete.h"
 
+#include "postable.h"
+
 #include <QCoreApplication>
 
 SharedPtrDelayedDelete::SharedPtrDelayedDelete()
     : QObject(nullptr)
 { }
 
-void SharedPtrDelayedDelete::release() { deleteLater(); }
+void SharedPtrDelayedDelete::release() { deleteAfterBatch(this); }
 
 void SharedPtrDelayedDelete::deleter(SharedPtrDelayedDelete *object)
 {

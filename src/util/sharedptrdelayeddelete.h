@@ -18,7 +18,7 @@ public:
 
     // Called when the last strong reference goes. Overrides may say their last
     // words (a command emits done) and then call this one, which deletes the
-    // object on a later turn of its thread's event loop.
+    // object once the calls that may still use it are over (deleteAfterBatch).
     virtual void release();
 
     // The deleter of every QSharedPointer of such objects. While the

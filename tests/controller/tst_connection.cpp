@@ -7,6 +7,7 @@
 #include "support/eventloop.h"
 #include "support/fakecontroller.h"
 #include "support/messagelog.h"
+#include "util/postable.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -160,7 +161,7 @@ private Q_SLOTS:
 
     void splitsLines_data();
     void splitsLines();
-    void oneLinePerTurn();
+    void oneLineARound();
     void writesOfOneTurnLeaveTogether();
     void partialReportsNeverHandOverTwice();
     void errorsAndRecovery();
@@ -324,22 +325,25 @@ void TestConnection::splitsLines()
         qPrintable(QString::number(link.current()->readBufferCapacity())));
 }
 
-void TestConnection::oneLinePerTurn()
+void TestConnection::oneLineARound()
 {
     ScriptedLink link;
     QVERIFY(link.openNow());
-    QSignalSpy received(&link.connection, &Connection::onLine);
-    link.current()->device->feed("ok\r\nok\r\nok\r\n");
-    QCOMPARE(received.count(), 1);
-    support::runOneTurn();
-    QCOMPARE(received.count(), 2);
+    QStringList seen;
+    QObject receiver;
+    connect(&link.connection, &Connection::onLine, &receiver, [&](const QString &line) {
+        seen.append(line);
+        postBatched(&receiver, [&seen, line] { seen.append("handled " + line); });
+    });
+    link.current()->device->feed("ok\r\nerror:1\r\nok\r\n");
+    QCOMPARE(seen, QStringList { "ok" });
     link.current()->device->feed("late\r\n"); // must wait its turn
-    QCOMPARE(received.count(), 2);
+    QCOMPARE(seen, QStringList { "ok" });
     support::runOneTurn();
-    QCOMPARE(received.count(), 3);
-    support::runOneTurn();
-    QCOMPARE(received.count(), 4);
-    QCOMPARE(received.last().at(0).toString(), QStringLiteral("late"));
+    // A line a round: the next waits behind the calls posted before it.
+    QCOMPARE(seen,
+        (QStringList { "ok", "error:1", "handled ok", "ok", "handled error:1", "late", "handled ok",
+            "handled late" }));
 }
 
 void TestConnection::writesOfOneTurnLeaveTogether()

@@ -15,7 +15,12 @@ void runTurns(int count)
         runOneTurn();
 }
 
-void runDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void runDeferredDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The batched deletions, with the batched calls they wait behind.
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+}
 
 bool passTimersDueWithin(int ms)
 {

@@ -9,7 +9,7 @@ void runOneTurn();
 // Runs the given number of turns.
 void runTurns(int count);
 
-// Delivers pending deferred deletions (deleteLater) now.
+// Delivers pending deferred deletions (deleteLater, deleteAfterBatch) now.
 void runDeferredDeletes();
 
 // Runs the events until the timers started before the call and due within

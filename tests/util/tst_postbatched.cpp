@@ -2,10 +2,14 @@
 #include "util/postable.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -33,9 +37,14 @@ class TestPostBatched : public QObject
 
 private Q_SLOTS:
     void callsOfOneTurnShareOneEventAndKeepTheirOrder();
-    void callPostedWhileABatchRunsWaitsForTheNextTurn();
+    void callsPostedWhileABatchRunsFollowOnTheSameTurn();
+    void endlessChainLeavesTheEventLoopItsTurns();
+    void plainPostEndsTheBatchsRounds();
     void afterCallsRunAtTheEndOfTheirBatch();
+    void deletionWaitsForTheBatchToEnd();
     void callForDestroyedTargetNeverRuns();
+    void callWaitingInALoopOfItsOwnGetsTheBatchQueuedBehindIt_data();
+    void callWaitingInALoopOfItsOwnGetsTheBatchQueuedBehindIt();
     void otherThreadsGetPlainPosts();
 };
 
@@ -55,19 +64,58 @@ void TestPostBatched::callsOfOneTurnShareOneEventAndKeepTheirOrder()
     QCOMPARE(counter.count, 1);
 }
 
-void TestPostBatched::callPostedWhileABatchRunsWaitsForTheNextTurn()
+void TestPostBatched::callsPostedWhileABatchRunsFollowOnTheSameTurn()
 {
     QObject target;
     QStringList ran;
     postBatched(&target, [&] {
         ran.append(QStringLiteral("first"));
-        postBatched(&target, [&] { ran.append(QStringLiteral("next turn")); });
+        postBatched(&target, [&] {
+            ran.append(QStringLiteral("third"));
+            postBatched(&target, [&] { ran.append(QStringLiteral("fourth")); });
+        });
     });
     postBatched(&target, [&] { ran.append(QStringLiteral("second")); });
     support::runOneTurn();
-    QCOMPARE(ran, (QStringList { "first", "second" }));
+    QCOMPARE(ran, (QStringList { "first", "second", "third", "fourth" }));
+}
+
+void TestPostBatched::endlessChainLeavesTheEventLoopItsTurns()
+{
+    QObject target;
+    int calls = 0;
+    bool stop = false;
+    std::function<void()> again = [&] {
+        ++calls;
+        if (!stop)
+            postBatched(&target, again);
+    };
+    postBatched(&target, again);
     support::runOneTurn();
-    QCOMPARE(ran, (QStringList { "first", "second", "next turn" }));
+    const int firstTurn = calls;
+    QVERIFY(firstTurn > 1);
+    // An event posted meanwhile gets its turn before the chain goes on.
+    bool delivered = false;
+    QMetaObject::invokeMethod(
+        &target, [&] { delivered = true; }, Qt::QueuedConnection);
+    support::runOneTurn();
+    QVERIFY(delivered);
+    QCOMPARE(calls, 2 * firstTurn);
+    stop = true;
+    support::runOneTurn();
+}
+
+void TestPostBatched::plainPostEndsTheBatchsRounds()
+{
+    // What the batch posts after a plain post runs after it, as it did when
+    // every round had a turn of its own.
+    QObject target;
+    QStringList ran;
+    postBatched(&target, [&] {
+        postToThread(&target, [&] { ran.append(QStringLiteral("posted")); });
+        postBatched(&target, [&] { ran.append(QStringLiteral("batched after it")); });
+    });
+    QTRY_COMPARE(ran, (QStringList { "posted", "batched after it" }));
 }
 
 void TestPostBatched::afterCallsRunAtTheEndOfTheirBatch()
@@ -84,13 +132,40 @@ void TestPostBatched::afterCallsRunAtTheEndOfTheirBatch()
     postBatched(&target, [&] {
         ran.append(QStringLiteral("first"));
         postAfterBatch(&target, [&] { ran.append(QStringLiteral("after the batch")); });
-        postBatched(&target, [&] { ran.append(QStringLiteral("next turn")); });
+        postAfterBatch(&target, [&] { ran.append(QStringLiteral("once")); });
+        postBatched(&target, [&] { ran.append(QStringLiteral("third")); });
     });
     postBatched(&target, [&] { ran.append(QStringLiteral("second")); });
     support::runOneTurn();
-    QCOMPARE(ran, (QStringList { "first", "second", "after the batch" }));
-    support::runOneTurn();
-    QCOMPARE(ran, (QStringList { "first", "second", "after the batch", "next turn" }));
+    QCOMPARE(ran, (QStringList { "first", "second", "third", "after the batch", "once" }));
+}
+
+void TestPostBatched::deletionWaitsForTheBatchToEnd()
+{
+    // Released by a call, the object outlives the calls after it, and a loop
+    // entered inside one of them; it goes when the batch ends.
+    QObject target;
+    QPointer<QObject> dying(new QObject);
+    QStringList seen;
+    postBatched(&target, [&] { deleteAfterBatch(dying.data()); });
+    postBatched(&target, [&] {
+        QEventLoop loop;
+        postBatched(&target, [&] {
+            seen.append(dying ? QStringLiteral("alive in the loop") : QStringLiteral("gone"));
+            loop.quit();
+        });
+        loop.exec();
+        seen.append(dying ? QStringLiteral("alive after") : QStringLiteral("gone"));
+    });
+    QTRY_VERIFY(!dying);
+    QCOMPARE(seen, (QStringList { "alive in the loop", "alive after" }));
+
+    // Outside a batch: deleteLater.
+    QPointer<QObject> outside(new QObject);
+    deleteAfterBatch(outside.data());
+    QVERIFY(outside);
+    support::runDeferredDeletes();
+    QVERIFY(!outside);
 }
 
 void TestPostBatched::callForDestroyedTargetNeverRuns()
@@ -105,6 +180,51 @@ void TestPostBatched::callForDestroyedTargetNeverRuns()
     support::runOneTurn();
     QCOMPARE(ran, QStringList { "staying" });
     QCOMPARE(owned.use_count(), 1); // the dropped call is not kept
+}
+
+void TestPostBatched::callWaitingInALoopOfItsOwnGetsTheBatchQueuedBehindIt_data()
+{
+    QTest::addColumn<bool>("exec");
+    QTest::newRow("event loop") << true; // as a script's synchronous send waits
+    QTest::newRow("processEvents") << false; // as a script's wait() does
+}
+
+void TestPostBatched::callWaitingInALoopOfItsOwnGetsTheBatchQueuedBehindIt()
+{
+    // A posted call that waits in a loop of its own for a batched call, while
+    // the batch's event is queued behind it: joining the batch posts nothing.
+    QFETCH(bool, exec);
+    QObject target;
+    QEventLoop loop;
+    bool ran = false;
+    bool ranInTheWait = false;
+    bool waited = false;
+    postToThread(&target, [&] {
+        postBatched(&target, [&] {
+            ran = true;
+            loop.quit();
+        });
+        // Ends a wait that would never end after so many turns: a timer
+        // posts nothing that could wake the loop.
+        int turnsLeft = 50;
+        QTimer countdown;
+        connect(&countdown, &QTimer::timeout, &loop, [&] {
+            if (--turnsLeft == 0)
+                loop.quit();
+        });
+        countdown.start(0);
+        if (exec) {
+            loop.exec();
+        } else {
+            while (!ran && turnsLeft > 0)
+                QCoreApplication::processEvents();
+        }
+        ranInTheWait = ran;
+        waited = true;
+    });
+    postBatched(&target, [] {});
+    QTRY_VERIFY(waited);
+    QVERIFY(ranInTheWait);
 }
 
 void TestPostBatched::otherThreadsGetPlainPosts()

@@ -63,24 +63,26 @@ QString BindableExecutor::processLine(const QString &line)
     m_boundExecutor = nested;
     m_waitingForBound = true;
     ProgramExecutor *raw = nested.data();
+    m_waitedFor = raw;
     connect(raw, &ProgramExecutor::cmdCreated, this, &ProgramExecutor::cmdCreated);
     connect(
         raw->signals(), &ExecutableSignals::errorOccurred, this, [this, raw] { takeError(raw); });
     connect(raw->signals(), &ExecutableSignals::done, this,
-        [this, raw] { onBoundExecutorDone(raw->isProgramEndSeen()); });
+        [this, raw] { onBoundExecutorDone(raw, raw->isProgramEndSeen()); });
     // A nested executor that never ran reports no end; its going must
     // still let this one go on.
-    connect(raw->signals(), &QObject::destroyed, this, [this] {
-        if (m_waitingForBound)
-            onBoundExecutorDone(false);
-    });
+    connect(raw->signals(), &QObject::destroyed, this,
+        [this, raw] { onBoundExecutorDone(raw, false); });
     nested->start(context());
     Q_EMIT cmdReplaced(nested);
     return QString();
 }
 
-void BindableExecutor::onBoundExecutorDone(bool programEndSeen)
+void BindableExecutor::onBoundExecutorDone(const ProgramExecutor *bound, bool programEndSeen)
 {
+    if (!m_waitingForBound || bound != m_waitedFor)
+        return;
+    m_waitedFor = nullptr;
     if (programEndSeen)
         setProgramEndSeen(true);
     m_waitingForBound = false;

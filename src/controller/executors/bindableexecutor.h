@@ -59,13 +59,16 @@ protected:
     QString processLine(const QString &line) override;
 
 private:
-    void onBoundExecutorDone(bool programEndSeen);
+    void onBoundExecutorDone(const ProgramExecutor *bound, bool programEndSeen);
 
     std::vector<std::unique_ptr<Binder>> m_binders;
     QWeakPointer<ProgramExecutor> m_boundExecutor;
     // Until the nested executor has reported its end: its program end must
     // be known before another line is fed.
     bool m_waitingForBound = false;
+    // The one waited for: an earlier one's end or going, which may come
+    // later, must not end the wait.
+    const ProgramExecutor *m_waitedFor = nullptr;
 };
 
 namespace error {
