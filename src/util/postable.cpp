@@ -93,11 +93,24 @@ public:
     }
 
     // Ends the running batch after the calls it runs now: the ones posted
-    // meanwhile wait for a turn of the event loop.
+    // meanwhile wait for a turn of the event loop. A batch waiting for the
+    // turn's end is posted first, so that it keeps its place before the
+    // event, as a batch posted at once would.
     void yieldToEvents()
     {
         if (m_depth > 0)
             m_yield = true;
+        else if (std::exchange(m_atTurnEnd, false))
+            post();
+        else if (m_turnEndHolds > 0)
+            m_postedInHold = true;
+    }
+
+    void holdForTurnEnd(bool hold)
+    {
+        m_turnEndHolds += hold ? 1 : -1;
+        if (m_turnEndHolds == 0)
+            m_postedInHold = false;
     }
 
     // False while no batch runs.
@@ -161,8 +174,15 @@ private:
         // While a batch runs, it takes what is added. Only an event loop
         // entered inside one of its calls needs a posted run, which the
         // dispatcher's signals below ask for.
-        if (m_posted || m_depth > 0)
+        if (m_posted || m_atTurnEnd || m_depth > 0)
             return;
+        // Started by a handler of the event loop's turn: the batch runs when
+        // that turn ends, which costs no wake-up of the loop; after an event
+        // the handler posted, it goes behind that event.
+        if (m_turnEndHolds > 0 && !m_postedInHold && watchDispatcher()) {
+            m_atTurnEnd = true;
+            return;
+        }
         post();
     }
 
@@ -180,6 +200,12 @@ private:
     {
         const bool turnEnds = !aboutToBlock && m_blockingTurn;
         m_blockingTurn = aboutToBlock;
+        // At the end of the turn that started the batch, or at the start of
+        // the next one: always before the loop may block.
+        if (m_atTurnEnd && m_depth == 0) {
+            m_atTurnEnd = false;
+            run();
+        }
         if (!turnEnds)
             onTurnStarts();
     }
@@ -212,16 +238,20 @@ private:
             m_dispatcher->wakeUp();
     }
 
-    void watchDispatcher()
+    // False without an event dispatcher.
+    bool watchDispatcher()
     {
         QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-        if (!dispatcher || dispatcher == m_dispatcher)
-            return;
+        if (!dispatcher)
+            return false;
+        if (dispatcher == m_dispatcher)
+            return true;
         m_dispatcher = dispatcher;
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
             [this] { onTurnSignal(true); });
         QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher,
             [this] { onTurnSignal(false); });
+        return true;
     }
 
     void run()
@@ -320,21 +350,47 @@ private:
     bool m_blockingTurn = false;
     // An event was posted while the batch ran.
     bool m_yield = false;
+    // Handlers running now that hold the batch for the turn's end, and
+    // whether one does.
+    int m_turnEndHolds = 0;
+    bool m_atTurnEnd = false;
+    bool m_postedInHold = false;
 };
 
-// The batch of the application's thread, or null when the call is for, or
-// from, another thread.
-CallBatch *batchFor(QObject *target)
+// The batch of the application's thread, or null when called from another.
+CallBatch *applicationBatch()
 {
     const QCoreApplication *application = QCoreApplication::instance();
-    QThread *current = QThread::currentThread();
-    if (!application || application->thread() != current || target->thread() != current)
+    if (!application || application->thread() != QThread::currentThread())
         return nullptr;
     static CallBatch batch;
     return &batch;
 }
 
+// The batch of the application's thread, or null when the call is for, or
+// from, another thread.
+CallBatch *batchFor(QObject *target)
+{
+    CallBatch *batch = applicationBatch();
+    return batch && target->thread() == QThread::currentThread() ? batch : nullptr;
+}
+
 } // namespace
+
+// Only inside an event loop: a handler called outside one has no turn whose
+// end would run the batch, though a direct delivery of the posted events would.
+BatchAtTurnEnd::BatchAtTurnEnd()
+    : m_held(applicationBatch() != nullptr && QThread::currentThread()->loopLevel() > 0)
+{
+    if (m_held)
+        applicationBatch()->holdForTurnEnd(true);
+}
+
+BatchAtTurnEnd::~BatchAtTurnEnd()
+{
+    if (m_held)
+        applicationBatch()->holdForTurnEnd(false);
+}
 
 void postBatched(QObject *target, PostedCall call)
 {

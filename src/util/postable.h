@@ -23,6 +23,23 @@ void postToThread(QObject *target, PostedCall call);
 // run. Any other call goes through postToThread.
 void postBatched(QObject *target, PostedCall call);
 
+// Held by a handler that the event loop runs in the application's thread,
+// such as a device's readyRead: a batch that the handler's calls start runs
+// when the loop's turn ends, not through a posted event, which saves the loop
+// a wake-up. A plain post made meanwhile still comes after the batch.
+class BatchAtTurnEnd
+{
+public:
+    BatchAtTurnEnd();
+    ~BatchAtTurnEnd();
+
+    BatchAtTurnEnd(const BatchAtTurnEnd &) = delete;
+    BatchAtTurnEnd &operator=(const BatchAtTurnEnd &) = delete;
+
+private:
+    bool m_held;
+};
+
 // Like postBatched, except when called while such a batch runs: the call then
 // runs once the batch's rounds are done, on the same turn. For a step that
 // gathers what those calls produce, such as sending out the lines they wrote.

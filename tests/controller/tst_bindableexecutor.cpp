@@ -208,8 +208,9 @@ void TestBindableExecutor::prolongedUntilTheMachineStops()
     QTest::qWait(50);
     QCOMPARE(done.count(), 0); // answered, but the machine still moves
 
+    // The end may come while the report is taken in.
     QVERIFY(link.report("Idle"));
-    QVERIFY(done.wait(5000));
+    QTRY_COMPARE(done.count(), 1);
 }
 
 void TestBindableExecutor::commandCheckMessages()

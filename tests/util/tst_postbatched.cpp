@@ -43,6 +43,8 @@ private Q_SLOTS:
     void afterCallsRunAtTheEndOfTheirBatch();
     void deletionWaitsForTheBatchToEnd();
     void callForDestroyedTargetNeverRuns();
+    void handlersBatchRunsAtTheEndOfItsTurn_data();
+    void handlersBatchRunsAtTheEndOfItsTurn();
     void callWaitingInALoopOfItsOwnGetsTheBatchQueuedBehindIt_data();
     void callWaitingInALoopOfItsOwnGetsTheBatchQueuedBehindIt();
     void otherThreadsGetPlainPosts();
@@ -180,6 +182,54 @@ void TestPostBatched::callForDestroyedTargetNeverRuns()
     support::runOneTurn();
     QCOMPARE(ran, QStringList { "staying" });
     QCOMPARE(owned.use_count(), 1); // the dropped call is not kept
+}
+
+void TestPostBatched::handlersBatchRunsAtTheEndOfItsTurn_data()
+{
+    QTest::addColumn<bool>("postBefore");
+    QTest::addColumn<bool>("postAfter");
+    QTest::addColumn<QStringList>("order");
+    QTest::addColumn<int>("batchEvents");
+    // No event: the turn that ran the handler runs the batch as it ends.
+    QTest::newRow("batched") << false << false << QStringList { "batched", "next turn" } << 0;
+    // Plain posts keep their places around the batch, which is then posted.
+    QTest::newRow("batched, then posted")
+        << false << true << QStringList { "batched", "posted after", "next turn" } << 1;
+    QTest::newRow("posted, then batched")
+        << true << false << QStringList { "posted before", "batched", "next turn" } << 1;
+}
+
+void TestPostBatched::handlersBatchRunsAtTheEndOfItsTurn()
+{
+    QFETCH(bool, postBefore);
+    QFETCH(bool, postAfter);
+    QFETCH(QStringList, order);
+    QFETCH(int, batchEvents);
+    QObject target;
+    QStringList ran;
+    const auto record
+        = [&ran](const char *what) { return [&ran, what] { ran.append(QLatin1String(what)); }; };
+    MetaCallCounter counter;
+    QEventLoop loop;
+    // As a device's readyRead is handled: by the event loop, holding the
+    // batch for the turn's end.
+    QTimer::singleShot(0, &target, [&] {
+        const BatchAtTurnEnd atTurnEnd;
+        QCoreApplication::instance()->installEventFilter(&counter);
+        if (postBefore)
+            postToThread(&target, record("posted before"));
+        postBatched(&target, record("batched"));
+        if (postAfter)
+            postToThread(&target, record("posted after"));
+        QTimer::singleShot(0, &target, [&] {
+            ran.append(QStringLiteral("next turn"));
+            loop.quit();
+        });
+    });
+    loop.exec();
+    QCoreApplication::instance()->removeEventFilter(&counter);
+    QCOMPARE(ran, order);
+    QCOMPARE(counter.count, batchEvents);
 }
 
 void TestPostBatched::callWaitingInALoopOfItsOwnGetsTheBatchQueuedBehindIt_data()

@@ -175,6 +175,8 @@ void ConnectionImpl::onBytesWritten(qint64 count)
 
 void ConnectionImpl::onReadyRead()
 {
+    // The steps a reply sets off run as this turn of the event loop ends.
+    const BatchAtTurnEnd atTurnEnd;
     if (!m_splitPending) {
         splitLines();
         return;
