@@ -26,7 +26,8 @@ void postBatched(QObject *target, PostedCall call);
 // Held by a handler that the event loop runs in the application's thread,
 // such as a device's readyRead: a batch that the handler's calls start runs
 // when the loop's turn ends, not through a posted event, which saves the loop
-// a wake-up. A plain post made meanwhile still comes after the batch.
+// a wake-up. Plain posts the handler makes keep their order with the batch's
+// calls, which are then posted after all.
 class BatchAtTurnEnd
 {
 public:
