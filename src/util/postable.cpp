@@ -350,8 +350,8 @@ private:
     bool m_blockingTurn = false;
     // An event was posted while the batch ran.
     bool m_yield = false;
-    // Handlers running now that hold the batch for the turn's end, and
-    // whether one does.
+    // The handlers running now that hold the batch for the turn's end;
+    // whether the batch waits for it; whether a plain post came first.
     int m_turnEndHolds = 0;
     bool m_atTurnEnd = false;
     bool m_postedInHold = false;
