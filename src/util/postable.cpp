@@ -272,6 +272,8 @@ private:
         std::vector<QObject *> *const outerDead = std::exchange(m_dead, &dead);
         const bool outerYield = std::exchange(m_yield, false);
         int calls = 0;
+        const auto anotherRound
+            = [this, &calls] { return hasPending() && !m_yield && calls < maxCallsPerTurn; };
         for (;;) {
             // A round: the calls waiting now. Each is moved out before it
             // runs: a call may add to the list, and a batch run by an event
@@ -282,14 +284,15 @@ private:
                 ++calls;
                 runEntry(entry);
             }
-            if (hasPending() && !m_yield && calls < maxCallsPerTurn)
+            if (anotherRound())
                 continue;
             for (size_t i = 0; i < closing.size(); ++i) {
                 Entry entry = std::move(closing[i]);
                 runEntry(entry);
             }
             closing.clear();
-            if (!hasPending() || m_yield || calls >= maxCallsPerTurn)
+            // The after-calls may have posted more.
+            if (!anotherRound())
                 break;
         }
         m_yield = outerYield;
@@ -380,10 +383,11 @@ CallBatch *batchFor(QObject *target)
 // Only inside an event loop: a handler called outside one has no turn whose
 // end would run the batch, though a direct delivery of the posted events would.
 BatchAtTurnEnd::BatchAtTurnEnd()
-    : m_held(applicationBatch() != nullptr && QThread::currentThread()->loopLevel() > 0)
 {
+    CallBatch *batch = applicationBatch();
+    m_held = batch && QThread::currentThread()->loopLevel() > 0;
     if (m_held)
-        applicationBatch()->holdForTurnEnd(true);
+        batch->holdForTurnEnd(true);
 }
 
 BatchAtTurnEnd::~BatchAtTurnEnd()

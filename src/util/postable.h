@@ -38,7 +38,7 @@ public:
     BatchAtTurnEnd &operator=(const BatchAtTurnEnd &) = delete;
 
 private:
-    bool m_held;
+    bool m_held = false;
 };
 
 // Like postBatched, except when called while such a batch runs: the call then
