@@ -252,14 +252,11 @@ void EvaluableExecutor::EvaluableExecutorImpl::waitForQueue()
     auto *failed = new AutoDeleteConnection(&loop);
     failed->setConnection(QObject::connect(
         owner->signals(), &ExecutableSignals::errorOccurred, &loop, &QEventLoop::quit));
-    auto *created = new AutoDeleteConnection(&loop);
-    created->setConnection(QObject::connect(owner, &ProgramExecutor::cmdCreated, &loop,
-        [this, &loop](const controller::command::TCommand &command) {
-            QObject::connect(
-                command.data(), &controller::command::Command::done, &loop, [this, &loop] {
-                    if (syncLoop && sendQueue.isEmpty())
-                        loop.quit();
-                });
+    auto *lineDone = new AutoDeleteConnection(&loop);
+    lineDone->setConnection(
+        QObject::connect(owner, &ProgramExecutor::commandDone, &loop, [this, &loop] {
+            if (syncLoop && sendQueue.isEmpty())
+                loop.quit();
         }));
     owner->sendNext();
     loop.exec();

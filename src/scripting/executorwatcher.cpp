@@ -38,8 +38,11 @@ ExecutorWatcher::ExecutorWatcher(
     connect(m_timer, &QTimer::timeout, this, &ExecutorWatcher::onIdleTick);
     if (!executor)
         return;
-    connect(
-        executor.data(), &ProgramExecutor::cmdCreated, this, &ExecutorWatcher::onCommandCreated);
+    connect(executor.data(), &ProgramExecutor::commandSent, this, &ExecutorWatcher::onCommandSent);
+    connect(executor.data(), &ProgramExecutor::commandDone, this, [this] {
+        if (m_timer->isActive())
+            ++m_doneCount;
+    });
     connect(executor->signals(), &ExecutableSignals::started, this, &ExecutorWatcher::onStarted);
     if (auto *bindable = qobject_cast<BindableExecutor *>(executor.data())) {
         connect(
@@ -126,18 +129,6 @@ void ExecutorWatcher::startNextInterval()
     m_timer->start(extra + m_baseIntervalMs);
     qDebug().noquote() << "[prog_watch]"
                        << "startNextTick" << extra + m_baseIntervalMs << extra;
-}
-
-void ExecutorWatcher::onCommandCreated(const controller::command::TCommand &command)
-{
-    if (!command)
-        return;
-    connect(
-        command.data(), &controller::command::Command::sent, this, &ExecutorWatcher::onCommandSent);
-    connect(command.data(), &controller::command::Command::done, this, [this] {
-        if (m_timer->isActive())
-            ++m_doneCount;
-    });
 }
 
 void ExecutorWatcher::onCommandSent(const controller::command::TCommand &command)

@@ -39,7 +39,6 @@ private:
     void onStarted();
     void checkState();
     void startNextInterval();
-    void onCommandCreated(const controller::command::TCommand &command);
     void onCommandSent(const controller::command::TCommand &command);
     void onIdleTick();
     void onCommandReplaced(const ProgramExecutor::SPtr &nested);

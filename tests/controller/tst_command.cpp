@@ -24,6 +24,36 @@ TCommand answered(const QStringList &replies)
     return command;
 }
 
+// Writes down what its commands, and its child contexts' commands, tell it.
+class ListeningContext : public CommandContext
+{
+public:
+    ListeningContext(const QString &name, QStringList *log, const Ptr &parent = {})
+        : CommandContext(parent)
+        , m_name(name)
+        , m_log(log)
+    { }
+
+protected:
+    void onCommandSent(const TCommand &command) override { note("sent", command.data()); }
+    void onCommandAnswered(const TCommand &command) override { note("answered", command.data()); }
+    void onCommandDone(Command *command) override { note("done", command); }
+
+private:
+    void note(const char *what, const Command *command)
+    {
+        // The command's own context no longer lists it once it is done.
+        const bool listed = command->context()
+            && command->context()->commands().contains(const_cast<Command *>(command));
+        *m_log << QStringLiteral("%1 %2 %3%4")
+                      .arg(m_name, QLatin1String(what), command->text(),
+                          listed ? QString() : QStringLiteral(" (unlisted)"));
+    }
+
+    QString m_name;
+    QStringList *m_log;
+};
+
 } // namespace
 
 class TestCommand : public QObject
@@ -40,6 +70,7 @@ private Q_SLOTS:
     void responseTimeout();
     void timeoutChangedAfterSending();
     void contextEmptiness();
+    void contextsHearTheirCommands();
     void commandErrors();
     void dumpText();
     void configCommandReadsItsAnswer();
@@ -230,6 +261,32 @@ void TestCommand::contextEmptiness()
     last.reset();
     support::runDeferredDeletes();
     QVERIFY(!watch);
+}
+
+void TestCommand::contextsHearTheirCommands()
+{
+    QStringList log;
+    auto parent
+        = SharedPtrDelayedDelete::makeShared<ListeningContext>(QStringLiteral("parent"), &log);
+    auto child = SharedPtrDelayedDelete::makeShared<ListeningContext>(
+        QStringLiteral("child"), &log, parent);
+    TCommand command = Command::create(QStringLiteral("g1"), child);
+    connect(command.data(), &Command::sent, this, [&] { log << "signal sent"; });
+    connect(command.data(), &Command::receivedResponse, this, [&] { log << "signal answered"; });
+    connect(command.data(), &Command::done, this, [&] { log << "signal done"; });
+    command->markSent();
+    command->addFinalResponse(QStringLiteral("ok"));
+    command.reset();
+    QCOMPARE(log,
+        QStringList({ "child sent G1", "parent sent G1", "signal sent", "child answered G1",
+            "parent answered G1", "signal answered", "child done G1 (unlisted)",
+            "parent done G1 (unlisted)", "signal done" }));
+    QVERIFY(child->isEmpty());
+    // A command of another context is not heard.
+    log.clear();
+    Command::create(QStringLiteral("g2"))->markSent();
+    QVERIFY(log.isEmpty());
+    support::runDeferredDeletes();
 }
 
 void TestCommand::commandErrors()

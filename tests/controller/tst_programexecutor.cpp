@@ -8,6 +8,7 @@
 #include "support/controllerlink.h"
 #include "support/fakecontroller.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -87,6 +88,7 @@ private Q_SLOTS:
     void programEnd_data();
     void programEnd();
     void errorReplyStopsFeeding();
+    void announcesWhatBecomesOfEachLine();
     void skipPatternsIgnoreComments_data();
     void skipPatternsIgnoreComments();
     void refusedCommandIsOfferedAgain_data();
@@ -242,6 +244,45 @@ void TestProgramExecutor::errorReplyStopsFeeding()
     QVERIFY2(writes - writesAtError <= 1,
         qPrintable(QStringLiteral("%1 %2").arg(writes).arg(writesAtError)));
     QVERIFY(writes < program.size());
+}
+
+void TestProgramExecutor::announcesWhatBecomesOfEachLine()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    answerOkUnless(link, "G4P0", "error:20");
+    Program executor = makeExecutor(moves(3));
+    QStringList log;
+    QObject::connect(executor.data(), &ProgramExecutor::commandSent,
+        [&log](const command::TCommand &command) { log << "sent " + command->text(); });
+    QObject::connect(executor.data(), &ProgramExecutor::commandAnswered,
+        [&log](const command::TCommand &command) {
+            log << "answered " + command->text() + " " + command->responseText();
+        });
+    QObject::connect(executor.data(), &ProgramExecutor::commandDone,
+        [&log](const command::Command *command) { log << "done " + command->text(); });
+    Run run(executor);
+    executor->start(link.context());
+    // A line sent straight with the executor as its context, as a script's
+    // direct line: neither announced nor a failure of the run.
+    link.queue()->push(command::Command::create(QStringLiteral("G4P0"), executor));
+    executor.reset();
+
+    QVERIFY(run.finish());
+    QCOMPARE(run.errors.count(), 0);
+    QCOMPARE(run.succeeded.count(), 1);
+    QCOMPARE(log.filter(QRegularExpression("^sent")),
+        QStringList({ "sent G1X0", "sent G1X1", "sent G1X2" }));
+    QCOMPARE(log.filter(QRegularExpression("^answered")),
+        QStringList({ "answered G1X0 ok", "answered G1X1 ok", "answered G1X2 ok" }));
+    QCOMPARE(log.filter(QRegularExpression("^done")),
+        QStringList({ "done G1X0", "done G1X1", "done G1X2" }));
+    // Each line is sent before it is answered, and answered before it is done.
+    for (const QString &text : moves(3)) {
+        const int answeredAt = log.indexOf("answered " + text + " ok");
+        QVERIFY(log.indexOf("sent " + text) < answeredAt);
+        QVERIFY(answeredAt < log.indexOf("done " + text));
+    }
 }
 
 void TestProgramExecutor::skipPatternsIgnoreComments_data()

@@ -48,7 +48,7 @@ public:
     {
         const controller::command::TCommand command(new Command(text, selfPointer()));
         Q_EMIT cmdCreated(command);
-        Q_EMIT command->receivedResponse(command);
+        Q_EMIT commandAnswered(command);
     }
 
 protected:

@@ -108,7 +108,10 @@ void Command::markSent()
     m_sent = true;
     m_elapsed.start();
     startResponseTimer();
-    Q_EMIT sent(sharedFromThis());
+    const TCommand self = sharedFromThis();
+    if (m_context)
+        m_context->commandSent(self);
+    Q_EMIT sent(self);
 }
 
 void Command::setResponseTimeout(int ms)
@@ -129,7 +132,10 @@ void Command::addFinalResponse(const QString &line)
 {
     m_responses.append(line);
     onFinalResponse();
-    Q_EMIT receivedResponse(sharedFromThis());
+    const TCommand self = sharedFromThis();
+    if (m_context)
+        m_context->commandAnswered(self);
+    Q_EMIT receivedResponse(self);
 }
 
 void Command::addFinalError(const QString &reply, const error::Error &error)
@@ -143,6 +149,8 @@ void Command::onFinalResponse() { stopResponseTimer(); }
 void Command::release()
 {
     stopResponseTimer();
+    if (m_context)
+        m_context->commandDone(this);
     Q_EMIT done();
     m_context.reset();
     SharedPtrDelayedDelete::release();

@@ -22,10 +22,26 @@ void CommandContext::addCommand(Command *command)
 {
     m_commands.append(command);
     updateEmpty();
-    connect(command, &Command::done, this, [this, command] {
-        m_commands.removeOne(command);
-        updateEmpty();
-    });
+}
+
+void CommandContext::commandSent(const QSharedPointer<Command> &command)
+{
+    for (CommandContext *context = this; context; context = context->m_parent.data())
+        context->onCommandSent(command);
+}
+
+void CommandContext::commandAnswered(const QSharedPointer<Command> &command)
+{
+    for (CommandContext *context = this; context; context = context->m_parent.data())
+        context->onCommandAnswered(command);
+}
+
+void CommandContext::commandDone(Command *command)
+{
+    m_commands.removeOne(command);
+    updateEmpty();
+    for (CommandContext *context = this; context; context = context->m_parent.data())
+        context->onCommandDone(command);
 }
 
 void CommandContext::childStarted()

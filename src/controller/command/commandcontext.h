@@ -38,8 +38,23 @@ Q_SIGNALS:
 protected:
     // Each time the context becomes empty.
     virtual void onEmpty() { }
+    // What becomes of the commands of this context and of its child
+    // contexts, told before the command's own signal: a program has a
+    // command for every line, and a connection on each costs more than the
+    // line's whole handling.
+    virtual void onCommandSent(const QSharedPointer<Command> &) { }
+    virtual void onCommandAnswered(const QSharedPointer<Command> &) { }
+    // When the command is released, after it left its own context's list.
+    virtual void onCommandDone(Command *) { }
 
 private:
+    friend class Command;
+
+    // Called by the command; each tells this context and its ancestors.
+    void commandSent(const QSharedPointer<Command> &command);
+    void commandAnswered(const QSharedPointer<Command> &command);
+    void commandDone(Command *command);
+
     void updateEmpty();
 
     Ptr m_parent;

@@ -65,6 +65,9 @@ QString BindableExecutor::processLine(const QString &line)
     ProgramExecutor *raw = nested.data();
     m_waitedFor = raw;
     connect(raw, &ProgramExecutor::cmdCreated, this, &ProgramExecutor::cmdCreated);
+    connect(raw, &ProgramExecutor::commandSent, this, &ProgramExecutor::commandSent);
+    connect(raw, &ProgramExecutor::commandAnswered, this, &ProgramExecutor::commandAnswered);
+    connect(raw, &ProgramExecutor::commandDone, this, &ProgramExecutor::commandDone);
     connect(
         raw->signals(), &ExecutableSignals::errorOccurred, this, [this, raw] { takeError(raw); });
     connect(raw->signals(), &ExecutableSignals::done, this,

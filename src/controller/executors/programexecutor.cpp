@@ -13,6 +13,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 
+#include <algorithm>
+
 using controller::command::TCommand;
 
 namespace {
@@ -87,7 +89,10 @@ void ProgramExecutor::doSendNext()
             return;
         }
         m_currentCommand = std::move(command);
-        watch(m_currentCommand);
+        // Followed as soon as it exists: a command the queue refuses with an
+        // answer (a line too long for the buffer) must stop the run, not
+        // hang it.
+        m_lines.push_back(m_currentCommand.data());
         Q_EMIT cmdCreated(m_currentCommand);
     }
     controller::ISendQueue *queue = sendQueue();
@@ -107,16 +112,36 @@ controller::ISendQueue *ProgramExecutor::sendQueue() const
     return m_controller ? m_sendQueue : nullptr;
 }
 
-void ProgramExecutor::watch(const TCommand &command)
+bool ProgramExecutor::isLine(const controller::command::Command *command) const
 {
-    // Wired as soon as it exists: a command the queue refuses with an answer
-    // (a line too long for the buffer) must stop the run, not hang it.
-    connect(command.data(), &controller::command::Command::receivedResponse, this,
-        &ProgramExecutor::onCommandResponse);
-    connect(command.data(), &controller::command::Command::done, this, &ProgramExecutor::sendNext);
+    return std::find(m_lines.cbegin(), m_lines.cend(), command) != m_lines.cend();
 }
 
-void ProgramExecutor::onCommandResponse(const TCommand &command)
+void ProgramExecutor::onCommandSent(const TCommand &command)
+{
+    if (isLine(command.data()))
+        Q_EMIT commandSent(command);
+}
+
+void ProgramExecutor::onCommandAnswered(const TCommand &command)
+{
+    if (!isLine(command.data()))
+        return;
+    onLineAnswered(command);
+    Q_EMIT commandAnswered(command);
+}
+
+void ProgramExecutor::onCommandDone(controller::command::Command *command)
+{
+    const auto line = std::find(m_lines.begin(), m_lines.end(), command);
+    if (line == m_lines.end())
+        return;
+    m_lines.erase(line);
+    sendNext();
+    Q_EMIT commandDone(command);
+}
+
+void ProgramExecutor::onLineAnswered(const TCommand &command)
 {
     if (command->isOk())
         return;

@@ -8,6 +8,7 @@
 #include <QSharedPointer>
 
 #include <memory>
+#include <vector>
 
 class ControllerExecutionContext;
 class ExecutorAborter;
@@ -58,6 +59,13 @@ public:
 Q_SIGNALS:
     // For every command made from a line, before it is offered to the queue.
     void cmdCreated(const controller::command::TCommand &command);
+    // What becomes of each command that cmdCreated announced, so that a
+    // listener follows the lines through one connection per executor, not
+    // several per line. A nested executor's are passed on like its
+    // cmdCreated.
+    void commandSent(const controller::command::TCommand &command);
+    void commandAnswered(const controller::command::TCommand &command);
+    void commandDone(controller::command::Command *command);
 
 protected:
     // The shared-pointer deleter hook: ends the run.
@@ -70,14 +78,17 @@ protected:
     virtual bool canSendNext() const;
     void doStart(ExecutionContext *context) override;
     void onAbort(bool force) override;
+    void onCommandSent(const controller::command::TCommand &command) override;
+    void onCommandAnswered(const controller::command::TCommand &command) override;
+    void onCommandDone(controller::command::Command *command) override;
 
     void setProgramEndSeen(bool seen) { m_programEndSeen = seen; }
     // Null once the controller is gone.
     controller::ISendQueue *sendQueue() const;
 
 private:
-    void watch(const controller::command::TCommand &command);
-    void onCommandResponse(const controller::command::TCommand &command);
+    bool isLine(const controller::command::Command *command) const;
+    void onLineAnswered(const controller::command::TCommand &command);
     void onQueueBlockedChanged(bool blocked);
     void checkProgramEnd(const controller::command::TCommand &command);
 
@@ -89,6 +100,10 @@ private:
     bool m_busy = false;
     bool m_sendPending = false;
     controller::command::TCommand m_currentCommand;
+    // The commands made from lines and not yet released; other commands of
+    // this context (an abort's stop lines, a script's direct lines) are
+    // not followed. Few at a time: what fits the controller's buffer.
+    std::vector<const controller::command::Command *> m_lines;
     ExecutorLifecycleHelper *m_lifecycleHelper = nullptr;
     std::unique_ptr<QTimer> m_delayTimer;
     ExecutorAborter *m_aborter = nullptr;

@@ -8,6 +8,7 @@
 #include "programexecutionstate.h"
 
 #include <QDebug>
+#include <QHash>
 #include <QPointer>
 #include <QVarLengthArray>
 #include <QVector>
@@ -47,7 +48,9 @@ public:
     void onStarted();
     void onCommandCreated(const TCommand &command);
     void tag(Command *command, int line);
-    void follow(Command *command, int line);
+    void onSent(const Command *command);
+    void onAnswered(const Command *command);
+    void onDone(const Command *command);
     void onActiveCommandChanged(const controller::ISendQueue *queue);
     void sweepDone(int runLine);
     void addCandidate(int line);
@@ -59,6 +62,8 @@ public:
     const int id;
     StringExecutor *const executor;
     QVector<int> m_doneCmdCandidates;
+    // The line of each of the executor's own commands until it is released.
+    QHash<const Command *, int> m_lines;
 
 private:
     ProgramExecutionState *const m_state;
@@ -83,7 +88,7 @@ void ExecutionIndexesControl::Impl::onCommandCreated(const TCommand &command)
         return;
     const int line = currentLine();
     tag(command.data(), line);
-    follow(command.data(), line);
+    m_lines.insert(command.data(), line);
 }
 
 void ExecutionIndexesControl::Impl::tag(Command *command, int line)
@@ -93,17 +98,31 @@ void ExecutionIndexesControl::Impl::tag(Command *command, int line)
     record.setLineIndex(line);
 }
 
-void ExecutionIndexesControl::Impl::follow(Command *command, int line)
+void ExecutionIndexesControl::Impl::onSent(const Command *command)
 {
-    connect(command, &Command::sent, this, [this, line] { addCandidate(line); });
-    connect(command, &Command::receivedResponse, this, [this, line] {
-        if (ProgramExecutionState *s = state())
-            s->setResponseCommandIndex(line);
-    });
-    connect(command, &Command::done, this, [this, command, line] {
-        if (command->isError())
-            cutAtError(line);
-    });
+    const auto line = m_lines.constFind(command);
+    if (line != m_lines.cend())
+        addCandidate(*line);
+}
+
+void ExecutionIndexesControl::Impl::onAnswered(const Command *command)
+{
+    const auto line = m_lines.constFind(command);
+    if (line == m_lines.cend())
+        return;
+    if (ProgramExecutionState *s = state())
+        s->setResponseCommandIndex(*line);
+}
+
+void ExecutionIndexesControl::Impl::onDone(const Command *command)
+{
+    const auto line = m_lines.find(command);
+    if (line == m_lines.end())
+        return;
+    const int index = *line;
+    m_lines.erase(line);
+    if (command->isError())
+        cutAtError(index);
 }
 
 void ExecutionIndexesControl::Impl::onActiveCommandChanged(const controller::ISendQueue *queue)
@@ -199,6 +218,12 @@ ExecutionIndexesControl::ExecutionIndexesControl(
     d->m_doneCmdCandidates.clear();
     connect(e, &ProgramExecutor::cmdCreated, d,
         [this](const TCommand &command) { d->onCommandCreated(command); });
+    connect(e, &ProgramExecutor::commandSent, d,
+        [this](const TCommand &command) { d->onSent(command.data()); });
+    connect(e, &ProgramExecutor::commandAnswered, d,
+        [this](const TCommand &command) { d->onAnswered(command.data()); });
+    connect(e, &ProgramExecutor::commandDone, d,
+        [this](const Command *command) { d->onDone(command); });
     if (auto *bindable = qobject_cast<BindableExecutor *>(e))
         connect(bindable, &BindableExecutor::cmdReplaced, d,
             [this](const ProgramExecutor::SPtr &nested) { d->onReplaced(nested); });

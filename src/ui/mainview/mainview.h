@@ -172,7 +172,7 @@ private:
     void onActiveProgramChanged();
     void attachProgramExecutor();
     void connectExecutionSignals(const QSharedPointer<ProgramExecutor> &executor);
-    void trackCommand(const controller::command::TCommand &command, int row);
+    void trackCommands(ProgramExecutor *executor, const QPointer<ProgramWithData> &program);
     // row -1: the next line to execute.
     void selectLine(int row = -1);
     void resetLineStates();

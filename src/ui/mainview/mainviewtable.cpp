@@ -31,6 +31,7 @@
 
 #include <QAction>
 #include <QDebug>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -39,6 +40,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -207,12 +209,7 @@ void MainView::connectExecutionSignals(const QSharedPointer<ProgramExecutor> &ex
         resetLineStates();
         selectLine(-1);
     });
-    connect(raw, &ProgramExecutor::cmdCreated, m_executorTracker,
-        [this, raw, guarded](const controller::command::TCommand &command) {
-            if (!guarded || !command || command->context().data() != raw)
-                return;
-            trackCommand(command, guarded->nextCommandIndex() - 1);
-        });
+    trackCommands(raw, guarded);
     if (auto *bindable = qobject_cast<BindableExecutor *>(raw)) {
         connect(bindable, &BindableExecutor::cmdReplaced, m_executorTracker,
             [this, guarded](const ProgramExecutor::SPtr &nested) {
@@ -226,14 +223,33 @@ void MainView::connectExecutionSignals(const QSharedPointer<ProgramExecutor> &ex
     }
 }
 
-void MainView::trackCommand(const controller::command::TCommand &command, int row)
+void MainView::trackCommands(ProgramExecutor *executor, const QPointer<ProgramWithData> &program)
 {
-    connect(command.data(), &controller::command::Command::sent, m_model,
-        [model = m_model, row] { model->setState(LineState::Sent, row); });
-    connect(command.data(), &controller::command::Command::receivedResponse, m_model,
-        [model = m_model, row](const controller::command::TCommand &answered) {
-            model->setResponse(answered->responseText(), row);
+    using controller::command::Command;
+    using controller::command::TCommand;
+    // A line's row is the one the program handed out when its command was
+    // made; kept until the command is released. Only the executor's own
+    // commands: a nested run's lines all stand for the replaced one.
+    const auto rows = std::make_shared<QHash<const Command *, int>>();
+    connect(executor, &ProgramExecutor::cmdCreated, m_executorTracker,
+        [executor, program, rows](const TCommand &command) {
+            if (program && command && command->context().data() == executor)
+                rows->insert(command.data(), program->nextCommandIndex() - 1);
         });
+    connect(executor, &ProgramExecutor::commandSent, m_executorTracker,
+        [model = m_model, rows](const TCommand &command) {
+            const auto row = rows->constFind(command.data());
+            if (row != rows->cend())
+                model->setState(LineState::Sent, *row);
+        });
+    connect(executor, &ProgramExecutor::commandAnswered, m_executorTracker,
+        [model = m_model, rows](const TCommand &answered) {
+            const auto row = rows->constFind(answered.data());
+            if (row != rows->cend())
+                model->setResponse(answered->responseText(), *row);
+        });
+    connect(executor, &ProgramExecutor::commandDone, m_executorTracker,
+        [rows](const Command *command) { rows->remove(command); });
 }
 
 bool MainView::isRestoredRun() const

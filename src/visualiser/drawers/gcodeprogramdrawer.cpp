@@ -99,12 +99,10 @@ void GCodeProgramDrawer::applyBoundsColor()
 void GCodeProgramDrawer::attachExecutor(ProgramExecutor *executor)
 {
     ProgramDrawer::attachExecutor(executor);
-    connect(executor, &ProgramExecutor::cmdCreated, this,
+    connect(executor, &ProgramExecutor::commandAnswered, this,
         [this, executor](const controller::command::TCommand &command) {
-            if (command->context().data() != executor)
-                return;
-            connect(command.data(), &controller::command::Command::receivedResponse, this,
-                &GCodeProgramDrawer::onCheckResponse);
+            if (command->context().data() == executor)
+                onCheckResponse();
         });
 }
 

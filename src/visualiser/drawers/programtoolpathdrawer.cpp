@@ -323,12 +323,10 @@ void ProgramToolpathDrawer::onInitDone()
 void ProgramToolpathDrawer::attachExecutor(ProgramExecutor *executor)
 {
     ProgramDrawer::attachExecutor(executor);
-    connect(executor, &ProgramExecutor::cmdCreated, this,
+    connect(executor, &ProgramExecutor::commandAnswered, this,
         [this, executor](const controller::command::TCommand &command) {
-            if (command->context().data() != executor)
-                return;
-            connect(command.data(), &controller::command::Command::receivedResponse, this,
-                [this] { d->onCheckResponse(this); });
+            if (command->context().data() == executor)
+                d->onCheckResponse(this);
         });
 
     std::unique_ptr<ILinePointChecker> checker = createLinePointChecker(d->gcode, program());
