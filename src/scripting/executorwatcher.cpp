@@ -79,7 +79,13 @@ int ExecutorWatcher::expectedExtraTimeMs(const QString &text) const
             return 0;
         }
     }
-    if (!text.startsWith(QLatin1Char('G')))
+    // "G4" or "G04": most sent lines are other G words, and fail here
+    // rather than in the pattern.
+    int word = 1;
+    while (word < text.size() && text.at(word) == QLatin1Char('0'))
+        ++word;
+    if (!text.startsWith(QLatin1Char('G')) || word >= text.size()
+        || text.at(word) != QLatin1Char('4'))
         return 0;
     const QRegularExpressionMatch match = dwell.match(text);
     if (!match.hasMatch())

@@ -17,6 +17,21 @@ namespace {
 constexpr quint16 m17Code = 0x1100;
 constexpr quint16 m99Code = 0x6300;
 
+// "G65" or "M98" somewhere in the line, in either case: the pattern is only
+// tried on such lines. One pass, as this runs for every streamed line.
+bool mayCallSubprogram(const QString &line)
+{
+    const QChar *text = line.constData();
+    for (int i = 0, end = line.size() - 2; i < end; ++i) {
+        const ushort letter = text[i].unicode() | 0x20;
+        if ((letter == 'g' && text[i + 1] == QLatin1Char('6') && text[i + 2] == QLatin1Char('5'))
+            || (letter == 'm' && text[i + 1] == QLatin1Char('9')
+                && text[i + 2] == QLatin1Char('8')))
+            return true;
+    }
+    return false;
+}
+
 // One call: the body lines [first, last] once per repetition.
 struct CallState
 {
@@ -81,8 +96,7 @@ ProgramExecutor::SPtr SubprogramBinder::bindExecutor(const QString &line)
 {
     if (!m_programData || !m_visualizerData)
         return {};
-    if (!line.contains(QLatin1String("G65"), Qt::CaseInsensitive)
-        && !line.contains(QLatin1String("M98"), Qt::CaseInsensitive))
+    if (!mayCallSubprogram(line))
         return {};
     const QRegularExpressionMatch match = callExpression().match(line);
     if (!match.hasMatch())

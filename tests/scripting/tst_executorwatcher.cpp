@@ -100,6 +100,12 @@ private Q_SLOTS:
                                                  << "2.5" << 0;
         QTest::newRow("G40 is no dwell") << "G40"
                                          << "2.5" << 0;
+        QTest::newRow("G004 P1") << "G004 P1"
+                                 << "" << 1000;
+        QTest::newRow("G1 X4 is no dwell") << "G1 X4"
+                                           << "" << 0;
+        QTest::newRow("G00 is no dwell") << "G00"
+                                         << "" << 0;
     }
     void extraTimes()
     {
