@@ -123,6 +123,11 @@ bool Application::notify(QObject *receiver, QEvent *event)
 {
     if (m_touchFilter && m_touchFilter->filterBefore(receiver, event))
         return true;
+    // Only the start of a touch is looked at after delivery, which may have
+    // deleted the receiver; other events, several for every streamed line,
+    // go without the guard's reference counting.
+    if (!m_touchFilter || event->type() != QEvent::TouchBegin)
+        return QApplication::notify(receiver, event);
     QPointer<QObject> guarded(receiver);
     const bool result = QApplication::notify(receiver, event);
     if (m_touchFilter)

@@ -39,7 +39,7 @@ public:
     const QByteArray &data() const { return m_data; }
     const QStringList &responses() const { return m_responses; }
     bool isSent() const { return m_sent; }
-    CommandContext::Ptr context() const { return m_context; }
+    const CommandContext::Ptr &context() const { return m_context; }
 
     QString responseText() const;
     QString firstResponse() const;

@@ -24,7 +24,7 @@ public:
 
     bool isEmpty() const { return m_empty; }
     const QList<Command *> &commands() const { return m_commands; }
-    Ptr parentContext() const { return m_parent; }
+    const Ptr &parentContext() const { return m_parent; }
 
     // Called by every command made with this context.
     void addCommand(Command *command);

@@ -356,14 +356,14 @@ void Console::sendCommand(bool fromButton)
 bool Console::isCommandShown(const controller::command::Command &command) const
 {
     using controller::command::CommandContext;
-    const CommandContext::Ptr context = command.context();
-    if (context == m_context)
+    const CommandContext *context = command.context().data();
+    if (context == m_context.data())
         return true;
-    if (dynamic_cast<const controller::command::InternalContext *>(context.data()))
+    if (dynamic_cast<const controller::command::InternalContext *>(context))
         return false;
     const MainSettings *settings = mainSettings();
-    for (CommandContext::Ptr link = context; link; link = link->parentContext()) {
-        if (qobject_cast<const GCodeExecutor *>(link.data()))
+    for (const CommandContext *link = context; link; link = link->parentContext().data()) {
+        if (qobject_cast<const GCodeExecutor *>(link))
             return !settings || settings->showProgramCommands.value();
     }
     return !settings || settings->showUICommands.value();
