@@ -359,7 +359,7 @@ bool Console::isCommandShown(const controller::command::Command &command) const
     const CommandContext *context = command.context().data();
     if (context == m_context.data())
         return true;
-    if (dynamic_cast<const controller::command::InternalContext *>(context))
+    if (qobject_cast<const controller::command::InternalContext *>(context))
         return false;
     const MainSettings *settings = mainSettings();
     for (const CommandContext *link = context; link; link = link->parentContext().data()) {
