@@ -15,6 +15,7 @@
 #include <QScriptContext>
 #include <QScriptEngine>
 #include <QScriptValue>
+#include <QSet>
 
 namespace {
 
@@ -247,15 +248,21 @@ void EvaluableExecutor::EvaluableExecutorImpl::waitForQueue()
     // Nothing queued makes no command whose answer could end the wait.
     if (sendQueue.isEmpty())
         return;
+    // Only the lines made while it waits end the wait: a line made before
+    // may be answered before these are. Outlives the loop's connections.
+    QSet<const controller::command::Command *> made;
     QEventLoop loop;
     syncLoop = &loop;
     auto *failed = new AutoDeleteConnection(&loop);
     failed->setConnection(QObject::connect(
         owner->signals(), &ExecutableSignals::errorOccurred, &loop, &QEventLoop::quit));
+    auto *created = new AutoDeleteConnection(&loop);
+    created->setConnection(QObject::connect(owner, &ProgramExecutor::cmdCreated, &loop,
+        [&made](const controller::command::TCommand &command) { made.insert(command.data()); }));
     auto *lineDone = new AutoDeleteConnection(&loop);
-    lineDone->setConnection(
-        QObject::connect(owner, &ProgramExecutor::commandDone, &loop, [this, &loop] {
-            if (syncLoop && sendQueue.isEmpty())
+    lineDone->setConnection(QObject::connect(owner, &ProgramExecutor::commandDone, &loop,
+        [this, &loop, &made](const controller::command::Command *command) {
+            if (made.remove(command) && syncLoop && sendQueue.isEmpty())
                 loop.quit();
         }));
     owner->sendNext();
