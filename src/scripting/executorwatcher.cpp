@@ -79,13 +79,14 @@ int ExecutorWatcher::expectedExtraTimeMs(const QString &text) const
             return 0;
         }
     }
+    if (!text.startsWith(QLatin1Char('G')))
+        return 0;
     // "G4" or "G04": most sent lines are other G words, and fail here
     // rather than in the pattern.
     int word = 1;
     while (word < text.size() && text.at(word) == QLatin1Char('0'))
         ++word;
-    if (!text.startsWith(QLatin1Char('G')) || word >= text.size()
-        || text.at(word) != QLatin1Char('4'))
+    if (word >= text.size() || text.at(word) != QLatin1Char('4'))
         return 0;
     const QRegularExpressionMatch match = dwell.match(text);
     if (!match.hasMatch())
