@@ -51,10 +51,13 @@ const QLatin1String floatingTexts[] = {
 };
 
 // Cheap tests first: every "ok" of a streamed program passes through here.
+// The other banner holds a version after the name, as in "Veltran 1.1h".
 bool mayBeBanner(const QString &line)
 {
+    const QLatin1String otherName("veltran");
     return (line.startsWith(QLatin1String("grbl"), Qt::CaseInsensitive)
-               || line.contains(QLatin1String("veltran"), Qt::CaseInsensitive))
+               || (line.size() >= otherName.size() + 5
+                   && line.contains(otherName, Qt::CaseInsensitive)))
         && command::ResetCommand::isBanner(line);
 }
 
@@ -512,7 +515,8 @@ bool Controller::ControllerImpl::handleResponseLine(const QString &line)
         Q_EMIT q->responseError(error);
     }
     for (const QLatin1String &text : floatingTexts) {
-        if (line.contains(text)) {
+        // A streamed line's "ok" is shorter than any of them.
+        if (line.size() >= text.size() && line.contains(text)) {
             qDebug() << "[ctrl]"
                      << "floating response:" << line;
             Q_EMIT q->floatingResponse(line);

@@ -2,6 +2,9 @@
 
 #include "programline.h"
 #include "tableprogramdata.h"
+#include "util/postable.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -13,7 +16,10 @@ QString textOf(const ProgramLine *line) { return line ? line->toString() : QStri
 GCodeTableModel::GCodeTableModel(QObject *parent)
     : QAbstractTableModel(parent)
     , m_headers { tr("#"), tr("Command"), tr("State"), tr("Response") }
-{ }
+{
+    // A reset tells the views of every cell.
+    connect(this, &QAbstractItemModel::modelReset, this, [this] { m_changedCells.clear(); });
+}
 
 GCodeTableModel::~GCodeTableModel() = default;
 
@@ -59,13 +65,51 @@ void GCodeTableModel::connectTable()
 
 void GCodeTableModel::setState(int state, int row)
 {
-    setData(index(row, StateColumn), state, Qt::EditRole);
+    if (!isLineRow(row))
+        return;
+    m_table->setState(row, state);
+    announceLater(row, StateColumn);
 }
 
 void GCodeTableModel::setResponse(const QString &response, int row)
 {
-    setData(index(row, StateColumn), int(TableProgramData::Processed), Qt::EditRole);
-    setData(index(row, ResponseColumn), response, Qt::EditRole);
+    if (!isLineRow(row))
+        return;
+    m_table->setState(row, TableProgramData::Processed);
+    m_table->setResponse(row, response);
+    announceLater(row, StateColumn);
+    announceLater(row, ResponseColumn);
+}
+
+bool GCodeTableModel::isLineRow(int row) const
+{
+    return m_table && row >= 0 && row < m_table->lineCount();
+}
+
+void GCodeTableModel::announceLater(int row, int column)
+{
+    m_changedCells.push_back(qint64(row) * ColumnCount + column);
+    if (m_changedCells.size() == 1)
+        postAfterBatch(this, [this] { announceChangedCells(); });
+}
+
+void GCodeTableModel::announceChangedCells()
+{
+    // Taken first: a receiver may mark more, which then wait for a turn of
+    // their own.
+    std::vector<qint64> cells;
+    cells.swap(m_changedCells);
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    // One cell at a time: a view repaints just that cell, where for a range
+    // it would repaint all it shows.
+    for (const qint64 cell : cells) {
+        const int row = int(cell / ColumnCount);
+        if (!isLineRow(row))
+            continue;
+        const QModelIndex changed = index(row, int(cell % ColumnCount));
+        Q_EMIT dataChanged(changed, changed);
+    }
 }
 
 void GCodeTableModel::resetStates(int startIndex, bool completed)
@@ -73,6 +117,7 @@ void GCodeTableModel::resetStates(int startIndex, bool completed)
     if (rowCount() <= 1)
         return;
     m_table->reset(startIndex, completed);
+    m_changedCells.clear();
     Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 

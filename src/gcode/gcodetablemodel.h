@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <vector>
+
 class TableProgramData;
 
 // A program's line table for an item view: the line number, the command, the
@@ -20,6 +22,9 @@ public:
 
     // May be null. The model does not own the table.
     void setTableData(TableProgramData *table);
+    // A run marks each line several times within one turn of the event loop
+    // (sent, answered, running, completed). The table takes each mark at
+    // once; the views hear of each changed cell once, after the turn's work.
     void setState(int state, int row);
     // Marks the line Processed and stores the reply.
     void setResponse(const QString &response, int row);
@@ -41,7 +46,13 @@ private:
 
     static QString stateText(int state);
     void connectTable();
+    bool isLineRow(int row) const;
+    void announceLater(int row, int column);
+    void announceChangedCells();
 
     QStringList m_headers;
     QPointer<TableProgramData> m_table;
+    // Cells changed by setState and setResponse, not announced yet, each as
+    // row * ColumnCount + column.
+    std::vector<qint64> m_changedCells;
 };

@@ -177,29 +177,51 @@ void TestGCodeTableModel::statesAndResponses()
     QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
     m_model->setState(T::Running, 0);
     m_model->setState(T::Processed, 0);
+    // The table takes each mark at once (an answer does not hide Running);
+    // the views hear of them later.
     QCOMPARE(m_table->state(0), int(T::Running));
-    QCOMPARE(changed.count(), 2);
-    QCOMPARE(changed.at(1).at(0).toModelIndex(), m_model->index(0, 2));
+    QCOMPARE(changed.count(), 0);
 
     m_model->setResponse(QStringLiteral("ok"), 1);
     QCOMPARE(m_table->state(1), int(T::Processed));
     m_model->setState(T::Completed, 2);
     m_model->setResponse(QStringLiteral("ok"), 2);
+    m_model->setState(T::Completed, 2);
+    // Neither the row for a new line nor rows beyond the table take a mark.
+    m_model->setState(T::Completed, 3);
+    m_model->setState(T::Completed, -1);
     QCOMPARE(column(*m_model, 2), (QStringList { "Running", "Processed", "Completed", "" }));
     QCOMPARE(column(*m_model, 3), (QStringList { "", "ok", "ok", "" }));
 
+    // Each changed cell once, single, in row order.
+    QCoreApplication::sendPostedEvents();
+    QList<QPair<int, int>> cells;
+    for (const QList<QVariant> &signal : qAsConst(changed)) {
+        const QModelIndex topLeft = signal.at(0).toModelIndex();
+        QCOMPARE(signal.at(1).toModelIndex(), topLeft);
+        cells << qMakePair(topLeft.row(), topLeft.column());
+    }
+    QCOMPARE(cells, (QList<QPair<int, int>> { { 0, 2 }, { 1, 2 }, { 1, 3 }, { 2, 2 }, { 2, 3 } }));
+
+    changed.clear();
     m_model->setState(7, 0);
     QCOMPARE(m_model->data(m_model->index(0, 2)).toString(), QStringLiteral("Unknown"));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(changed.count(), 1);
 }
 
 void TestGCodeTableModel::resetStatesRefreshesEverything()
 {
     QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
+    // A mark not yet announced goes with the reset's announcement.
+    m_model->setState(TableProgramData::Running, 1);
     m_model->resetStates(2, false);
     QCOMPARE(column(*m_model, 2), (QStringList { "Skipped", "Skipped", "In queue", "" }));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex(), m_model->index(0, 0));
     QCOMPARE(changed.at(0).at(1).toModelIndex(), m_model->index(3, 3));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(changed.count(), 1);
 }
 
 void TestGCodeTableModel::headerAndAlignment()

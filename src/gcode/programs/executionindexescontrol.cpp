@@ -93,9 +93,7 @@ void ExecutionIndexesControl::Impl::onCommandCreated(const TCommand &command)
 
 void ExecutionIndexesControl::Impl::tag(Command *command, int line)
 {
-    ProgramCommand record = ProgramCommand::fromCommand(command);
-    record.setOwnerId(id);
-    record.setLineIndex(line);
+    ProgramCommand::tag(command, id, line);
 }
 
 void ExecutionIndexesControl::Impl::onSent(const Command *command)

@@ -19,9 +19,20 @@ ProgramCommand fromValue(const QVariant &value, ProgramCommand fallback)
 ProgramCommand ProgramCommand::fromCommand(QObject *command)
 {
     Q_UNUSED(metaType)
-    ProgramCommand record;
+    ProgramCommand record
+        = fromValue(command ? command->property(propertyName) : QVariant(), ProgramCommand());
     record.m_command = command;
-    return fromValue(command ? command->property(propertyName) : QVariant(), record);
+    return record;
+}
+
+void ProgramCommand::tag(QObject *command, int ownerId, int lineIndex)
+{
+    if (!command)
+        return;
+    ProgramCommand record;
+    record.m_ownerId = ownerId;
+    record.m_lineIndex = lineIndex;
+    command->setProperty(propertyName, QVariant::fromValue(record));
 }
 
 ProgramCommand ProgramCommand::fromProperties(const QVariantMap &properties)

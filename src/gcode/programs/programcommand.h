@@ -16,8 +16,11 @@ public:
 
     ProgramCommand() = default;
 
-    // The record stored on the command, or a default one that refers to it.
+    // The record stored on the command, or a default one; either refers to it.
     static ProgramCommand fromCommand(QObject *command);
+    // Stores a new record on the command. For every streamed line: it reads
+    // nothing first, and the stored record holds no reference to its command.
+    static void tag(QObject *command, int ownerId, int lineIndex);
     // The record stored in a command's dynamic properties, or a default one.
     static ProgramCommand fromProperties(const QVariantMap &properties);
 

@@ -133,7 +133,7 @@ void MainView::watchProgramEnd(const controller::command::TCommand &command)
     // Display only: the end of a program brings the table back to its start,
     // whoever sent it. Other lines are not watched, which spares a
     // connection per streamed line.
-    if (!command || !command->text().contains(QLatin1String("M30")))
+    if (!command || !command->text().contains(QStringView(u"M30")))
         return;
     const QPointer<QTableView> table = m_ui->tblProgram;
     connect(command.data(), &controller::command::Command::receivedResponse, this, [this, table] {
@@ -216,9 +216,11 @@ void MainView::connectExecutionSignals(const QSharedPointer<ProgramExecutor> &ex
                 if (!guarded)
                     return;
                 const int row = guarded->nextCommandIndex() - 1;
-                m_model->setState(LineState::Replaced, row);
                 const bool macro = qobject_cast<MacroExecutor *>(nested.data()) != nullptr;
+                // The response first: it marks the row Processed, which
+                // would hide Replaced for good.
                 m_model->setResponse(macro ? QStringLiteral("M") : QStringLiteral("P"), row);
+                m_model->setState(LineState::Replaced, row);
             });
     }
 }

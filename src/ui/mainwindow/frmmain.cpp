@@ -97,7 +97,7 @@ bool isProgramEndLine(const QString &text)
     return text.contains(QLatin1Char('M')) && text.contains(programEnd);
 }
 
-bool isProbeLine(const QString &text) { return text.contains(QLatin1String("G38.2")); }
+bool isProbeLine(const QString &text) { return text.contains(QStringView(u"G38.2")); }
 
 } // namespace
 

@@ -189,6 +189,8 @@ private Q_SLOTS:
         QCOMPARE(cell(4, 1), QStringLiteral("M98 P7 L2"));
         // The call's own line is done once its body has run.
         QCOMPARE(seen.value(0), QStringLiteral("Replaced"));
+        // Its "P" does not turn it into an answered line.
+        QVERIFY2(!seen.contains(QStringLiteral("Processed")), qPrintable(seen.join(',')));
         QCOMPARE(cell(4, 3), QStringLiteral("P"));
         QCOMPARE(cell(5, 3), QStringLiteral("ok"));
     }
@@ -217,6 +219,7 @@ private Q_SLOTS:
         macros->removeMacro(macro);
         QVERIFY(ran);
         QCOMPARE(seen.value(0), QStringLiteral("Replaced"));
+        QVERIFY2(!seen.contains(QStringLiteral("Processed")), qPrintable(seen.join(',')));
         QCOMPARE(cell(1, 3), QStringLiteral("M"));
         QCOMPARE(cell(2, 3), QStringLiteral("ok"));
         QVERIFY(m_board->linesUntilMarker().contains("G4 P0.01"));
