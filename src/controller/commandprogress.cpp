@@ -13,20 +13,30 @@ namespace {
 // text is made only when debug messages go anywhere.
 bool progressDebugEnabled() { return QLoggingCategory::defaultCategory()->isDebugEnabled(); }
 
-QVariantMap dynamicPropertiesMap(const QObject *object)
+} // namespace
+
+QVariantMap CommandProgress::dynamicPropertiesMap(const QObject *object)
 {
     QVariantMap map;
     const QList<QByteArray> names = object->dynamicPropertyNames();
     for (const QByteArray &name : names) {
-        const int length = int(qstrnlen(name.constData(), uint(name.size())));
-        const QString key = QString::fromUtf8(name.constData(), length);
+        const QString &key = keyOf(name);
         if (!key.isEmpty())
             map.insert(key, object->property(name.constData()));
     }
     return map;
 }
 
-} // namespace
+const QString &CommandProgress::keyOf(const QByteArray &name)
+{
+    // Streamed lines all carry the same names: the last key made serves.
+    if (name != m_lastName || m_lastName.isNull()) {
+        const int length = int(qstrnlen(name.constData(), uint(name.size())));
+        m_lastKey = QString::fromUtf8(name.constData(), length);
+        m_lastName = name;
+    }
+    return m_lastKey;
+}
 
 CommandProgress::CommandProgress(QObject *parent)
     : QObject(parent)

@@ -42,8 +42,14 @@ private:
         QVariantMap properties;
     };
 
+    QVariantMap dynamicPropertiesMap(const QObject *object);
+    // A property name as the maps' key, up to its first zero byte.
+    const QString &keyOf(const QByteArray &name);
+
     std::deque<Entry> m_entries;
     QVariantMap m_active;
+    QByteArray m_lastName;
+    QString m_lastKey;
 };
 
 } // namespace controller

@@ -360,11 +360,12 @@ private:
     bool m_postedInHold = false;
 };
 
-// The batch of the application's thread, or null when called from another.
-CallBatch *applicationBatch()
+// The batch of the application's thread, or null when called from another
+// thread, which is given as the calling thread when known.
+CallBatch *applicationBatch(const QThread *current = QThread::currentThread())
 {
     const QCoreApplication *application = QCoreApplication::instance();
-    if (!application || application->thread() != QThread::currentThread())
+    if (!application || application->thread() != current)
         return nullptr;
     static CallBatch batch;
     return &batch;
@@ -374,8 +375,10 @@ CallBatch *applicationBatch()
 // from, another thread.
 CallBatch *batchFor(QObject *target)
 {
-    CallBatch *batch = applicationBatch();
-    return batch && target->thread() == QThread::currentThread() ? batch : nullptr;
+    // Asked for once: several calls a streamed line post each.
+    const QThread *current = QThread::currentThread();
+    CallBatch *batch = applicationBatch(current);
+    return batch && target->thread() == current ? batch : nullptr;
 }
 
 } // namespace
