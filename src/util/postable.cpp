@@ -360,8 +360,8 @@ private:
     bool m_postedInHold = false;
 };
 
-// The batch of the application's thread, or null when called from another
-// thread, which is given as the calling thread when known.
+// The batch of the application's thread, or null when the calling thread,
+// given by a caller that has it already, is another.
 CallBatch *applicationBatch(const QThread *current = QThread::currentThread())
 {
     const QCoreApplication *application = QCoreApplication::instance();
