@@ -387,8 +387,9 @@ CallBatch *batchFor(QObject *target)
 // end would run the batch, though a direct delivery of the posted events would.
 BatchAtTurnEnd::BatchAtTurnEnd()
 {
-    CallBatch *batch = applicationBatch();
-    m_held = batch && QThread::currentThread()->loopLevel() > 0;
+    const QThread *current = QThread::currentThread();
+    CallBatch *batch = applicationBatch(current);
+    m_held = batch && current->loopLevel() > 0;
     if (m_held)
         batch->holdForTurnEnd(true);
 }

@@ -24,24 +24,28 @@ void CommandContext::addCommand(Command *command)
     updateEmpty();
 }
 
-void CommandContext::commandSent(const QSharedPointer<Command> &command)
+template <typename Hook, typename Argument>
+void CommandContext::tellSelfAndAncestors(Hook hook, const Argument &argument)
 {
     for (CommandContext *context = this; context; context = context->m_parent.data())
-        context->onCommandSent(command);
+        (context->*hook)(argument);
+}
+
+void CommandContext::commandSent(const QSharedPointer<Command> &command)
+{
+    tellSelfAndAncestors(&CommandContext::onCommandSent, command);
 }
 
 void CommandContext::commandAnswered(const QSharedPointer<Command> &command)
 {
-    for (CommandContext *context = this; context; context = context->m_parent.data())
-        context->onCommandAnswered(command);
+    tellSelfAndAncestors(&CommandContext::onCommandAnswered, command);
 }
 
 void CommandContext::commandDone(Command *command)
 {
     m_commands.removeOne(command);
     updateEmpty();
-    for (CommandContext *context = this; context; context = context->m_parent.data())
-        context->onCommandDone(command);
+    tellSelfAndAncestors(&CommandContext::onCommandDone, command);
 }
 
 void CommandContext::childStarted()

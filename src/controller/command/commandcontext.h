@@ -54,6 +54,8 @@ private:
     void commandSent(const QSharedPointer<Command> &command);
     void commandAnswered(const QSharedPointer<Command> &command);
     void commandDone(Command *command);
+    template <typename Hook, typename Argument>
+    void tellSelfAndAncestors(Hook hook, const Argument &argument);
 
     void updateEmpty();
 
