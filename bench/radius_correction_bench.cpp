@@ -7,10 +7,10 @@
 #include "gcode/gcodeviewparse.h"
 #include "gcode/programs/gcodeprogram.h"
 #include "gcode/programs/programexecutioncontext.h"
-#include "scripting/radiuscorrectiontransformer.h"
+#include "settings/database/toolradiusprovider.h"
 #include "support/controllerlink.h"
+#include "tasks/radiuscorrectiontransformer.h"
 #include "tasks/visualizerprogramdata.h"
-#include "tools/toolradiusprovider.h"
 #include "util/sharedptrdelayeddelete.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "app/gui/virtualkeyboard.h"
 #include "application.h"
+#include "gui/virtualkeyboard.h"
 #include "terminationsignals.h"
 
 int main(int argc, char *argv[])

@@ -1,11 +1,11 @@
 #include "managers.h"
 
-#include "app/base/advancedmode.h"
-#include "app/gui/thememanager.h"
 #include "application.h"
 #include "controller/controller.h"
+#include "gui/thememanager.h"
 #include "input/gamepadmanager.h"
 #include "scripting/macromanager.h"
+#include "services/advancedmode.h"
 #include "services/commandbindingmanager.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "services/icontrolfunctions.h"

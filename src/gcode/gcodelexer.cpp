@@ -1,6 +1,6 @@
 #include "gcodelexer.h"
 
-#include "gcodetext.h"
+#include "util/gcodetext.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "gcodeprogramdata.h"
 
-#include "gcodetext.h"
 #include "programline.h"
+#include "util/gcodetext.h"
 
 #include "dxf/fileconverter.h"
 

@@ -1,6 +1,6 @@
 #include "editmacros.h"
 
-#include "tools/scriptitemdelegate.h"
+#include "scripting/scriptitemdelegate.h"
 #include "ui_editmacros.h"
 
 #include <QHeaderView>

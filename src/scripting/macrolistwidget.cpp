@@ -1,8 +1,8 @@
 #include "macrolistwidget.h"
 
-#include "app/gui/thememanager.h"
-#include "macroaction.h"
+#include "gui/thememanager.h"
 #include "macromanager.h"
+#include "settings/records/macroaction.h"
 #include "ui_macrolistwidget.h"
 
 #include <QComboBox>

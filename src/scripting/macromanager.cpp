@@ -1,8 +1,8 @@
 #include "macromanager.h"
 
 #include "machine/applicationcontroller.h"
-#include "scripting/macroaction.h"
 #include "settings/database/macrossettings.h"
+#include "settings/records/macroaction.h"
 
 #include <QDebug>
 

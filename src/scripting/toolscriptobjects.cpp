@@ -1,6 +1,6 @@
 #include "toolscriptobjects.h"
 
-#include "tools/tooldbentry.h"
+#include "settings/database/tooldbentry.h"
 
 #include <cmath>
 

@@ -2,7 +2,6 @@
 
 #include "visualizerprogramdata.h"
 
-#include "app/gui/taskprogressdialog.h"
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
 #include "gcode/gcodemodel.h"
@@ -11,6 +10,7 @@
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/probeprogram.h"
 #include "gcode/programs/programwithdata.h"
+#include "gui/taskprogressdialog.h"
 #include "machine/applicationcontroller.h"
 #include "machine/heightmapdata.h"
 #include "machine/heightmapprobeprogram.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tasks/taskattributes.h"
+#include "settings/records/taskattributes.h"
 
 #include <QObject>
 

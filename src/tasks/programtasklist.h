@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tasks/atasklist.h"
+#include "settings/records/atasklist.h"
 
 #include <QByteArray>
 #include <QPersistentModelIndex>

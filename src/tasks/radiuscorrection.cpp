@@ -5,13 +5,13 @@
 #include "controller/controller.h"
 #include "controller/executors/programexecutor.h"
 #include "gcode/gcodemodel.h"
-#include "gcode/gcodetext.h"
 #include "gcode/programdata.h"
 #include "gcode/programline.h"
 #include "gcode/programs/programexecutioncontext.h"
 #include "gcode/programs/programwithdata.h"
+#include "settings/database/toolradiusprovider.h"
 #include "tasks/visualizerprogramdata.h"
-#include "tools/toolradiusprovider.h"
+#include "util/gcodetext.h"
 
 #include <QCoreApplication>
 #include <QDebug>

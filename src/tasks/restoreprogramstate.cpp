@@ -1,6 +1,5 @@
 #include "tasks/restoreprogramstate.h"
 
-#include "app/gui/nonmodaldialogs.h"
 #include "controller/cncdataprovider.h"
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
@@ -8,6 +7,7 @@
 #include "controller/tool.h"
 #include "gcode/programs/programexecutionstate.h"
 #include "gcode/programs/programsorchestrator.h"
+#include "gui/nonmodaldialogs.h"
 #include "settings/database/tasklistsettings.h"
 #include "settings/settings.h"
 #include "tasks/programtask.h"

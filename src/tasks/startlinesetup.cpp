@@ -1,9 +1,9 @@
 #include "tasks/startlinesetup.h"
 
-#include "app/base/advancedmode.h"
 #include "controller/cncdataprovider.h"
 #include "controller/config/config.h"
 #include "gcode/programs/programwithdata.h"
+#include "services/advancedmode.h"
 #include "settings/mainsettings.h"
 #include "tasks/programtask.h"
 #include "tasks/radiuscorrection.h"

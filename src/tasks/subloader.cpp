@@ -1,10 +1,10 @@
 #include "tasks/subloader.h"
 
-#include "app/base/advancedmode.h"
 #include "controller/axes.h"
 #include "dxf/generationsettings.h"
 #include "gcode/gcodeprogramdata.h"
 #include "machine/auserinterface.h"
+#include "services/advancedmode.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "services/executivenode/tooldriver.h"

@@ -2,10 +2,10 @@
 
 #include "gcode/programs/programexecutioncontext.h"
 #include "machine/auserinterface.h"
-#include "scripting/macroprogram.h"
 #include "services/mainproviderinheritable.h"
 #include "settings/mainsettings.h"
 #include "tasks/executableutils.h"
+#include "tasks/macroprogram.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 #include "tasks/restoreprogramstate.h"

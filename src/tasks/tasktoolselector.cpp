@@ -1,8 +1,8 @@
 #include "tasks/tasktoolselector.h"
 
-#include "app/gui/toolbar.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
+#include "tools/toolbar.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "visualizerprogramdata.h"
 
-#include "app/gui/taskprogressdialog.h"
 #include "gcode/gcodemodel.h"
 #include "gcode/gcodeviewparse.h"
 #include "gcode/programdata.h"
 #include "gcode/programdatareader.h"
+#include "gui/taskprogressdialog.h"
 #include "util/lastpostable.h"
 #include "util/threadtask.h"
 

@@ -1,12 +1,12 @@
 #include "tools/toolselector.h"
 
-#include "app/gui/toolbar.h"
-#include "app/gui/wheelblocker.h"
+#include "gui/wheelblocker.h"
 #include "machine/machine.h"
 #include "machine/machinedescriptor.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "services/executivenode/tooldriver.h"
+#include "tools/toolbar.h"
 #include "ui_toolselector.h"
 
 using controller::Tool;

@@ -1,4 +1,4 @@
-#include "gcode/gcodetext.h"
+#include "util/gcodetext.h"
 
 #include <QtTest>
 

@@ -2,7 +2,7 @@
 #include "controller/controller.h"
 #include "machine/aapplication.h"
 #include "machine/applicationcontroller.h"
-#include "scripting/macroaction.h"
+#include "settings/records/macroaction.h"
 #include "scripting/macrolistwidget.h"
 #include "scripting/macromanager.h"
 #include "support/tempapplicationdirectory.h"

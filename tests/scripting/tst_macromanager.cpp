@@ -1,5 +1,5 @@
 #include "app/managers.h"
-#include "scripting/macroaction.h"
+#include "settings/records/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/nodetestboard.h"
 #include "settings/database/macrossettings.h"

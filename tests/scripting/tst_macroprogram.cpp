@@ -1,8 +1,8 @@
 #include "controller/command/command.h"
-#include "scripting/macroaction.h"
-#include "scripting/macroexecutor.h"
+#include "settings/records/macroaction.h"
+#include "tasks/macroexecutor.h"
 #include "scripting/macromanager.h"
-#include "scripting/macroprogram.h"
+#include "tasks/macroprogram.h"
 #include "support/controllerlink.h"
 
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "scripting/editmacros.h"
 #include "scripting/scripteditorform.h"
 #include "scripting/scripthighlighter.h"
-#include "tools/scriptitemdelegate.h"
+#include "scripting/scriptitemdelegate.h"
 
 #include <QApplication>
 #include <QHeaderView>

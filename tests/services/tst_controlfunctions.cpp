@@ -7,7 +7,7 @@
 #include "controller/status/cncstatus.h"
 #include "machine/jogcontroller.h"
 #include "nodetestboard.h"
-#include "scripting/macroaction.h"
+#include "settings/records/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/control/controlfunctions.h"
 #include "services/control/toolcontrol.h"

@@ -1,5 +1,5 @@
 #include "app/application.h"
-#include "app/base/advancedmode.h"
+#include "services/advancedmode.h"
 #include "app/managers.h"
 #include "controller/cncinfo.h"
 #include "nodetestboard.h"

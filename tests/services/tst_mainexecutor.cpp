@@ -11,12 +11,12 @@
 #include "gcode/programs/programexecutioncontext.h"
 #include "gcode/programs/programwithdata.h"
 #include "nodetestboard.h"
-#include "scripting/macroaction.h"
+#include "settings/records/macroaction.h"
 #include "scripting/macromanager.h"
-#include "scripting/macroprogram.h"
+#include "tasks/macroprogram.h"
 #include "scripting/scriptvars.h"
-#include "services/mainexecutor.h"
-#include "tools/toolradiusprovider.h"
+#include "tasks/mainexecutor.h"
+#include "settings/database/toolradiusprovider.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QDeadlineTimer>

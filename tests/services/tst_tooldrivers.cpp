@@ -3,7 +3,7 @@
 #include "controller/cncinfo.h"
 #include "livedatabase.h"
 #include "nodetestboard.h"
-#include "scripting/macroaction.h"
+#include "settings/records/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"

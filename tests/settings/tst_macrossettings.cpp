@@ -1,4 +1,4 @@
-#include "scripting/macroaction.h"
+#include "settings/records/macroaction.h"
 #include "settings/database/macrossettings.h"
 #include "support/messagelog.h"
 #include "testdatabase.h"

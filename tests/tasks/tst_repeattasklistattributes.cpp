@@ -1,5 +1,5 @@
 #include "support/messagelog.h"
-#include "tasks/repeattasklistattributes.h"
+#include "settings/records/repeattasklistattributes.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -2,7 +2,7 @@
 #include "app/managers.h"
 #include "controller/controller.h"
 #include "controller/coordinatesystem.h"
-#include "services/mainexecutor.h"
+#include "tasks/mainexecutor.h"
 #include "settings/mainsettings.h"
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"

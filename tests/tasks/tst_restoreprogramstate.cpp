@@ -3,7 +3,7 @@
 #include "controller/config/config.h"
 #include "controller/controller.h"
 #include "controller/coordinatesystem.h"
-#include "services/mainexecutor.h"
+#include "tasks/mainexecutor.h"
 #include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
 #include "support/speedsync.h"

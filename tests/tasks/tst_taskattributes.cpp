@@ -1,4 +1,4 @@
-#include "tasks/taskattributes.h"
+#include "settings/records/taskattributes.h"
 
 #include <QSignalSpy>
 #include <QTest>

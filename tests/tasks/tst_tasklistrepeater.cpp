@@ -1,6 +1,6 @@
 #include "app/application.h"
 #include "app/managers.h"
-#include "services/mainexecutor.h"
+#include "tasks/mainexecutor.h"
 #include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
 #include "support/recordinginterface.h"
@@ -11,7 +11,7 @@
 #include "tasks/tasklistholder.h"
 #include "tasks/tasklistrepeater.h"
 #include "ui/mainwindow/frmmain.h"
-#include "visualiser/drawers/repeatgriddrawer.h"
+#include "visualiser/programs/repeatgriddrawer.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

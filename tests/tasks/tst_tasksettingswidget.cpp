@@ -1,5 +1,5 @@
 #include "../services/pagetesting.h"
-#include "app/gui/toolbar.h"
+#include "tools/toolbar.h"
 #include "fakenodemanager.h"
 #include "services/workprofilemanager.h"
 #include "support/tempapplicationdirectory.h"

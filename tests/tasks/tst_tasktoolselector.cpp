@@ -1,5 +1,5 @@
-#include "app/gui/combobox.h"
-#include "app/gui/toolbar.h"
+#include "gui/combobox.h"
+#include "tools/toolbar.h"
 #include "fakenodemanager.h"
 #include "support/signalrecorder.h"
 #include "tasks/tasktoolselector.h"

@@ -1,6 +1,6 @@
 #include "testdatabase.h"
-#include "tools/tooldbentry.h"
-#include "tools/toolradiusprovider.h"
+#include "settings/database/tooldbentry.h"
+#include "settings/database/toolradiusprovider.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "app/gui/guihelpers.h"
+#include "gui/guihelpers.h"
 #include "gcode/gcodemodel.h"
 #include "gcode/gcodeviewparse.h"
 #include "gcode/programdata.h"

@@ -9,12 +9,12 @@
 #include "support/vectorstring.h"
 #include "vertexlists.h"
 #include "visualiser/drawers/gcodedrawer.h"
-#include "visualiser/drawers/gcodeprogramdrawer.h"
+#include "visualiser/programs/gcodeprogramdrawer.h"
 #include "visualiser/drawers/lastexecutedline.h"
 #include "visualiser/drawers/programboundsdrawer.h"
-#include "visualiser/drawers/programsdrawer.h"
-#include "visualiser/drawers/programtoolpathdrawer.h"
-#include "visualiser/drawers/rotaryprogramdrawer.h"
+#include "visualiser/programs/programsdrawer.h"
+#include "visualiser/programs/programtoolpathdrawer.h"
+#include "visualiser/programs/rotaryprogramdrawer.h"
 #include "visualiser/drawers/selectiondrawer.h"
 
 #include <QOffscreenSurface>

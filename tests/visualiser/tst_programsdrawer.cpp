@@ -11,8 +11,8 @@
 #include "tasks/visualizerprogramdata.h"
 #include "visualiser/drawers/heightmapprogramdrawer.h"
 #include "visualiser/drawers/pathprogramdrawer.h"
-#include "visualiser/drawers/programsdrawer.h"
-#include "visualiser/drawers/visdatainitializer.h"
+#include "visualiser/programs/programsdrawer.h"
+#include "visualiser/programs/visdatainitializer.h"
 
 #include <QPointer>
 #include <QRegularExpression>

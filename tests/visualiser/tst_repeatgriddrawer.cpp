@@ -5,7 +5,7 @@
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
 #include "vertexlists.h"
-#include "visualiser/drawers/repeatgriddrawer.h"
+#include "visualiser/programs/repeatgriddrawer.h"
 
 #include <QPointer>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "app/gui/guihelpers.h"
+#include "gui/guihelpers.h"
 #include "machine/aapplication.h"
 #include "settings/mainsettings.h"
 #include "support/tempapplicationdirectory.h"

@@ -1,6 +1,6 @@
 #include "bindableexecutor.h"
 
-#include "gcode/gcodetext.h"
+#include "util/gcodetext.h"
 
 BindableExecutor::Binder::Binder(BindableExecutor *executor)
     : m_executor(executor)

@@ -1,6 +1,6 @@
 #include "cmdaxistransformer.h"
 
-#include "gcode/gcodetext.h"
+#include "util/gcodetext.h"
 
 #include <QRegularExpression>
 

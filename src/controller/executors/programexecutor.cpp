@@ -6,7 +6,7 @@
 #include "controllerexecutioncontext.h"
 #include "executoraborter.h"
 #include "executorlifecyclehelper.h"
-#include "gcode/gcodetext.h"
+#include "util/gcodetext.h"
 
 #include <QDebug>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 #include "stringexecutor.h"
 
 #include "cmdtransformer.h"
-#include "gcode/gcodetext.h"
+#include "util/gcodetext.h"
 
 #include <QRegularExpression>
 

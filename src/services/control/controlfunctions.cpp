@@ -8,13 +8,13 @@
 #include "controller/status/cncstatus.h"
 #include "machine/imainexecutor.h"
 #include "machine/jogcontroller.h"
-#include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/control/overriding.h"
 #include "services/control/toolcontrol.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "settings/mainsettings.h"
+#include "settings/records/macroaction.h"
 
 #include <QDebug>
 

@@ -1,6 +1,5 @@
 #include "services/control/estimatedtimeupdater.h"
 
-#include "app/gui/taskprogressdialog.h"
 #include "controller/cncdataprovider.h"
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
@@ -10,6 +9,7 @@
 #include "gcode/plannerparser.h"
 #include "gcode/programdata.h"
 #include "gcode/programdatareader.h"
+#include "gui/taskprogressdialog.h"
 #include "services/control/ioverriding.h"
 #include "util/cancelexception.h"
 #include "util/lastpostable.h"

@@ -9,7 +9,6 @@
 #include "controller/status/cncstatus.h"
 #include "controller/status/iostate.h"
 #include "controller/tool.h"
-#include "gcode/gcodetext.h"
 #include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
 #include "scripting/scriptvars.h"
@@ -18,6 +17,7 @@
 #include "services/icontrolfunctions.h"
 #include "settings/mainsettings.h"
 #include "util/fuzzycompare.h"
+#include "util/gcodetext.h"
 
 #include <QDebug>
 #include <QRegularExpression>

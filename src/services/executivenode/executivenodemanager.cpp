@@ -9,8 +9,8 @@
 #include "machine/applicationcontroller.h"
 #include "machine/machine.h"
 #include "machine/machinedescriptor.h"
+#include "services/executivenode/executorssettings.h"
 #include "services/workprofilemanager.h"
-#include "settings/database/executorssettings.h"
 #include "settings/mainsettings.h"
 
 #include <QDebug>

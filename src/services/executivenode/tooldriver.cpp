@@ -1,10 +1,10 @@
 #include "tooldriver.h"
 
 #include "pinaction.h"
-#include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/commandbindingmanager.h"
 #include "settings/database/commandbinding.h"
+#include "settings/records/macroaction.h"
 
 namespace executivenode {
 

@@ -1,8 +1,8 @@
 #include "settings/database/macrossettings.h"
 
-#include "scripting/macroaction.h"
 #include "settings/database/mainprovider.h"
 #include "settings/database/settingsbase.h"
+#include "settings/records/macroaction.h"
 #include "settings/settings.h"
 
 #include <QDir>

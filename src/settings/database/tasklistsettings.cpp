@@ -1,7 +1,7 @@
 #include "settings/database/tasklistsettings.h"
 
+#include "settings/records/atasklist.h"
 #include "settings/settings.h"
-#include "tasks/atasklist.h"
 #include "util/applicationdirectory.h"
 
 #include <QDebug>

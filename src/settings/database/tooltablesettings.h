@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/tooltableentry.h"
+#include "settings/records/tooltableentry.h"
 
 #include <QList>
 

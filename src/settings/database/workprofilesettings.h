@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/workprofile.h"
+#include "settings/records/workprofile.h"
 
 #include <QList>
 #include <QString>

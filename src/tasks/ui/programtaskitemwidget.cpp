@@ -1,6 +1,6 @@
 #include "tasks/ui/programtaskitemwidget.h"
 
-#include "app/gui/thememanager.h"
+#include "gui/thememanager.h"
 #include "tasks/programtask.h"
 #include "tasks/taskdeleteevent.h"
 #include "tasks/ui/tasklistimages.h"

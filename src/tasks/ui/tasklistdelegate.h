@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/gui/delegatewidget.h"
+#include "gui/delegatewidget.h"
 
 #include <QPointer>
 

@@ -1,7 +1,7 @@
 #include "tasks/ui/tasklistwidget.h"
 
-#include "app/gui/checkboxdelegate.h"
-#include "app/gui/checkboxheaderview.h"
+#include "gui/checkboxdelegate.h"
+#include "gui/checkboxheaderview.h"
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
 #include "tasks/ui/tasklistdelegate.h"

@@ -1,6 +1,6 @@
 #include "jogwidget.h"
 
-#include "app/gui/guihelpers.h"
+#include "gui/guihelpers.h"
 #include "input/hotkey/actions.h"
 
 namespace {

@@ -3,8 +3,6 @@
 
 #include "mainview.h"
 
-#include "app/gui/filedialog.h"
-#include "app/gui/nonmodaldialogs.h"
 #include "controller/connection/connection.h"
 #include "controller/isendqueue.h"
 #include "gcode/bounds.h"
@@ -13,6 +11,8 @@
 #include "gcode/programs/probeprogram.h"
 #include "gcode/programs/programsorchestrator.h"
 #include "gcode/programs/programwithdata.h"
+#include "gui/filedialog.h"
+#include "gui/nonmodaldialogs.h"
 #include "machine/aapplication.h"
 #include "machine/heightmapdata.h"
 #include "machine/heightmapprobeprogram.h"

@@ -1,9 +1,9 @@
 #include "mainviewhorizontal.h"
 
-#include "app/gui/guihelpers.h"
 #include "controller/cncinfo.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programwithdata.h"
+#include "gui/guihelpers.h"
 #include "input/hotkey/action.h"
 #include "input/hotkey/actions.h"
 #include "settings/mainsettings.h"

@@ -3,7 +3,7 @@
 #include "controller/cncdataprovider.h"
 #include "controller/command/command.h"
 #include "services/mainproviderinheritable.h"
-#include "ui/settings/adapters/settingsadapter.h"
+#include "settings/adapters/settingsadapter.h"
 #include "util/postable.h"
 
 #include <QList>

@@ -2,7 +2,6 @@
 
 #include "ui_cncstatussystem.h"
 
-#include "app/gui/guihelpers.h"
 #include "controller/axes.h"
 #include "controller/cncinfo.h"
 #include "controller/config/config.h"
@@ -11,6 +10,7 @@
 #include "controller/status/cncstatus.h"
 #include "controller/tool.h"
 #include "controller/workposition.h"
+#include "gui/guihelpers.h"
 #include "settings/mainsettings.h"
 #include "ui/panels/statusimages.h"
 

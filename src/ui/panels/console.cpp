@@ -1,8 +1,8 @@
 #include "console.h"
 
 #include "controller/isendqueue.h"
-#include "scripting/gcodeexecutor.h"
 #include "settings/mainsettings.h"
+#include "tasks/gcodeexecutor.h"
 #include "ui_console.h"
 #include "util/postable.h"
 #include "util/sharedptrdelayeddelete.h"

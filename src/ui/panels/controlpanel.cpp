@@ -1,7 +1,7 @@
 #include "ui/panels/controlpanel.h"
 
-#include "app/gui/guihelpers.h"
 #include "controller/status/cncstatus.h"
+#include "gui/guihelpers.h"
 #include "services/icontrolfunctions.h"
 #include "settings/mainsettings.h"
 #include "ui/panels/dialogconfirmzerowork.h"

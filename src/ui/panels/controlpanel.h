@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/gui/dynamicorientation.h"
+#include "gui/dynamicorientation.h"
 #include "services/mainproviderinheritable.h"
 
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "ui/panels/coordinatesystemwidget.h"
 
-#include "app/gui/guihelpers.h"
 #include "controller/coordinatesystem.h"
 #include "controller/status/cncstatus.h"
+#include "gui/guihelpers.h"
 #include "machine/imainexecutor.h"
 #include "settings/mainsettings.h"
 #include "ui/panels/panelstyle.h"

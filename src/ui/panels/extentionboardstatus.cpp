@@ -2,7 +2,6 @@
 
 #include "ui_extentionboardstatus.h"
 
-#include "app/gui/statecolors.h"
 #include "controller/cncinfo.h"
 #include "controller/config/config.h"
 #include "controller/status/cncstatus.h"
@@ -10,6 +9,7 @@
 #include "controller/status/extentionstatus.h"
 #include "controller/status/iosignallist.h"
 #include "controller/status/iostate.h"
+#include "gui/statecolors.h"
 #include "ui/panels/rtcommandlist.h"
 
 ExtentionBoardStatus::ExtentionBoardStatus(QWidget *parent)

@@ -1,8 +1,8 @@
 #include "ui/panels/frmbluetoothinfo.h"
 
-#include "app/gui/userinteractionblocker.h"
 #include "controller/bluetoothinfo.h"
 #include "controller/bluetoothstate.h"
+#include "gui/userinteractionblocker.h"
 #include "ui/panels/panelimages.h"
 #include "ui/panels/panelstyle.h"
 #include "ui_frmbluetoothinfo.h"

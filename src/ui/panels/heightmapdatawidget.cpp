@@ -2,13 +2,13 @@
 
 #include "ui_heightmapdatawidget.h"
 
-#include "app/gui/guihelpers.h"
-#include "app/gui/nonmodaldialogs.h"
-#include "app/gui/wheelblocker.h"
 #include "controller/config/configboundstracker.h"
 #include "gcode/bounds.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programwithdata.h"
+#include "gui/guihelpers.h"
+#include "gui/nonmodaldialogs.h"
+#include "gui/wheelblocker.h"
 #include "machine/heightmapdata.h"
 #include "machine/heightmapprobeprogram.h"
 #include "machine/heightmapsettings.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/mainproviderinheritable.h"
-#include "ui/settings/adapters/settingsadapter.h"
+#include "settings/adapters/settingsadapter.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
 #include "ui/panels/macropanel.h"
 
-#include "app/gui/guihelpers.h"
-#include "app/gui/nonmodaldialogs.h"
+#include "gui/guihelpers.h"
+#include "gui/nonmodaldialogs.h"
 #include "machine/imainexecutor.h"
-#include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
 #include "settings/mainsettings.h"
+#include "settings/records/macroaction.h"
 #include "ui_macropanel.h"
 
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #include "overridingbinding.h"
 
-#include "app/gui/sliderbox.h"
+#include "gui/sliderbox.h"
 #include "services/control/ioverriding.h"
 
 namespace {

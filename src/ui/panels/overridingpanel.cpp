@@ -1,10 +1,10 @@
 #include "overridingpanel.h"
 
-#include "app/gui/guihelpers.h"
-#include "app/gui/sliderbox.h"
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
 #include "controller/status/cncstatus.h"
+#include "gui/guihelpers.h"
+#include "gui/sliderbox.h"
 #include "overridingbinding.h"
 #include "services/control/ioverriding.h"
 #include "services/control/overriding.h"

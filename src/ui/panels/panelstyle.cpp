@@ -1,7 +1,7 @@
 #include "ui/panels/panelstyle.h"
 
-#include "app/gui/guihelpers.h"
-#include "app/gui/thememanager.h"
+#include "gui/guihelpers.h"
+#include "gui/thememanager.h"
 
 #include <QWidget>
 

@@ -1,11 +1,11 @@
 #include "paneltoolselector.h"
 
-#include "app/gui/toolbar.h"
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "services/executivenode/toolmodechanger.h"
+#include "tools/toolbar.h"
 
 #include <QDebug>
 

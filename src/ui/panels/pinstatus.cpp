@@ -2,14 +2,14 @@
 
 #include "ui_pinstatus.h"
 
-#include "app/gui/guihelpers.h"
-#include "app/gui/labelindicator.h"
-#include "app/gui/toggleswitch.h"
 #include "controller/cncinfo.h"
 #include "controller/config/config.h"
 #include "controller/status/iosignal.h"
 #include "controller/status/iosignallist.h"
 #include "controller/status/iostate.h"
+#include "gui/guihelpers.h"
+#include "gui/labelindicator.h"
+#include "gui/toggleswitch.h"
 #include "ui/panels/rtcommandlist.h"
 
 #include <QGridLayout>

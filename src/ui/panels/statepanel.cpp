@@ -1,8 +1,5 @@
 #include "ui/panels/statepanel.h"
 
-#include "app/gui/guihelpers.h"
-#include "app/gui/relativedoublevalidator.h"
-#include "app/gui/userinteractionblocker.h"
 #include "controller/bluetoothinfo.h"
 #include "controller/bluetoothstate.h"
 #include "controller/cncinfo.h"
@@ -14,6 +11,9 @@
 #include "controller/coordinatesystem.h"
 #include "controller/status/cncstatus.h"
 #include "controller/workposition.h"
+#include "gui/guihelpers.h"
+#include "gui/relativedoublevalidator.h"
+#include "gui/userinteractionblocker.h"
 #include "machine/significantdigits.h"
 #include "services/icontrolfunctions.h"
 #include "settings/mainsettings.h"

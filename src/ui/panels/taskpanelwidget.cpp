@@ -1,6 +1,6 @@
 #include "taskpanelwidget.h"
 
-#include "app/gui/tableview.h"
+#include "gui/tableview.h"
 #include "settings/mainsettings.h"
 #include "tasks/ui/tasklistwidget.h"
 #include "ui_taskpanelwidget.h"

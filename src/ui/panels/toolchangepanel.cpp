@@ -1,8 +1,5 @@
 #include "toolchangepanel.h"
 
-#include "app/gui/guihelpers.h"
-#include "app/gui/labelindicator.h"
-#include "app/gui/toggleswitch.h"
 #include "controller/cncinfo.h"
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
@@ -11,11 +8,14 @@
 #include "controller/status/cncstatus.h"
 #include "controller/status/devicestatus.h"
 #include "controller/status/iostate.h"
+#include "gui/guihelpers.h"
+#include "gui/labelindicator.h"
+#include "gui/toggleswitch.h"
 #include "machine/imainexecutor.h"
 #include "rtcommandlist.h"
-#include "scripting/macroaction.h"
 #include "scripting/macromanager.h"
 #include "settings/database/toolchangesettings.h"
+#include "settings/records/macroaction.h"
 #include "ui_toolchangepanel.h"
 
 #include <QDebug>

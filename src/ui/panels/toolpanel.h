@@ -2,7 +2,7 @@
 
 #include "controller/tool.h"
 #include "services/mainproviderinheritable.h"
-#include "ui/settings/adapters/settingsadapter.h"
+#include "settings/adapters/settingsadapter.h"
 
 #include <QList>
 #include <QWidget>

@@ -1,10 +1,10 @@
 #include "usercommandspanel.h"
 
-#include "app/gui/guihelpers.h"
 #include "controller/config/configkeys.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
+#include "gui/guihelpers.h"
 #include "panelimages.h"
 #include "settings/mainsettings.h"
 #include "ui_usercommandspanel.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/gui/dynamicorientation.h"
 #include "controller/config/config.h"
+#include "gui/dynamicorientation.h"
 #include "services/mainproviderinheritable.h"
-#include "ui/settings/adapters/settingsadapter.h"
+#include "settings/adapters/settingsadapter.h"
 
 #include <QWidget>
 

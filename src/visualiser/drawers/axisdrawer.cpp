@@ -1,7 +1,7 @@
 #include "axisdrawer.h"
 
-#include "app/gui/guihelpers.h"
 #include "controller/axes.h"
+#include "gui/guihelpers.h"
 
 #include <QFontMetrics>
 #include <QMatrix3x3>

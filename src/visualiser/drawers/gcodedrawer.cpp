@@ -1,8 +1,8 @@
 #include "gcodedrawer.h"
 
-#include "app/gui/guihelpers.h"
 #include "gcode/gcodemodel.h"
 #include "gcode/vector3dmath.h"
+#include "gui/guihelpers.h"
 
 #include <QDebug>
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "heightmapdrawables.h"
 
-#include "app/gui/guihelpers.h"
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
 #include "gcode/heightmapinterpolator.h"
+#include "gui/guihelpers.h"
 #include "machine/heightmapdata.h"
 #include "machine/heightmapsettings.h"
 #include "machine/selectedpoints.h"

@@ -1,6 +1,6 @@
 #include "machineboundsdrawer.h"
 
-#include "app/gui/guihelpers.h"
+#include "gui/guihelpers.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "programboundsdrawer.h"
 
-#include "app/gui/guihelpers.h"
 #include "gcode/gcodemodel.h"
+#include "gui/guihelpers.h"
 #include "util/fuzzycompare.h"
 
 #include <array>

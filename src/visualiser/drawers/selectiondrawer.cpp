@@ -1,6 +1,6 @@
 #include "selectiondrawer.h"
 
-#include "app/gui/guihelpers.h"
+#include "gui/guihelpers.h"
 
 SelectionDrawer::SelectionDrawer() { setPointSize(6); }
 

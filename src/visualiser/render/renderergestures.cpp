@@ -1,6 +1,6 @@
 #include "renderergestures.h"
 
-#include "app/gui/touchevents.h"
+#include "gui/touchevents.h"
 #include "util/angles.h"
 
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "drawprimitives.h"
 
-#include "app/gui/guihelpers.h"
+#include "gui/guihelpers.h"
 
 #include <QColor>
 

@@ -1,8 +1,8 @@
 #include "tooldrawer.h"
 
-#include "app/gui/guihelpers.h"
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
+#include "gui/guihelpers.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "services/mainproviderinheritable.h"

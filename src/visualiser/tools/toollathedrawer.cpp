@@ -1,10 +1,10 @@
 #include "toollathedrawer.h"
 
-#include "app/gui/guihelpers.h"
 #include "controller/axes.h"
 #include "controller/controller.h"
 #include "gcode/gcodemodel.h"
 #include "gcode/programs/programwithdata.h"
+#include "gui/guihelpers.h"
 #include "services/mainproviderinheritable.h"
 #include "settings/mainsettings.h"
 #include "visualiser/drawers/ilatheprogramdrawer.h"

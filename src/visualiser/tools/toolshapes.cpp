@@ -1,6 +1,6 @@
 #include "toolshapes.h"
 
-#include "app/gui/guihelpers.h"
+#include "gui/guihelpers.h"
 #include "settings/mainsettings.h"
 #include "visualiser/scene/drawprimitives.h"
 #include "visualiser/scene/shaderdrawable.h"

@@ -1,13 +1,13 @@
 #include "visualizerwidget.h"
 
-#include "app/gui/guihelpers.h"
 #include "controller/status/cncstatus.h"
+#include "gui/guihelpers.h"
 #include "settings/mainsettings.h"
 #include "textoverlay.h"
 #include "ui_visualizerwidget.h"
+#include "visualiser/mainscene/mainscene.h"
 #include "visualiser/render/glwidgets.h"
 #include "visualiser/render/renderer.h"
-#include "visualiser/scene/mainscene.h"
 #include "visualizerstatuslines.h"
 
 #include <QColor>

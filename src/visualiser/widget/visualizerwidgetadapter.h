@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/settings/adapters/settingsadapter.h"
+#include "settings/adapters/settingsadapter.h"
 
 namespace Ui {
 class VisualizerWidget;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/gui/touchmousefilter.h"
+#include "gui/touchmousefilter.h"
 
 #include <QApplication>
 #include <QPointer>

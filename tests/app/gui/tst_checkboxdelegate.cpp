@@ -1,5 +1,5 @@
-#include "app/gui/checkboxdelegate.h"
-#include "app/gui/checkboxheaderview.h"
+#include "gui/checkboxdelegate.h"
+#include "gui/checkboxheaderview.h"
 
 #include <QPainter>
 #include <QStandardItemModel>

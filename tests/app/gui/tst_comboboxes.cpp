@@ -1,7 +1,7 @@
-#include "app/gui/combobox.h"
-#include "app/gui/comboboxdelegate.h"
-#include "app/gui/comboboxitems.h"
-#include "app/gui/comboboxkey.h"
+#include "gui/combobox.h"
+#include "gui/comboboxdelegate.h"
+#include "gui/comboboxitems.h"
+#include "gui/comboboxkey.h"
 
 #include <QSignalSpy>
 #include <QStandardItemModel>

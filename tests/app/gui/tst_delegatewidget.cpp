@@ -1,4 +1,4 @@
-#include "app/gui/hotkeydelegate.h"
+#include "gui/hotkeydelegate.h"
 #include "support/eventloop.h"
 
 #include <QCheckBox>

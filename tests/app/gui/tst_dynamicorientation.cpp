@@ -1,4 +1,4 @@
-#include "app/gui/dynamicorientation.h"
+#include "gui/dynamicorientation.h"
 #include "support/messagelog.h"
 
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "app/gui/guihelpers.h"
+#include "gui/guihelpers.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -1,5 +1,5 @@
-#include "app/gui/labelindicator.h"
-#include "app/gui/toggleswitch.h"
+#include "gui/labelindicator.h"
+#include "gui/toggleswitch.h"
 
 #include <QPropertyAnimation>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "app/gui/keyboardplacement.h"
+#include "gui/keyboardplacement.h"
 
 #include <QTest>
 

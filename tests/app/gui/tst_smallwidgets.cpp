@@ -1,8 +1,8 @@
-#include "app/gui/colorpicker.h"
-#include "app/gui/filedialog.h"
-#include "app/gui/groupbox.h"
-#include "app/gui/scrollarea.h"
-#include "app/gui/tableview.h"
+#include "gui/colorpicker.h"
+#include "gui/filedialog.h"
+#include "gui/groupbox.h"
+#include "gui/scrollarea.h"
+#include "gui/tableview.h"
 #include "settings/mainsettings.h"
 
 #include <QApplication>

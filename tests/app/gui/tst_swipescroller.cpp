@@ -1,6 +1,6 @@
-#include "app/gui/swiper.h"
-#include "app/gui/touchcontextmenu.h"
-#include "app/gui/touchevents.h"
+#include "gui/swiper.h"
+#include "gui/touchcontextmenu.h"
+#include "gui/touchevents.h"
 #include "support/eventloop.h"
 #include "touchapplication.h"
 

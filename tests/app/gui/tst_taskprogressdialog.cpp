@@ -1,7 +1,7 @@
-#include "app/gui/guihelpers.h"
-#include "app/gui/taskprogressdialog.h"
-#include "app/gui/userinteractionblocker.h"
-#include "app/gui/wheelblocker.h"
+#include "gui/guihelpers.h"
+#include "gui/taskprogressdialog.h"
+#include "gui/userinteractionblocker.h"
+#include "gui/wheelblocker.h"
 #include "util/cancelexception.h"
 #include "util/threadtask.h"
 

@@ -1,5 +1,5 @@
-#include "app/gui/guihelpers.h"
-#include "app/gui/thememanager.h"
+#include "gui/guihelpers.h"
+#include "gui/thememanager.h"
 #include "machine/aapplication.h"
 #include "settings/mainsettings.h"
 #include "support/tempapplicationdirectory.h"

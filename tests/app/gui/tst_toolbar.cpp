@@ -1,4 +1,4 @@
-#include "app/gui/toolbar.h"
+#include "tools/toolbar.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/tooldriver.h"
 

@@ -1,7 +1,7 @@
-#include "app/gui/doublevalidator.h"
-#include "app/gui/ipvalidator.h"
-#include "app/gui/nonmodaldialogs.h"
-#include "app/gui/relativedoublevalidator.h"
+#include "gui/doublevalidator.h"
+#include "gui/ipvalidator.h"
+#include "gui/nonmodaldialogs.h"
+#include "gui/relativedoublevalidator.h"
 
 #include <QAbstractButton>
 #include <QInputDialog>

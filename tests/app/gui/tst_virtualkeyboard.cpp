@@ -1,4 +1,4 @@
-#include "app/gui/virtualkeyboard.h"
+#include "gui/virtualkeyboard.h"
 #include "support/eventloop.h"
 #include "touchapplication.h"
 

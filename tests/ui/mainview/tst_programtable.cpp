@@ -2,7 +2,7 @@
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programwithdata.h"
 #include "machine/imainexecutor.h"
-#include "scripting/macroaction.h"
+#include "settings/records/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/commandbindingmanager.h"
 #include "settings/database/commandbinding.h"

@@ -1,4 +1,4 @@
-#include "app/gui/dynamicorientation.h"
+#include "gui/dynamicorientation.h"
 #include "controller/coordinatesystem.h"
 #include "panelboard.h"
 #include "support/speedsync.h"

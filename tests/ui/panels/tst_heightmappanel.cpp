@@ -1,4 +1,4 @@
-#include "app/gui/groupbox.h"
+#include "gui/groupbox.h"
 #include "gcode/programline.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/gcodeprogram.h"

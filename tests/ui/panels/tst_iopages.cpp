@@ -1,7 +1,7 @@
 #include "pagebench.h"
 
-#include "app/gui/labelindicator.h"
-#include "app/gui/toggleswitch.h"
+#include "gui/labelindicator.h"
+#include "gui/toggleswitch.h"
 #include "controller/config/config.h"
 #include "ui/panels/extentionboardstatus.h"
 #include "ui/panels/iostatus.h"

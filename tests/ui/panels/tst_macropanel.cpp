@@ -1,7 +1,7 @@
 #include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
 #include "panelboard.h"
-#include "scripting/macroaction.h"
+#include "settings/records/macroaction.h"
 #include "scripting/macromanager.h"
 #include "ui/panels/macropanel.h"
 

@@ -1,5 +1,5 @@
-#include "app/gui/comboboxitems.h"
-#include "app/gui/comboboxkey.h"
+#include "gui/comboboxitems.h"
+#include "gui/comboboxkey.h"
 #include "controller/config/config.h"
 #include "logger/qtdebugswitch.h"
 #include "machine/imainexecutor.h"

@@ -1,5 +1,5 @@
-#include "app/gui/dynamicorientation.h"
-#include "app/gui/groupbox.h"
+#include "gui/dynamicorientation.h"
+#include "gui/groupbox.h"
 #include "controller/status/cncstatus.h"
 #include "panelbench.h"
 #include "settings/mainsettings.h"

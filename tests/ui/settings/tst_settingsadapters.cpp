@@ -1,5 +1,5 @@
 #include "settings/mainsettings.h"
-#include "ui/settings/adapters/settingsadapter.h"
+#include "settings/adapters/settingsadapter.h"
 
 #include <QSignalSpy>
 #include <QSpinBox>

@@ -1,0 +1,3 @@
+#include "settings/records/tooltableentry.h"
+
+ToolTableEntry::ToolTableEntry() = default;

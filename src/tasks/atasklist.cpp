@@ -1,7 +1,0 @@
-#include "tasks/atasklist.h"
-
-ATaskList::ATaskList(QObject *parent)
-    : RepeatTaskListAttributes(parent)
-{ }
-
-ATaskList::~ATaskList() = default;

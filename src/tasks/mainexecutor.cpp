@@ -1,0 +1,264 @@
+#include "mainexecutor.h"
+
+#include "controller/connection/connection.h"
+#include "controller/controller.h"
+#include "controller/status/cncstatus.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programexecutioncontext.h"
+#include "gcode/programs/programwithdata.h"
+#include "scripting/macromanager.h"
+#include "settings/database/toolradiusprovider.h"
+#include "settings/records/macroaction.h"
+#include "tasks/macroprogram.h"
+#include "tasks/programtasklist.h"
+#include "tasks/tasklistholder.h"
+#include "util/postable.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QUuid>
+
+#include <exception>
+
+namespace {
+
+constexpr char feedHoldByte = '!';
+constexpr char cycleStartByte = '~';
+constexpr char stopByte = '\x19';
+
+controller::CncStatus *statusOf(controller::Controller *cnc)
+{
+    return cnc ? cnc->status.object() : nullptr;
+}
+
+} // namespace
+
+MainExecutor::MainExecutor(TaskListHolder *taskListHolder, ActiveProgramHolder *activeProgramHolder)
+    : m_events(new MainExecutorEvents)
+    , m_taskListHolder(taskListHolder)
+    , m_activeProgramHolder(activeProgramHolder)
+    , m_guard(new QObject)
+{
+    endRunOnLinkLoss();
+}
+
+MainExecutor::~MainExecutor()
+{
+    delete m_guard;
+    delete m_events;
+}
+
+void MainExecutor::initServices(IControlFunctions *controlFunctions, ScriptVars *scriptVars)
+{
+    setServices(mainExecutor() ? mainExecutor() : this,
+        this->controlFunctions() ? this->controlFunctions() : controlFunctions,
+        this->scriptVars() ? this->scriptVars() : scriptVars,
+        activeProgramHolder() ? activeProgramHolder() : m_activeProgramHolder,
+        taskListHolder() ? taskListHolder() : m_taskListHolder);
+    onInitDone();
+}
+
+void MainExecutor::onInitDone() { }
+
+// A run the controller did not start itself is not ended by the controller
+// when the link goes or the controller resets; its next line would reach the
+// new link. It ends here as the controller's own ones do: forced, since the
+// machine has stopped by itself.
+void MainExecutor::endRunOnLinkLoss()
+{
+    controller::Controller *cnc = controller();
+    if (!cnc)
+        return;
+    const auto end = [this] {
+        if (!isExecuting())
+            return;
+        qDebug() << "[ev_exec]"
+                 << "The link to the controller was lost or reset: the run ends";
+        m_current->abort(true);
+    };
+    connect(cnc->connection.object(), &controller::connection::Connection::closed, this, end);
+    connect(cnc, &controller::Controller::reseting, this, end);
+}
+
+bool MainExecutor::isExecuting() const { return m_current && m_current->isRunning(); }
+
+// Attached, with its own start still posted: a second start meanwhile would
+// run beside it, out of the executor's sight.
+bool MainExecutor::isStarting() const
+{
+    return m_current && !m_current->isRunning() && m_current->context();
+}
+
+bool MainExecutor::isExecutingProgram() const { return isExecuting() && !isMacroRunning(); }
+
+bool MainExecutor::isPaused() const
+{
+    const controller::CncStatus *status = statusOf(controller());
+    return isExecutingProgram() && status && status->isHoldOrQueue();
+}
+
+bool MainExecutor::isMacroRunning() const
+{
+    return isExecuting() && dynamic_cast<MacroProgram *>(m_current);
+}
+
+bool MainExecutor::canPause() const
+{
+    const controller::CncStatus *status = statusOf(controller());
+    return status && isControllerOnline() && isExecutingProgram() && !status->isCheck();
+}
+
+bool MainExecutor::isMachineReady() const
+{
+    return controller() && !isExecuting() && MainProviderInheritable::isMachineReady();
+}
+
+bool MainExecutor::canToggleMacro() const { return isMachineReady() || isMacroRunning(); }
+
+void MainExecutor::abort()
+{
+    if (m_current)
+        m_current->abort(true);
+}
+
+void MainExecutor::stop(bool restoreOnAbort)
+{
+    if (!m_current || m_current->isAborted())
+        return;
+    if (isExecutingProgram())
+        Q_EMIT setRestoreOnAbort(restoreOnAbort);
+    m_current->abort(false);
+}
+
+void MainExecutor::pauseOrResume()
+{
+    if (!canPause())
+        return;
+    const bool held = statusOf(controller())->isHoldOrQueue();
+    connection()->writeByte(held ? cycleStartByte : feedHoldByte);
+}
+
+void MainExecutor::startOrContinue()
+{
+    if (isExecuting())
+        pauseOrResume();
+    else if (controller() && isControllerOnline())
+        start(nullptr);
+}
+
+Executable *MainExecutor::defaultExecutable() const
+{
+    const bool probing = m_activeProgramHolder && m_activeProgramHolder->isProbeProgramActive();
+    const ProgramTaskList *list = m_taskListHolder ? m_taskListHolder->taskList() : nullptr;
+    if (!probing && list && list->hasEnabledTasks())
+        return list->executable();
+    ProgramWithData *program
+        = m_activeProgramHolder ? m_activeProgramHolder->activeProgram() : nullptr;
+    if (program && program->hasLoadedLines())
+        return program;
+    return nullptr;
+}
+
+void MainExecutor::start(Executable *executable)
+{
+    if (!executable)
+        executable = defaultExecutable();
+    if (!executable)
+        return;
+    // The executable may go before the posted step runs.
+    const QPointer<ExecutableSignals> alive(executable->signals());
+    postToThread(this, [this, executable, alive] {
+        if (!alive || !controller() || !isControllerOnline() || isExecuting() || isStarting())
+            return;
+        attach(executable, true);
+    });
+}
+
+void MainExecutor::attach(Executable *executable, bool reportWork)
+{
+    if (m_current)
+        QObject::disconnect(m_current->signals(), nullptr, m_guard, nullptr);
+    m_current = executable;
+    if (!executable)
+        return;
+    ExecutableSignals *signalsObject = executable->signals();
+    connect(signalsObject, &ExecutableSignals::started, m_guard,
+        [this, executable] { Q_EMIT m_events->executionStarted(executable); });
+    connect(signalsObject, &ExecutableSignals::done, m_guard,
+        [this, executable] { Q_EMIT m_events->executionDone(executable); });
+    if (reportWork) {
+        connect(signalsObject, &ExecutableSignals::doneSuccessfully, m_guard,
+            [this, executable] { Q_EMIT showWorkReport(executable); });
+    }
+    connect(signalsObject, &QObject::destroyed, m_guard, [this, executable] {
+        if (m_current == executable)
+            m_current = nullptr;
+    });
+    try {
+        executable->start(makeContext());
+    } catch (const std::exception &e) {
+        // Reached from posted calls and slots: nothing may escape.
+        qCritical() << "[ev_exec]"
+                    << "Run not started:" << e.what();
+    }
+}
+
+void MainExecutor::runMacro(int index)
+{
+    MacroManager *macros = macroManager();
+    if (!macros || !isMachineReady())
+        return;
+    runMacroProgram(macros->selectableMacroAt(index));
+}
+
+void MainExecutor::runMacro(const QString &id)
+{
+    if (MacroManager *macros = macroManager())
+        runMacroProgram(macros->macroById(id));
+}
+
+void MainExecutor::runMacro(const QUuid &uuid) { runMacro(uuid.toString()); }
+
+void MainExecutor::runMacroProgram(Macro *macro)
+{
+    if (!macro)
+        return;
+    const QString id = macro->id().toString();
+    auto *program = new MacroProgram;
+    program->deleteWhenDone();
+    program->setMacroId(id);
+    attach(program, false);
+    ExecutableSignals *signalsObject = program->signals();
+    connect(signalsObject, &ExecutableSignals::started, m_guard,
+        [this, id] { Q_EMIT m_events->macroStarted(id); });
+    connect(signalsObject, &ExecutableSignals::done, m_guard,
+        [this, id] { Q_EMIT m_events->macroDone(id); });
+}
+
+void MainExecutor::stopMacro()
+{
+    if (!isMacroRunning())
+        return;
+    connection()->writeByte(stopByte);
+    m_current->abort(true);
+}
+
+void MainExecutor::toggleMacro(int index)
+{
+    if (isMacroRunning())
+        stopMacro();
+    else
+        runMacro(index);
+}
+
+ProgramExecutionContext *MainExecutor::makeContext()
+{
+    auto *context = new ProgramExecutionContext(controller());
+    auto *radii = new DBToolRadiusProvider(context);
+    context->setEntry<MainSettings>(mainSettings());
+    context->setEntry<ScriptVars>(scriptVars());
+    context->setEntry<IMainExecutor>(this);
+    context->setEntry<TaskListHolder>(taskListHolder());
+    context->setEntry<IToolRadiusProvider>(radii);
+    return context;
+}

@@ -1,3 +1,0 @@
-#include "tools/tooltableentry.h"
-
-ToolTableEntry::ToolTableEntry() = default;
