@@ -2,9 +2,9 @@
 #include "controller/controller.h"
 #include "machine/aapplication.h"
 #include "machine/applicationcontroller.h"
-#include "settings/records/macroaction.h"
 #include "scripting/macrolistwidget.h"
 #include "scripting/macromanager.h"
+#include "settings/records/macroaction.h"
 #include "support/tempapplicationdirectory.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "app/managers.h"
-#include "settings/records/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/nodetestboard.h"
 #include "settings/database/macrossettings.h"
+#include "settings/records/macroaction.h"
 
 #include <QPointer>
 #include <QSignalSpy>

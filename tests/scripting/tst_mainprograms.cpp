@@ -1,13 +1,13 @@
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "nodetestboard.h"
-#include "settings/records/macroaction.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
 #include "services/commandbindingmanager.h"
-#include "tasks/mainexecutor.h"
 #include "settings/database/commandbinding.h"
+#include "settings/records/macroaction.h"
 #include "support/gantryprogram.h"
+#include "tasks/mainexecutor.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QSignalSpy>

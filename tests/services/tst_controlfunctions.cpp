@@ -7,13 +7,13 @@
 #include "controller/status/cncstatus.h"
 #include "machine/jogcontroller.h"
 #include "nodetestboard.h"
-#include "settings/records/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/control/controlfunctions.h"
 #include "services/control/toolcontrol.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "settings/mainsettings.h"
+#include "settings/records/macroaction.h"
 #include "support/stubmainexecutor.h"
 
 #include <QTest>

@@ -3,12 +3,12 @@
 #include "controller/cncinfo.h"
 #include "livedatabase.h"
 #include "nodetestboard.h"
-#include "settings/records/macroaction.h"
 #include "scripting/macromanager.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "services/executivenode/tooldriver.h"
 #include "services/executivenode/toolmodechanger.h"
+#include "settings/records/macroaction.h"
 
 #include <QKeySequence>
 #include <QTest>

@@ -1,14 +1,14 @@
 #include "app/application.h"
-#include "services/advancedmode.h"
 #include "app/managers.h"
 #include "controller/cncinfo.h"
 #include "controller/config/config.h"
 #include "livedatabase.h"
 #include "machine/imainexecutor.h"
 #include "nodetestboard.h"
-#include "settings/records/workprofile.h"
+#include "services/advancedmode.h"
 #include "services/workprofilemanager.h"
 #include "settings/mainsettings.h"
+#include "settings/records/workprofile.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QScopeGuard>

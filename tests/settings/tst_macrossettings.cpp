@@ -1,5 +1,5 @@
-#include "settings/records/macroaction.h"
 #include "settings/database/macrossettings.h"
+#include "settings/records/macroaction.h"
 #include "support/messagelog.h"
 #include "testdatabase.h"
 

@@ -1,5 +1,4 @@
 #include "../services/pagetesting.h"
-#include "tools/toolbar.h"
 #include "fakenodemanager.h"
 #include "services/workprofilemanager.h"
 #include "support/tempapplicationdirectory.h"
@@ -7,6 +6,7 @@
 #include "tasks/programtasklist.h"
 #include "tasks/tasktoolselector.h"
 #include "tasks/ui/tasksettingswidget.h"
+#include "tools/toolbar.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "gui/combobox.h"
-#include "tools/toolbar.h"
 #include "fakenodemanager.h"
+#include "gui/combobox.h"
 #include "support/signalrecorder.h"
 #include "tasks/tasktoolselector.h"
+#include "tools/toolbar.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>

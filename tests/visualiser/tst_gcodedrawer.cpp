@@ -1,8 +1,8 @@
-#include "gui/guihelpers.h"
 #include "gcode/gcodemodel.h"
 #include "gcode/gcodeviewparse.h"
 #include "gcode/programdata.h"
 #include "gcode/programdatareader.h"
+#include "gui/guihelpers.h"
 #include "visualiser/drawers/gcodedrawer.h"
 
 #include "support/messagelog.h"

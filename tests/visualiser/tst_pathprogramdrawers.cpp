@@ -9,13 +9,13 @@
 #include "support/vectorstring.h"
 #include "vertexlists.h"
 #include "visualiser/drawers/gcodedrawer.h"
-#include "visualiser/programs/gcodeprogramdrawer.h"
 #include "visualiser/drawers/lastexecutedline.h"
 #include "visualiser/drawers/programboundsdrawer.h"
+#include "visualiser/drawers/selectiondrawer.h"
+#include "visualiser/programs/gcodeprogramdrawer.h"
 #include "visualiser/programs/programsdrawer.h"
 #include "visualiser/programs/programtoolpathdrawer.h"
 #include "visualiser/programs/rotaryprogramdrawer.h"
-#include "visualiser/drawers/selectiondrawer.h"
 
 #include <QOffscreenSurface>
 #include <QOpenGLContext>

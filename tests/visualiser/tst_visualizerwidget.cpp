@@ -1,7 +1,7 @@
 #include "gui/guihelpers.h"
 #include "services/controlbench.h"
-#include "visualiser/render/renderer.h"
 #include "visualiser/mainscene/mainscene.h"
+#include "visualiser/render/renderer.h"
 #include "visualiser/widget/textoverlay.h"
 #include "visualiser/widget/visualizerwidget.h"
 

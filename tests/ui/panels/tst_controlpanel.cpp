@@ -1,5 +1,5 @@
-#include "gui/dynamicorientation.h"
 #include "controller/coordinatesystem.h"
+#include "gui/dynamicorientation.h"
 #include "panelboard.h"
 #include "support/speedsync.h"
 #include "ui/panels/controlpanel.h"

@@ -1,8 +1,8 @@
 #include "pagebench.h"
 
+#include "controller/config/config.h"
 #include "gui/labelindicator.h"
 #include "gui/toggleswitch.h"
-#include "controller/config/config.h"
 #include "ui/panels/extentionboardstatus.h"
 #include "ui/panels/iostatus.h"
 

@@ -1,8 +1,8 @@
 #include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
 #include "panelboard.h"
-#include "settings/records/macroaction.h"
 #include "scripting/macromanager.h"
+#include "settings/records/macroaction.h"
 #include "ui/panels/macropanel.h"
 
 #include <QAbstractButton>

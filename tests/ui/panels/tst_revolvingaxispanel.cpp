@@ -1,6 +1,6 @@
+#include "controller/config/config.h"
 #include "gui/comboboxitems.h"
 #include "gui/comboboxkey.h"
-#include "controller/config/config.h"
 #include "logger/qtdebugswitch.h"
 #include "machine/imainexecutor.h"
 #include "panelbench.h"

@@ -1,6 +1,6 @@
+#include "controller/status/cncstatus.h"
 #include "gui/dynamicorientation.h"
 #include "gui/groupbox.h"
-#include "controller/status/cncstatus.h"
 #include "panelbench.h"
 #include "settings/mainsettings.h"
 #include "ui/panels/usercommandspanel.h"

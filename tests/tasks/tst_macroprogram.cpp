@@ -1,9 +1,9 @@
 #include "controller/command/command.h"
-#include "settings/records/macroaction.h"
-#include "tasks/macroexecutor.h"
 #include "scripting/macromanager.h"
-#include "tasks/macroprogram.h"
+#include "settings/records/macroaction.h"
 #include "support/controllerlink.h"
+#include "tasks/macroexecutor.h"
+#include "tasks/macroprogram.h"
 
 #include <QSignalSpy>
 #include <QTest>

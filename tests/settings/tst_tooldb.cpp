@@ -1,6 +1,6 @@
-#include "testdatabase.h"
 #include "settings/database/tooldbentry.h"
 #include "settings/database/toolradiusprovider.h"
+#include "testdatabase.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "settings/mainsettings.h"
 #include "settings/adapters/settingsadapter.h"
+#include "settings/mainsettings.h"
 
 #include <QSignalSpy>
 #include <QSpinBox>

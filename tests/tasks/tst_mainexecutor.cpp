@@ -10,13 +10,13 @@
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programexecutioncontext.h"
 #include "gcode/programs/programwithdata.h"
-#include "nodetestboard.h"
-#include "settings/records/macroaction.h"
 #include "scripting/macromanager.h"
-#include "tasks/macroprogram.h"
 #include "scripting/scriptvars.h"
-#include "tasks/mainexecutor.h"
+#include "services/nodetestboard.h"
 #include "settings/database/toolradiusprovider.h"
+#include "settings/records/macroaction.h"
+#include "tasks/macroprogram.h"
+#include "tasks/mainexecutor.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QDeadlineTimer>

@@ -1,15 +1,15 @@
 #include "controller/executors/bindableexecutor.h"
 #include "gcode/programs/gcodeprogram.h"
 #include "gcode/programs/programexecutioncontext.h"
-#include "tasks/gcodeexecutor.h"
-#include "settings/records/macroaction.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
 #include "services/commandbindingmanager.h"
 #include "settings/database/commandbinding.h"
+#include "settings/records/macroaction.h"
 #include "support/controllerlink.h"
 #include "support/gantryprogram.h"
 #include "support/messagelog.h"
+#include "tasks/gcodeexecutor.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,10 +1,10 @@
 #include "controller/config/config.h"
 #include "controller/executors/bindableexecutor.h"
-#include "tasks/executorwatcher.h"
-#include "tasks/macroexecutor.h"
 #include "support/controllerlink.h"
 #include "support/eventloop.h"
 #include "support/programbinder.h"
+#include "tasks/executorwatcher.h"
+#include "tasks/macroexecutor.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "tools/toolbar.h"
 #include "services/executivenode/executivenode.h"
 #include "services/executivenode/tooldriver.h"
+#include "tools/toolbar.h"
 
 #include <QCheckBox>
 #include <QLabel>

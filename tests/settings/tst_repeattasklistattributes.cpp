@@ -1,5 +1,5 @@
-#include "support/messagelog.h"
 #include "settings/records/repeattasklistattributes.h"
+#include "support/messagelog.h"
 
 #include <QSignalSpy>
 #include <QtTest>

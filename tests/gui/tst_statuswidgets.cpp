@@ -1,3 +1,4 @@
+#include "controller/cncinfo.h"
 #include "gui/guihelpers.h"
 #include "gui/lineeditfitcontent.h"
 #include "gui/menucornerwidget.h"
@@ -5,7 +6,6 @@
 #include "gui/sliderbox.h"
 #include "gui/statecolors.h"
 #include "gui/statuswidget.h"
-#include "controller/cncinfo.h"
 #include "support/controllerlink.h"
 
 #include <QSignalSpy>
