@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 
 ./scripts/setup-debian.sh
 ./scripts/check-format.sh
+./scripts/check-layout.sh
 
 build=${BUILD_DIR:-build}
 mkdir -p "$build"
