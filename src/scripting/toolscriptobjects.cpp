@@ -23,7 +23,7 @@ Tool *ToolDatabaseFacade::get_tool(int toolDbNo)
         return nullptr;
     const ToolDbEntry &row = rows.first();
     auto *tool = new Tool(this);
-    tool->setToolNo(row.toolDbNo());
+    tool->setToolNo(row.toolNo());
     tool->setLength(row.length());
     tool->setMeasuredLength(row.measuredLength());
     tool->setRadius(row.radius());
@@ -50,7 +50,7 @@ namespace {
 
 void copyInto(ToolDbEntry &entry, const Tool &tool)
 {
-    entry.setToolDbNo(tool.toolNo());
+    entry.setToolNo(tool.toolNo());
     entry.setLength(tool.length());
     entry.setRadius(tool.radius());
     entry.setMeasuredLength(tool.measuredLength());
@@ -67,7 +67,7 @@ int ToolDatabaseFacade::add_tool(Tool *tool)
         return 0;
     ToolDbEntry entry;
     copyInto(entry, *tool);
-    return entry.save(m_database) ? 1 : 0;
+    return ToolDbEntry::save(entry, m_database) != 0 ? 1 : 0;
 }
 
 int ToolDatabaseFacade::update_tool(Tool *tool)
@@ -79,7 +79,7 @@ int ToolDatabaseFacade::update_tool(Tool *tool)
         return 0;
     ToolDbEntry &entry = rows.first();
     copyInto(entry, *tool);
-    return entry.save(m_database) ? 1 : 0;
+    return ToolDbEntry::save(entry, m_database) != 0 ? 1 : 0;
 }
 
 int ToolDatabaseFacade::delete_tool(int toolDbNo)

@@ -17,3 +17,8 @@ MainProvider::~MainProvider()
 MainProvider *mainProvider() { return current; }
 
 SettingsBase *applicationDatabase() { return current ? current->database() : nullptr; }
+
+SettingsBase *applicationDatabaseOr(SettingsBase *database)
+{
+    return database ? database : applicationDatabase();
+}

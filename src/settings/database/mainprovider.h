@@ -23,3 +23,6 @@ MainProvider *mainProvider();
 
 // The database of mainProvider(); null when there is none.
 SettingsBase *applicationDatabase();
+
+// The database given, or the application's when none is.
+SettingsBase *applicationDatabaseOr(SettingsBase *database);

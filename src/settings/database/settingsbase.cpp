@@ -139,6 +139,12 @@ bool SettingsBase::executeCommand(const QString &sql, const Values &values)
     return query->isActive();
 }
 
+bool SettingsBase::executeChange(const QString &sql, const Values &values)
+{
+    const std::unique_ptr<QSqlQuery> query(executeQuery(sql, values));
+    return query->isActive() && !m_lastError.isValid() && query->numRowsAffected() > 0;
+}
+
 void SettingsBase::clearAllTables(QSqlDatabase &connection)
 {
     QStringList tables;

@@ -43,6 +43,9 @@ public:
     int executeInsert(const QString &sql, const Values &values = Values());
     // True when the statement ran without error.
     bool executeCommand(const QString &sql, const Values &values = Values());
+    // True when the statement ran and changed at least one row: an update or
+    // a delete of a row that is gone reports false.
+    bool executeChange(const QString &sql, const Values &values = Values());
 
     // The error of the last statement, empty when it succeeded.
     QSqlError lastError() const { return m_lastError; }

@@ -9,6 +9,9 @@ class ToolTableEntry
 public:
     // Every number 0, no description.
     ToolTableEntry();
+    ToolTableEntry(int id, int controllerId, int toolNo, double length, double radius,
+        double positionX, double positionY, double positionZ, double positionA,
+        const QString &description);
 
     // The row; 0 while the entry has none.
     int id() const { return m_id; }

@@ -15,6 +15,7 @@
 #include "rtcommandlist.h"
 #include "scripting/macromanager.h"
 #include "settings/database/toolchangesettings.h"
+#include "settings/database/toolholderentry.h"
 #include "settings/records/macroaction.h"
 #include "ui_toolchangepanel.h"
 
@@ -139,11 +140,11 @@ void ToolChangePanel::reloadSettings()
 {
     const controller::CncInfo *info = cncInfo();
     const QList<ToolChangeParams> rows
-        = ToolChangeParamsSettings::selectByController(info ? info->controllerId() : 0);
+        = ToolChangeParamsSettings().selectByController(info ? info->controllerId() : 0);
     if (rows.isEmpty())
         return;
     const ToolChangeParams &params = rows.first();
-    bool available = params.tcType == 1 || params.tcType == 2;
+    bool available = params.tcType() == 1 || params.tcType() == 2;
     if (available) {
         const Config *cfg = config();
         Tool::ToolType mode = Tool::None;
@@ -167,13 +168,13 @@ void ToolChangePanel::reloadSettings()
 
 void ToolChangePanel::updateToolButtons(const ToolChangeParams &params)
 {
-    const bool automatic = params.tcType == 1;
-    const bool manual = params.tcType == 2;
+    const bool automatic = params.tcType() == 1;
+    const bool manual = params.tcType() == 2;
     m_ui->btn_catch->setVisible(automatic);
     m_ui->btn_drop->setVisible(automatic);
     m_ui->btn_measureAuto->setVisible(automatic);
-    m_ui->btn_measureManual->setVisible(manual && params.manualTcTloFromToolDb);
-    m_ui->btn_remWorkZ->setVisible(manual && !params.manualTcTloFromToolDb);
+    m_ui->btn_measureManual->setVisible(manual && params.manualtcTloFromToolDb());
+    m_ui->btn_remWorkZ->setVisible(manual && !params.manualtcTloFromToolDb());
 }
 
 void ToolChangePanel::clearHolders()
@@ -188,17 +189,18 @@ void ToolChangePanel::clearHolders()
 void ToolChangePanel::updateHolders(const ToolChangeParams &params)
 {
     clearHolders();
-    m_ui->w_holders->setVisible(params.tcType == 1);
-    if (params.tcType != 1)
+    m_ui->w_holders->setVisible(params.tcType() == 1);
+    if (params.tcType() != 1)
         return;
     QGridLayout *grid = m_ui->gl_toolGrid;
     grid->addWidget(new QLabel(tr("Holders"), m_ui->w_holders), 0, 0, 1, 2, Qt::AlignLeft);
-    const QList<ToolHolderEntry> holders = ToolHolderEntry::selectByController(params.controllerId);
+    const QList<ToolHolderEntry> holders
+        = ToolHolderEntry::selectByController(params.controllerId());
     int k = 0;
     for (const ToolHolderEntry &holder : holders) {
         ++k;
         grid->addWidget(new QLabel(QStringLiteral("%1:").arg(k), m_ui->w_holders), k, 0);
-        const QString text = holder.toolDbNo ? QString::number(holder.toolDbNo) : QString();
+        const QString text = holder.toolDbNo() ? QString::number(holder.toolDbNo()) : QString();
         auto *indicator = new LabelIndicator(m_ui->w_holders, k, 60, 10, text);
         indicator->setColor(Qt::blue, 0);
         indicator->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -211,21 +213,21 @@ void ToolChangePanel::updateHolders(const ToolChangeParams &params)
 
 void ToolChangePanel::updatePinWidgets(const ToolChangeParams &p)
 {
-    const bool automatic = p.tcType == 1;
+    const bool automatic = p.tcType() == 1;
     m_ui->w_collet->setVisible(automatic);
-    setInputIndicator(m_ui->w_clampled, p.needCheckToolSensors ? p.toolCatchInputId : -1);
-    setInputIndicator(m_ui->w_released, p.needCheckToolSensors ? p.toolReleaseInputId : -1);
-    setOutputSwitch(m_ui->switchCollet, p.toolCtrlOutputId);
+    setInputIndicator(m_ui->w_clampled, p.needCheckToolSensors() ? p.toolCatchInputId() : -1);
+    setInputIndicator(m_ui->w_released, p.needCheckToolSensors() ? p.toolReleaseInputId() : -1);
+    setOutputSwitch(m_ui->switchCollet, p.toolCtrlOutputId());
 
-    m_ui->w_toolBasket->setVisible(automatic && p.enableToolBasketControl);
-    setInputIndicator(m_ui->w_opened, p.basketOnInputId);
-    setInputIndicator(m_ui->w_closed, p.basketOffInputId);
-    setOutputSwitch(m_ui->switchBasket, p.basketCtrlOutputId);
+    m_ui->w_toolBasket->setVisible(automatic && p.enableToolBasketControl());
+    setInputIndicator(m_ui->w_opened, p.basketOnInputId());
+    setInputIndicator(m_ui->w_closed, p.basketOffInputId());
+    setOutputSwitch(m_ui->switchBasket, p.basketCtrlOutputId());
 
-    m_ui->w_brush->setVisible(automatic && p.enableBrushControl);
-    setInputIndicator(m_ui->w_up, p.brushUpInputId);
-    setInputIndicator(m_ui->w_down, p.brushDownInputId);
-    setOutputSwitch(m_ui->switchBrush, p.brushCtrlOutputId);
+    m_ui->w_brush->setVisible(automatic && p.enableBrushControl());
+    setInputIndicator(m_ui->w_up, p.brushUpInputId());
+    setInputIndicator(m_ui->w_down, p.brushDownInputId());
+    setOutputSwitch(m_ui->switchBrush, p.brushCtrlOutputId());
 }
 
 void ToolChangePanel::refreshStatus()

@@ -16,7 +16,7 @@ class IOState;
 class LabelIndicator;
 class QToolButton;
 class RTControllerCommandList;
-struct ToolChangeParams;
+class ToolChangeParams;
 
 // The tool changer of the connected controller: the current tool, the
 // tool-change macros run with the chosen tool filled in, the holders of an
