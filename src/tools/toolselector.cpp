@@ -79,7 +79,7 @@ void ToolSelector::setToolType(ToolType type)
 void ToolSelector::fillToolTypes(bool keepCurrent)
 {
     std::optional<ToolType> type = keepCurrent ? toolType() : std::nullopt;
-    disconnect(m_ui->cb_mode, nullptr, this, nullptr);
+    const ComboBoxSignalGuard guard = suppressComboBoxSignals();
     fillComboBox();
     if (!type)
         type = defaultToolType();
@@ -87,7 +87,19 @@ void ToolSelector::fillToolTypes(bool keepCurrent)
     if (type)
         setToolType(*type);
     updateNodes(false);
-    connectComboBox();
+}
+
+ToolSelector::ComboBoxSignalGuard::ComboBoxSignalGuard(ToolSelector *selector)
+    : m_selector(selector)
+{
+    QObject::disconnect(m_selector->m_ui->cb_mode, nullptr, m_selector, nullptr);
+}
+
+ToolSelector::ComboBoxSignalGuard::~ComboBoxSignalGuard() { m_selector->connectComboBox(); }
+
+ToolSelector::ComboBoxSignalGuard ToolSelector::suppressComboBoxSignals()
+{
+    return ComboBoxSignalGuard(this);
 }
 
 void ToolSelector::fillComboBox()

@@ -46,6 +46,21 @@ public:
     // Invalid shows the combo box's text struck out.
     void setNodesValid(bool valid);
 
+    // Holds the combo box's signals away from the selector while it lives;
+    // its end connects them again, whatever way its holder leaves.
+    class ComboBoxSignalGuard
+    {
+    public:
+        explicit ComboBoxSignalGuard(ToolSelector *selector);
+        ~ComboBoxSignalGuard();
+        ComboBoxSignalGuard(const ComboBoxSignalGuard &) = delete;
+        ComboBoxSignalGuard &operator=(const ComboBoxSignalGuard &) = delete;
+
+    private:
+        ToolSelector *m_selector;
+    };
+    [[nodiscard]] ComboBoxSignalGuard suppressComboBoxSignals();
+
 Q_SIGNALS:
     // The operator chose another tool type; the rows are rebuilt.
     void toolTypeChanged();
