@@ -1,6 +1,8 @@
 #include "settings/adapters/settingsadapter.h"
+#include "settings/adapters/stepfilter.h"
 #include "settings/mainsettings.h"
 
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QToolButton>
@@ -78,6 +80,10 @@ private Q_SLOTS:
     void decimalValueShowsWhole_data();
     void decimalValueShowsWhole();
     void valueStoresOnlyAChange();
+    void currentTextSelectsItsItem_data();
+    void currentTextSelectsItsItem();
+    void stepFilterShowsTheMarkerInWords_data();
+    void stepFilterShowsTheMarkerInWords();
 };
 
 void TestSettingsAdapters::perspectiveStateLoadsAndSaves()
@@ -246,6 +252,71 @@ void TestSettingsAdapters::valueStoresOnlyAChange()
     binder.save();
     QCOMPARE(changes.count(), 1);
     QCOMPARE(m_settings.feedOverrideValue.value(), 120);
+}
+
+void TestSettingsAdapters::currentTextSelectsItsItem_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("editable, an item") << true << "2000" << 2 << "2000";
+    QTest::newRow("editable, typed") << true << "750" << 0 << "750";
+    QTest::newRow("fixed, an item") << false << "500" << 1 << "500";
+    QTest::newRow("fixed, unknown") << false << "750" << 0 << "100";
+}
+
+void TestSettingsAdapters::currentTextSelectsItsItem()
+{
+    QFETCH(bool, editable);
+    QFETCH(QString, stored);
+    QFETCH(int, index);
+    QFETCH(QString, shown);
+    QComboBox box;
+    box.setEditable(editable);
+    box.addItems({ "100", "500", "2000" });
+    m_settings.jogFeedZ.setValue(stored);
+    ui_binders::CurrentText<QComboBox *, QString> binder(
+        &box, new ui_binders::StorageFilter<QString>(&m_settings.jogFeedZ));
+    binder.load();
+    QCOMPARE(box.currentIndex(), index);
+    QCOMPARE(box.currentText(), shown);
+}
+
+void TestSettingsAdapters::stepFilterShowsTheMarkerInWords_data()
+{
+    QTest::addColumn<QStringList>("stored");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("marker") << QStringList { "~", "1", "5" }
+                            << QStringList { "Continuously", "1", "5" };
+    QTest::newRow("steps only") << QStringList { "0.1", "10" } << QStringList { "0.1", "10" };
+    QTest::newRow("marker matched exactly")
+        << QStringList { "~ ", "~~", "continuously" } << QStringList { "~ ", "~~", "continuously" };
+}
+
+void TestSettingsAdapters::stepFilterShowsTheMarkerInWords()
+{
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, shown);
+    m_settings.jogSteps.setValue(stored);
+    m_settings.jogStepXYZ.setValue(stored.constFirst());
+    settings_adapter::StepFilter<QStringList> list(&m_settings.jogSteps);
+    settings_adapter::StepFilter<QString> step(&m_settings.jogStepXYZ);
+    QCOMPARE(list.get(), shown);
+    QCOMPARE(step.get(), shown.constFirst());
+
+    // What was shown goes back as it was stored, without a change.
+    QSignalSpy listChanges(m_settings.jogSteps.events(), &AttrEvents::changed);
+    QSignalSpy stepChanges(m_settings.jogStepXYZ.events(), &AttrEvents::changed);
+    list.set(shown);
+    step.set(shown.constFirst());
+    QCOMPARE(listChanges.count(), 0);
+    QCOMPARE(stepChanges.count(), 0);
+
+    list.set(QStringList { "Continuously", "2" });
+    step.set(QStringLiteral("Continuously"));
+    QCOMPARE(m_settings.jogSteps.value(), (QStringList { "~", "2" }));
+    QCOMPARE(m_settings.jogStepXYZ.value(), QStringLiteral("~"));
 }
 
 QTEST_MAIN(TestSettingsAdapters)

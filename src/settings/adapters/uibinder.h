@@ -165,14 +165,24 @@ public:
 };
 
 // The current text of a combo box. A stored text that is not among the items
-// of a box that cannot be edited leaves the selection as it is.
+// of a box that cannot be edited leaves the selection as it is; an editable
+// box shows it as typed. A stored text that is an item selects that item, so
+// that moving to the next or previous item starts from it.
 template <class W, class T> class CurrentText : public GenericUIBinder<W, T>
 {
 public:
     using GenericUIBinder<W, T>::GenericUIBinder;
 
     void save() override { this->filter().set(T(this->widget()->currentText())); }
-    void load() override { this->widget()->setCurrentText(this->filter().get()); }
+    void load() override
+    {
+        const T &stored = this->filter().get();
+        const int index = this->widget()->findText(stored);
+        if (index >= 0)
+            this->widget()->setCurrentIndex(index);
+        else
+            this->widget()->setCurrentText(stored);
+    }
 };
 
 // The current index of a combo box. A stored index that names no item leaves
