@@ -2,13 +2,14 @@
 
 #include "machine/jogdelegate.h"
 
-// How the on-screen controls jog. The fast and one-millimetre modifiers of
-// the jog panel come with it; until then every jog is a normal one.
+// How the on-screen controls jog: Control held jogs one millimetre, Alt
+// fast, anything else normally. It reads the modifiers of the application's
+// latest input event, so a click jogs as the modifiers held with it say.
 class GUIJogDelegate : public JogDelegate
 {
     Q_OBJECT
 public:
     GUIJogDelegate();
 
-    JogType jogType() const override { return NORMAL; }
+    JogType jogType() const override;
 };

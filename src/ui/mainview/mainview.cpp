@@ -231,7 +231,7 @@ void MainView::updateHotkeyIndication()
 {
     const hotkey::Actions *actions = hotkey::Actions::instance();
     m_visualizer->setKeyboardControl(actions && actions->isEnabled());
-    m_ui->jogWidget->updateHotkeyIndication();
+    m_ui->jogWidget->updateKeyboardControlMark();
 }
 
 void MainView::initTaskList()

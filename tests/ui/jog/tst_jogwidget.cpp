@@ -1,0 +1,367 @@
+#include "controller/cncinfo.h"
+#include "gui/comboboxitems.h"
+#include "input/hotkey/actions.h"
+#include "machine/ijogcontroller.h"
+#include "machine/imainexecutor.h"
+#include "ui/jog/jogcmdwidget.h"
+#include "ui/jog/jogwidget.h"
+#include "ui/panels/panelboard.h"
+#include "util/executable.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QSettings>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+MainSettings *settings() { return Managers::mainSettings(); }
+IMainExecutor *executor() { return mainWindow()->mainExecutor(); }
+IJogController *jogController() { return mainWindow()->controlFunctions()->jogController(); }
+
+using Lines = QList<QByteArray>;
+
+} // namespace
+
+// The jog panel in the running application, on the main window's jog
+// controller and delegate, against the fake controller: what its pad puts on
+// the wire, how its rows follow the settings, and what it keeps.
+class tst_JogWidget : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PanelBoard> m_board;
+    std::unique_ptr<JogWidget> m_panel;
+    std::unique_ptr<Executable> m_job;
+
+    template <class W = QWidget> W *part(const char *name) const
+    {
+        return m_panel->findChild<W *>(QLatin1String(name));
+    }
+    QComboBox *box(const char *name) const { return part<QComboBox>(name); }
+    JogCmdWidget *pad() const { return m_panel->jogCmdWidget(); }
+    QToolButton *padButton(const QString &name) const
+    {
+        return pad()->findChild<QToolButton *>(name);
+    }
+    Lines click(QToolButton *button, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::mouseClick(button, Qt::LeftButton, modifiers);
+        return m_board->linesUntilMarker();
+    }
+    void setSteps()
+    {
+        box("cboJogStepXYZ")->setCurrentText(QStringLiteral("0.1"));
+        box("cboJogFeedXY")->setCurrentText(QStringLiteral("1000"));
+        box("cboJogFeedZ")->setCurrentText(QStringLiteral("2000"));
+        // Boxes the gantry does not use: nothing of them may reach the wire.
+        box("cboJogStepY")->setCurrentText(QStringLiteral("5"));
+        box("cboJogFeedY")->setCurrentText(QStringLiteral("500"));
+        box("cboJogStepZ")->setCurrentText(QStringLiteral("10"));
+    }
+    static void resetJogStates()
+    {
+        MainSettings *s = settings();
+        for (Attribute *attribute : std::initializer_list<Attribute *> { &s->jogPanel, &s->jogSteps,
+                 &s->jogStepsRotary, &s->jogFeeds, &s->jogFeedsRotary, &s->jogStepXYZ, &s->jogStepY,
+                 &s->jogStepZ, &s->jogStepA, &s->jogStepB, &s->jogStepC, &s->jogFeedXY,
+                 &s->jogFeedY, &s->jogFeedZ, &s->jogFeedA, &s->jogFeedB, &s->jogFeedC,
+                 &s->machineType, &s->latheCutterOppositeSide, &s->gantryShowAxis,
+                 &s->latheShowAxis, &s->jogLatheSeparateXZStepFeed, &s->jogDiagonalButtonsVisible,
+                 &s->panelJogVisible, &s->panelJogButtons, &s->allowWorkZeroChangeOnHold,
+                 &s->keyboardControl, &s->moveOnHoldStep })
+            attribute->reset();
+    }
+    bool hidden(const QString &name) const
+    {
+        QWidget *widget = m_panel->findChild<QWidget *>(name);
+        return widget && widget->isHidden();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QTRY_VERIFY(mainWindow());
+        m_board = std::make_unique<PanelBoard>(
+            QList<QByteArray> { "$110=5000", "$111=5000", "$112=5000" });
+        QVERIFY(m_board->connect());
+    }
+
+    void init()
+    {
+        resetJogStates();
+        m_panel = std::make_unique<JogWidget>();
+        m_panel->resize(520, 480);
+        serve(m_panel.get(), &JogWidget::updateState);
+        m_panel->init(settings());
+        m_panel->load();
+        m_panel->applySettings();
+        QVERIFY(!m_panel->isHidden());
+        QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+        // What a change of the machine kind has the station write is out.
+        m_board->linesUntilMarker();
+    }
+
+    void cleanup()
+    {
+        if (m_job) {
+            m_job->abort(true);
+            QTRY_VERIFY(!executor()->isExecuting());
+        }
+        m_panel.reset();
+        m_job.reset();
+        if (hotkey::Actions *actions = hotkey::Actions::instance())
+            actions->setEnabled(false);
+        QVERIFY(m_board->reportState("Idle"));
+        m_board->linesUntilMarker();
+    }
+
+    void gantryPadJogsByStepAndFeed_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("X+") << "cmdXPlus" << 0 << QByteArray("$J=G21G91X0.1000F1000");
+        QTest::newRow("Y-X+") << "cmdYMinusXPlus" << 0
+                              << QByteArray("$J=G21G91X0.1000Y-0.1000F1000");
+        QTest::newRow("Y+ takes the common step and feed")
+            << "cmdYPlus" << 0 << QByteArray("$J=G21G91Y0.1000F1000");
+        QTest::newRow("Z+ takes its own feed")
+            << "cmdZPlus" << 0 << QByteArray("$J=G21G91Z0.1000F2000");
+        QTest::newRow("Control: one millimetre")
+            << "cmdXPlus" << int(Qt::ControlModifier) << QByteArray("$J=G21G91X1.0000F1000");
+    }
+    void gantryPadJogsByStepAndFeed()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, modifiers);
+        QFETCH(QByteArray, line);
+        setSteps();
+        QCOMPARE(click(padButton(button), Qt::KeyboardModifiers(modifiers)), Lines { line });
+    }
+
+    void latheCutterSideFlipsX()
+    {
+        settings()->machineType.setValue(machine::Lathe);
+        settings()->latheCutterOppositeSide.setValue(true);
+        m_panel->applySettings();
+        QTRY_VERIFY(pad()->isVisible());
+        setSteps();
+        m_board->linesUntilMarker();
+        const QPointer<JogCmdWidget> opposite = pad();
+        QCOMPARE(opposite->metaObject()->className(), "JogCmdLatheWidget");
+        QCOMPARE(pad()->xPlusButton()->text(), QStringLiteral("X-"));
+        QCOMPARE(pad()->xMinusButton()->text(), QStringLiteral("X+"));
+        QCOMPARE(click(pad()->xPlusButton()), Lines { "$J=G21G91X-0.1000F1000" });
+
+        settings()->latheCutterOppositeSide.setValue(false);
+        m_panel->applySettings();
+        QVERIFY(!opposite);
+        QTRY_VERIFY(pad()->isVisible());
+        QCOMPARE(pad()->xPlusButton()->text(), QStringLiteral("X+"));
+        QCOMPARE(click(pad()->xPlusButton()), Lines { "$J=G21G91X0.1000F1000" });
+        QCOMPARE(click(pad()->xMinusButton()), Lines { "$J=G21G91X-0.1000F1000" });
+    }
+
+    void rowsFollowTheMachineAndItsAxes_data()
+    {
+        QTest::addColumn<int>("machine");
+        QTest::addColumn<int>("mask");
+        QTest::addColumn<bool>("separate");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QString>("stepLabel");
+        const QStringList rotary { "lblStepA", "cboJogStepA", "lblFeedA", "cboJogFeedA", "lblStepB",
+            "cboJogFeedC", "cmdAPlus", "cmdAMinus", "cmdBPlus", "cmdCMinus" };
+        QTest::newRow("gantry XYZ") << int(machine::Gantry) << 7 << false
+                                    << QStringList { "label_23", "cboJogFeedZ", "cmdZPlus",
+                                           "cmdYMinus", "cmdXPlus", "cmdYPlusXPlus" }
+                                    << QStringList { "lbl_stepY", "cboJogStepY", "label_26",
+                                           "cboJogFeedY", "lbl_stepZ", "cboJogStepZ" }
+                + rotary << "Step XYZ:";
+        QTest::newRow("gantry without Z")
+            << int(machine::Gantry) << 3 << false
+            << QStringList { "label_23", "cboJogFeedZ", "cmdYPlusXPlus" }
+            << QStringList { "cmdZPlus", "cmdZMinus", "cboJogStepZ" } + rotary << "Step XYZ:";
+        QTest::newRow("gantry without Y: no diagonals")
+            << int(machine::Gantry) << 5 << false << QStringList { "cmdXPlus", "cmdZPlus" }
+            << QStringList { "cmdYPlus", "cmdYPlusXPlus", "cmdYMinusXMinus" } << "Step XYZ:";
+        QTest::newRow("lathe XZ shared")
+            << int(machine::Lathe) << 5 << false << QStringList { "cmdXPlus", "cmdZMinus" }
+            << QStringList { "lbl_stepZ", "cboJogStepZ", "label_23", "cboJogFeedZ", "cmdYPlus" }
+            << "Step XZ:";
+        QTest::newRow("lathe Z separate")
+            << int(machine::Lathe) << 5 << true
+            << QStringList { "lbl_stepZ", "cboJogStepZ", "label_23", "cboJogFeedZ" }
+            << QStringList { "cboJogStepY", "cmdYPlus" } << "Step X:";
+    }
+    void rowsFollowTheMachineAndItsAxes()
+    {
+        QFETCH(int, machine);
+        QFETCH(int, mask);
+        QFETCH(bool, separate);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, hidden);
+        QFETCH(QString, stepLabel);
+        settings()->machineType.setValue(machine::MachineType(machine));
+        settings()->gantryShowAxis.setValue(mask);
+        settings()->latheShowAxis.setValue(mask);
+        settings()->jogLatheSeparateXZStepFeed.setValue(separate);
+        m_panel->applySettings();
+        QTRY_VERIFY(pad()->isVisible());
+        for (const QString &name : shown)
+            QVERIFY2(!this->hidden(name) && m_panel->findChild<QWidget *>(name), qPrintable(name));
+        for (const QString &name : hidden)
+            QVERIFY2(this->hidden(name), qPrintable(name));
+        QCOMPARE(part<QLabel>("lbl_stepXYZ")->text(), stepLabel);
+    }
+
+    void stepListsLoadAndStoreContinuousAsTilde()
+    {
+        const QStringList linear { "Continuously", "0.01", "0.1", "1", "5", "10", "100" };
+        for (const char *name : { "cboJogStepXYZ", "cboJogStepY", "cboJogStepB", "cboJogStepC" }) {
+            QCOMPARE(comboBoxItems(box(name)), linear);
+            QCOMPARE(box(name)->currentText(), QStringLiteral("Continuously"));
+        }
+        QCOMPARE(
+            box("cboJogStepA")->itemText(box("cboJogStepA")->count() - 1), QStringLiteral("360"));
+        QCOMPARE(box("cboJogFeedA")->itemText(0), QStringLiteral("360"));
+        QCOMPARE(box("cboJogFeedB")->itemText(0), QStringLiteral("100"));
+        QCOMPARE(box("cboJogFeedXY")->currentText(), QStringLiteral("12000"));
+
+        QSignalSpy lists(settings()->jogSteps.events(), &AttrEvents::changed);
+        QSignalSpy steps(settings()->jogStepXYZ.events(), &AttrEvents::changed);
+        m_panel->save();
+        QCOMPARE(lists.count(), 0);
+        QCOMPARE(steps.count(), 0);
+
+        settings()->jogStepB.setValue(QStringLiteral("1"));
+        m_panel->load();
+        QCOMPARE(box("cboJogStepB")->currentText(), QStringLiteral("1"));
+        box("cboJogStepB")->setCurrentIndex(0);
+        m_panel->save();
+        QCOMPARE(settings()->jogStepB.value(), QStringLiteral("~"));
+        QCOMPARE(settings()->jogSteps.value().constFirst(), QStringLiteral("~"));
+        settings()->save();
+        const QSettings file(MainSettings::fileName(), QSettings::IniFormat);
+        QStringList keys;
+        for (const QString &key : file.allKeys()) {
+            if (key.endsWith(QLatin1String("jogStepB")))
+                keys << key;
+        }
+        QCOMPARE(keys.size(), 1);
+        QCOMPARE(file.value(keys.constFirst()).toString(), QStringLiteral("~"));
+    }
+
+    void foldedTitleShowsTheKeyboardJogValues()
+    {
+        hotkey::Actions::instance()->setEnabled(true);
+        settings()->keyboardControl.setValue(true);
+        auto *group = part<QGroupBox>("grpJog");
+        group->setChecked(false);
+        QVERIFY(part("widgetJog")->isHidden());
+        QCOMPARE(group->title(), QStringLiteral("Jog (C/12000/2000)"));
+        m_panel->updateKeyboardControlMark();
+        QCOMPARE(group->property("overrided").toBool(), true);
+
+        QComboBox *steps = box("cboJogStepXYZ");
+        steps->setCurrentIndex(steps->count() - 2);
+        Q_EMIT jogController()->stepNext();
+        QCOMPARE(steps->currentText(), QStringLiteral("100"));
+        Q_EMIT jogController()->stepNext();
+        QCOMPARE(steps->currentText(), QStringLiteral("100"));
+        QCOMPARE(group->title(), QStringLiteral("Jog (100/12000/2000)"));
+        Q_EMIT jogController()->feedZPrev();
+        QCOMPARE(group->title(), QStringLiteral("Jog (100/12000/1000)"));
+
+        group->setChecked(true);
+        QCOMPARE(group->title(), QStringLiteral("Jog"));
+        hotkey::Actions::instance()->setEnabled(false);
+        m_panel->updateKeyboardControlMark();
+        QCOMPARE(group->property("overrided").toBool(), false);
+    }
+
+    void heldJobMovesOnHoldByTheLinearButtons()
+    {
+        settings()->allowWorkZeroChangeOnHold.setValue(true);
+        QVERIFY(part("cboOnHoldStep")->isHidden());
+        m_job = std::make_unique<Executable>([](const auto &, Executable *) {});
+        executor()->start(m_job.get());
+        QTRY_VERIFY(executor()->isExecuting());
+        QVERIFY(m_board->reportState("Hold:0"));
+        QTRY_VERIFY(executor()->isPaused());
+        QVERIFY(!jogController()->canJog());
+
+        QVERIFY(!part("cboOnHoldStep")->isHidden());
+        QVERIFY(part("cboOnHoldStep")->isEnabled());
+        QVERIFY(!part("lbl_onHoldStep")->isHidden());
+        for (QToolButton *button :
+            { pad()->xPlusButton(), pad()->xMinusButton(), pad()->yPlusButton(),
+                pad()->yMinusButton(), pad()->zPlusButton(), pad()->zMinusButton() })
+            QVERIFY2(button->isEnabled(), qPrintable(button->objectName()));
+        for (QToolButton *button : { pad()->yPlusXPlusButton(), pad()->yMinusXMinusButton(),
+                 pad()->aPlusButton(), pad()->cMinusButton() })
+            QVERIFY2(!button->isEnabled(), qPrintable(button->objectName()));
+
+        box("cboOnHoldStep")->setCurrentText(QStringLiteral("0.1"));
+        QCOMPARE(settings()->moveOnHoldStep.value(), QStringLiteral("0.1"));
+        m_board->peer.clearReceived();
+        QTest::mouseClick(pad()->yMinusButton(), Qt::LeftButton);
+        // The fake takes 0xDB for a line's byte: it stays in its line buffer.
+        QTRY_VERIFY(m_board->peer.received().contains('\xDB'));
+        QCOMPARE(m_board->peer.received().count('\xDB'), 1);
+        Managers::controller()->send(QStringLiteral("G4P0"));
+        QVERIFY(m_board->waitForLine("\xDBG4P0"));
+        QCOMPARE(m_board->linesUntilMarker(), Lines { "\xDBG4P0" });
+    }
+
+    void buttonsShowTextInsteadOfIcons()
+    {
+        settings()->panelJogButtons.setValue(1);
+        m_panel->applySettings();
+        for (QToolButton *button : pad()->findChildren<QToolButton *>()) {
+            if (button != pad()->stopButton())
+                QVERIFY2(button->icon().isNull(), qPrintable(button->objectName()));
+        }
+        settings()->panelJogButtons.setValue(0);
+        m_panel->applySettings();
+        for (QToolButton *button : pad()->findChildren<QToolButton *>())
+            QVERIFY2(!button->icon().pixmap(16).isNull(), qPrintable(button->objectName()));
+    }
+
+    void statusChangesKeepAPanelSwitchedOff()
+    {
+        settings()->panelJogVisible.setValue(false);
+        m_panel->applySettings();
+        QVERIFY(m_panel->isHidden());
+        QVERIFY(m_board->reportState("Run"));
+        QVERIFY(m_board->reportState("Idle"));
+        QVERIFY(m_board->waitReports(2));
+        QVERIFY(m_panel->isHidden());
+        settings()->panelJogVisible.setValue(true);
+        m_panel->applySettings();
+        QVERIFY(!m_panel->isHidden());
+    }
+
+    // Last: the session ends on the extension board.
+    void extensionBoardHidesThePanel()
+    {
+        auto board = std::make_unique<PanelBoard>(QList<QByteArray> { "$110=5000" });
+        board->script.answers.insert("$459", { "$459=12", "ok" });
+        QVERIFY(board->connect());
+        m_board = std::move(board);
+        QVERIFY(Managers::cncInfo()->isExtensionBoard());
+        // As the window does at every new session.
+        m_panel->updateState();
+        QVERIFY(m_panel->isHidden());
+        m_panel->applySettings();
+        QVERIFY(m_panel->isHidden());
+    }
+};
+
+int main(int argc, char *argv[]) { return runInApplication<tst_JogWidget>(argc, argv); }
+
+#include "tst_jogwidget.moc"
