@@ -617,6 +617,10 @@ bool JogWidget::isKeyboardControlActive() const
 
 void JogWidget::updateKeyboardControlMark()
 {
+    // The panel itself says whether the hot keys are on, as before; its
+    // group box, which the style sheet colours, whether they jog now.
+    const hotkey::Actions *actions = hotkey::Actions::instance();
+    setProperty(overridedProperty, actions && actions->isEnabled());
     const bool active = isKeyboardControlActive();
     GroupBox *group = m_ui->grpJog;
     if (group->property(overridedProperty).toBool() != active) {

@@ -56,8 +56,9 @@ public:
     void applySettings();
     // Enabled controls and visibility after a machine, executor or jog change.
     void updateState();
-    // The group box's "overrided" mark and the title follow whether the
-    // keyboard jogs the machine.
+    // The panel's "overrided" mark follows whether the hot keys are on; the
+    // group box's mark and the title whether the keyboard jogs the machine
+    // now (hot keys on, a valid status, nothing running).
     void updateKeyboardControlMark();
     bool isKeyboardControlActive() const;
 

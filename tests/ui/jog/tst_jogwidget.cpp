@@ -119,6 +119,38 @@ private Q_SLOTS:
         m_board->linesUntilMarker();
     }
 
+    void padOfTheMachineKind_data()
+    {
+        QTest::addColumn<int>("machine");
+        QTest::addColumn<int>("buttons");
+        QTest::addColumn<bool>("diagonals");
+        QTest::newRow("gantry") << int(machine::Gantry) << 17 << true;
+        QTest::newRow("lathe") << int(machine::Lathe) << 13 << false;
+    }
+    void padOfTheMachineKind()
+    {
+        QFETCH(int, machine);
+        QFETCH(int, buttons);
+        QFETCH(bool, diagonals);
+        settings()->machineType.setValue(machine::MachineType(machine));
+        m_panel->applySettings();
+        const QList<QToolButton *> all = pad()->findChildren<QToolButton *>();
+        QCOMPARE(all.size(), buttons);
+        for (const QToolButton *button : all) {
+            QVERIFY2(button->objectName().startsWith(QLatin1String("cmd")),
+                qPrintable(button->objectName()));
+            QCOMPARE(button->property("class").toString(), QStringLiteral("btn"));
+            QVERIFY2(!button->icon().pixmap(16).isNull(), qPrintable(button->objectName()));
+        }
+        QCOMPARE(pad()->stopButton()->toolTip(), QStringLiteral("Stop"));
+        QCOMPARE(pad()->stopButton()->text(), QString());
+        QCOMPARE(pad()->yPlusXMinusButton() != nullptr, diagonals);
+        QCOMPARE(pad()->aArrowsLayout() != nullptr, diagonals);
+        QCOMPARE(pad()->aLayout() == nullptr, diagonals);
+        QCOMPARE(pad()->yLayout() == nullptr, diagonals);
+        QVERIFY(pad()->arrowsLayout());
+    }
+
     void gantryPadJogsByStepAndFeed_data()
     {
         QTest::addColumn<QString>("button");
