@@ -20,10 +20,22 @@ MessageLog::~MessageLog()
     current = nullptr;
 }
 
+QStringList MessageLog::messages() const
+{
+    std::lock_guard lock(m_lock);
+    return m_messages;
+}
+
+void MessageLog::clear()
+{
+    std::lock_guard lock(m_lock);
+    m_messages.clear();
+}
+
 QStringList MessageLog::warnings() const
 {
     QStringList texts;
-    for (const QString &message : m_messages) {
+    for (const QString &message : messages()) {
         if (message.startsWith(warningPrefix))
             texts.append(message.mid(warningPrefix.size()));
     }
@@ -35,6 +47,7 @@ void MessageLog::record(QtMsgType type, const QMessageLogContext &, const QStrin
     static const char *const prefixes[]
         = { "debug: ", "warning: ", "critical: ", "fatal: ", "info: " };
     const int index = int(type) >= 0 && int(type) < 5 ? int(type) : 0;
+    std::lock_guard lock(current->m_lock);
     current->m_messages.append(QLatin1String(prefixes[index]) + text);
 }
 

@@ -2,12 +2,13 @@
 
 #include <QStringList>
 #include <QtGlobal>
+#include <mutex>
 
 namespace support {
 
 // Records the messages logged while it exists, each as its type's prefix
 // ("debug: ", "warning: ", ...) followed by the text, and restores the
-// previous handler when it goes. One at a time.
+// previous handler when it goes. One at a time; any thread may log.
 class MessageLog
 {
 public:
@@ -17,14 +18,15 @@ public:
     MessageLog(const MessageLog &) = delete;
     MessageLog &operator=(const MessageLog &) = delete;
 
-    const QStringList &messages() const { return m_messages; }
+    QStringList messages() const;
     // The texts of the warnings only, without prefix.
     QStringList warnings() const;
-    void clear() { m_messages.clear(); }
+    void clear();
 
 private:
     static void record(QtMsgType type, const QMessageLogContext &context, const QString &text);
 
+    mutable std::mutex m_lock;
     QStringList m_messages;
     QtMessageHandler m_previous;
 };
