@@ -11,6 +11,9 @@ class frmAtc : public QDialog
 public:
     explicit frmAtc(QWidget *parent = nullptr);
 
+    // Shows the page of that row of the page list.
+    void selectPage(int row);
+
 Q_SIGNALS:
     void updateToolChangeSettings();
 };
