@@ -13,7 +13,7 @@ mkdir -p "$build"
 
 # The suites of multi-threaded code, run once more under ThreadSanitizer.
 threaded_suites=(tst_threadtask tst_aprogramdata tst_logshutdown tst_visualizerprogramdata tst_deviceactions
-    tst_usb)
+    tst_usb tst_xhcwhb04bdevice tst_remotecontrol)
 
 # Two more builds compile while the suites run, at the lowest priority: the
 # fuzz targets (clang 14), which take any bytes as a G-code program or a DXF

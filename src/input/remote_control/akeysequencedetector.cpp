@@ -39,4 +39,6 @@ void AKeySequenceDetector::keyPressed(int key) { m_held->addKey(key); }
 
 void AKeySequenceDetector::keyReleased(int key) { m_held->removeKey(key); }
 
+void AKeySequenceDetector::reset() { m_held->clear(); }
+
 } // namespace remote_control

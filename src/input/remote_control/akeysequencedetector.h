@@ -33,6 +33,8 @@ public Q_SLOTS:
     virtual void keyPressed(int key);
     // Drops the first occurrence of the key; nothing when it is not held.
     virtual void keyReleased(int key);
+    // Forgets the held keys, as when the device lost track of them.
+    virtual void reset();
 
 private:
     QList<KeySequence *> m_sequences;

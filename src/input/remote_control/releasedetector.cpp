@@ -25,4 +25,10 @@ void ReleaseDetector::keyReleased(int key)
     AKeySequenceDetector::keyReleased(key);
 }
 
+void ReleaseDetector::reset()
+{
+    AKeySequenceDetector::reset();
+    m_armed = false;
+}
+
 } // namespace remote_control

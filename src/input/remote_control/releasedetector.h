@@ -17,6 +17,8 @@ public:
 
     void keyPressed(int key) override;
     void keyReleased(int key) override;
+    // Disarmed too: releases of keys pressed before fire nothing.
+    void reset() override;
 
 private:
     bool m_armed = true;
