@@ -22,6 +22,7 @@
 #include "services/mainproviderinheritable.h"
 #include "settings/database/backgroundtaskssettings.h"
 #include "settings/database/cncbasesettings.h"
+#include "settings/database/hotkeysettings.h"
 #include "settings/database/settingsbase.h"
 #include "settings/mainsettings.h"
 #include "tasks/gcodeexecutor.h"
@@ -191,7 +192,11 @@ void Application::init()
     bindOctant();
     m_remoteControl = new remote_control::RemoteControl(this);
     m_managers = new Managers(this);
+    hotkey::Actions::setFileStore(
+        { [](hotkey::Actions &actions) { HotKeySettings().load(actions); },
+            [](const hotkey::Actions &actions) { HotKeySettings().save(actions); } });
     m_hotkeyActions = new hotkey::Actions(this);
+    hotkey::Actions::setInstance(m_hotkeyActions);
     m_mainWindow = new frmMain(m_mainSettings);
     setUserInterface(new WidgetsInterface(m_mainWindow));
 }

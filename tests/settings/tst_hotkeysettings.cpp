@@ -68,6 +68,7 @@ void TestHotKeySettings::valueText()
     QFETCH(bool, active);
     writeFile(QStringLiteral("COMMON/CONSOLE"), value);
     hotkey::Actions actions;
+    actions.init(nullptr);
     hotkey::SerializableHolder *console = actions.holder(HotKeys::CONSOLE);
     console->setKeySequence(QKeySequence(Qt::Key_F1));
     HotKeySettings().load(actions);
@@ -80,6 +81,7 @@ void TestHotKeySettings::saveWritesEveryEntryAndNothingElse()
     writeFile(QStringLiteral("COMMON/GONE"), QStringLiteral("F7"));
     writeFile(QStringLiteral("OTHER/KEY"), QStringLiteral("F8"));
     hotkey::Actions actions;
+    actions.init(nullptr);
     HotKeySettings().save(actions);
     QSettings file(m_dir->filePath(QStringLiteral("hotkeys.ini")), QSettings::IniFormat);
     QCOMPARE(file.childGroups(),
@@ -94,6 +96,7 @@ void TestHotKeySettings::saveWritesEveryEntryAndNothingElse()
 void TestHotKeySettings::savedKeysReadBack()
 {
     hotkey::Actions actions;
+    actions.init(nullptr);
     hotkey::SerializableHolder *holder = actions.holder(HotKeys::HOTKEYS_ON_OFF);
     holder->setKeySequence(QKeySequence(Qt::Key_ScrollLock, Qt::Key_F3));
     actions.holder(HotKeys::GCODE_ABORT)->setActive(false);
@@ -103,6 +106,8 @@ void TestHotKeySettings::savedKeysReadBack()
         QStringLiteral("active_1 | ScrollLock, F3"));
 
     hotkey::Actions loaded;
+
+    loaded.init(nullptr);
     HotKeySettings().load(loaded);
     QCOMPARE(loaded.holder(HotKeys::HOTKEYS_ON_OFF)->keySequence(), holder->keySequence());
     QCOMPARE(loaded.holder(HotKeys::GCODE_ABORT)->isActive(), false);
@@ -131,6 +136,7 @@ void TestHotKeySettings::unreadableKeysAreDropped()
     writeFile(QStringLiteral("COMMON/CONSOLE"), value);
     support::MessageLog log;
     hotkey::Actions actions;
+    actions.init(nullptr);
     HotKeySettings().load(actions);
     QCOMPARE(log.warnings().size(), warnings);
     HotKeySettings().save(actions);
@@ -142,6 +148,7 @@ void TestHotKeySettings::unreadableKeysAreDropped()
     // What was saved reads back the same, without a word.
     log.clear();
     hotkey::Actions reloaded;
+    reloaded.init(nullptr);
     HotKeySettings().load(reloaded);
     QCOMPARE(reloaded.holder(HotKeys::CONSOLE)->keySequence(),
         actions.holder(HotKeys::CONSOLE)->keySequence());

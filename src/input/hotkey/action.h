@@ -2,30 +2,50 @@
 
 #include "input/hotkey/serializableholder.h"
 
+#include <functional>
+
+class IKeyPress;
 class QAction;
 class QWidget;
 
 namespace hotkey {
 
-// An entry of the hot-key table that something can perform: started when its
-// keys go down or its menu entry is chosen, finished when they are released.
+class HotKey;
+
+// An entry of the hot-key table that something can perform: started when one
+// of its keys goes down (again at every auto-repeat) or its menu entry is
+// chosen, finished when the key is released. Its key-press object reports
+// only the first press and the last release.
 class Action : public SerializableHolder
 {
     Q_OBJECT
 public:
     Action(HotKeys::Action id, const QString &text, QObject *parent = nullptr);
 
-    // The shown text and, after a tab, the key sequence when one is set;
-    // without mnemonic the "&" marks are dropped.
+    IKeyPress *keyPress() const { return m_keyPress; }
+    // The hot key's presses and releases start and finish this action.
+    void attachHotKey(HotKey *hotKey);
+
+    // "&" with mnemonic, the shown text and, after a tab, the combinations.
     QString menuText(bool mnemonic) const;
-    // The menu entry follows the text and keys; choosing it performs the action.
+    // The menu entry follows the text and keys; choosing it performs the
+    // action once, and a key press triggers the entry once.
     void associate(QAction *action);
     // A new QAction, child of parent, associated with this action.
     QAction *createQAction(QWidget *parent, bool mnemonic);
+    // Runs function unless it is already running for this action.
+    void triggerGuard(const std::function<void()> &function);
 
 Q_SIGNALS:
     void started(bool autoRepeat);
     void finished(bool autoRepeat);
+
+protected:
+    void onHotKeyCreated(HotKey *hotKey) override;
+
+private:
+    bool m_guard = false;
+    IKeyPress *m_keyPress;
 };
 
 } // namespace hotkey

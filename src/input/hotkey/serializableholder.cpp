@@ -31,24 +31,15 @@ QKeySequence readableKeys(const QString &name, const QString &text)
 } // namespace
 
 SerializableHolder::SerializableHolder(HotKeys::Action id, const QString &text, QObject *parent)
-    : QObject(parent)
+    : HotKeysHolder(text, parent)
     , m_id(id)
     , m_name(HotKeys::actionName(id))
-    , m_text(text)
 { }
-
-void SerializableHolder::setKeySequence(const QKeySequence &keySequence)
-{
-    if (m_keySequence == keySequence)
-        return;
-    m_keySequence = keySequence;
-    Q_EMIT hotkeysChanged();
-}
 
 QString SerializableHolder::toValue() const
 {
-    return QStringLiteral("active_%1 | ").arg(m_active ? 1 : 0)
-        + m_keySequence.toString(QKeySequence::PortableText);
+    return QStringLiteral("active_%1 | ").arg(isActive() ? 1 : 0)
+        + keySequence().toString(QKeySequence::PortableText);
 }
 
 void SerializableHolder::fromValue(const QString &value)
@@ -61,8 +52,25 @@ void SerializableHolder::fromValue(const QString &value)
         active = value.size() <= flagPosition || value.at(flagPosition) != QLatin1Char('0');
         keys = value.mid(keysPosition);
     }
-    setKeySequence(readableKeys(m_name, keys));
-    m_active = active;
+    if (factory())
+        setKeySequence(readableKeys(m_name, keys));
+    setActive(active);
+}
+
+bool SerializableHolder::assign(const SerializableHolder &other)
+{
+    if (other.m_id != m_id)
+        return false;
+    const QKeySequence keys = other.keySequence();
+    const bool keysDiffer = keys != keySequence();
+    const bool activeDiffers = other.isActive() != isActive();
+    if (!keysDiffer && !activeDiffers)
+        return false;
+    if (keysDiffer)
+        setKeySequence(keys);
+    if (activeDiffers)
+        setActive(other.isActive());
+    return true;
 }
 
 } // namespace hotkey

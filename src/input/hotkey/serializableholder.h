@@ -1,16 +1,13 @@
 #pragma once
 
 #include "input/hotkey/hotkeys.h"
-
-#include <QKeySequence>
-#include <QObject>
+#include "input/hotkey/hotkeysholder.h"
 
 namespace hotkey {
 
-// The key combinations of one entry of the hot-key table with the user's
-// on/off choice, and their value text in "hotkeys.ini". Combinations go
-// through one QKeySequence, so an entry holds at most four.
-class SerializableHolder : public QObject
+// An entry of the hot-key table that "hotkeys.ini" keeps: its id names it
+// there, and its combinations with the user's on/off choice make its value.
+class SerializableHolder : public HotKeysHolder
 {
     Q_OBJECT
 public:
@@ -19,12 +16,6 @@ public:
     HotKeys::Action id() const { return m_id; }
     // The key text of the id, the entry's key in "hotkeys.ini".
     QString name() const { return m_name; }
-    QString text() const { return m_text; }
-
-    bool isActive() const { return m_active; }
-    void setActive(bool active) { m_active = active; }
-    QKeySequence keySequence() const { return m_keySequence; }
-    void setKeySequence(const QKeySequence &keySequence);
 
     // "active_1 | " or "active_0 | " and the combinations in portable text.
     QString toValue() const;
@@ -32,18 +23,16 @@ public:
     // the flag from its 8th character ("0" is off) and the combinations from
     // its 12th on; any other text is all combinations, and on. Combinations
     // are read as native text; those Qt cannot read are dropped with a
-    // warning.
+    // warning. An entry without a factory (a modifier entry) takes the flag
+    // only.
     void fromValue(const QString &value);
-
-Q_SIGNALS:
-    void hotkeysChanged();
+    // Takes the combinations and the flag of the same entry of another
+    // registry; true when this one changed.
+    bool assign(const SerializableHolder &other);
 
 private:
     HotKeys::Action m_id;
     QString m_name;
-    QString m_text;
-    bool m_active = true;
-    QKeySequence m_keySequence;
 };
 
 } // namespace hotkey

@@ -12,7 +12,7 @@ HotKeySettings::HotKeySettings()
 void HotKeySettings::load(hotkey::Actions &actions)
 {
     for (const hotkey::ActionsGroup *group : actions.groups()) {
-        for (hotkey::SerializableHolder *holder : group->actions()) {
+        for (hotkey::SerializableHolder *holder : group->holders()) {
             const QString key = group->name() + QLatin1Char('/') + holder->name();
             if (contains(key))
                 holder->fromValue(value(key, QString()).toString());
@@ -25,7 +25,7 @@ void HotKeySettings::save(const hotkey::Actions &actions)
     clear();
     for (const hotkey::ActionsGroup *group : actions.groups()) {
         beginGroup(group->name());
-        for (const hotkey::SerializableHolder *holder : group->actions())
+        for (const hotkey::SerializableHolder *holder : group->holders())
             setValue(holder->name(), holder->toValue());
         endGroup();
     }

@@ -240,6 +240,8 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     // keeps what the operator changed.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &frmMain::saveSettings);
 
+    // Before the first main view, which connects to the actions.
+    bindHotKeys();
     // Panels find it among the window's children to learn the orientation.
     auto *orientation = new DynamicOrientation(this);
     connect(orientation, &DynamicOrientation::relayout, this, &frmMain::onRelayout);

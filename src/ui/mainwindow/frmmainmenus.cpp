@@ -12,7 +12,6 @@
 #include "gcode/programs/programwithdata.h"
 #include "input/hotkey/action.h"
 #include "input/hotkey/actions.h"
-#include "input/hotkey/controlattach.h"
 #include "input/remote_control/remotecontrolsettings.h"
 #include "logger/views/logswidget.h"
 #include "machine/aapplication.h"
@@ -22,6 +21,7 @@
 #include "tools/frmatc.h"
 #include "ui/cncproperties/frmcncctrl.h"
 #include "ui/cncproperties/frmcncproperties.h"
+#include "ui/hotkeycontrol/controlattach.h"
 #include "ui/mainview/mainview.h"
 #include "ui/settings/frmsettings.h"
 #include "ui_frmmain.h"
@@ -62,7 +62,6 @@ void frmMain::initMenus()
         }
     }
     scheduleRebuild();
-    bindHotKeys();
 }
 
 void frmMain::bindHotKeys()
@@ -71,7 +70,7 @@ void frmMain::bindHotKeys()
     if (!actions)
         return;
     actions->init(this);
-    new hotkey::ControlAttach(m_controlFunctions, m_settings, this);
+    hotkey::ControlAttach(actions).attach(m_controlFunctions, m_settings);
     const std::pair<hotkey::HotKeys::Action, QAction *> bound[] = {
         { hotkey::HotKeys::CONSOLE, ui->actionConsole },
         { hotkey::HotKeys::LEFT_PANEL, ui->actionLeftPanel },

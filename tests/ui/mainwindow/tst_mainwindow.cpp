@@ -423,14 +423,13 @@ private Q_SLOTS:
         QWidget parent;
         QAction *entry = insert->createQAction(&parent, true);
         QCOMPARE(entry->parent(), &parent);
-        QCOMPARE(entry->text(),
-            insert->text() + '\t'
-                + QKeySequence(QStringLiteral("Ctrl+I")).toString(QKeySequence::NativeText));
+        // The entry carries its mnemonic, and the keys as they are saved.
+        QCOMPARE(entry->text(), '&' + insert->text() + QStringLiteral("\tCtrl+I"));
         QSignalSpy started(insert, &hotkey::Action::started);
         entry->trigger();
         QCOMPARE(started.count(), 1);
         insert->setKeySequence(QKeySequence());
-        QCOMPARE(entry->text(), insert->text());
+        QCOMPARE(entry->text(), '&' + insert->text());
     }
 
     // The node tab as the X server shows it with a plasma machine connected:

@@ -6,6 +6,7 @@
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/devicestatus.h"
+#include "machine/imainexecutor.h"
 #include "services/icontrolfunctions.h"
 #include "services/mainproviderinheritable.h"
 #include "services/nodetestboard.h"
@@ -144,6 +145,18 @@ struct PanelBoard
 };
 
 inline frmMain *mainWindow() { return Application::instance()->mainWindow(); }
+
+// Ends what the main window's executor runs and lets the board answer what it
+// held; true once the executor stopped and the board reports Idle again.
+inline bool endRun(PanelBoard &board)
+{
+    IMainExecutor *executor = mainWindow()->mainExecutor();
+    if (executor->isExecuting())
+        executor->abort();
+    board.releaseHeld();
+    return QTest::qWaitFor([executor] { return !executor->isExecuting(); }, 10000)
+        && board.reportState("Idle");
+}
 
 // Hands the main window's services to the panel, as the main view does, and
 // refreshes it at every change of the machine state, as the view's refresh

@@ -87,14 +87,7 @@ class tst_ProgramControlPanel : public QObject
         QTest::mouseClick(part("cmdFileSend"), Qt::LeftButton);
         return m_board->waitForLine("G1 X1 F100") && executor()->isExecutingProgram();
     }
-    void endJob()
-    {
-        if (executor()->isExecuting())
-            executor()->abort();
-        m_board->releaseHeld();
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
-        QVERIFY(m_board->reportState("Idle"));
-    }
+    void endJob() { QVERIFY(endRun(*m_board)); }
 
 private Q_SLOTS:
     void initTestCase()

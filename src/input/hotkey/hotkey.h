@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QObject>
+#include <QPointer>
+
+class QShortcut;
+class QWidget;
+
+namespace hotkey {
+
+// One key combination of a hot-key entry. A plain hot key only holds it
+// (the editor's working copy); a shortcut hot key listens to a window.
+class HotKey : public QObject
+{
+    Q_OBJECT
+public:
+    HotKey(const QKeySequence &keySequence, QObject *parent = nullptr);
+
+    QKeySequence keySequence() const { return m_keySequence; }
+    bool isEnabled() const { return m_enabled; }
+    virtual void setEnabled(bool enabled);
+
+Q_SIGNALS:
+    void pressed(bool autoRepeat);
+    void released(bool autoRepeat);
+
+private:
+    QKeySequence m_keySequence;
+    bool m_enabled = true;
+};
+
+// A hot key on a window's keyboard: its QShortcut (a child of the window)
+// reports the first press and every auto-repeat; the window's key releases
+// and its deactivation end the press. A held key gives pressed(false), then
+// per auto-repeat released(true) and pressed(true), then released(false).
+class ShortcutHotKey : public HotKey
+{
+    Q_OBJECT
+public:
+    ShortcutHotKey(const QKeySequence &keySequence, QWidget *window, QObject *parent = nullptr);
+    ~ShortcutHotKey() override;
+
+    void setEnabled(bool enabled) override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void activate();
+
+    QPointer<QShortcut> m_shortcut;
+    QPointer<QWidget> m_window;
+    Qt::ShortcutContext m_context = Qt::WindowShortcut;
+    bool m_pressed = false;
+};
+
+} // namespace hotkey

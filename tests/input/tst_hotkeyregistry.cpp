@@ -1,0 +1,298 @@
+#include "input/hotkey/action.h"
+#include "input/hotkey/actions.h"
+#include "input/hotkey/hotkey.h"
+#include "input/hotkey/hotkeyfactory.h"
+#include "input/hotkey/hotkeysholder.h"
+#include "input/hotkey/serializableholder.h"
+#include "support/heldkeys.h"
+#include "support/hotkeyreports.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+using hotkey::HotKeys;
+using hotkey::HotKeysHolder;
+
+namespace {
+
+// A holder with plain hot keys.
+struct PlainHolder
+{
+    hotkey::HotkeyFactory factory;
+    hotkey::SerializableHolder holder { HotKeys::CONSOLE, QStringLiteral("Console") };
+
+    PlainHolder()
+    {
+        factory.registerType(nullptr);
+        holder.setFactory(&factory);
+    }
+};
+
+QStringList portableTexts(const HotKeysHolder &holder)
+{
+    QStringList texts;
+    for (const QKeySequence &keys : holder.keySequences())
+        texts << keys.toString(QKeySequence::PortableText);
+    return texts;
+}
+
+QString hotKeyStates(const HotKeysHolder &holder)
+{
+    QString states;
+    for (const hotkey::HotKey *hotKey : holder.hotKeys())
+        states += hotKey->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+    return states;
+}
+
+} // namespace
+
+// The hot-key holders, shortcut hot keys and the registry's wiring of them,
+// on a window of their own: what fires, when, and what the followers of the
+// keys are told.
+class tst_HotKeyRegistry : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QWidget> m_window;
+
+    bool showActiveWindow()
+    {
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(200, 100);
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        return QTest::qWaitForWindowActive(m_window.get());
+    }
+
+private Q_SLOTS:
+    void cleanup() { m_window.reset(); }
+
+    void addKeys_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("two") << "ScrollLock, F3" << QStringList { "ScrollLock", "F3" } << 1;
+        QTest::newRow("Alt with plus") << "Alt++" << QStringList { "Alt++" } << 1;
+        QTest::newRow("one backslash") << "\\" << QStringList { "\\" } << 1;
+        QTest::newRow("five keep four")
+            << "F5, F6, F7, F8, F9" << QStringList { "F5", "F6", "F7", "F8" } << 1;
+        QTest::newRow("empty") << "" << QStringList() << 0;
+    }
+
+    // The first text that gives keys is the default; later ones add keys.
+    void addKeys()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, keys);
+        QFETCH(int, changes);
+        PlainHolder plain;
+        QSignalSpy changed(&plain.holder, &HotKeysHolder::hotkeysChanged);
+        plain.holder.addKeys(text);
+        QCOMPARE(portableTexts(plain.holder), keys);
+        QCOMPARE(changed.count(), changes);
+        QCOMPARE(plain.holder.defaultKeys(), keys.isEmpty() ? QString() : text);
+
+        plain.holder.addKeys(QStringLiteral("F12"));
+        QCOMPARE(portableTexts(plain.holder).constLast(), QStringLiteral("F12"));
+        QCOMPARE(plain.holder.defaultKeys(), keys.isEmpty() ? QStringLiteral("F12") : text);
+    }
+
+    void setKeySequence_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("replaced") << "F2"
+                                  << "F3, F4" << 1;
+        // Menus and modifier combinations follow the signal: an emptied
+        // holder must say so, or they keep the old keys.
+        QTest::newRow("emptied") << "F2, F3"
+                                 << "" << 1;
+        QTest::newRow("empty stays empty") << ""
+                                           << "" << 0;
+    }
+
+    void setKeySequence()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(int, changes);
+        PlainHolder plain;
+        plain.holder.addKeys(before);
+        QSignalSpy changed(&plain.holder, &HotKeysHolder::hotkeysChanged);
+        plain.holder.setKeySequence(QKeySequence(after, QKeySequence::NativeText));
+        QCOMPARE(plain.holder.keySequence().toString(QKeySequence::PortableText), after);
+        QCOMPARE(plain.holder.hotKeys().size(), portableTexts(plain.holder).size());
+        QCOMPARE(changed.count(), changes);
+    }
+
+    void blockers_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("states");
+        // -S/+S switch off/on, -E/+E execution, -A/+A inactive/active,
+        // iE ignore execution, P permanent, p permanent but deactivatable.
+        QTest::newRow("each blocker holds") << QStringList { "-S", "-E", "+S", "+E" } << "0001";
+        QTest::newRow("ignored") << QStringList { "iE", "-E", "-S" } << "110";
+        QTest::newRow("ignoring keeps one in force")
+            << QStringList { "-E", "iE", "-E", "+E" } << "0001";
+        QTest::newRow("inactive") << QStringList { "-A", "-S", "+A", "+S" } << "0001";
+        QTest::newRow("permanent") << QStringList { "P", "-S", "-E", "-A" } << "1111";
+        QTest::newRow("permanent, deactivatable")
+            << QStringList { "p", "-S", "-E", "-A", "+A" } << "11101";
+    }
+
+    // The hot keys follow the holder, and so do keys added while blocked.
+    void blockers()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, states);
+        PlainHolder plain;
+        HotKeysHolder &holder = plain.holder;
+        holder.addKeys(QStringLiteral("F2"));
+        QString seen;
+        for (const QString &step : steps) {
+            const bool on = step.startsWith(QLatin1Char('+'));
+            if (step == QLatin1String("iE"))
+                holder.ignoreBlocker(HotKeysHolder::EXECUTION);
+            else if (step == QLatin1String("P") || step == QLatin1String("p"))
+                holder.setPermanent(step == QLatin1String("p"));
+            else if (step.endsWith(QLatin1Char('A')))
+                holder.setActive(on);
+            else
+                holder.setEnabled(on,
+                    step.endsWith(QLatin1Char('S')) ? HotKeysHolder::SWITCH
+                                                    : HotKeysHolder::EXECUTION);
+            seen += holder.isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
+            holder.addKeys(QStringLiteral("F5"));
+            QCOMPARE(hotKeyStates(holder), QString(holder.hotKeys().size(), seen.back()));
+        }
+        QCOMPARE(seen, states);
+        QCOMPARE(holder.canDeactivate(), !steps.contains(QStringLiteral("P")));
+    }
+
+    void assign_data()
+    {
+        QTest::addColumn<int>("otherId");
+        QTest::addColumn<QString>("otherKeys");
+        QTest::addColumn<bool>("otherActive");
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("another entry") << int(HotKeys::LEFT_PANEL) << "F9" << false << false;
+        QTest::newRow("the same") << int(HotKeys::CONSOLE) << "F2" << true << false;
+        QTest::newRow("other keys") << int(HotKeys::CONSOLE) << "F9" << true << true;
+        QTest::newRow("switched off") << int(HotKeys::CONSOLE) << "F2" << false << true;
+    }
+
+    void assign()
+    {
+        QFETCH(int, otherId);
+        QFETCH(QString, otherKeys);
+        QFETCH(bool, otherActive);
+        QFETCH(bool, changed);
+        PlainHolder own;
+        own.holder.addKeys(QStringLiteral("F2"));
+        hotkey::SerializableHolder other { HotKeys::Action(otherId), QString() };
+        other.setFactory(&own.factory);
+        other.addKeys(otherKeys);
+        other.setActive(otherActive);
+        QCOMPARE(own.holder.assign(other), changed);
+        QCOMPARE(own.holder.toValue(), changed ? other.toValue() : QStringLiteral("active_1 | F2"));
+    }
+
+    void heldShortcut_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QStringList>("reports");
+        const QStringList held { "pressed(false)", "released(true)", "pressed(true)",
+            "released(true)", "pressed(true)" };
+        QTest::newRow("its release") << "release" << (QStringList(held) << "released(false)");
+        // Any key's release ends it: the window sees every release while
+        // it holds the keyboard.
+        QTest::newRow("another key's release")
+            << "other release" << (QStringList(held) << "released(false)");
+        QTest::newRow("the window deactivated")
+            << "deactivate" << (QStringList(held) << "released(false)");
+        QTest::newRow("switched off while held")
+            << "off, release" << (QStringList(held) << "released(false)");
+    }
+
+    void heldShortcut()
+    {
+        QFETCH(QString, ending);
+        QFETCH(QStringList, reports);
+        QVERIFY(showActiveWindow());
+        hotkey::HotkeyFactory factory;
+        factory.registerType(m_window.get());
+        std::unique_ptr<hotkey::HotKey> hotKey(factory.create(QKeySequence(Qt::Key_4), nullptr));
+        support::HotKeyReports seen(hotKey.get());
+        support::pressKey(m_window.get(), Qt::Key_4);
+        for (int i = 0; i < 2; ++i) {
+            support::releaseKey(m_window.get(), Qt::Key_4, {}, true);
+            support::pressKey(m_window.get(), Qt::Key_4, {}, true);
+        }
+        if (ending == QLatin1String("release")) {
+            support::releaseKey(m_window.get(), Qt::Key_4);
+        } else if (ending == QLatin1String("other release")) {
+            support::releaseKey(m_window.get(), Qt::Key_F5);
+        } else if (ending == QLatin1String("deactivate")) {
+            QWidget other;
+            other.show();
+            QApplication::setActiveWindow(&other);
+            QTRY_VERIFY(!m_window->isActiveWindow());
+        } else {
+            hotKey->setEnabled(false);
+            support::releaseKey(m_window.get(), Qt::Key_4);
+        }
+        QCOMPARE(seen.take(), reports);
+
+        // The next activation starts a new press.
+        if (ending != QLatin1String("release") && ending != QLatin1String("other release"))
+            return;
+        support::pressKey(m_window.get(), Qt::Key_4, {}, true);
+        QCOMPARE(seen.take(), QStringList { "pressed(false)" });
+    }
+
+    // A menu click performs the action once; each activation of its key
+    // triggers the menu entry once, auto-repeats included.
+    void menuEntry()
+    {
+        QVERIFY(showActiveWindow());
+        hotkey::Actions registry;
+        registry.init(m_window.get());
+        hotkey::Action *console = registry.action(HotKeys::CONSOLE);
+        QAction entry(QStringLiteral("&Console"));
+        console->associate(&entry);
+        QCOMPARE(entry.text(), QStringLiteral("&Console\tF2"));
+        support::HotKeyReports seen(console);
+        QSignalSpy triggered(&entry, &QAction::triggered);
+        entry.trigger();
+        QCOMPARE(seen.take(),
+            (QStringList { "key down", "started(false)", "key up", "finished(false)" }));
+        QCOMPARE(triggered.count(), 1);
+
+        support::holdKey(m_window.get(), Qt::Key_F2, {}, 2);
+        QCOMPARE(triggered.count(), 4);
+        QCOMPARE(seen.take(),
+            (QStringList { "key down", "started(false)", "finished(true)", "started(true)",
+                "finished(true)", "started(true)", "key up", "finished(false)" }));
+    }
+
+    // A modifier entry keeps no keys of its own, whatever the file says.
+    void modifierEntryTakesItsFlagOnly()
+    {
+        hotkey::Actions registry;
+        registry.init(nullptr);
+        hotkey::SerializableHolder *fast = registry.holder(HotKeys::JOG_MOD_FAST);
+        QVERIFY(fast);
+        QVERIFY(!registry.action(HotKeys::JOG_MOD_FAST));
+        fast->fromValue(QStringLiteral("active_0 | F7"));
+        QCOMPARE(fast->toValue(), QStringLiteral("active_0 | "));
+    }
+};
+
+QTEST_MAIN(tst_HotKeyRegistry)
+#include "tst_hotkeyregistry.moc"

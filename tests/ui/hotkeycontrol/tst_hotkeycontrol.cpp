@@ -1,0 +1,422 @@
+#include "controller/coordinatesystem.h"
+#include "gcode/programdata.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programwithdata.h"
+#include "input/hotkey/action.h"
+#include "input/hotkey/actions.h"
+#include "input/hotkey/serializableholder.h"
+#include "machine/ijogcontroller.h"
+#include "machine/imainexecutor.h"
+#include "services/control/overriding.h"
+#include "support/heldkeys.h"
+#include "support/hotkeyreports.h"
+#include "support/modalanswers.h"
+#include "support/testfiles.h"
+#include "tasks/programtasklist.h"
+#include "tasks/tasklistholder.h"
+#include "ui/hotkeycontrol/controlattach.h"
+#include "ui/panels/panelboard.h"
+#include "util/applicationdirectory.h"
+
+#include <QAction>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using hotkey::HotKeys;
+
+namespace {
+
+MainSettings *settings() { return Managers::mainSettings(); }
+hotkey::Actions *registry() { return hotkey::Actions::instance(); }
+IMainExecutor *executor() { return mainWindow()->mainExecutor(); }
+ActiveProgramHolder *programs() { return mainWindow()->activeProgramHolder(); }
+ProgramTaskList *taskList() { return mainWindow()->taskListHolder()->taskList(); }
+QString hotkeysFile() { return applicationDirectory() + QStringLiteral("/hotkeys.ini"); }
+
+struct Key
+{
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+const QHash<QString, Key> keys {
+    { "4", { Qt::Key_4, Qt::NoModifier } },
+    { "Alt+4", { Qt::Key_4, Qt::AltModifier } },
+    { "Ctrl+4", { Qt::Key_4, Qt::ControlModifier } },
+    { "Alt+F9", { Qt::Key_F9, Qt::AltModifier } },
+    { "w", { Qt::Key_W, Qt::NoModifier } },
+    { "Z", { Qt::Key_Z, Qt::NoModifier } },
+    { "X", { Qt::Key_X, Qt::NoModifier } },
+    { ".", { Qt::Key_Period, Qt::NoModifier } },
+    { "e", { Qt::Key_E, Qt::NoModifier } },
+    { "0", { Qt::Key_0, Qt::NoModifier } },
+    { "Space", { Qt::Key_Space, Qt::NoModifier } },
+    { "Backspace", { Qt::Key_Backspace, Qt::NoModifier } },
+    { "F2", { Qt::Key_F2, Qt::NoModifier } },
+};
+
+// The keys whose presses started their actions, of those given, each held
+// down and released once on window.
+QStringList firing(QWidget *window, const hotkey::Actions &actions,
+    const QList<QPair<QString, HotKeys::Action>> &pressed)
+{
+    QStringList fired;
+    for (const auto &[name, id] : pressed) {
+        QSignalSpy started(actions.action(id), &hotkey::Action::started);
+        const Key key = keys.value(name);
+        support::holdKey(window, key.key, key.modifiers);
+        if (!started.isEmpty())
+            fired << name;
+    }
+    return fired;
+}
+
+} // namespace
+
+// The hot keys of the running application against the fake controller: the
+// table and its file, held keys with their auto-repeats, the switch, a
+// running job, the modifier combinations, the zeroing question, and the
+// editor's copy applied.
+class tst_HotKeyControl : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PanelBoard> m_board;
+    QTemporaryDir m_folder;
+    QByteArray m_realtime;
+
+    // The real-time bytes written since the last call, status polls left out.
+    QByteArray takeRealtime() { return std::exchange(m_realtime, {}); }
+    // Waits until that many have come.
+    QByteArray awaitRealtime(int count)
+    {
+        if (!QTest::qWaitFor([this, count] { return m_realtime.size() >= count; }))
+            return m_realtime;
+        return takeRealtime();
+    }
+    int jogLinesTowardXMinus() const
+    {
+        int count = 0;
+        for (const QByteArray &line : m_board->peer.lineTexts())
+            count += line.startsWith("$J=") && line.contains("X-");
+        return count;
+    }
+    // The lines sent since the last look that zero work coordinates.
+    QList<QByteArray> zeroingLines()
+    {
+        QList<QByteArray> zeroing;
+        for (const QByteArray &line : m_board->linesUntilMarker()) {
+            if (line.startsWith("G10"))
+                zeroing << line;
+        }
+        return zeroing;
+    }
+    static bool activate(QWidget *window)
+    {
+        QApplication::setActiveWindow(window);
+        return QTest::qWaitForWindowActive(window);
+    }
+    // A job of three moves, the first held by the board, started and
+    // running.
+    bool startHeldJob()
+    {
+        const QString job = m_folder.filePath(QStringLiteral("job.nc"));
+        if (!support::writeFile(job, "G1 X1 F100\nG1 X2 F100\nG1 X3 F100\n"))
+            return false;
+        m_board->hold = [](const QByteArray &line) { return line.startsWith("G1 X"); };
+        taskList()->clear();
+        taskList()->addTasks({ job }, false);
+        const auto loaded = [] {
+            ProgramWithData *program = programs()->activeProgram();
+            return program && program->hasLoadedLines() && taskList()->hasEnabledTasks();
+        };
+        if (!QTest::qWaitFor(loaded, 15000))
+            return false;
+        executor()->start();
+        return m_board->waitForLine("G1 X1 F100") && executor()->isExecutingProgram();
+    }
+    void endJob()
+    {
+        QVERIFY(endRun(*m_board));
+        taskList()->clear();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QTRY_VERIFY(mainWindow());
+        QFile::remove(hotkeysFile());
+        m_board = std::make_unique<PanelBoard>(QList<QByteArray> { "$22=1", "$110=3000.000",
+            "$111=3000.000", "$112=1000.000", "$130=300.000", "$131=300.000", "$132=100.000" });
+        m_board->fields = "|H:1,7";
+        QVERIFY(m_board->connect());
+        connect(&m_board->peer, &support::FakeController::realtimeReceived, this, [this](char b) {
+            if (b != '?')
+                m_realtime.append(b);
+        });
+        settings()->keyboardControl.setValue(true);
+    }
+
+    void init()
+    {
+        registry()->setEnabled(true);
+        settings()->confirmZeroWork.setValue(false);
+        Managers::controller()->coordinateSystem->setCurrentName(QStringLiteral("G54"));
+        // Every jog key press jogs on until released.
+        Managers::jogController()->setSteps(Vector6D());
+        Managers::jogController()->setFeeds({ 600, 600, 600, 600, 600, 600 });
+        QVERIFY(activate(mainWindow()));
+        m_board->linesUntilMarker();
+        takeRealtime();
+    }
+
+    void cleanup()
+    {
+        m_board->releaseHeld();
+        QFile::remove(hotkeysFile());
+    }
+
+    // Without "hotkeys.ini" the table has its default keys; saved, it reads
+    // back the same.
+    void defaultTable()
+    {
+        QWidget window;
+        hotkey::Actions actions;
+        actions.init(&window);
+        actions.save();
+        QSettings file(hotkeysFile(), QSettings::IniFormat);
+        QCOMPARE(file.childGroups(), (QStringList { "COMMON", "GCODE", "JOGGING", "SPINDLE" }));
+        QCOMPARE(file.allKeys().size(), 39);
+        QCOMPARE(file.value("COMMON/HOTKEYS_ON_OFF").toString(), "active_1 | ScrollLock, F3");
+        QCOMPARE(file.value("JOGGING/JOG_FEED_Z_NEXT").toString(), "active_1 | Alt++");
+        QCOMPARE(file.value("JOGGING/JOG_MOD_FAST").toString(), "active_1 | ");
+
+        hotkey::Actions reread;
+        reread.init(nullptr);
+        QCOMPARE(
+            reread.action(HotKeys::JOG_A_AHEAD)->keySequence(), QKeySequence(Qt::Key_Backslash));
+        QVERIFY(!reread.action(HotKeys::JOG_MOD_FAST));
+        QCOMPARE(reread.action(HotKeys::CONSOLE)->menuText(false), "Console\tF2");
+        QCOMPARE(
+            reread.findByKeyText("F2"), qMakePair(QStringLiteral("Console"), QStringLiteral("F2")));
+        QCOMPARE(reread.findByKeyText("F11"), qMakePair(QString(), QString()));
+    }
+
+    void heldMoveKey_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("otherRelease");
+        QTest::addColumn<QByteArray>("cancel");
+        QTest::newRow("4") << "4" << false << QByteArray("\x85");
+        QTest::newRow("Alt+4, fast") << "Alt+4" << false << QByteArray("\x85");
+        // One millimetre: a step, nothing to cancel.
+        QTest::newRow("Ctrl+4, 1 mm") << "Ctrl+4" << false << QByteArray();
+        QTest::newRow("another key's release") << "4" << true << QByteArray("\x85");
+    }
+
+    // A held move key starts one jog, auto-repeats and all, and its release
+    // (or any other key's) cancels it.
+    void heldMoveKey()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, otherRelease);
+        QFETCH(QByteArray, cancel);
+        m_board->hold = [](const QByteArray &line) { return line.startsWith("$J="); };
+        support::HotKeyReports seen(registry()->action(HotKeys::JOG_X_LEFT));
+        const Key pressed = keys.value(key);
+        QWidget *window = mainWindow();
+        support::pressKey(window, pressed.key, pressed.modifiers);
+        QTRY_COMPARE(jogLinesTowardXMinus(), 1);
+        QStringList expected { "key down", "started(false)" };
+        if (!otherRelease) {
+            for (int i = 0; i < 3; ++i) {
+                support::releaseKey(window, pressed.key, pressed.modifiers, true);
+                support::pressKey(window, pressed.key, pressed.modifiers, true);
+                expected << "finished(true)"
+                         << "started(true)";
+            }
+        }
+        support::releaseKey(window, otherRelease ? Qt::Key_F5 : pressed.key, pressed.modifiers);
+        expected << "key up"
+                 << "finished(false)";
+        QCOMPARE(seen.take(), expected);
+        QCOMPARE(awaitRealtime(cancel.size()), cancel);
+        m_board->releaseHeld();
+        QCOMPARE(jogLinesTowardXMinus(), 1);
+        // Whatever the release wrote is in before the marker.
+        m_board->linesUntilMarker();
+        QCOMPARE(takeRealtime(), QByteArray());
+    }
+
+    // Off, only the common keys and send-or-pause act and the keyboard is
+    // free; on again, it is held for the active window only.
+    void switchedOff()
+    {
+        registry()->setEnabled(false);
+        const QList<QPair<QString, HotKeys::Action>> pressed { { "4", HotKeys::JOG_X_LEFT },
+            { "w", HotKeys::JOG_XY_WORK_ZERO }, { "F2", HotKeys::CONSOLE },
+            { "F2", HotKeys::CONSOLE }, { "Space", HotKeys::GCODE_SEND_PAUSE } };
+        QCOMPARE(firing(mainWindow(), *registry(), pressed), (QStringList { "F2", "F2", "Space" }));
+        QVERIFY(!QWidget::keyboardGrabber());
+
+        QWidget other;
+        other.show();
+        QVERIFY(activate(&other));
+        registry()->setEnabled(true);
+        QVERIFY(!QWidget::keyboardGrabber());
+        QVERIFY(activate(mainWindow()));
+        QTRY_COMPARE(QWidget::keyboardGrabber(), mainWindow());
+    }
+
+    void fileChangesTheKeys_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("pressed");
+        QTest::addColumn<QStringList>("jogging");
+        QTest::newRow("X left on F9")
+            << "JOG_X_LEFT"
+            << "active_1 | F9" << QStringList { "Alt+F9", "Alt+4" } << QStringList { "Alt+F9" };
+        QTest::newRow("fast jogging off")
+            << "JOG_MOD_FAST"
+            << "active_0 | " << QStringList { "Alt+4", "4" } << QStringList { "4" };
+    }
+
+    // A registry of its own on a window of its own, read from the file and
+    // attached to the machine as the main window's is.
+    void fileChangesTheKeys()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, value);
+        QFETCH(QStringList, pressed);
+        QFETCH(QStringList, jogging);
+        QSettings(hotkeysFile(), QSettings::IniFormat).setValue("JOGGING/" + entry, value);
+        QWidget window;
+        window.show();
+        hotkey::Actions actions;
+        actions.init(&window);
+        hotkey::ControlAttach(&actions).attach(Managers::controlFunctions(), settings());
+        QVERIFY(activate(&window));
+        QList<QPair<QString, HotKeys::Action>> presses;
+        for (const QString &name : pressed)
+            presses.append({ name, HotKeys::JOG_X_LEFT });
+        QCOMPARE(firing(&window, actions, presses), jogging);
+        QCOMPARE(awaitRealtime(jogging.size()), QByteArray(jogging.size(), '\x85'));
+        m_board->linesUntilMarker();
+    }
+
+    void zeroing_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("asked");
+        QTest::addColumn<QList<QByteArray>>("sent");
+        const QString question = QStringLiteral("Do you really want to zero work coordinate %1?");
+        QTest::newRow("asked, no") << true << "Z" << int(QMessageBox::No)
+                                   << QStringList { question.arg("Z") } << QList<QByteArray>();
+        QTest::newRow("asked, yes")
+            << true << "Z" << int(QMessageBox::Yes) << QStringList { question.arg("Z") }
+            << QList<QByteArray> { "G10 L20 P1 Z0" };
+        // Held, it zeroes once all the same.
+        QTest::newRow("not asked")
+            << false << "X" << 0 << QStringList() << QList<QByteArray> { "G10 L20 P1 X0Y0" };
+    }
+
+    void zeroing()
+    {
+        QFETCH(bool, confirm);
+        QFETCH(QString, key);
+        QFETCH(int, answer);
+        QFETCH(QStringList, asked);
+        QFETCH(QList<QByteArray>, sent);
+        settings()->confirmZeroWork.setValue(confirm);
+        support::ModalAnswers answers({ support::press(QMessageBox::StandardButton(answer)) });
+        support::holdKey(mainWindow(), keys.value(key).key, {}, confirm ? 0 : 3);
+        QCOMPARE(answers.texts, asked);
+        QCOMPARE(zeroingLines(), sent);
+    }
+
+    // The editor's copy: unchanged, nothing is written; one flag changed,
+    // the whole file; keys removed, their modifier combinations and menu
+    // text go too.
+    void applyEditedCopy()
+    {
+        registry()->save();
+        hotkey::Actions copy;
+        copy.init(nullptr);
+        QVERIFY(QFile::remove(hotkeysFile()));
+        registry()->apply(copy);
+        QVERIFY(!QFile::exists(hotkeysFile()));
+
+        copy.action(HotKeys::GCODE_ABORT)->setActive(false);
+        registry()->apply(copy);
+        {
+            QSettings file(hotkeysFile(), QSettings::IniFormat);
+            QCOMPARE(file.allKeys().size(), 39);
+            QCOMPARE(file.value("GCODE/GCODE_ABORT").toString(), "active_0 | .");
+        }
+        QVERIFY(!registry()->action(HotKeys::GCODE_ABORT)->isActive());
+
+        hotkey::Action *left = registry()->action(HotKeys::JOG_X_LEFT);
+        QAction entry(left->menuText(false));
+        left->associate(&entry);
+        QCOMPARE(entry.text(), "Move X left\t4");
+        copy.action(HotKeys::JOG_X_LEFT)->setKeySequence(QKeySequence());
+        registry()->apply(copy);
+        QCOMPARE(entry.text(), "Move X left");
+        QCOMPARE(
+            firing(mainWindow(), *registry(), { { "Alt+4", HotKeys::JOG_X_LEFT } }), QStringList());
+
+        copy.action(HotKeys::GCODE_ABORT)->setActive(true);
+        copy.action(HotKeys::JOG_X_LEFT)->addKeys(QStringLiteral("4"));
+        registry()->apply(copy);
+        QCOMPARE(firing(mainWindow(), *registry(), { { "Alt+4", HotKeys::JOG_X_LEFT } }),
+            QStringList { "Alt+4" });
+        QCOMPARE(awaitRealtime(1), QByteArray("\x85"));
+    }
+
+    // While a job runs only pause, abort, the overrides, the spindle,
+    // send-or-pause and the common keys act; at its end all do again.
+    void runningJob()
+    {
+        QVERIFY(startHeldJob());
+        const QList<QPair<QString, HotKeys::Action>> silent { { "4", HotKeys::JOG_X_LEFT },
+            { "Alt+4", HotKeys::JOG_X_LEFT }, { "w", HotKeys::JOG_XY_WORK_ZERO },
+            { "Z", HotKeys::GCODE_ZERO_Z } };
+        QCOMPARE(firing(mainWindow(), *registry(), silent), QStringList());
+        const QList<QPair<QString, HotKeys::Action>> acting { { "e", HotKeys::FEED_PLUS },
+            { "0", HotKeys::SPINDLE_ON_OFF }, { "F2", HotKeys::CONSOLE },
+            { "F2", HotKeys::CONSOLE }, { "Space", HotKeys::GCODE_SEND_PAUSE },
+            { "Backspace", HotKeys::GCODE_PAUSE }, { ".", HotKeys::GCODE_ABORT } };
+        QStringList names;
+        for (const auto &pair : acting)
+            names << pair.first;
+        QCOMPARE(firing(mainWindow(), *registry(), acting), names);
+        endJob();
+        QCOMPARE(firing(mainWindow(), *registry(), { { "4", HotKeys::JOG_X_LEFT } }),
+            QStringList { "4" });
+    }
+
+    // A held key repeats the overrides but pauses once.
+    void heldKeysDuringRun()
+    {
+        AOverridingValue *feed = Managers::controlFunctions()->overriding()->feed();
+        feed->setValue(100);
+        QVERIFY(startHeldJob());
+        QVERIFY(m_board->reportState("Run"));
+        takeRealtime();
+        support::holdKey(mainWindow(), Qt::Key_Space, {}, 3);
+        support::holdKey(mainWindow(), Qt::Key_E, {}, 3);
+        QCOMPARE(feed->value(), 140);
+        QVERIFY(m_board->waitReports(2));
+        QCOMPARE(takeRealtime().count('!'), 1);
+        endJob();
+    }
+};
+
+int main(int argc, char *argv[]) { return runInApplication<tst_HotKeyControl>(argc, argv); }
+
+#include "tst_hotkeycontrol.moc"
