@@ -623,7 +623,9 @@ private Q_SLOTS:
         // The window's focus child, also while the X server has another
         // window active.
         QTRY_VERIFY(window()->focusWidget() == box || box->isAncestorOf(window()->focusWidget()));
-        Q_EMIT key->started(false);
+        // Hot keys stay off, as they start: on, the window's keys (Return
+        // among them) would drive the machine, not the command box.
+        QVERIFY(!hotkey::Actions::instance()->isEnabled());
     }
 
     // After the reset of a connection, a true tick reads "$G" once and no
