@@ -23,6 +23,7 @@ private Q_SLOTS:
     void savedKeysReadBack();
     void unreadableKeysAreDropped_data();
     void unreadableKeysAreDropped();
+    void unquotedListIsIgnored();
 
 private:
     void writeFile(const QString &key, const QString &value);
@@ -153,6 +154,21 @@ void TestHotKeySettings::unreadableKeysAreDropped()
     QCOMPARE(reloaded.holder(HotKeys::CONSOLE)->keySequence(),
         actions.holder(HotKeys::CONSOLE)->keySequence());
     QCOMPARE(log.warnings(), QStringList());
+}
+
+// Written by hand without quotes, two keys read back as a list, not a text:
+// the entry keeps its defaults.
+void TestHotKeySettings::unquotedListIsIgnored()
+{
+    QFile file(m_dir->filePath(QStringLiteral("hotkeys.ini")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[COMMON]\nCONSOLE=active_1 | F5, F6\n");
+    file.close();
+    hotkey::Actions actions;
+    actions.init(nullptr);
+    HotKeySettings().load(actions);
+    QCOMPARE(actions.holder(HotKeys::CONSOLE)->keySequence(), QKeySequence(Qt::Key_F2));
+    QVERIFY(actions.holder(HotKeys::CONSOLE)->isActive());
 }
 
 QTEST_MAIN(TestHotKeySettings)

@@ -274,14 +274,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("action");
         QTest::addColumn<QStringList>("pressed");
-        QTest::addColumn<QStringList>("jogging");
+        QTest::addColumn<QStringList>("firing");
         QTest::newRow("X left on F9")
-            << "JOG_X_LEFT"
-            << "active_1 | F9" << QStringList { "Alt+F9", "Alt+4" } << QStringList { "Alt+F9" };
-        QTest::newRow("fast jogging off")
-            << "JOG_MOD_FAST"
-            << "active_0 | " << QStringList { "Alt+4", "4" } << QStringList { "4" };
+            << "JOGGING/JOG_X_LEFT"
+            << "F9" << int(HotKeys::JOG_X_LEFT) << QStringList { "Alt+F9", "Alt+4" }
+            << QStringList { "Alt+F9" };
+        QTest::newRow("fast jogging off") << "JOGGING/JOG_MOD_FAST"
+                                          << "active_0 | " << int(HotKeys::JOG_X_LEFT)
+                                          << QStringList { "Alt+4", "4" } << QStringList { "4" };
+        // Its exemptions come after the file: switched off there, it stays off.
+        QTest::newRow("send or pause off") << "GCODE/GCODE_SEND_PAUSE"
+                                           << "active_0 | Space" << int(HotKeys::GCODE_SEND_PAUSE)
+                                           << QStringList { "Space" } << QStringList();
     }
 
     // A registry of its own on a window of its own, read from the file and
@@ -290,9 +296,10 @@ private Q_SLOTS:
     {
         QFETCH(QString, entry);
         QFETCH(QString, value);
+        QFETCH(int, action);
         QFETCH(QStringList, pressed);
-        QFETCH(QStringList, jogging);
-        QSettings(hotkeysFile(), QSettings::IniFormat).setValue("JOGGING/" + entry, value);
+        QFETCH(QStringList, firing);
+        QSettings(hotkeysFile(), QSettings::IniFormat).setValue(entry, value);
         QWidget window;
         window.show();
         hotkey::Actions actions;
@@ -301,9 +308,11 @@ private Q_SLOTS:
         QVERIFY(activate(&window));
         QList<QPair<QString, HotKeys::Action>> presses;
         for (const QString &name : pressed)
-            presses.append({ name, HotKeys::JOG_X_LEFT });
-        QCOMPARE(firing(&window, actions, presses), jogging);
-        QCOMPARE(awaitRealtime(jogging.size()), QByteArray(jogging.size(), '\x85'));
+            presses.append({ name, HotKeys::Action(action) });
+        QCOMPARE(::firing(&window, actions, presses), firing);
+        // Each jog that started is cancelled.
+        const int jogs = action == HotKeys::JOG_X_LEFT ? firing.size() : 0;
+        QCOMPARE(awaitRealtime(jogs), QByteArray(jogs, '\x85'));
         m_board->linesUntilMarker();
     }
 
