@@ -173,6 +173,8 @@ private Q_SLOTS:
     void tcpRefusedRetriesEverySecond();
     void repliesFindTheirCommands();
     void serialStreamsThroughSlowPeer();
+    void closeLetsWrittenBytesLeave_data();
+    void closeLetsWrittenBytesLeave();
 };
 
 void TestConnection::settingsText_data()
@@ -573,6 +575,42 @@ void TestConnection::repliesFindTheirCommands()
     const error::Error error = controller::command::makeCommandError(second);
     QCOMPARE(error.code(), 22);
     QCOMPARE(error.message(), QStringLiteral("Feed rate has not yet been set or is undefined."));
+}
+
+void TestConnection::closeLetsWrittenBytesLeave_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::newRow("tcp") << false;
+    QTest::newRow("serial") << true;
+}
+
+// A close right behind the writes (a stop on the way out) still puts every
+// byte on the wire: a serial port drops what it holds when it closes.
+void TestConnection::closeLetsWrittenBytesLeave()
+{
+    QFETCH(bool, serial);
+    support::FakeController peer;
+    peer.setAutoOk(false);
+    Connection connection;
+    if (serial) {
+        const QString path = peer.openPty();
+        QVERIFY(!path.isEmpty());
+        connection.replaceSettings(new SerialSettings);
+        connection.registerType<ConnectionImpl, SerialConnection, Connection *>();
+        connection.setSettings(new SerialSettings(path, 115200));
+    } else {
+        useTcp(connection, peer.listenTcp());
+    }
+    QTRY_VERIFY(connection.isOpen());
+    QSignalSpy closed(&connection, &Connection::closed);
+
+    // More than a pseudo-terminal takes at once, ending in feed hold and stop.
+    const QByteArray bytes = mixedLines(256 * 1024) + "!\x19";
+    connection.write(bytes);
+    connection.close();
+    QVERIFY(closed.wait(15000));
+    QTRY_COMPARE(peer.received().size(), bytes.size());
+    QVERIFY(peer.received() == bytes);
 }
 
 QTEST_GUILESS_MAIN(TestConnection)

@@ -39,6 +39,12 @@ ConnectionImpl::ConnectionImpl(Connection *owner)
     , m_owner(owner)
 {
     m_writeBuffer.reserve(writeBufferReserve);
+    m_drainTimeout.setSingleShot(true);
+    connect(&m_drainTimeout, &QTimer::timeout, this, [this] {
+        qWarning().noquote().nospace() << "[ctrl] " << name() << ": closed with "
+                                       << m_writeBuffer.size() << " bytes not written";
+        finishClose();
+    });
     setDevice(new QBuffer());
 }
 
@@ -114,10 +120,27 @@ void ConnectionImpl::openStep()
 
 void ConnectionImpl::closeStep()
 {
-    if (m_state == State::Closed)
+    if (m_state == State::Closed || m_state == State::Closing)
         return;
+    const bool open = m_state == State::Open;
     setState(State::Closing);
+    // What was written before the close, a stop byte among it, leaves first.
+    handOver();
+    // A device that took nothing (a link already broken) reports nothing.
+    if (open && m_handedOver > 0) {
+        m_drainTimeout.start(closeDrainTimeoutMs);
+        return;
+    }
+    finishClose();
+}
+
+void ConnectionImpl::finishClose()
+{
+    m_drainTimeout.stop();
     m_device->close();
+    // Never sent to a later link: stale lines could move the machine there.
+    m_writeBuffer.truncate(0);
+    m_handedOver = 0;
     setState(State::Closed);
     const bool wasOpen = m_wasOpen;
     m_wasOpen = false;
@@ -171,6 +194,8 @@ void ConnectionImpl::onBytesWritten(qint64 count)
     // The device is free again: what was written meanwhile follows at once,
     // in order, without waiting for a turn of its own.
     handOver();
+    if (m_state == State::Closing && m_handedOver == 0)
+        finishClose();
 }
 
 void ConnectionImpl::onReadyRead()

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QTimer>
 
 class QIODevice;
 
@@ -28,6 +29,8 @@ public:
     static constexpr int maxLineLength = 4096;
     // The most taken from the device at once.
     static constexpr int readChunkSize = 16 * 1024;
+    // How long a close waits for the bytes written before it to leave.
+    static constexpr int closeDrainTimeoutMs = 2000;
 
     explicit ConnectionImpl(Connection *owner);
     ~ConnectionImpl() override;
@@ -35,6 +38,8 @@ public:
     virtual QString name() const;
 
     void open();
+    // On a later turn, once the bytes written before it have left (or the
+    // drain timed out): a serial port drops what it holds when it closes.
     void close();
     void write(const char *data, int size);
 
@@ -65,6 +70,7 @@ private:
     void setState(State state);
     void openStep();
     void closeStep();
+    void finishClose();
     void flush();
     void flushStep();
     void handOver();
@@ -98,6 +104,7 @@ private:
     qint64 m_handedOver = 0;
     bool m_flushPending = false;
     bool m_wasOpen = false;
+    QTimer m_drainTimeout;
     QIODevice *m_device = nullptr;
 };
 
