@@ -12,11 +12,24 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace {
 
 constexpr int defaultBaseIntervalMs = 3000;
+// A timer counts in an int of milliseconds; a longer wait is cut to it.
+constexpr int longestIntervalMs = std::numeric_limits<int>::max();
+
+int boundedMs(double ms)
+{
+    if (!(ms > 0))
+        return 0;
+    return ms >= double(longestIntervalMs) ? longestIntervalMs : int(ms);
+}
+
+int boundedMs(qint64 ms) { return int(std::clamp<qint64>(ms, 0, longestIntervalMs)); }
 
 const char *boolText(bool value) { return value ? "true" : "false"; }
 
@@ -74,7 +87,8 @@ int ExecutorWatcher::expectedExtraTimeMs(const QString &text) const
             return 0;
         // Boards without a spindle delay setting wait for nothing.
         try {
-            return int(config->value<double>(controller::config::ConfigKeys::SPINDLE_DELAY) * 1000);
+            return boundedMs(
+                config->value<double>(controller::config::ConfigKeys::SPINDLE_DELAY) * 1000);
         } catch (const std::runtime_error &) {
             return 0;
         }
@@ -94,7 +108,7 @@ int ExecutorWatcher::expectedExtraTimeMs(const QString &text) const
     bool ok = false;
     const double seconds
         = match.captured(4).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    return ok ? int(seconds * 1000) : 0;
+    return ok ? boundedMs(seconds * 1000) : 0;
 }
 
 void ExecutorWatcher::onStarted()
@@ -128,14 +142,15 @@ void ExecutorWatcher::checkState()
 
 void ExecutorWatcher::startNextInterval()
 {
-    int extra = 0;
+    qint64 extra = 0;
     if (const ProgramExecutor::SPtr executor = m_executor.toStrongRef()) {
         for (const controller::command::Command *command : executor->commands())
             extra += expectedExtraTimeMs(command->text());
     }
-    m_timer->start(extra + m_baseIntervalMs);
+    const int interval = boundedMs(extra + m_baseIntervalMs);
+    m_timer->start(interval);
     qDebug().noquote() << "[prog_watch]"
-                       << "startNextTick" << extra + m_baseIntervalMs << extra;
+                       << "startNextTick" << interval << extra;
 }
 
 void ExecutorWatcher::onCommandSent(const controller::command::TCommand &command)
@@ -145,7 +160,7 @@ void ExecutorWatcher::onCommandSent(const controller::command::TCommand &command
     const int extra = expectedExtraTimeMs(command->text());
     if (extra <= 0)
         return;
-    const int interval = extra + m_timer->remainingTime();
+    const int interval = boundedMs(qint64(extra) + std::max(m_timer->remainingTime(), 0));
     qDebug().noquote() << "[prog_watch]"
                        << "watch timer interval corrected with +" << extra << interval;
     m_timer->start(interval);

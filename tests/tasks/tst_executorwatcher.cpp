@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <limits>
+
 using support::ControllerLink;
 using Line = support::FakeController::Line;
 
@@ -106,6 +108,11 @@ private Q_SLOTS:
                                            << "" << 0;
         QTest::newRow("G00 is no dwell") << "G00"
                                          << "" << 0;
+        // Longer than a timer counts: cut to the longest interval it takes.
+        QTest::newRow("G4 P2147484") << "G4 P2147484"
+                                     << "" << std::numeric_limits<int>::max();
+        QTest::newRow("spindle delay of years") << "M3"
+                                                << "1e12" << std::numeric_limits<int>::max();
     }
     void extraTimes()
     {
@@ -164,6 +171,17 @@ private Q_SLOTS:
         QTRY_COMPARE(run.link.peer.lines().size(), 1);
         QTRY_VERIFY(run.timer()->remainingTime() > 12000);
         QVERIFY(run.timer()->remainingTime() <= 13000);
+    }
+
+    // Dwells that add up past what a timer counts keep a whole interval.
+    void endlessDwellsKeepThePositiveLongestInterval()
+    {
+        WatchedRun run;
+        QVERIFY(run.start({ "G4 P2147484", "G4 P2147484" }));
+        QTRY_VERIFY(!run.link.peer.lines().isEmpty());
+        QCOMPARE(run.timer()->interval(), std::numeric_limits<int>::max());
+        QVERIFY(run.watcher->isWatching());
+        QVERIFY(run.timer()->remainingTime() > 0);
     }
 
     void busyMacroIsNoHang()
