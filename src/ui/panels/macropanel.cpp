@@ -141,16 +141,18 @@ void MacroPanel::askInterrupt(const QString &name)
         QMessageBox::Ok | QMessageBox::Cancel);
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Cancel);
-    connect(box, &QDialog::finished, this, [this](int result) {
-        if (result == QMessageBox::Ok) {
-            if (IMainExecutor *executor = mainExecutor())
-                executor->stopMacro();
-        }
+    connect(box, &QDialog::finished, this, [this, run = m_runsStarted](int result) {
+        // The macro asked about may have ended, and another begun, meanwhile.
+        if (result != QMessageBox::Ok || run != m_runsStarted)
+            return;
+        if (IMainExecutor *executor = mainExecutor())
+            executor->stopMacro();
     });
 }
 
 void MacroPanel::markStarted(const QString &id)
 {
+    ++m_runsStarted;
     for (QAbstractButton *button : m_buttons->buttons()) {
         if (buttonMacroId(button) == id)
             addStyleClass(button, runningClass);

@@ -57,4 +57,7 @@ private:
     std::unique_ptr<Ui::MacroPanel> m_ui;
     QButtonGroup *m_buttons;
     QMenu *m_menu = nullptr;
+    // Macro runs started so far: a question answers only for the run it
+    // asked about.
+    int m_runsStarted = 0;
 };

@@ -172,15 +172,19 @@ private Q_SLOTS:
     void clickOnARunningMacroAsks_data()
     {
         QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("anotherRunsMeanwhile");
         QTest::addColumn<bool>("interrupted");
-        QTest::newRow("ok") << int(QMessageBox::Ok) << true;
-        QTest::newRow("cancel") << int(QMessageBox::Cancel) << false;
+        QTest::newRow("ok") << int(QMessageBox::Ok) << false << true;
+        QTest::newRow("cancel") << int(QMessageBox::Cancel) << false << false;
+        QTest::newRow("ok after another macro began") << int(QMessageBox::Ok) << true << false;
     }
     void clickOnARunningMacroAsks()
     {
         QFETCH(int, answer);
+        QFETCH(bool, anotherRunsMeanwhile);
         QFETCH(bool, interrupted);
         MacroAction *a = addMacro(QStringLiteral("Spindle warm-up"), 0);
+        MacroAction *b = addMacro(QStringLiteral("Park"), 1, QStringLiteral("G0 X3\nG0 Y2"));
         reload();
         m_board->hold = [](const QByteArray &text) { return text == "G0 X1"; };
         QTest::mouseClick(buttonOf(a), Qt::LeftButton);
@@ -195,6 +199,14 @@ private Q_SLOTS:
         QCOMPARE(
             static_cast<QAbstractButton *>(box->defaultButton()), box->button(QMessageBox::Ok));
         QCOMPARE(box->escapeButton(), box->button(QMessageBox::Cancel));
+        if (anotherRunsMeanwhile) {
+            // The question was about the first run only.
+            m_board->releaseHeld();
+            QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+            m_board->hold = [](const QByteArray &text) { return text == "G0 X3"; };
+            executor()->runMacro(b->id());
+            QVERIFY(m_board->waitForLine("G0 X3"));
+        }
         QTest::mouseClick(box->button(QMessageBox::StandardButton(answer)), Qt::LeftButton);
         QTRY_VERIFY(!m_panel->findChild<QMessageBox *>());
 
