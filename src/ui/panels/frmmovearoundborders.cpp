@@ -27,7 +27,14 @@ frmMoveAroundBorders::frmMoveAroundBorders(QWidget *parent)
     m_ui->setupUi(this);
 }
 
-frmMoveAroundBorders::~frmMoveAroundBorders() = default;
+// Deleted with its parent when the view turns: the move must not run on
+// with nothing left to cancel it.
+frmMoveAroundBorders::~frmMoveAroundBorders()
+{
+    disconnect(m_statusConnection);
+    if (isMoving())
+        cancelJog();
+}
 
 frmMoveAroundBorders *frmMoveAroundBorders::create(const Bounds &box,
     controller::CncDataProxyProvider *provider, IJogController *jog, MainSettings *settings,
@@ -62,14 +69,18 @@ bool frmMoveAroundBorders::isIdle() const
     return status && status->isIdle();
 }
 
+// Also while the jog lines wait: a second Start would queue a second round.
+bool frmMoveAroundBorders::isMoving() const { return m_moving || (m_jog && m_jog->isJogging()); }
+
 void frmMoveAroundBorders::updateState()
 {
     const bool idle = isIdle();
-    const bool free = idle && !m_moving;
+    const bool moving = isMoving();
+    const bool free = idle && !moving;
     m_ui->cboFeedRate->setEnabled(free);
     m_ui->checkBoxMoveToSafePos->setEnabled(free);
     m_ui->pushButtonStart->setEnabled(free);
-    m_ui->pushButtonCancel->setEnabled(m_moving);
+    m_ui->pushButtonCancel->setEnabled(moving);
     m_ui->pushButtonClose->setEnabled(true);
     setWindowTitle(
         idle ? tr("Move Around Borders") : tr("Move Around Borders (Machine not idle!)"));
@@ -98,6 +109,9 @@ void frmMoveAroundBorders::showEvent(QShowEvent *event)
         m_statusConnection = connect(status, &controller::CncStatus::statusChanged, this,
             &frmMoveAroundBorders::followStatus);
     }
+    if (m_jog)
+        connect(m_jog, &IJogController::joggingChanged, this, &frmMoveAroundBorders::updateState,
+            Qt::UniqueConnection);
     if (m_settings && !m_saversConnected) {
         m_saversConnected = true;
         connect(m_ui->cboFeedRate, qOverload<int>(&QComboBox::currentIndexChanged), this,
@@ -110,10 +124,18 @@ void frmMoveAroundBorders::showEvent(QShowEvent *event)
 
 void frmMoveAroundBorders::closeEvent(QCloseEvent *event)
 {
-    if (m_moving)
+    if (isMoving())
         cancelJog();
     disconnect(m_statusConnection);
     QDialog::closeEvent(event);
+}
+
+// Every way of finishing, Escape among them, passes here.
+void frmMoveAroundBorders::done(int result)
+{
+    if (isMoving())
+        cancelJog();
+    QDialog::done(result);
 }
 
 void frmMoveAroundBorders::saveSettings()
@@ -156,9 +178,4 @@ void frmMoveAroundBorders::on_pushButtonCancel_clicked()
     updateState();
 }
 
-void frmMoveAroundBorders::on_pushButtonClose_clicked()
-{
-    if (m_moving)
-        cancelJog();
-    done(QDialog::Rejected);
-}
+void frmMoveAroundBorders::on_pushButtonClose_clicked() { done(QDialog::Rejected); }

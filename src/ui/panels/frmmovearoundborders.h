@@ -20,8 +20,10 @@ class frmMoveAroundBorders;
 
 // Traces the rectangle that encloses a program's drawn geometry in X and Y
 // once, at a chosen jog feed, optionally from the safe position. The move
-// counts as running while the controller reports a jog; the two choices are
-// remembered in the settings.
+// counts as running from Start while its jog lines wait for their answers
+// and while the controller reports a jog; however the dialog goes (Close,
+// Escape, its parent's end), a running move is cancelled first. The two
+// choices are remembered in the settings.
 class frmMoveAroundBorders : public QDialog
 {
     Q_OBJECT
@@ -38,6 +40,8 @@ public:
         MainSettings *settings);
     void cancelJog();
 
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
@@ -52,6 +56,7 @@ private:
     void followStatus();
     void saveSettings();
     bool isIdle() const;
+    bool isMoving() const;
 
     std::unique_ptr<Ui::frmMoveAroundBorders> m_ui;
     controller::CncDataProxyProvider *m_provider = nullptr;

@@ -321,30 +321,77 @@ private Q_SLOTS:
         dialog->close();
     }
 
-    void closeDuringTheMoveCancelsItFirst()
+    void leavingDuringTheMoveCancelsItFirst_data()
     {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("jogShown");
+        QTest::newRow("close") << "close" << true;
+        QTest::newRow("escape") << "escape" << true;
+        QTest::newRow("escape before the jog shows") << "escape" << false;
+        // The view's turn deletes the panel that opened the dialog.
+        QTest::newRow("parent goes") << "parent" << true;
+    }
+
+    void leavingDuringTheMoveCancelsItFirst()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, jogShown);
         settings()->moveBordersOnSafeHeight.setValue(false);
         settings()->moveBordersFeedRate.setValue(2);
         m_board->hold = [](const QByteArray &line) { return line.startsWith("$J="); };
         const Bounds box
             = Bounds::fromPoints(Vector3D(10.f, 20.f, 0.f), Vector3D(110.f, 70.f, 0.f));
+        auto host = std::make_unique<QWidget>();
+        host->show();
         QPointer<frmMoveAroundBorders> dialog
             = frmMoveAroundBorders::create(box, Managers::controller(),
-                m_panel->controlFunctions()->jogController(), settings(), m_panel.get());
+                m_panel->controlFunctions()->jogController(), settings(), host.get());
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
-        QTest::mouseClick(
-            dialog->findChild<QPushButton *>(QStringLiteral("pushButtonStart")), Qt::LeftButton);
+        auto *start = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonStart"));
+        QTest::mouseClick(start, Qt::LeftButton);
         QVERIFY(m_board->waitForLine("$J=G21G90X10Y20F1000"));
-        QVERIFY(m_board->reportState("Jog"));
         auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"));
-        QTRY_VERIFY(cancel->isEnabled());
-        QVERIFY(!dialog->findChild<QPushButton *>(QStringLiteral("pushButtonStart"))->isEnabled());
-        QCOMPARE(dialog->windowTitle(), QStringLiteral("Move Around Borders (Machine not idle!)"));
+        QVERIFY(cancel->isEnabled());
+        QVERIFY(!start->isEnabled());
+        if (jogShown) {
+            QVERIFY(m_board->reportState("Jog"));
+            QTRY_COMPARE(
+                dialog->windowTitle(), QStringLiteral("Move Around Borders (Machine not idle!)"));
+            QVERIFY(cancel->isEnabled());
+        }
         takeRealtime();
-        QTest::mouseClick(
-            dialog->findChild<QPushButton *>(QStringLiteral("pushButtonClose")), Qt::LeftButton);
+        if (way == QLatin1String("close"))
+            QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButtonClose")),
+                Qt::LeftButton);
+        else if (way == QLatin1String("escape"))
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            host.reset();
         QTRY_VERIFY(!dialog);
         QCOMPARE(awaitRealtime(), QByteArray("\x85"));
+        m_board->releaseHeld();
+        QVERIFY(m_board->reportState("Idle"));
+    }
+
+    // A second press before the move shows would queue a second round.
+    void doubleStartQueuesOneRound()
+    {
+        settings()->moveBordersOnSafeHeight.setValue(false);
+        settings()->moveBordersFeedRate.setValue(2);
+        const Bounds box
+            = Bounds::fromPoints(Vector3D(10.f, 20.f, 0.f), Vector3D(110.f, 70.f, 0.f));
+        auto *dialog = frmMoveAroundBorders::create(box, Managers::controller(),
+            m_panel->controlFunctions()->jogController(), settings(), m_panel.get());
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        auto *start = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonStart"));
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QCOMPARE(m_board->linesUntilMarker(),
+            (QList<QByteArray> { "$J=G21G90X10Y20F1000", "$J=G21G90X10Y70F1000",
+                "$J=G21G90X110Y70F1000", "$J=G21G90X110Y20F1000", "$J=G21G90X10Y20F1000" }));
+        // Once the lines are answered it may start again.
+        QTRY_VERIFY(start->isEnabled());
+        dialog->close();
     }
 };
 
