@@ -41,6 +41,8 @@
 #include <QStyleFactory>
 #include <QVector3D>
 
+#include <exception>
+
 namespace {
 
 const QString databaseFile = QStringLiteral("config.db");
@@ -121,6 +123,22 @@ Application::~Application()
 Application *Application::instance() { return theApplication; }
 
 bool Application::notify(QObject *receiver, QEvent *event)
+{
+    // The last guard: an exception that escaped a slot or an event handler
+    // must not end the station while it drives a machine.
+    try {
+        return deliver(receiver, event);
+    } catch (const std::exception &e) {
+        qCritical() << "[app]"
+                    << "An event handler failed and was left:" << e.what();
+    } catch (...) {
+        qCritical() << "[app]"
+                    << "An event handler failed and was left";
+    }
+    return false;
+}
+
+bool Application::deliver(QObject *receiver, QEvent *event)
 {
     if (m_touchFilter && m_touchFilter->filterBefore(receiver, event))
         return true;

@@ -39,6 +39,7 @@ public:
     // program must end without running the event loop, with a non-zero code.
     bool isStarted() const { return m_database != nullptr; }
 
+    // Logs and survives an exception that escaped the receiver.
     bool notify(QObject *receiver, QEvent *event) override;
     SettingsBase *database() const override { return m_database; }
 
@@ -56,6 +57,7 @@ public:
     void initController();
 
 private:
+    bool deliver(QObject *receiver, QEvent *event);
     void bindLogger();
     void chooseStyle();
     void bindMachineKind();

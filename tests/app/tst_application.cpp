@@ -33,9 +33,11 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -163,6 +165,20 @@ private Q_SLOTS:
             QCOMPARE(holder->scriptVars(), window->scriptVars());
             QVERIFY(holder->scriptVars());
         }
+    }
+
+    // What a slot lets escape is logged once and the event loop goes on.
+    void anExceptionLeavingASlotIsLoggedAndSurvived()
+    {
+        support::MessageLog log;
+        QTimer::singleShot(0, qApp, [] { throw std::runtime_error("key does not exist"); });
+        bool next = false;
+        QTimer::singleShot(0, qApp, [&next] { next = true; });
+        QTRY_VERIFY(next);
+        const QStringList failures = log.messages().filter(QStringLiteral("critical: [app]"));
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures.first().contains(QStringLiteral("key does not exist")),
+            qPrintable(failures.first()));
     }
 
     void cleanup()

@@ -1,4 +1,5 @@
 #include "controller/command/command.h"
+#include "controller/config/config.h"
 #include "controller/executors/programexecutor.h"
 #include "controller/status/cncstatus.h"
 #include "controller/workposition.h"
@@ -6,6 +7,7 @@
 #include "gcode/programs/gcodeprogram.h"
 #include "services/controlbench.h"
 #include "support/gantryprogram.h"
+#include "support/messagelog.h"
 #include "support/vectorstring.h"
 #include "vertexlists.h"
 #include "visualiser/drawers/gcodedrawer.h"
@@ -228,6 +230,7 @@ private Q_SLOTS:
     void finishedLinesAndTheToolMarkTheRunningLine();
     void toolMatchedByModeAndUnits_data();
     void toolMatchedByModeAndUnits();
+    void runWithoutToolModeKeepsTheLastOne();
     void runEnd_data();
     void runEnd();
     void moveDrawnLineMarksAndClears();
@@ -487,6 +490,30 @@ void TestPathProgramDrawers::toolMatchedByModeAndUnits()
     QCOMPARE(drawer->nextLine(), nextLine);
     QVERIFY(FakeRunningProgram::endRun(executor.data(), false));
     m_bench->settings.units.setValue(0);
+    QVERIFY(m_bench->connectBoard(millingBoard));
+}
+
+// A session whose settings lack $32 (its "$$" failed, or the firmware has
+// none) runs with the mode known last, and says so once.
+void TestPathProgramDrawers::runWithoutToolModeKeepsTheLastOne()
+{
+    QVERIFY(m_bench->connectBoard({ "$32=1" }));
+    FakeRunningProgram program;
+    support::loadGantryProgram(&program, straightPath(10, -1));
+    auto drawer = makeDrawer<ProgramToolpathDrawer>(&program);
+    // As a session whose "$$" failed, or a firmware without it, has it.
+    m_bench->config()->remove(32);
+
+    support::MessageLog log;
+    const QSharedPointer<IdleExecutor> executor = program.startRun();
+    QVERIFY(executor);
+    program.run = 5;
+    // Still the laser's rule: the reported Z is not matched.
+    for (double x : { 5.1, 5.2, 5.3, 5.4, 5.5 })
+        QVERIFY(moveTo(QByteArray::number(x, 'f', 4) + ",0.000,5.0000"));
+    QCOMPARE(drawer->nextLine(), 5);
+    QCOMPARE(log.warnings().filter(QStringLiteral("No tool mode ($32)")).size(), 1);
+    QVERIFY(FakeRunningProgram::endRun(executor.data(), false));
     QVERIFY(m_bench->connectBoard(millingBoard));
 }
 

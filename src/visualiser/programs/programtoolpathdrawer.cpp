@@ -1,6 +1,7 @@
 #include "programtoolpathdrawer.h"
 
 #include "controller/config/config.h"
+#include "controller/config/configkeys.h"
 #include "controller/executors/programexecutor.h"
 #include "controller/status/cncstatus.h"
 #include "controller/workposition.h"
@@ -69,10 +70,20 @@ public:
         const controller::CncStatus *status = MainProviderInheritable::cncStatus();
         return status && status->isCheck();
     }
-    static Tool::ToolType toolMode()
+    // The last mode known: a configuration read after a failed "$$", or of a
+    // firmware without $32, has none.
+    Tool::ToolType toolMode()
     {
         const controller::config::Config *config = MainProviderInheritable::config();
-        return config ? config->toolMode() : Tool::Milling;
+        if (config && config->contains(controller::config::ConfigKeys::TOOL_MODE)) {
+            lastToolMode = config->toolMode();
+            toolModeMissingReported = false;
+        } else if (!toolModeMissingReported) {
+            toolModeMissingReported = true;
+            qWarning() << "No tool mode ($32) in the controller's settings; the tool path keeps"
+                       << Tool::enumeratorName(lastToolMode);
+        }
+        return lastToolMode;
     }
 
     void onWorkPositionChanged(ProgramToolpathDrawer *q);
@@ -83,6 +94,8 @@ public:
     std::unique_ptr<LastExecutedLine> lastExecuted;
     std::unique_ptr<ILinePointChecker> checker;
     int nextLine = 0;
+    Tool::ToolType lastToolMode = Tool::Milling;
+    bool toolModeMissingReported = false;
 };
 
 void ProgramToolpathDrawer::Impl::onWorkPositionChanged(ProgramToolpathDrawer *q)
@@ -284,7 +297,7 @@ void ProgramToolpathDrawer::applyToolMode()
     if (!d->gcode)
         return;
     const MainSettings *settings = mainSettings();
-    if (Impl::toolMode() == Tool::Laser) {
+    if (d->toolMode() == Tool::Laser) {
         const bool vectors = !settings || settings->drawModeVectors.value();
         d->gcode->setDrawMode(vectors ? GcodeDrawer::Vectors : GcodeDrawer::Raster);
         d->gcode->setGrayscaleSegments(settings && settings->grayscaleSegments.value());
@@ -333,7 +346,7 @@ void ProgramToolpathDrawer::attachExecutor(ProgramExecutor *executor)
     d->checker = std::move(checker);
     if (!d->checker)
         return;
-    const Tool::ToolType mode = Impl::toolMode();
+    const Tool::ToolType mode = d->toolMode();
     const bool ignoreZ
         = mode == Tool::Laser || mode == Tool::TangentialBlade || mode == Tool::Plasma;
     const int ignored[3] = { 0, mode == Tool::Lathe ? 1 : 0, ignoreZ ? 1 : 0 };
