@@ -157,6 +157,12 @@ void GCodeModel::setGeometry(GCodeGeometry *geometry)
     m_geometry = geometry;
 }
 
+void GCodeModel::setStop(int line, const QString &reason)
+{
+    m_stoppedAtLine = line;
+    m_stopReason = reason;
+}
+
 void GCodeModel::setLineIndex(sequential_storage<qint32> &index)
 {
     takeOver(m_lineIndex, index, LineIndexGrowStep);

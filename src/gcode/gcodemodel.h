@@ -143,10 +143,19 @@ public:
     int lastGeometryIndexOfLine(int line) const;
     std::pair<bool, SubprogramEntry> findSubprogram(int number) const;
 
+    // Where the walk stopped early (a spent piece budget, calls nested too
+    // deep): lines from this one on have no tool path, or only a part of it.
+    // -1 when the whole program was walked.
+    int stoppedAtLine() const { return m_stoppedAtLine; }
+    const QString &stopReason() const { return m_stopReason; }
+    void setStop(int line, const QString &reason);
+
     qint64 memUsage() const;
     void dump() const;
 
 private:
+    int m_stoppedAtLine = -1;
+    QString m_stopReason;
     GCodeGeometry *m_geometry;
     sequential_storage<qint32> m_lineIndex { LineIndexGrowStep };
     sequential_storage<SubprogramEntry> m_subprograms { SubprogramsGrowStep };

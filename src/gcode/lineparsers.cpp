@@ -35,8 +35,13 @@ GCodeModel *LineParser<T>::build(ProgramDataReader *reader, const GcodeViewParse
     this->m_arcs.setAxisSigns(signs[0], signs[1], signs[2]);
 
     GcodeParser::MoveCursor &moves = *this->m_moves;
+    // The first line without its whole tool path, once the walk stops early.
+    int stoppedAt = -1;
     for (;;) {
         const bool stepped = this->m_walk.parseNextLine();
+        // A line that fails to read was not reached.
+        if (stoppedAt < 0 && !this->m_walk.error().isEmpty())
+            stoppedAt = this->m_walk.reachedLine();
         while (moves.next()) {
             const MotionRecord &previous = moves.previous();
             const MotionRecord &current = moves.current();
@@ -48,6 +53,9 @@ GCodeModel *LineParser<T>::build(ProgramDataReader *reader, const GcodeViewParse
                 view.processLine(previous, current);
             }
         }
+        // A line whose moves spent the budget was reached, not drawn whole.
+        if (stoppedAt < 0 && !this->m_walk.error().isEmpty())
+            stoppedAt = this->m_walk.reachedLine() - 1;
         if (!stepped)
             break;
         const int line = this->m_walk.reachedLine() - 1;
@@ -64,6 +72,8 @@ GCodeModel *LineParser<T>::build(ProgramDataReader *reader, const GcodeViewParse
     sequential_storage<SubprogramEntry> subprograms = this->m_walk.subprograms().takeSubprograms();
     model->setSubprograms(subprograms);
     model->setLineIndex(lineIndex);
+    if (stoppedAt >= 0)
+        model->setStop(stoppedAt, this->m_walk.error());
     return model;
 }
 

@@ -19,6 +19,7 @@
 #include "tasks/visualizerprogramdata.h"
 #include "util/autodeleteconnection.h"
 
+#include <QDebug>
 #include <QFileInfo>
 
 #include <memory>
@@ -238,7 +239,14 @@ void PreExecutable::addStartLineCommands(
     const DoneCallback &done, Executable *step, CompositeExecutable *slot)
 {
     Executable *program = task() ? task()->program() : nullptr;
-    const QStringList lines = startFromLineCommands(program, task());
+    const StartLineCommands setUp = startLineCommands(program, task());
+    if (setUp.error.isSet()) {
+        qWarning().noquote() << "[ev_exec]" << setUp.error.message();
+        ask(step->context(), this, 3, QString(), setUp.error.message(), {},
+            [done](ADialog::Action) { done(false); });
+        return;
+    }
+    const QStringList &lines = setUp.lines;
     if (lines.isEmpty()) {
         done(true);
         return;

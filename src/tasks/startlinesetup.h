@@ -1,7 +1,9 @@
 #pragma once
 
 #include "tasks/visualizerdataaccess.h"
+#include "util/error.h"
 
+#include <QObject>
 #include <QStringList>
 
 #include <optional>
@@ -19,3 +21,33 @@ std::optional<StartLineSetup> startLineSetup(ProgramWithData *program, ProgramTa
 // VisualizerDataAccess::startFromLineCommands of the program's executable
 // with those inputs; empty without them.
 QStringList startFromLineCommands(Executable *program, ProgramTask *task);
+
+// The set-up of the program's start line, or why it cannot be built: the
+// controller gave no tool mode, or, for a start after the first line, no
+// line from the start line on has a tool path (none moves, or the path
+// stopped early). A run that needs it must not go on without it: its first
+// line would run from wherever the tool stands.
+struct StartLineCommands
+{
+    QStringList lines;
+    error::Error error;
+};
+StartLineCommands startLineCommands(Executable *program, ProgramTask *task);
+
+namespace error {
+
+class StartLineCategory : public QObject, public CategoryBase<StartLineCategory>
+{
+    Q_OBJECT
+public:
+    CNC_TYPE_ID(StartLineCategory, 0x3B7D90C2E41A6F58ull)
+
+    // Extras: "line", the start line counted from 1; "stop", the line the
+    // tool path ends at, counted from 1, and "reason", why.
+    enum Code { NoToolMode = 0, NoMoveFromLine = 1, ToolPathEndsEarly = 2 };
+
+    static const StartLineCategory *instance();
+    QString message(const Error &error) const override;
+};
+
+} // namespace error

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void cancelledParseStopsEarly();
     void hostileNumbersStayBounded_data();
     void hostileNumbersStayBounded();
+    void walkStoppedEarlySaysWhere_data();
+    void walkStoppedEarlySaysWhere();
     void piecesOfAWholeProgramAreBounded_data();
     void piecesOfAWholeProgramAreBounded();
 };
@@ -372,6 +374,33 @@ void TestGcodeViewParse::hostileNumbersStayBounded()
     const int moves = program.count(QLatin1Char('\n')) + 1;
     QVERIFY(linesOf(model).count() <= moves * (1 << 20));
     (void)model->geometry()->imageSize();
+}
+
+void TestGcodeViewParse::walkStoppedEarlySaysWhere_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("stoppedAt");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("whole path") << "G1 X1\nG1 X2\nM30" << -1 << "";
+    QTest::newRow("budget spent on the third line")
+        << "G1 X1\nG1 X2\nG1 X3\nG1 X4" << 2 << "Program needs more than 2 pieces at line 3";
+    // Spent in the body, on behalf of the call.
+    QTest::newRow("in a repeated body") << "O1\nG91 G1 X1\nM17\nM98 P1 L5\nM30" << 3
+                                        << "Program needs more than 2 pieces at line 2";
+}
+
+// The lines the tool path leaves out are known, so that nothing is started
+// from one of them as if it had none.
+void TestGcodeViewParse::walkStoppedEarlySaysWhere()
+{
+    QFETCH(QString, program);
+    QFETCH(int, stoppedAt);
+    QFETCH(QString, reason);
+    Options options;
+    options.maxPieces = 2;
+    const auto model = parse(program, options);
+    QCOMPARE(model->stoppedAtLine(), stoppedAt);
+    QCOMPARE(model->stopReason(), reason);
 }
 
 void TestGcodeViewParse::piecesOfAWholeProgramAreBounded_data()

@@ -4,6 +4,7 @@
 #include "controller/config/config.h"
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
+#include "gcode/gcodeviewparse.h"
 #include "gcode/programs/programexecutioncontext.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
@@ -85,8 +86,8 @@ class TestPreparationSteps : public QObject
     ProgramTaskList *openList() { return window()->taskListHolder()->taskList(); }
 
     // A fresh list whose only task is the text, loaded, with node 1 and no
-    // pause before it.
-    ProgramTask *loadedTask(const QByteArray &text)
+    // pause before it; maxPieces above 0 cuts its tool path short.
+    ProgramTask *loadedTask(const QByteArray &text, qint64 maxPieces = 0)
     {
         ProgramTaskList *list = window()->taskListHolder()->create(QString());
         list->addTasks({ programFile(QStringLiteral("task%1.nc").arg(++m_fileCount), text) }, true);
@@ -97,6 +98,9 @@ class TestPreparationSteps : public QObject
         GCodeProgramData *data = task->taskProgram()->programData();
         support::registerGantryModel(data);
         auto *model = data->findOrCreateChild<VisualizerProgramData>();
+        if (maxPieces > 0)
+            model->setParserInitializer(
+                [maxPieces](GcodeViewParse *parser) { parser->setMaxPieces(maxPieces); });
         QSignalSpy built(model, &VisualizerProgramData::modelChanged);
         QSignalSpy loaded(task, &ProgramTask::loaded);
         task->load();
@@ -220,6 +224,59 @@ private Q_SLOTS:
         dialog->answer(ADialog::Action(answer));
         waitUntilDone();
         QCOMPARE(sentLines(), sent);
+    }
+
+    // A set-up that cannot be built ends the run with the reason, before
+    // anything of the task is sent: its line would run from wherever the
+    // tool stands.
+    void setUpThatCannotBeBuiltFailsTheRun_data()
+    {
+        QTest::addColumn<QByteArray>("program");
+        QTest::addColumn<int>("startLine");
+        QTest::addColumn<bool>("toolMode");
+        QTest::addColumn<qint64>("maxPieces");
+        QTest::addColumn<QString>("message");
+        const QString noToolMode
+            = QStringLiteral("the controller's settings hold no tool mode ($32).");
+        QTest::newRow("no tool mode, first line")
+            << startLineProgram << 0 << false << qint64(0)
+            << QStringLiteral("Can't start from line 1: ") + noToolMode;
+        QTest::newRow("no tool mode, later line")
+            << startLineProgram << 5 << false << qint64(0)
+            << QStringLiteral("Can't start from line 6: ") + noToolMode;
+        QTest::newRow("no move from the line")
+            << QByteArray("G0 X1\nG1 X2 F100\nM30\n") << 2 << true << qint64(0)
+            << QStringLiteral("Can't start from line 3: no line from it on moves the machine, so "
+                              "there is no point to approach.");
+        QTest::newRow("tool path ends early")
+            << startLineProgram << 5 << true << qint64(2)
+            << QStringLiteral("Can't start from line 6: the tool path ends at line 5 (Program "
+                              "needs more than 2 pieces at line 5).");
+    }
+    void setUpThatCannotBeBuiltFailsTheRun()
+    {
+        QFETCH(QByteArray, program);
+        QFETCH(int, startLine);
+        QFETCH(bool, toolMode);
+        QFETCH(qint64, maxPieces);
+        QFETCH(QString, message);
+        ProgramTask *task = loadedTask(program, maxPieces);
+        QVERIFY(task);
+        task->taskProgram()->setStartIndex(startLine);
+        controller::config::Config *config = Managers::config();
+        // As a session whose "$$" failed, or a firmware without it, has it.
+        if (!toolMode)
+            config->remove(32);
+        const auto restore = qScopeGuard([config] { config->set(32, 0); });
+        executor()->start(task->program());
+
+        support::RecordedDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->kind(), 3);
+        QCOMPARE(dialog->text(), message);
+        dialog->answer(ADialog::Ok);
+        waitUntilDone();
+        QCOMPARE(sentLines(), (Lines { "$#", "$G" }));
     }
 
     void noExecutorStopsTheTask()
