@@ -15,8 +15,8 @@ mkdir -p "$build"
 # remote-control hub's suite stays out: it starts the whole station, whose
 # on-screen keyboard runs Qt's own uninstrumented QML thread; the hub's threads
 # are the USB layer's, which the device suites cover.
-threaded_suites=(tst_threadtask tst_aprogramdata tst_logshutdown tst_visualizerprogramdata tst_deviceactions
-    tst_usb tst_xhcwhb04bdevice)
+threaded_suites=(tst_threadtask tst_latestjobthread tst_aprogramdata tst_logshutdown tst_visualizerprogramdata
+    tst_deviceactions tst_usb tst_xhcwhb04bdevice)
 
 # Two more builds compile while the suites run, at the lowest priority: the
 # fuzz targets (clang 14), which take any bytes as a G-code program or a DXF

@@ -5,12 +5,12 @@
 #include "controller/coordinatesystem.h"
 #include "controller/tool.h"
 #include "gcode/programs/programwithdata.h"
-#include "machine/significantdigits.h"
 #include "settings/mainsettings.h"
 #include "tasks/programtask.h"
 #include "tasks/restoreprogramstate.h"
 
 #include <QDebug>
+#include <QLocale>
 
 namespace {
 
@@ -36,6 +36,13 @@ void RestoreExecutable::doStart(ExecutionContext *context)
                 done(true);
                 return;
             }
+            // Read from a file: nothing of it reaches the controller unchecked.
+            if (const QString refusal = state->refusal(); !refusal.isEmpty()) {
+                qWarning().noquote() << "[restore_exec]"
+                                     << "The remembered run is not continued:" << refusal;
+                done(false);
+                return;
+            }
             controller::CncDataProxyProvider *provider = cncDataProvider();
             if (controller::config::Config *config = provider ? provider->config.object() : nullptr)
                 config->setToolMode(controller::Tool::fromName(state->mode));
@@ -59,20 +66,27 @@ void RestoreExecutable::doStart(ExecutionContext *context)
     CompositeExecutable::doStart(context);
 }
 
+namespace {
+
+QString offsetText(double value)
+{
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+} // namespace
+
 QStringList RestoreExecutable::workOffsetCommands(
-    const QString &coordSystem, const Vector4D &offset)
+    const QString &coordSystem, const std::array<double, 4> &offset)
 {
     controller::CncDataProxyProvider *provider = cncDataProvider();
     const controller::CoordinateSystem *systems
         = provider ? provider->coordinateSystem.object() : nullptr;
     const int number = systems ? int(systems->typeFromName(coordSystem)) : 0;
-    QString line
-        = QStringLiteral("G10 L2 P%1 X%2Y%3Z%4")
-              .arg(number)
-              .arg(formatSignificant(double(offset[0])), formatSignificant(double(offset[1])),
-                  formatSignificant(double(offset[2])));
+    QString line = QStringLiteral("G10 L2 P%1 X%2Y%3Z%4")
+                       .arg(number)
+                       .arg(offsetText(offset[0]), offsetText(offset[1]), offsetText(offset[2]));
     const MainSettings *settings = mainSettings();
     if (settings && (settings->showAxis() & showAxisA))
-        line += QStringLiteral("A%1").arg(formatSignificant(double(offset[3])));
+        line += QStringLiteral("A%1").arg(offsetText(offset[3]));
     return { line };
 }

@@ -2,10 +2,11 @@
 
 #include "tasks/taskprogrambase.h"
 #include "util/compositeexecutable.h"
-#include "util/vector.h"
 
 #include <QObject>
 #include <QStringList>
+
+#include <array>
 
 // The step that brings the machine back to where a remembered run was
 // interrupted, in place of the hard-limits check of a restored run: the tool
@@ -19,8 +20,10 @@ public:
     ~RestoreExecutable() override;
 
     // The G10 line that writes the offset into the named coordinate system,
-    // or the controller's current one for an empty or unknown name.
-    static QStringList workOffsetCommands(const QString &coordSystem, const Vector4D &offset);
+    // or the controller's current one for an empty or unknown name. The
+    // values are written with all their decimals and never in exponent form.
+    static QStringList workOffsetCommands(
+        const QString &coordSystem, const std::array<double, 4> &offset);
 
 protected:
     void doStart(ExecutionContext *context) override;

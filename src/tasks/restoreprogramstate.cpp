@@ -3,6 +3,7 @@
 #include "controller/cncdataprovider.h"
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
+#include "controller/coordinatesystem.h"
 #include "controller/status/cncstatus.h"
 #include "controller/tool.h"
 #include "gcode/programs/programexecutionstate.h"
@@ -17,6 +18,7 @@
 #include "util/datalocation.h"
 #include "util/executable.h"
 #include "util/fuzzycompare.h"
+#include "util/latestjobthread.h"
 
 #include <QDebug>
 #include <QMessageBox>
@@ -25,7 +27,10 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <iterator>
 
 namespace {
 
@@ -66,6 +71,65 @@ const QObject *tokenOf(const Executable *executable)
 
 const int metaTypeId = qRegisterMetaType<ProgramState>("ProgramState");
 
+// Larger offsets are no machine's: a value such as 1e300 would make a G10
+// line of hundreds of digits.
+constexpr double largestOffset = 1e6;
+
+// The shortest decimal that reads back as the same float: the controller's
+// own text of a reported offset, such as -1234.567.
+double decimalOf(float value)
+{
+    for (int digits = 1; digits < 9; ++digits) {
+        const double candidate = QByteArray::number(double(value), 'g', digits).toDouble();
+        if (float(candidate) == value)
+            return candidate;
+    }
+    return double(value);
+}
+
+bool isCoordinateSystemName(const QString &text)
+{
+    bool known = false;
+    controller::CoordinateSystem::forEachType([&](controller::CoordinateSystem::Type type, int) {
+        known = known
+            || controller::CoordinateSystem::typeName(type).compare(text, Qt::CaseInsensitive) == 0;
+    });
+    return known;
+}
+
+using States = QMap<QString, ProgramState>;
+
+void writeStates(const QString &path, const States &states)
+{
+    Settings file(path);
+    file.clear();
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        const ProgramState &s = it.value();
+        file.beginGroup(RestoreProgramState::groupOf(it.key()));
+        file.setValue(fileKey, s.fileName);
+        file.setValue(lastLineKey, s.lastLine);
+        file.setValue(bufSizeKey, s.bufSize);
+        file.setValue(modeKey, s.mode);
+        file.setValue(wcoXKey, s.workOffset[0]);
+        file.setValue(wcoYKey, s.workOffset[1]);
+        file.setValue(wcoZKey, s.workOffset[2]);
+        file.setValue(wcoAKey, s.workOffset[3]);
+        file.setValue(coordSystemKey, s.coordSystem);
+        file.setValue(timeSpentKey, s.timeSpent);
+        file.setValue(statusKey, s.status);
+        file.setValue(tasklistKey, s.tasklist);
+        file.setValue(standaloneKey, s.standaloneRun);
+        file.setValue(tasklistIndexKey, s.tasklistIndex);
+        file.setValue(tasksSpentTimeKey, s.tasksSpentTime);
+        file.setValue(enableStatesKey, s.tasklistEnableStates);
+        file.setValue(toolNumberKey, s.toolNumber);
+        file.setValue(cloneStepKey, s.cloneCurrentStep);
+        file.setValue(useHeightMapKey, s.useHeightMap);
+        file.setValue(heightMapFileKey, s.heightMapFile);
+        file.endGroup();
+    }
+}
+
 } // namespace
 
 const QString RestoreProgramState::inProgressStatus = QStringLiteral("inProgress");
@@ -77,7 +141,7 @@ const QString RestoreProgramState::completedStatus = QStringLiteral("completed")
 bool ProgramState::operator==(const ProgramState &other) const
 {
     for (int i = 0; i < 4; ++i) {
-        if (!fuzzyCompareF(workOffset[i], other.workOffset[i]))
+        if (!fuzzyCompare(workOffset[i], other.workOffset[i]))
             return false;
     }
     return fileName == other.fileName && lastLine == other.lastLine && mode == other.mode
@@ -90,6 +154,70 @@ bool ProgramState::operator==(const ProgramState &other) const
         && useHeightMap == other.useHeightMap && heightMapFile == other.heightMapFile;
 }
 
+QString ProgramState::refusal() const
+{
+    // Sent as a line of its own: a line break or a "$" command must not pass.
+    if (!coordSystem.isEmpty() && !isCoordinateSystemName(coordSystem))
+        return QStringLiteral("the coordinate system \"%1\" is none of G54 to G59.2")
+            .arg(coordSystem.left(40));
+    for (const double value : workOffset) {
+        if (!std::isfinite(value) || std::abs(value) >= largestOffset)
+            return QStringLiteral("the work offset %1 is no usable number").arg(value);
+    }
+    return QString();
+}
+
+namespace {
+
+// The characters a connection name may hold that a group name must not: the
+// separator of nested groups (either way round) and the escape itself.
+struct Escape
+{
+    QChar character;
+    QLatin1String code;
+};
+const Escape groupEscapes[] = { { QLatin1Char('%'), QLatin1String("25") },
+    { QLatin1Char('/'), QLatin1String("2F") }, { QLatin1Char('\\'), QLatin1String("5C") } };
+
+} // namespace
+
+QString RestoreProgramState::groupOf(const QString &connectionName)
+{
+    QString group;
+    group.reserve(connectionName.size());
+    for (const QChar c : connectionName) {
+        const auto escape = std::find_if(std::begin(groupEscapes), std::end(groupEscapes),
+            [c](const Escape &e) { return e.character == c; });
+        if (escape == std::end(groupEscapes))
+            group += c;
+        else
+            group += QLatin1Char('%') + escape->code;
+    }
+    return group;
+}
+
+QString RestoreProgramState::connectionOf(const QString &group)
+{
+    QString name;
+    name.reserve(group.size());
+    for (int i = 0; i < group.size(); ++i) {
+        const QStringRef code = group.midRef(i + 1, 2);
+        const auto escape = group.at(i) != QLatin1Char('%')
+            ? std::end(groupEscapes)
+            : std::find_if(
+                std::begin(groupEscapes), std::end(groupEscapes), [&code](const Escape &e) {
+                    return code.compare(e.code, Qt::CaseInsensitive) == 0;
+                });
+        if (escape == std::end(groupEscapes)) {
+            name += group.at(i);
+            continue;
+        }
+        name += escape->character;
+        i += 2;
+    }
+    return name;
+}
+
 RestoreProgramState::RestoreProgramState(
     controller::CncDataProxyProvider *provider, QWidget *parent)
     : QObject(parent)
@@ -100,13 +228,15 @@ RestoreProgramState::RestoreProgramState(
     , m_stateFile(pathIn(m_dataLocation, QStringLiteral("state.dat")))
     , m_unsavedTaskList(pathIn(m_dataLocation, QStringLiteral("tasklist_unsaved.ini")))
     , m_saveTimer(new QTimer(this))
+    , m_writer(std::make_unique<LatestJobThread>())
 {
     Q_UNUSED(metaTypeId)
     m_saveTimer->setInterval(1000);
     load();
-    connect(m_saveTimer, &QTimer::timeout, this, &RestoreProgramState::updateState);
+    connect(m_saveTimer, &QTimer::timeout, this, &RestoreProgramState::onSaveTick);
 }
 
+// The writer goes first and finishes the file.
 RestoreProgramState::~RestoreProgramState() = default;
 
 void RestoreProgramState::setConnectionName(const QString &name) { m_connectionName = name; }
@@ -243,6 +373,23 @@ QString RestoreProgramState::saveTaskListFile(ProgramTaskList *list)
 
 void RestoreProgramState::updateState()
 {
+    updateRecord();
+    save();
+}
+
+// Once a second while a job runs: the work time alone changes it each time,
+// and a write waits for the disk, so it goes to the writer's thread.
+void RestoreProgramState::onSaveTick()
+{
+    updateRecord();
+    if (m_states == m_writtenStates)
+        return;
+    m_writer->post([path = m_stateFile, states = m_states] { writeStates(path, states); });
+    m_writtenStates = m_states;
+}
+
+void RestoreProgramState::updateRecord()
+{
     try {
         ProgramState &s = state();
         if (m_stateHook)
@@ -252,7 +399,7 @@ void RestoreProgramState::updateState()
             s.bufSize = status->maxPlannerBlocksCount();
             const Vector6D &offset = status->workOffset();
             for (int i = 0; i < 4; ++i)
-                s.workOffset[i] = offset[i];
+                s.workOffset[i] = decimalOf(offset[i]);
         }
         // Without the setting the last known mode stays.
         const controller::config::Config *config
@@ -268,7 +415,6 @@ void RestoreProgramState::updateState()
             if (const ProgramTaskList *list = program ? program->taskList() : nullptr)
                 s.cloneCurrentStep = list->iteration();
         }
-        save();
     } catch (const std::exception &e) {
         // Reached from a timer and a done signal: nothing may escape.
         qWarning() << "[restore_prog]"
@@ -291,35 +437,8 @@ void RestoreProgramState::save()
 {
     if (m_states == m_writtenStates)
         return;
-    {
-        Settings file(m_stateFile);
-        file.clear();
-        for (auto it = m_states.cbegin(); it != m_states.cend(); ++it) {
-            const ProgramState &s = it.value();
-            file.beginGroup(it.key());
-            file.setValue(fileKey, s.fileName);
-            file.setValue(lastLineKey, s.lastLine);
-            file.setValue(bufSizeKey, s.bufSize);
-            file.setValue(modeKey, s.mode);
-            file.setValue(wcoXKey, double(s.workOffset[0]));
-            file.setValue(wcoYKey, double(s.workOffset[1]));
-            file.setValue(wcoZKey, double(s.workOffset[2]));
-            file.setValue(wcoAKey, double(s.workOffset[3]));
-            file.setValue(coordSystemKey, s.coordSystem);
-            file.setValue(timeSpentKey, s.timeSpent);
-            file.setValue(statusKey, s.status);
-            file.setValue(tasklistKey, s.tasklist);
-            file.setValue(standaloneKey, s.standaloneRun);
-            file.setValue(tasklistIndexKey, s.tasklistIndex);
-            file.setValue(tasksSpentTimeKey, s.tasksSpentTime);
-            file.setValue(enableStatesKey, s.tasklistEnableStates);
-            file.setValue(toolNumberKey, s.toolNumber);
-            file.setValue(cloneStepKey, s.cloneCurrentStep);
-            file.setValue(useHeightMapKey, s.useHeightMap);
-            file.setValue(heightMapFileKey, s.heightMapFile);
-            file.endGroup();
-        }
-    }
+    const States states = m_states;
+    m_writer->runNow([this, &states] { writeStates(m_stateFile, states); });
     m_writtenStates = m_states;
 }
 
@@ -338,10 +457,10 @@ void RestoreProgramState::load()
         s.lastLine = file.value(lastLineKey, 0).toInt();
         s.bufSize = file.value(bufSizeKey, 0).toInt();
         s.mode = file.value(modeKey, QStringLiteral("milling")).toString();
-        s.workOffset[0] = float(file.value(wcoXKey, 0.0).toDouble());
-        s.workOffset[1] = float(file.value(wcoYKey, 0.0).toDouble());
-        s.workOffset[2] = float(file.value(wcoZKey, 0.0).toDouble());
-        s.workOffset[3] = float(file.value(wcoAKey, 0.0).toDouble());
+        s.workOffset[0] = file.value(wcoXKey, 0.0).toDouble();
+        s.workOffset[1] = file.value(wcoYKey, 0.0).toDouble();
+        s.workOffset[2] = file.value(wcoZKey, 0.0).toDouble();
+        s.workOffset[3] = file.value(wcoAKey, 0.0).toDouble();
         s.coordSystem = file.value(coordSystemKey, QString()).toString();
         s.timeSpent = file.value(timeSpentKey, 0).toLongLong();
         s.status = file.value(statusKey, completedStatus).toString();
@@ -355,8 +474,14 @@ void RestoreProgramState::load()
         s.useHeightMap = file.value(useHeightMapKey, false).toBool();
         s.heightMapFile = file.value(heightMapFileKey, QString()).toString();
         file.endGroup();
-        m_states.insert(group, s);
-        qDebug().noquote() << "[restore_prog]" << QStringLiteral("{%1}").arg(group);
+        const QString name = connectionOf(group);
+        if (const QString refusal = s.refusal(); !refusal.isEmpty()) {
+            qWarning().noquote() << "[restore_prog]"
+                                 << "The remembered run of" << name << "is refused:" << refusal;
+            continue;
+        }
+        m_states.insert(name, s);
+        qDebug().noquote() << "[restore_prog]" << QStringLiteral("{%1}").arg(name);
         qDebug() << "[restore_prog]"
                  << "    gcodeProgramFile =" << s.fileName;
         qDebug() << "[restore_prog]"

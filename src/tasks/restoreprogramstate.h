@@ -1,7 +1,6 @@
 #pragma once
 
 #include "util/postable.h"
-#include "util/vector.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -11,10 +10,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class Executable;
+class LatestJobThread;
 class ProgramTaskList;
 class QTimer;
 class QWidget;
@@ -32,7 +34,8 @@ struct ProgramState
     int lastLine = -1;
     // The controller's tool mode as its settings key.
     QString mode;
-    Vector4D workOffset;
+    // X, Y, Z, A in double precision: read back exactly as the file has them.
+    std::array<double, 4> workOffset {};
     int bufSize = 0;
     // Carried through the file; nothing here fills it.
     QString coordSystem;
@@ -54,6 +57,10 @@ struct ProgramState
     // Work offsets compare with the system's fuzzy equality.
     bool operator==(const ProgramState &other) const;
     bool operator!=(const ProgramState &other) const { return !(*this == other); }
+
+    // Why its values must not reach the controller, empty when they may: the
+    // coordinate system and the offsets are sent as they stand.
+    QString refusal() const;
 };
 
 Q_DECLARE_METATYPE(ProgramState)
@@ -63,7 +70,9 @@ Q_DECLARE_METATYPE(ProgramState)
 // one record per controller connection; offers to continue the remembered run
 // after each new session and rebuilds it when the operator agrees. A task list
 // with no file or unsaved changes is copied to "tasklist_unsaved.ini" for it.
-// GUI thread only.
+// A record that could send something wrong is refused when read. The writes
+// of a running job go to the file off the GUI thread, so that a slow disk
+// never holds the link up; the others are written at once. GUI thread only.
 class RestoreProgramState : public QObject, public Postable
 {
     Q_OBJECT
@@ -102,9 +111,16 @@ public:
 
     void forget();
     void restore();
+    // Writes at once when the states changed, after any write under way.
     void save();
     void load();
+    // Updates the current record and saves it at once.
     void updateState();
+
+    // A connection's group in the file, and back: a port name such as
+    // "pts/3" holds the group separator.
+    static QString groupOf(const QString &connectionName);
+    static QString connectionOf(const QString &group);
 
     static bool isRestored(const Executable *executable);
     static void markRestored(Executable *executable);
@@ -122,6 +138,8 @@ private:
     QString saveTaskListFile(ProgramTaskList *list);
     void onTrackedDone();
     void onPromptFinished(int button);
+    void updateRecord();
+    void onSaveTick();
 
     QWidget *m_parent;
     controller::CncDataProxyProvider *m_provider;
@@ -138,4 +156,5 @@ private:
     QPointer<QObject> m_trackedAlive;
     StateHook m_stateHook;
     QPointer<TaskListHolder> m_taskListHolder;
+    std::unique_ptr<LatestJobThread> m_writer;
 };

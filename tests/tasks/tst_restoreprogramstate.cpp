@@ -215,7 +215,7 @@ private Q_SLOTS:
         state.mode = mode;
         state.lastLine = lastLine;
         state.coordSystem = coordSystem;
-        state.workOffset = Vector4D(0.00005f, -3.25f, 0, 90);
+        state.workOffset = { 0.00005, -3.25, 0, 90 };
         state.toolNumber = 3;
         state.timeSpent = 3600000;
         RestoreProgramState::markRestored(program);
