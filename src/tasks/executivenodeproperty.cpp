@@ -1,6 +1,8 @@
 #include "executivenodeproperty.h"
 
+#include "controller/settlewatch.h"
 #include "executivenodeaxistransformer.h"
+#include "gcode/programs/programexecutioncontext.h"
 #include "gcodeexecutor.h"
 #include "scripting/localscriptvars.h"
 #include "services/executivenode/executivenode.h"
@@ -9,7 +11,10 @@
 #include "tasks/programtask.h"
 #include "tasks/taskprogram.h"
 
+#include <QDebug>
+#include <QEventLoop>
 #include <QPointer>
+#include <QScriptContext>
 
 #include <optional>
 
@@ -97,10 +102,45 @@ GCodeExecutor *ExecutiveNodeProperty::callingExecutor() const
     return nullptr;
 }
 
+bool ExecutiveNodeProperty::waitUntilSettled()
+{
+    auto *script = d->root ? dynamic_cast<ProgramExecutor *>(d->root->executor()) : nullptr;
+    ProgramExecutionContext *run = d->root ? d->root->context() : nullptr;
+    if (!script || !script->isRunning() || !run || !run->controller())
+        return true;
+    QEventLoop loop;
+    bool settled = false;
+    controller::SettleWatch watch(run->controller());
+    connect(&watch, &controller::SettleWatch::settled, &loop, [&loop, &settled](bool done) {
+        settled = done;
+        loop.quit();
+    });
+    // An abort of the run ends the wait as well.
+    connect(script->signals(), &ExecutableSignals::done, &loop, &QEventLoop::quit);
+    connect(script->signals(), &ExecutableSignals::errorOccurred, &loop, &QEventLoop::quit);
+    watch.start();
+    if (!settled && script->canContinue())
+        loop.exec();
+    return settled && script->canContinue();
+}
+
 void ExecutiveNodeProperty::enable()
 {
     ExecutiveNodeManager *manager = ExecutiveNodeManager::instance();
     if (!d->node || !manager)
+        return;
+    if (!waitUntilSettled()) {
+        qWarning().noquote() << "[e_node]"
+                             << "Node" << d->node->name()
+                             << "not activated: the machine did not finish what it was sent";
+        if (QScriptContext *script = context())
+            script->throwError(
+                tr("The machine did not finish its moves; node %1 was not activated.")
+                    .arg(d->node->name()));
+        return;
+    }
+    // The node may have gone while the machine finished.
+    if (!d->node)
         return;
     manager->activateNode(d->node);
     if (GCodeExecutor *caller = callingExecutor())

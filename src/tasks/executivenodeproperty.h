@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QScriptable>
 #include <QString>
 
 #include <memory>
@@ -19,7 +20,7 @@ class ExecutiveNode;
 // its settings read at the time of reading, and the two ways to put it to
 // work. The node is borrowed from the node manager; the list that holds
 // this object is rebuilt whenever the manager loads its nodes.
-class ExecutiveNodeProperty : public QObject
+class ExecutiveNodeProperty : public QObject, protected QScriptable
 {
     Q_OBJECT
     Q_PROPERTY(QString name READ name)
@@ -44,7 +45,11 @@ public:
     int gcodeToolNumber() const;
 
     // Makes the node the active one; the rest of the program whose line
-    // called the macro is then written for the node's axes alone.
+    // called the macro is then written for the node's axes alone. In a run
+    // it first waits until the machine has done everything sent before:
+    // the shift between the nodes' offsets starts from where the buffered
+    // moves end, and the controller takes no setting while it moves. The
+    // script gets an error when the machine does not get there.
     Q_INVOKABLE void enable();
     // Applies the node's work profile and sends its XY feed when the profile
     // overrides the program's, unless the task running the calling program
@@ -56,6 +61,8 @@ public:
     GCodeExecutor *callingExecutor() const;
 
 private:
+    bool waitUntilSettled();
+
     class Impl;
     std::unique_ptr<Impl> d;
 };

@@ -117,6 +117,8 @@ class TestStatusReport : public QObject
 private Q_SLOTS:
     void reports_data();
     void reports();
+    void everyReportTakenInSaysSo_data();
+    void everyReportTakenInSaysSo();
     void validLineCountsAsConsumed();
     void longListsKeepOnlyWhatTheBoardHas();
     void damageIsLoggedOncePerKind();
@@ -406,6 +408,32 @@ void TestStatusReport::reports_data()
                { "feedRate", 1200 }, { "toolWorking", true } };
 }
 
+void TestStatusReport::everyReportTakenInSaysSo_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("reported");
+    QTest::newRow("a report") << "<Idle|MPos:1.000,2.000,3.000>" << 1;
+    QTest::newRow("the same report again") << "<Idle|MPos:1.000,2.000,3.000>" << 1;
+    QTest::newRow("a state alone") << "<Run>" << 1;
+    QTest::newRow("a broken frame") << "<Idle|MPos:1.000,2.000,3.000" << 0;
+}
+
+// What waits for a report taken after some event (the answer to the last
+// line sent) learns of each one, whether it changed anything or not.
+void TestStatusReport::everyReportTakenInSaysSo()
+{
+    QFETCH(QString, line);
+    QFETCH(int, reported);
+    CncStatus status;
+    status.handleResponseLine(QStringLiteral("<Idle|MPos:1.000,2.000,3.000>"));
+    support::SignalRecorder recorder(&status);
+    status.handleResponseLine(line);
+    const QStringList names = recorder.take();
+    QCOMPARE(names.count(QStringLiteral("reported")), reported);
+    if (reported)
+        QCOMPARE(names.last(), QStringLiteral("reported"));
+}
+
 void TestStatusReport::reports()
 {
     QFETCH(QStringList, lines);
@@ -418,8 +446,12 @@ void TestStatusReport::reports()
     for (int i = 0; i < lines.size(); ++i) {
         status.handleResponseLine(lines[i]);
         const QString expected = QStringLiteral("%1: %2").arg(lines[i], emitted[i]);
-        QCOMPARE(QStringLiteral("%1: %2").arg(lines[i], recorder.take().join(QLatin1Char(' '))),
-            expected);
+        QStringList names = recorder.take();
+        // Every report taken in says so last; everyReportTakenInSaysSo pins
+        // down when.
+        if (names.endsWith(QStringLiteral("reported")))
+            names.removeLast();
+        QCOMPARE(QStringLiteral("%1: %2").arg(lines[i], names.join(QLatin1Char(' '))), expected);
     }
     for (auto it = values.cbegin(); it != values.cend(); ++it) {
         QVERIFY2(probes().contains(it.key()), qPrintable(it.key()));

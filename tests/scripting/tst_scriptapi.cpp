@@ -34,6 +34,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 using Line = support::FakeController::Line;
 using Lines = QList<QByteArray>;
@@ -87,6 +88,9 @@ class TestScriptApi : public QObject
     QTemporaryDir m_files;
     // Texts of the message boxes the runs showed, each closed with OK.
     QStringList m_messages;
+    // The line the board leaves unanswered until released.
+    QByteArray m_heldLine;
+    QList<Line> m_held;
     QTimer m_dialogs;
 
     support::FakeController &peer() { return m_board->peer; }
@@ -212,6 +216,7 @@ private Q_SLOTS:
     void extensionBoardReadsItsStatesAndOffersToggles();
 
     void enableMapsTheCallingProgramsAxes();
+    void enableInARunWaitsForTheBufferedMoves();
     void profileEnableSendsTheProfilesFeed();
     void profileEnableInATaskOverridingTheProfileSendsNoFeed();
     void addTaskOnlyForAFileOfAnIdleList();
@@ -242,6 +247,10 @@ void TestScriptApi::initTestCase()
                 peer().reply(line, "ok");
             return;
         }
+        if (!m_heldLine.isEmpty() && line.text == m_heldLine) {
+            m_held << line;
+            return;
+        }
         if (line.text.contains("G38.2")) {
             // The main window keeps a macro's probe result so.
             vars()->setProbeCoordinates(10, 20, -42.5, 0, 0, 0);
@@ -267,6 +276,9 @@ void TestScriptApi::initTestCase()
 
 void TestScriptApi::cleanup()
 {
+    m_heldLine.clear();
+    for (const Line &line : std::exchange(m_held, {}))
+        peer().reply(line, "ok");
     if (executor()->isMacroRunning())
         executor()->stopMacro();
     QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
@@ -559,6 +571,45 @@ void TestScriptApi::enableMapsTheCallingProgramsAxes()
                  .toInt(),
         1);
     QCOMPARE(ExecutiveNodeManager::instance()->activeNode()->id(), 902);
+}
+
+// The shift between the heads starts from where the moves sent before the
+// macro end, which the board reports only once it has answered them.
+void TestScriptApi::enableInARunWaitsForTheBufferedMoves()
+{
+    setUpNodes();
+    ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance();
+    nodes->nodeById(902)->zeroOffset().setX(10);
+    nodes->nodeById(902)->zeroOffset().setZ(5);
+    nodes->activateNodeById(901);
+    bind(QStringLiteral("M6"), QStringLiteral("{\n$.executors[1].enable();\n}"));
+    m_board->position = "1.000,1.000,0.000";
+    loadMainProgram(QStringLiteral("G0 X1 Y1\nG0 X20 Y1\nM6\nG0 X5 Y1\nM30"));
+    m_heldLine = "G0 X20 Y1";
+    peer().clearReceived();
+    // The macro waits inside the run, so the board answers from its own
+    // handler: a few polls after the line came, with the move's end.
+    bool shiftedEarly = false;
+    int pollsWhileHeld = 0;
+    QObject context;
+    connect(&peer(), &support::FakeController::realtimeReceived, &context, [&](char byte) {
+        if (byte != '?' || m_held.isEmpty() || ++pollsWhileHeld < 5)
+            return;
+        for (const QByteArray &text : peer().lineTexts())
+            shiftedEarly = shiftedEarly || text.startsWith("G92");
+        m_heldLine.clear();
+        m_board->position = "20.000,1.000,0.000";
+        for (const Line &line : std::exchange(m_held, {}))
+            peer().reply(line, "ok");
+    });
+    QVERIFY(runJob());
+    QVERIFY(pollsWhileHeld >= 5);
+    QVERIFY(!shiftedEarly);
+    const Lines wire = m_board->linesUntilMarker();
+    const int shift = wire.indexOf("G92X30.000Y1.000Z5.000");
+    QVERIFY2(shift >= 0, wire.join(' ').constData());
+    QVERIFY2(shift < wire.indexOf("G0 A5 Y1"), wire.join(' ').constData());
+    m_board->position = "0.000,0.000,0.000";
 }
 
 void TestScriptApi::profileEnableSendsTheProfilesFeed()

@@ -358,14 +358,17 @@ private Q_SLOTS:
         m_board->peer.clearReceived();
         nodes()->loadNodes();
         QCOMPARE(nodes()->activeNode()->name(), QStringLiteral("Mill"));
-        // The remembered node comes back without a shift.
-        QCOMPARE(m_board->linesUntilMarker(), (QList<QByteArray> { "$30=24000", "$31=0" }));
+        // The remembered node comes back without a shift, and its limits are
+        // the controller's already: every session would write them again.
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
 
         QSignalSpy changes(nodes(), &ExecutiveNodeManager::activeNodeChanged);
         m_board->peer.clearReceived();
         nodes()->activateNode(loadedNode(QStringLiteral("Beam")));
+        // $31 holds 0 already.
         QCOMPARE(m_board->linesUntilMarker(),
-            (QList<QByteArray> { "$30=1000", "$31=0", "$32=1", "G92X115.000Y46.000Z20.000" }));
+            (QList<QByteArray> { "$30=1000", "$32=1", "G92X115.000Y46.000Z20.000" }));
+        QCOMPARE(Managers::config()->text(30), QStringLiteral("1000"));
         QCOMPARE(changes.count(), 1);
         QCOMPARE(nodes()->activeNode()->name(), QStringLiteral("Beam"));
         QCOMPARE(Managers::config()->toolMode(), Tool::Laser);
@@ -379,6 +382,35 @@ private Q_SLOTS:
 
         m_board->position = "0.000,0.000,0.000";
         Managers::config()->setToolMode(Tool::Milling);
+        Managers::config()->set(30, 24000);
+    }
+
+    // Without a remembered node the first one becomes active: a shift only
+    // by its own offset, none for a node without one.
+    void firstNodeShiftsOnlyByItsOffset_data()
+    {
+        QTest::addColumn<QString>("offset");
+        QTest::addColumn<QList<QByteArray>>("sent");
+        QTest::newRow("no offset") << "0,0,0,0,0,0" << QList<QByteArray>();
+        QTest::newRow("offset") << "10,0,5,0,0,0"
+                                << QList<QByteArray> { "G92X110.000Y50.000Z25.000" };
+    }
+    void firstNodeShiftsOnlyByItsOffset()
+    {
+        QFETCH(QString, offset);
+        QFETCH(QList<QByteArray>, sent);
+        Sql sql;
+        insertNode(sql, QStringLiteral("First"), Tool::Milling, offset,
+            QStringLiteral(", min_spindle_rpm, max_spindle_rpm"), QStringLiteral(", 0, 24000"));
+        Managers::mainSettings()->executorActiveOffset.setValue(999);
+        m_board->position = "100.000,50.000,20.000";
+        QTRY_COMPARE(Managers::workPosition()->position()[0], 100.0f);
+        // What the cases before sent is all in before the look.
+        QVERIFY(m_board->settleSessionStart());
+        nodes()->loadNodes();
+        QCOMPARE(nodes()->activeNode()->name(), QStringLiteral("First"));
+        QCOMPARE(m_board->linesUntilMarker(), sent);
+        m_board->position = "0.000,0.000,0.000";
     }
 
     void toolModeFromTheControllerPicksANode()

@@ -56,11 +56,12 @@ class tst_ToolControl : public QObject
         m_bench->hand(m_tool.get());
         return m_tool.get();
     }
-    // Makes a node active and waits until the board has its limits.
+    // Makes a node active and waits until the board has what the activation
+    // wrote: the limits that differ from the controller's.
     void activateNode(Tool::ToolType type, int minimum, int maximum)
     {
         m_bench->activateNode(type, minimum, maximum);
-        QTRY_VERIFY(m_board->lines().contains("$31=" + QByteArray::number(minimum)));
+        linesUntilMarker();
         m_board->peer.clearReceived();
     }
     // Waits through the given number of synchronisation ticks.

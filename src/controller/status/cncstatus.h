@@ -132,6 +132,9 @@ public:
     BoardOutputsState *extBoardOutputs() const;
 
 Q_SIGNALS:
+    // A report was taken in, changed or not: what waits for the machine's
+    // answer to everything sent before looks at the state then.
+    void reported();
     void statusChanged();
     void validityChanged();
     void machinePosChanged();

@@ -320,6 +320,7 @@ bool CncStatus::handleResponseLine(const QString &line)
     m_outputs->assignReported(fields[F::OutputPins]);
 
     m_extBoard->update(fields[F::BoardState], fields[F::BoardInputs], fields[F::BoardOutputs]);
+    Q_EMIT reported();
     return true;
 }
 

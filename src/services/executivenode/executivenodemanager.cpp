@@ -4,6 +4,7 @@
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
 #include "controller/controller.h"
+#include "controller/status/cncstatus.h"
 #include "controller/workposition.h"
 #include "executivenode.h"
 #include "machine/applicationcontroller.h"
@@ -230,8 +231,26 @@ void ExecutiveNodeManager::sendToolLimits(const ExecutiveNode *node)
     default:
         return;
     }
-    sendCommand(QStringLiteral("$30=%1").arg(maximum));
-    sendCommand(QStringLiteral("$31=%1").arg(minimum));
+    writeSetting(Keys::MAXIMUM_SPINDLE_SPEED, maximum);
+    writeSetting(Keys::MINIMUM_SPINDLE_SPEED, minimum);
+}
+
+// A controller stores its settings: the same value written at every session
+// would only wear its memory, and a running one refuses the write.
+void ExecutiveNodeManager::writeSetting(int key, int value)
+{
+    controller::config::Config *config = applicationConfig();
+    if (config && config->contains(key)) {
+        bool ok = false;
+        const double current = config->text(key).toDouble(&ok);
+        if (ok && current == double(value))
+            return;
+        // Through the configuration, which keeps its image of the controller
+        // and reads the settings again when the controller refuses.
+        config->set(key, value);
+        return;
+    }
+    sendCommand(QStringLiteral("$%1=%2").arg(key).arg(value));
 }
 
 void ExecutiveNodeManager::rememberActiveNode(const ExecutiveNode *node)
@@ -274,6 +293,17 @@ void ExecutiveNodeManager::applyOffsetChange(
     if (!cnc)
         return;
     const ZeroOffset d = node->zeroOffset() - (previous ? previous->zeroOffset() : ZeroOffset());
+    // No shift to make: a G92 of the position last reported would only
+    // replace the operator's offset, and before any report with zeros.
+    if (d.x() == 0 && d.y() == 0 && d.z() == 0)
+        return;
+    const controller::CncStatus *status = cnc->status.object();
+    if (!status || !status->isValid()) {
+        qWarning() << "[e_node]"
+                   << "No machine position known: the offset of" << node->name()
+                   << "is not applied";
+        return;
+    }
     const Vector6D &w = cnc->workPosition.object()->position();
     sendCommand(QStringLiteral("G92X%1Y%2Z%3")
                     .arg(double(w[0]) + d.x(), 0, 'f', 3)

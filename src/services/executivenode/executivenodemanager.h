@@ -15,7 +15,9 @@ class ExecutiveNode;
 // working head the machine uses now. Activating a node configures the
 // controller for it: its spindle or laser limits, the tool mode ($32) when
 // the machine supports the node's tool, and on request a G92 shift by the
-// difference of the two nodes' zero offsets. The active node's id is
+// difference of the two nodes' zero offsets. A setting the controller holds
+// already is not written again, and no shift is sent when the offsets do not
+// differ: the operator's own offset stays. The active node's id is
 // remembered in the interface state and restored when nodes load again.
 class ExecutiveNodeManager : public QObject
 {
@@ -71,6 +73,7 @@ private:
     void restoreActiveNode();
     void createDefaultNode(controller::Tool::ToolType toolType);
     void sendToolLimits(const ExecutiveNode *node);
+    void writeSetting(int key, int value);
     void rememberActiveNode(const ExecutiveNode *node);
     void correctControllerToolMode(const ExecutiveNode *node);
     void applyOffsetChange(const ExecutiveNode *previous, const ExecutiveNode *node);
