@@ -35,13 +35,16 @@
 #include "widgetsinterface.h"
 
 #include <QDebug>
+#include <QDialog>
 #include <QDir>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QTimer>
 #include <QVector3D>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -97,6 +100,8 @@ Application::Application(int &argc, char **argv)
     Renderer::setDefaultFormat(m_mainSettings->vsync.value() ? 1 : 0);
     chooseStyle();
     TouchContextMenu::install();
+    // The desktop session ends: nobody is left to answer a question.
+    connect(this, &QGuiApplication::commitDataRequest, this, &Application::quitUnattended);
 }
 
 Application::~Application()
@@ -121,6 +126,33 @@ Application::~Application()
 }
 
 Application *Application::instance() { return theApplication; }
+
+void Application::quitUnattended()
+{
+    // An open question runs an event loop of its own, and a close of the
+    // window waits behind it: it goes first, unanswered.
+    // Bounded: a question that keeps coming back does not hold the exit up.
+    constexpr int mostQuestionsClosed = 20;
+    QWidget *modal = activeModalWidget();
+    if (modal && m_questionsClosed++ < mostQuestionsClosed) {
+        qInfo() << "[app]"
+                << "Leaving: the open question" << modal->windowTitle() << "goes unanswered";
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        // Its loop ends once this call returns.
+        QTimer::singleShot(0, this, &Application::quitUnattended);
+        return;
+    }
+    if (std::exchange(m_quitting, true))
+        return;
+    qInfo() << "[app]"
+            << "Leaving unattended";
+    if (m_mainWindow)
+        m_mainWindow->closeUnattended();
+    quit();
+}
 
 bool Application::notify(QObject *receiver, QEvent *event)
 {

@@ -54,6 +54,11 @@ public:
     void init() override;
     void show() override;
 
+    // Ends the program as its own Quit would, asking nothing: a running job
+    // is stopped, unsaved program edits are kept beside their files, the
+    // settings are saved. Questions left open are closed unanswered first.
+    void quitUnattended();
+
     void initController();
 
 private:
@@ -75,4 +80,6 @@ private:
     TouchMouseFilter *m_touchFilter = nullptr;
     // The out-of-range TCP port last warned about; none once a good one applies.
     std::optional<int> m_refusedTcpPort;
+    bool m_quitting = false;
+    int m_questionsClosed = 0;
 };

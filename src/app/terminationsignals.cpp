@@ -1,5 +1,7 @@
 #include "terminationsignals.h"
 
+#include "application.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -64,5 +66,8 @@ void TerminationSignals::onSignal()
 {
     char byte = 0;
     [[maybe_unused]] const ssize_t read = ::read(signalFds[1], &byte, 1);
-    QCoreApplication::quit();
+    if (Application *application = Application::instance())
+        application->quitUnattended();
+    else
+        QCoreApplication::quit();
 }

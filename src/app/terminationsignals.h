@@ -4,9 +4,9 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into an orderly QCoreApplication::quit, so that a
-// service manager or a terminal ends the program as its own Quit would. One
-// per process.
+// Turns SIGTERM and SIGINT into the application's unattended quit, so that a
+// service manager or a terminal ends the program as its own Quit would: a
+// running job stopped, asking nothing. One per process.
 class TerminationSignals : public QObject
 {
     Q_OBJECT

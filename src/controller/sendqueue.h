@@ -26,7 +26,9 @@ class SendQueue : public SequenceNumber, public ISendQueue, public Postable, pub
 public:
     static constexpr int defaultLimit = 127;
     // Reasons to hold the queue; each is lifted by its own holder only.
-    enum BlockId { ResetBlock = 0, ConnectionBlock = 1, AbortBlock = 2 };
+    // ExitBlock: the station is leaving, and nothing more may go until its
+    // link is closed.
+    enum BlockId { ResetBlock = 0, ConnectionBlock = 1, AbortBlock = 2, ExitBlock = 3 };
 
     explicit SendQueue(CncStatus *status, QObject *parent = nullptr);
     ~SendQueue() override;

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QUuid;
 
 // What the main executor tells those who follow its runs: the start and end
@@ -72,5 +74,10 @@ public:
     virtual void pauseOrResume() = 0;
     // Pauses or resumes what runs, or starts the job.
     virtual void startOrContinue() = 0;
+    // The stop of the station's exit: nothing more goes to the controller,
+    // what runs (job or macro) ends without its restore commands, and a
+    // running machine is stopped (feed hold, the stop delay, the stop byte);
+    // then stopped runs, at once when nothing ran.
+    virtual void stopForExit(const std::function<void()> &stopped) = 0;
     virtual MainExecutorEvents *events() = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
+#include "controller/executors/machinestop.h"
+#include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programexecutioncontext.h"
@@ -19,6 +21,7 @@
 #include <QUuid>
 
 #include <exception>
+#include <memory>
 
 namespace {
 
@@ -128,6 +131,36 @@ void MainExecutor::stop(bool restoreOnAbort)
     if (isExecutingProgram())
         Q_EMIT setRestoreOnAbort(restoreOnAbort);
     m_current->abort(false);
+}
+
+void MainExecutor::stopForExit(const std::function<void()> &stopped)
+{
+    controller::Controller *cnc = controller();
+    auto *queue = cnc ? dynamic_cast<controller::SendQueue *>(cnc->sendQueue.object()) : nullptr;
+    const bool running = isExecuting() || isStarting();
+    controller::connection::Connection *link = cnc ? cnc->connection.object() : nullptr;
+    // First of all: no line of the job may follow the stop. Once the link is
+    // closed its own hold keeps the queue until a new link opens; a closed
+    // one holds it already.
+    if (queue && link && link->isOpen()) {
+        queue->setBlocked(true, true, controller::SendQueue::ExitBlock);
+        auto closed = std::make_shared<QMetaObject::Connection>();
+        *closed = connect(link, &controller::connection::Connection::closed, this, [queue, closed] {
+            QObject::disconnect(*closed);
+            queue->setBlocked(false, false, controller::SendQueue::ExitBlock);
+        });
+    }
+    if (m_current) {
+        qDebug() << "[ev_exec]"
+                 << "The station leaves: the run ends";
+        m_current->abort(true);
+    }
+    if (!running) {
+        stopped();
+        return;
+    }
+    controller::stopMachine(
+        cnc, this, [] { return true; }, stopped);
 }
 
 void MainExecutor::pauseOrResume()

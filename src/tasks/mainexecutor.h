@@ -34,6 +34,7 @@ public:
     void stop(bool restoreOnAbort) override;
     void pauseOrResume() override;
     void startOrContinue() override;
+    void stopForExit(const std::function<void()> &stopped) override;
     void start(Executable *executable = nullptr) override;
     bool canPause() const override;
     bool isMachineReady() const override;

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 // A board on loopback that reports its settings ("$$") and a state and a
@@ -51,14 +52,27 @@ struct NodeTestBoard
     // asked for, the window's periodic parser-state reads stop for good.
     bool connect(bool parserStateReads = false)
     {
+        return connectBy(parserStateReads, [this](MainSettings *settings) {
+            settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+            settings->tcpPort.setValue(peer.listenTcp(32768, 60999));
+            settings->connProtocol.setValue(MainSettings::TCP);
+        });
+    }
+    // The same through a pseudo-terminal, as a serial port.
+    bool connectSerial(bool parserStateReads = false)
+    {
+        return connectBy(parserStateReads, [this](MainSettings *settings) {
+            settings->port.setValue(peer.openPty());
+            settings->connProtocol.setValue(MainSettings::Serial);
+        });
+    }
+    bool connectBy(bool parserStateReads, const std::function<void(MainSettings *)> &pointAtBoard)
+    {
         if (!parserStateReads)
             support::stopParserStateReads();
         controller::Controller *cnc = Managers::controller();
         QSignalSpy sessions(cnc, &controller::Controller::newSession);
-        MainSettings *settings = Managers::mainSettings();
-        settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
-        settings->tcpPort.setValue(peer.listenTcp(32768, 60999));
-        settings->connProtocol.setValue(MainSettings::TCP);
+        pointAtBoard(Managers::mainSettings());
         return sessions.wait(15000);
     }
 

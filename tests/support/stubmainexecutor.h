@@ -35,6 +35,7 @@ struct StubMainExecutor : IMainExecutor
     void stop(bool remember) override { stops << remember; }
     void pauseOrResume() override { }
     void startOrContinue() override { }
+    void stopForExit(const std::function<void()> &stopped) override { stopped(); }
     MainExecutorEvents *events() override { return &signalsObject; }
 };
 

@@ -1,26 +1,21 @@
 #include "executoraborter.h"
 
-#include "controller/config/config.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/coordinatesystem.h"
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "controllerexecutioncontext.h"
+#include "machinestop.h"
 #include "util/executable.h"
-#include "util/postable.h"
 
 #include <QDebug>
-
-#include <exception>
 
 using controller::command::Command;
 using controller::command::TCommand;
 
 namespace {
 
-constexpr char feedHoldByte = '!';
-constexpr char stopByte = '\x19';
 const QString leaveCheckModeCommand = QStringLiteral("$C");
 
 } // namespace
@@ -120,24 +115,9 @@ void ExecutorAborter::abort(const controller::command::CommandContext::Ptr &exec
     }
 
     m_checkMode = false;
-    int waitMs = 0;
-    if (!status->isHold0()) {
-        connection->writeByte(feedHoldByte);
-        try {
-            waitMs = int(target->config->stopDelayMs());
-        } catch (const std::exception &e) {
-            waitMs = 1000;
-            qWarning() << "[ctrl]"
-                       << "Abort: no stop delay in the configuration:" << e.what();
-        }
-    }
-    postDelayedToThread(this, waitMs, [this, procedure] {
-        if (procedure != m_procedure || !m_controller)
-            return;
-        if (controller::connection::Connection *link = m_controller->connection.object())
-            link->writeByte(stopByte);
-        finishWhenIdle();
-    });
+    controller::stopMachine(
+        target, this, [this, procedure] { return procedure == m_procedure && m_controller; },
+        [this] { finishWhenIdle(); });
     holdQueue(true);
 }
 

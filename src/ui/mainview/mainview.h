@@ -134,14 +134,21 @@ public:
     void fileSave();
     void fileSaveAs();
     void openRecentFile(const QString &fileName);
-    // Ignores the event when the operator keeps the window open.
-    void handleClose(QCloseEvent *event);
+    // Ignores the event when the operator keeps the window open. Otherwise
+    // the machine is stopped and the link closed before anything else is
+    // asked. Unattended (a termination signal, the session's end) nothing
+    // is asked: unsaved program edits are kept beside their files.
+    void handleClose(QCloseEvent *event, bool unattended = false);
     // False when the operator cancelled, or a save he asked for failed;
     // null means the active program.
     bool checkSaveChanges(QObject *program = nullptr);
     bool checkSaveChanges(AProgramData *data);
     // Stops at the first program that does not pass.
     bool checkAllSaveChanges();
+    // Writes every program's unsaved edits beside its file, as "name.unsaved"
+    // ("untitled.nc.unsaved" in the data folder without a file), and logs
+    // where they went.
+    void keepEditsAside();
     // True when the program's file was written.
     bool saveProgram(QObject *program);
     bool saveProgramAs(QObject *program);
@@ -190,6 +197,7 @@ private:
     void attachList(ProgramTaskList *list);
     void watchProgramData(ProgramTask *task);
     void warnNotSaved(const QString &fileName);
+    void stopAndDisconnect();
     void rebuildMacroShortcuts();
     void clearMacroShortcuts();
     void clearMacroConnections();

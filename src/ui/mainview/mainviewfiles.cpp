@@ -4,6 +4,8 @@
 #include "mainview.h"
 
 #include "controller/connection/connection.h"
+#include "controller/connection/connectionimpl.h"
+#include "controller/executors/machinestop.h"
 #include "controller/isendqueue.h"
 #include "gcode/bounds.h"
 #include "gcode/programdata.h"
@@ -25,22 +27,26 @@
 #include "tasks/ui/tasklistwidget.h"
 #include "ui/panels/heightmapdatawidget.h"
 #include "ui/panels/heightmappanel.h"
+#include "util/datalocation.h"
 #include "util/inplacefilter.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDebug>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
+
+#include <memory>
 
 namespace {
 
-// What the station's own abort and jog stop write: feed hold, then the
-// controller's stop.
-constexpr char feedHoldByte = '!';
-constexpr char stopByte = char(0x19);
+// The longest the exit waits for the link to close, beyond the stop itself.
+constexpr int closeWaitMarginMs = 1000;
 
 QString gcodeFilter()
 {
@@ -292,35 +298,99 @@ void MainView::watchProgramData(ProgramTask *task)
         [this, data] { disconnect(data, nullptr, this, nullptr); });
 }
 
-void MainView::handleClose(QCloseEvent *event)
+void MainView::handleClose(QCloseEvent *event, bool unattended)
 {
-    if (!checkAllSaveChanges()) {
-        event->ignore();
-        return;
-    }
-    const IMainExecutor *executor = mainExecutor();
-    controller::connection::Connection *link = connection();
-    if (executor && executor->isExecutingProgram()) {
-        QMessageBox box(QMessageBox::Warning, window()->windowTitle(),
-            tr("File sending in progress. Terminate and exit?"), QMessageBox::Yes | QMessageBox::No,
-            this);
-        box.setDefaultButton(QMessageBox::NoButton);
-        if (box.exec() != QMessageBox::Yes) {
+    IMainExecutor *executor = mainExecutor();
+    if (unattended) {
+        keepEditsAside();
+    } else {
+        if (!checkAllSaveChanges()) {
             event->ignore();
             return;
         }
-        // Closing the link alone leaves the controller running its buffered
-        // moves with nobody left to stop it.
-        if (link && link->isOpen()) {
-            link->writeByte(feedHoldByte);
-            link->writeByte(stopByte);
+        // A macro moves the machine as a program does.
+        if (executor && executor->isExecuting()) {
+            QMessageBox box(QMessageBox::Warning, window()->windowTitle(),
+                tr("File sending in progress. Terminate and exit?"),
+                QMessageBox::Yes | QMessageBox::No, this);
+            box.setDefaultButton(QMessageBox::NoButton);
+            if (box.exec() != QMessageBox::Yes) {
+                event->ignore();
+                return;
+            }
         }
     }
-    if (TaskListWidget *tasks = taskListWidget())
-        tasks->offerSaveOnExit();
-    if (link)
+    stopAndDisconnect();
+    // Asked only once the machine has stopped.
+    if (!unattended) {
+        if (TaskListWidget *tasks = taskListWidget())
+            tasks->offerSaveOnExit();
+    }
+    event->accept();
+}
+
+// The one way out: the queue cleared and held, what runs ended, a running
+// machine stopped, then the link closed once the stop bytes have left. The
+// window waits for it here, without input, at most a little longer than the
+// stop and the close may take.
+void MainView::stopAndDisconnect()
+{
+    controller::connection::Connection *link = connection();
+    const auto loop = std::make_shared<QEventLoop>();
+    const auto stopped = std::make_shared<bool>(false);
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, loop.get(), &QEventLoop::quit);
+    if (IMainExecutor *executor = mainExecutor()) {
+        executor->stopForExit([stopped, done = std::weak_ptr<QEventLoop>(loop)] {
+            *stopped = true;
+            if (const std::shared_ptr<QEventLoop> waiting = done.lock())
+                waiting->quit();
+        });
+    } else {
+        *stopped = true;
+    }
+    if (!*stopped) {
+        limit.start(controller::stopDelayMs(config()) + closeWaitMarginMs);
+        loop->exec(QEventLoop::ExcludeUserInputEvents);
+        if (!*stopped)
+            qWarning() << "[app]"
+                       << "The machine's stop did not complete before the exit";
+    }
+    if (link && link->isOpen()) {
+        connect(link, &controller::connection::Connection::closed, loop.get(), &QEventLoop::quit);
         link->close();
+        limit.start(
+            controller::connection::ConnectionImpl::closeDrainTimeoutMs + closeWaitMarginMs);
+        loop->exec(QEventLoop::ExcludeUserInputEvents);
+    }
     if (controller::ISendQueue *queue = sendQueue())
         queue->remove(true, nullptr);
-    event->accept();
+}
+
+void MainView::keepEditsAside()
+{
+    const ActiveProgramHolder *holder = activeProgramHolder();
+    if (!holder)
+        return;
+    for (ProgramWithData *program : holder->loadedPrograms()) {
+        ProgramData *data
+            = qobject_cast<ProbeProgram *>(program) ? nullptr : programDataOf(program);
+        if (!data || data->isContentSaved())
+            continue;
+        const QString own = data->fileName();
+        const QString aside
+            = (own.isEmpty() ? dataLocation() + QStringLiteral("/untitled.nc") : own)
+            + QStringLiteral(".unsaved");
+        if (data->save(aside))
+            qWarning().noquote() << "[app]"
+                                 << "Unsaved edits of"
+                                 << (own.isEmpty() ? QStringLiteral("a new program") : own)
+                                 << "kept in" << aside;
+        else
+            qCritical().noquote() << "[app]"
+                                  << "Unsaved edits of"
+                                  << (own.isEmpty() ? QStringLiteral("a new program") : own)
+                                  << "could not be kept in" << aside;
+    }
 }

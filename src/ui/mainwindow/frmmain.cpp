@@ -477,10 +477,17 @@ CncConfig &frmMain::currentCncSettings() { return m_cncSettings->current(); }
 
 ProgramExecutionContext *frmMain::createExecutionContext() { return m_mainExecutor->makeContext(); }
 
+void frmMain::closeUnattended()
+{
+    m_unattended = true;
+    close();
+    m_unattended = false;
+}
+
 void frmMain::closeEvent(QCloseEvent *event)
 {
     if (m_mainView) {
-        m_mainView->handleClose(event);
+        m_mainView->handleClose(event, m_unattended);
         if (!event->isAccepted())
             return;
     }

@@ -113,6 +113,10 @@ public:
     // The menu's recent entries, newest at the top, above its separator.
     void rebuildRecentMenu();
 
+    // Closes as Quit does, but asks nothing: for a termination signal or the
+    // end of the desktop session, which wait for no answer.
+    void closeUnattended();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -221,4 +225,5 @@ private:
     logger::LogsWidget *m_logsWidget;
     MainView *m_mainView = nullptr;
     QToolBar *m_cornerToolBar = nullptr;
+    bool m_unattended = false;
 };

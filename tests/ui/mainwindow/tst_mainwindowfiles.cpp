@@ -1,6 +1,8 @@
 #include "app/application.h"
 #include "app/managers.h"
+#include "controller/connection/connection.h"
 #include "controller/controller.h"
+#include "controller/executors/machinestop.h"
 #include "gcode/programdata.h"
 #include "gcode/programline.h"
 #include "gcode/programs/activeprogramholder.h"
@@ -16,6 +18,7 @@
 #include "settings/records/macroaction.h"
 #include "settings/records/taskattributes.h"
 #include "support/modalanswers.h"
+#include "support/stoponthewire.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
 #include "tasks/programtask.h"
@@ -192,7 +195,7 @@ class tst_MainWindowFiles : public QObject
     QByteArray m_heldLine;
     QList<support::FakeController::Line> m_held;
 
-    void connectBoard(const QByteArray &model)
+    void connectBoard(const QByteArray &model, bool serial = false)
     {
         m_board = std::make_unique<NodeTestBoard>(model);
         support::FakeController &peer = m_board->peer;
@@ -205,7 +208,7 @@ class tst_MainWindowFiles : public QObject
             }
             peer.reply(line, "ok");
         });
-        QVERIFY(m_board->connect());
+        QVERIFY(serial ? m_board->connectSerial() : m_board->connect());
         QVERIFY(m_board->settleSessionStart());
     }
 
@@ -826,6 +829,82 @@ private Q_SLOTS:
         QVERIFY(dialog->isHidden());
         QCOMPARE(dialog->parent(), window());
         dialog->close();
+    }
+
+    void exitStopsTheMachineBeforeAnythingElse_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::addColumn<bool>("serial");
+        QTest::addColumn<bool>("macro");
+        QTest::newRow("window closed, tcp") << false << false << false;
+        QTest::newRow("quit, tcp") << true << false << false;
+        QTest::newRow("window closed, serial") << false << true << false;
+        QTest::newRow("quit, serial") << true << true << false;
+        QTest::newRow("a macro running") << false << false << true;
+    }
+
+    // However the operator leaves while a job streams, the queue is cleared
+    // and held before the feed hold: no line of the job after '!', the stop
+    // byte after the stop delay, both on the wire before the link closes,
+    // and only then the task list's question.
+    void exitStopsTheMachineBeforeAnythingElse()
+    {
+        QFETCH(bool, quit);
+        QFETCH(bool, serial);
+        QFETCH(bool, macro);
+        connectBoard("4", serial);
+        if (QTest::currentTestFailed())
+            return;
+        support::FakeController &peer = m_board->peer;
+        // Answered slowly enough that the job still streams as it ends.
+        peer.setReplyDelay(2);
+        QStringList lines;
+        for (int i = 1; i <= 3000; ++i)
+            lines << QStringLiteral("G1 X%1 F1000").arg(i % 200);
+        QTemporaryDir folder;
+        const QUuid script = QUuid::createUuid();
+        if (macro) {
+            macroManager()->insertMacro(new MacroAction(script, 0, 0, QStringLiteral("long"),
+                QString(), lines.join(QLatin1Char('\n')), QKeySequence()));
+            window()->mainExecutor()->runMacro(script);
+        } else {
+            const QString file = folder.filePath(QStringLiteral("long.nc"));
+            QVERIFY(support::writeFile(file, lines.join(QStringLiteral("\r\n")).toLatin1()));
+            ModalAnswers discard({ press(QMessageBox::No) });
+            view()->taskListHolder()->create(QString());
+            taskList()->addTasks({ file }, false);
+            QTRY_VERIFY(mainData() && mainData()->lineCount() >= 3000);
+            settings()->autoLine.setValue(false);
+            window()->mainExecutor()->start();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20, 15000);
+        QVERIFY(window()->mainExecutor()->isExecuting());
+
+        support::StopOnTheWire wire(peer);
+        ModalAnswers answers({ press(QMessageBox::Yes), press(QMessageBox::No) });
+        if (quit)
+            action("actFileExit")->trigger();
+        else
+            QVERIFY(window()->close());
+        QVERIFY(!window()->isVisible());
+        QCOMPARE(answers.texts.value(0),
+            QStringLiteral("File sending in progress. Terminate and exit?"));
+        QVERIFY(!Managers::controller()->connection->isOpen());
+        QVERIFY(wire.waitForStop());
+        const QString problem = wire.problem(controller::stopDelayMs(Managers::config()));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+        // Back for the next case.
+        settings()->autoLine.setValue(true);
+        if (macro)
+            macroManager()->removeMacro(script);
+        peer.setReplyDelay(0);
+        window()->show();
+        // Applied on a later turn, before the next case's terminal, which may
+        // get the same name.
+        NodeTestBoard::disconnectAll();
+        QTRY_VERIFY(Managers::controller()->connection->settings()->toString().contains(
+            QLatin1String("/nonexistent/tty")));
     }
 
     void exitWhileRunning_data()
