@@ -18,6 +18,8 @@ bool PropertyBasePage::checkPorts(QWidget *page, const QList<const QComboBox *> 
             const QString user = peer->portUser(selector->currentText());
             if (user.isEmpty())
                 continue;
+            if (!m_messagesShown)
+                return false;
             QMessageBox::critical(page, tr("Ports are the same"),
                 tr("%1 and %2 (%3) the same!")
                     .arg(selector->property("humanName").toString(), user, peer->pageName()));

@@ -22,6 +22,10 @@ public:
     void setPeers(const QList<PropertyBasePage *> &peers) { m_peers = peers; }
     const QList<PropertyBasePage *> &peers() const { return m_peers; }
     const QString &pageName() const { return m_pageName; }
+    // Off for a store that only computes what would be written: its checks
+    // still refuse, but ask nothing.
+    void setMessagesShown(bool shown) { m_messagesShown = shown; }
+    bool messagesShown() const { return m_messagesShown; }
 
     // The "humanName" of the active selector of this page that shows the
     // port; empty when none uses it.
@@ -38,4 +42,5 @@ protected:
 private:
     QList<PropertyBasePage *> m_peers;
     QString m_pageName;
+    bool m_messagesShown = true;
 };

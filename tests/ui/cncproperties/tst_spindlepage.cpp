@@ -25,14 +25,6 @@ void describeBoard(controller::CncInfo &info, int encoders)
     info.setEncodersCount(encoders);
 }
 
-QStringList itemTexts(const QComboBox *combo)
-{
-    QStringList texts;
-    for (int i = 0; i < combo->count(); ++i)
-        texts << combo->itemText(i);
-    return texts;
-}
-
 } // namespace
 
 class TestSpindlePage : public QObject
