@@ -1,12 +1,17 @@
 #include "jogcmdwidget.h"
 
+#include "ui/jog/jogimages.h"
+
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QToolButton>
 
 JogCmdWidget::JogCmdWidget(QWidget *parent)
     : QWidget(parent)
-{ }
+{
+    // Before the pad's form loads its arrows.
+    registerJogImages();
+}
 
 JogCmdWidget::~JogCmdWidget() = default;
 

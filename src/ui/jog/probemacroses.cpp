@@ -1,6 +1,7 @@
 #include "probemacroses.h"
 
 #include "probemacroparamswidget.h"
+#include "ui/jog/jogimages.h"
 #include "ui_probemacroses.h"
 
 #include "controller/status/cncstatus.h"
@@ -41,6 +42,7 @@ ProbeMacroses::ProbeMacroses(QWidget *parent)
     : QWidget(parent)
     , m_ui(std::make_unique<Ui::ProbeMacroses>())
 {
+    registerJogImages();
     m_ui->setupUi(this);
     m_probeButtons.setExclusive(false);
     m_stopButtons.setExclusive(false);
