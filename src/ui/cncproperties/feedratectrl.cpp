@@ -26,22 +26,9 @@ FeedRateCtrl::~FeedRateCtrl() = default;
 
 void FeedRateCtrl::setController(controller::CncDataProxyProvider *controller)
 {
-    if (!controller)
-        return;
-    if (controller::config::Config *config = controller->config.object())
-        connect(config, &controller::config::Config::changed, this,
-            [this](
-                const controller::config::Config::SPtr &difference) { load(difference.data()); });
-    // The slot, not the object: the information the provider holds at each
-    // change.
-    if (controller::CncInfo *info = controller->info.object()) {
-        const GenericWrapper<controller::CncInfo> *slot = &controller->info;
-        connect(info, &controller::CncInfo::stateChanged, this,
-            [this, slot] { fillPorts(slot->object()); });
-    }
-    fillPorts(controller->info.object());
-    if (const controller::config::Config *config = controller->config.object())
-        load(config);
+    followController(
+        this, controller, [this](const controller::config::Config *config) { load(config); },
+        [this](const controller::CncInfo *info) { fillPorts(info); });
 }
 
 void FeedRateCtrl::fillPorts(const controller::CncInfo *info)
