@@ -11,12 +11,9 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 mkdir -p "$build"
 
-# The suites of multi-threaded code, run once more under ThreadSanitizer. The
-# remote-control hub's suite stays out: it starts the whole station, whose
-# on-screen keyboard runs Qt's own uninstrumented QML thread; the hub's threads
-# are the USB layer's, which the device suites cover.
+# The suites of multi-threaded code, run once more under ThreadSanitizer.
 threaded_suites=(tst_threadtask tst_latestjobthread tst_aprogramdata tst_logshutdown tst_visualizerprogramdata
-    tst_deviceactions tst_usb tst_xhcwhb04bdevice)
+    tst_deviceactions tst_usb tst_xhcwhb04bdevice tst_remotecontrol)
 
 # Two more builds compile while the suites run, at the lowest priority: the
 # fuzz targets (clang 14), which take any bytes as a G-code program or a DXF

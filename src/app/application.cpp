@@ -40,6 +40,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QThread>
 #include <QTimer>
 #include <QVector3D>
 
@@ -172,12 +173,16 @@ bool Application::notify(QObject *receiver, QEvent *event)
 
 bool Application::deliver(QObject *receiver, QEvent *event)
 {
-    if (m_touchFilter && m_touchFilter->filterBefore(receiver, event))
+    // Touch reaches the GUI thread alone: the events of other threads (the
+    // USB layer's, the on-screen keyboard's) pass straight on and never read
+    // the filter, which the GUI thread makes and deletes.
+    TouchMouseFilter *filter = QThread::currentThread() == thread() ? m_touchFilter : nullptr;
+    if (filter && filter->filterBefore(receiver, event))
         return true;
     // Only the start of a touch is looked at after delivery, which may have
     // deleted the receiver; other events, several for every streamed line,
     // go without the guard's reference counting.
-    if (!m_touchFilter || event->type() != QEvent::TouchBegin)
+    if (!filter || event->type() != QEvent::TouchBegin)
         return QApplication::notify(receiver, event);
     QPointer<QObject> guarded(receiver);
     const bool result = QApplication::notify(receiver, event);
