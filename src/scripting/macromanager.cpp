@@ -178,6 +178,13 @@ void MacroManager::saveUserMacro(const QString &name)
         saveUserMacroRow(macro, connectedControllerId());
 }
 
+void MacroManager::saveUserMacroById(const QUuid &id)
+{
+    MacroAction *macro = m_macros.value(id);
+    if (isUserMacro(macro))
+        saveUserMacroRow(macro, connectedControllerId());
+}
+
 void MacroManager::saveProbeMacros(const QList<MacroAction *> &macros)
 {
     MacrosSettings store;

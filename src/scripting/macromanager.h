@@ -59,6 +59,9 @@ public:
     void saveUserMacros();
     // The first macro of that name, when it is a user macro.
     void saveUserMacro(const QString &name);
+    // The macro of that uuid, when it is a user macro: names need not be
+    // unique.
+    void saveUserMacroById(const QUuid &id);
     // Store, then load everything again.
     void saveProbeMacros(const QList<MacroAction *> &macros);
     void saveToolChangeMacros(const QList<MacroAction *> &macros);
