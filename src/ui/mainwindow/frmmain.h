@@ -4,6 +4,7 @@
 #include "controller/command/command.h"
 #include "services/mainproviderinheritable.h"
 #include "settings/adapters/settingsadapter.h"
+#include "tools/itoolshost.h"
 #include "util/postable.h"
 
 #include <QList>
@@ -73,7 +74,8 @@ class frmMain : public QMainWindow,
                 public Postable,
                 public MainProviderInheritable,
                 public settings_adapter::frmMain,
-                public controller::CncDataProxyProvider
+                public controller::CncDataProxyProvider,
+                public IToolsHost
 {
     Q_OBJECT
 public:
@@ -90,10 +92,10 @@ public:
 
     // Writes tool number's offsets to the controller's tool table; false,
     // and nothing sent, for a number outside 1..cncToolCount.
-    bool setCncTool(int number, double z, double r, int t);
-    int cncToolCount() const;
-    void saveCncSettings();
-    CncConfig &currentCncSettings();
+    bool setCncTool(int number, double z, double r, int t) override;
+    int cncToolCount() const override;
+    void saveCncSettings() override;
+    CncConfig &currentCncSettings() override;
     ProgramExecutionContext *createExecutionContext();
 
     // The program file a command line names last, to open as the first
