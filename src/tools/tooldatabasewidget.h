@@ -21,6 +21,8 @@ public:
     // row is saved in order; then the page reloads.
     void apply();
     bool isDirty() const { return m_dirty; }
+    // Forgets the unsaved changes; the table stays as it is.
+    void clearDirty() { m_dirty = false; }
     ToolDatabaseModel *model() const { return m_model; }
 
 Q_SIGNALS:
