@@ -42,7 +42,14 @@ using controller::config::ConfigKeys;
 
 namespace {
 
-enum Page { ExecutiveNodes, WorkProfiles, ToolChange, ToolLengthMeasure, ToolHolders, ToolDatabase };
+enum Page {
+    ExecutiveNodes,
+    WorkProfiles,
+    ToolChange,
+    ToolLengthMeasure,
+    ToolHolders,
+    ToolDatabase
+};
 
 constexpr int automaticToolChange = 1;
 constexpr int holderPositionColumn = 2;
@@ -54,50 +61,49 @@ const char *const redLabel = "QLabel { color: red; }";
 // %11 the axis' travel, which bounds the search.
 QString toolMeasureTemplate()
 {
-    return QStringLiteral(
-        "{var toolsNumber = %1}\n"
-        "\n"
-        "{if ($.tn < 1 || $.tn > toolsNumber) { $.exit() }}\n"
-        "{if ($.tc < 1 || $.tc > toolsNumber) { $.exit() }}\n"
-        "\n"
-        "{var probeMposX = %2}\n"
-        "{var probeMposY = %3}\n"
-        "{var probeMposZ = %4}\n"
-        "{var probeFastRateXY = %5}\n"
-        "{var probeFastRateZ = %6}\n"
-        "{var probeAxis = \"%7\"}\n"
-        "{var probeSearchRate = %8}\n"
-        "{var probeLocateRate = %9}\n"
-        "{var probePulloff = %10}\n"
-        "{var probeDistance = %11}\n"
-        "{var safeZPos = 0}\n"
-        "\n"
-        "G04P0.5\n"
-        "{var startX = $.wc.x}\n"
-        "{var startY = $.wc.y}\n"
-        "{var startZ = $.wc.z}\n"
-        "{var gcodeSpindleSpeed = $.gc.s}\n"
-        "{var gcodeFeedRate = $.gc.f}\n"
-        "\n"
-        "G0G90G53Z{safeZPos}\n"
-        "G1G53X{probeMposX}Y{probeMposY}F{probeFastRateXY}\n"
-        "G1G53Z{probeMposZ}F{probeFastRateZ}\n"
-        "\n"
-        "G21G91G38.2{probeAxis}{-probeDistance}F{probeSearchRate}\n"
-        "G0{probeAxis}{probePulloff}\n"
-        "G38.2{probeAxis}{-probePulloff * 2}F{probeLocateRate}\n"
-        "{var p = $.prb.z}\n"
-        "{if (probeAxis == \"X\") p = $.prb.x}\n"
-        "{if (probeAxis == \"Y\") p = $.prb.y}\n"
-        "G0G90G53{probeAxis}{p}\n"
-        "G92{probeAxis}0\n"
-        "\n"
-        "G0G90G53Z{safeZPos}\n"
-        "G0X{startX}Y{startY}\n"
-        "G0Z{startZ+5}\n"
-        "S{gcodeSpindleSpeed}\n"
-        "G1Z{startZ}F{probeFastRateZ}\n"
-        "F{gcodeFeedRate}\n");
+    return QStringLiteral("{var toolsNumber = %1}\n"
+                          "\n"
+                          "{if ($.tn < 1 || $.tn > toolsNumber) { $.exit() }}\n"
+                          "{if ($.tc < 1 || $.tc > toolsNumber) { $.exit() }}\n"
+                          "\n"
+                          "{var probeMposX = %2}\n"
+                          "{var probeMposY = %3}\n"
+                          "{var probeMposZ = %4}\n"
+                          "{var probeFastRateXY = %5}\n"
+                          "{var probeFastRateZ = %6}\n"
+                          "{var probeAxis = \"%7\"}\n"
+                          "{var probeSearchRate = %8}\n"
+                          "{var probeLocateRate = %9}\n"
+                          "{var probePulloff = %10}\n"
+                          "{var probeDistance = %11}\n"
+                          "{var safeZPos = 0}\n"
+                          "\n"
+                          "G04P0.5\n"
+                          "{var startX = $.wc.x}\n"
+                          "{var startY = $.wc.y}\n"
+                          "{var startZ = $.wc.z}\n"
+                          "{var gcodeSpindleSpeed = $.gc.s}\n"
+                          "{var gcodeFeedRate = $.gc.f}\n"
+                          "\n"
+                          "G0G90G53Z{safeZPos}\n"
+                          "G1G53X{probeMposX}Y{probeMposY}F{probeFastRateXY}\n"
+                          "G1G53Z{probeMposZ}F{probeFastRateZ}\n"
+                          "\n"
+                          "G21G91G38.2{probeAxis}{-probeDistance}F{probeSearchRate}\n"
+                          "G0{probeAxis}{probePulloff}\n"
+                          "G38.2{probeAxis}{-probePulloff * 2}F{probeLocateRate}\n"
+                          "{var p = $.prb.z}\n"
+                          "{if (probeAxis == \"X\") p = $.prb.x}\n"
+                          "{if (probeAxis == \"Y\") p = $.prb.y}\n"
+                          "G0G90G53{probeAxis}{p}\n"
+                          "G92{probeAxis}0\n"
+                          "\n"
+                          "G0G90G53Z{safeZPos}\n"
+                          "G0X{startX}Y{startY}\n"
+                          "G0Z{startZ+5}\n"
+                          "S{gcodeSpindleSpeed}\n"
+                          "G1Z{startZ}F{probeFastRateZ}\n"
+                          "F{gcodeFeedRate}\n");
 }
 
 int controllerId()
@@ -156,7 +162,10 @@ frmAtc::frmAtc(QWidget *parent)
     setUpMeasurePreview();
 
     if (controller::CncStatus *status = MainProviderInheritable::cncStatus()) {
-        connect(status, &controller::CncStatus::validityChanged, this, &frmAtc::onValidityChanged);
+        m_statusValid = status->isValid();
+        // A dropped link resets the status quietly: only its change is told.
+        connect(status, &controller::CncStatus::validityChanged, this, &frmAtc::onStatusChanged);
+        connect(status, &controller::CncStatus::statusChanged, this, &frmAtc::onStatusChanged);
     }
 
     const AdvancedMode *advanced = AdvancedMode::instance();
@@ -198,7 +207,8 @@ controller::Axis *frmAtc::rotaryAxis() const
 
 bool frmAtc::isCarousel() const
 {
-    const QList<ToolChangeParams> stored = ToolChangeParamsSettings().selectByController(controllerId());
+    const QList<ToolChangeParams> stored
+        = ToolChangeParamsSettings().selectByController(controllerId());
     return !stored.isEmpty() && stored.first().basketType() == 1;
 }
 
@@ -394,6 +404,16 @@ bool frmAtc::toolTableMatches() const
     return true;
 }
 
+void frmAtc::onStatusChanged()
+{
+    const controller::CncStatus *status = MainProviderInheritable::cncStatus();
+    const bool valid = status && status->isValid();
+    if (valid == m_statusValid)
+        return;
+    m_statusValid = valid;
+    onValidityChanged();
+}
+
 void frmAtc::onValidityChanged()
 {
     const controller::CncStatus *status = MainProviderInheritable::cncStatus();
@@ -559,7 +579,10 @@ void frmAtc::on_pushButtonUp_clicked() { moveSelectedHolder(-1); }
 
 void frmAtc::on_pushButtonDown_clicked() { moveSelectedHolder(1); }
 
-void frmAtc::on_pushButtonToolChangeCurrent_clicked() { m_commonPosition->fillFromMachinePosition(); }
+void frmAtc::on_pushButtonToolChangeCurrent_clicked()
+{
+    m_commonPosition->fillFromMachinePosition();
+}
 
 void frmAtc::on_pushButtonToolChangeWrite_clicked()
 {

@@ -82,6 +82,7 @@ private:
     void readToolTable();
     void updateSyncStatus();
     bool toolTableMatches() const;
+    void onStatusChanged();
     void onValidityChanged();
     void setHoldersPageEnabled(bool enabled);
     void setCommonPositionEnabled(bool enabled);
@@ -120,6 +121,7 @@ private:
     bool m_pagesReady = false;
     // A read-back of the controller's tool table is out.
     bool m_readingToolTable = false;
+    bool m_statusValid = false;
     // Stands in for a parent that is no IToolsHost.
     std::unique_ptr<IToolsHost> m_detachedHost;
 };

@@ -1,5 +1,6 @@
 #include "app/managers.h"
 #include "controller/cncinfo.h"
+#include "logger/qtdebugswitch.h"
 #include "scripting/macromanager.h"
 #include "settings/cncconfig.h"
 #include "settings/cncsettings.h"
@@ -130,7 +131,8 @@ void clickRow(QListWidget *list, int row)
 
 bool choosable(const QListWidgetItem *item)
 {
-    return item->flags().testFlag(Qt::ItemIsSelectable) && item->flags().testFlag(Qt::ItemIsEnabled);
+    return item->flags().testFlag(Qt::ItemIsSelectable)
+        && item->flags().testFlag(Qt::ItemIsEnabled);
 }
 
 } // namespace
@@ -168,7 +170,8 @@ private:
     frmAtc *open();
     // The pages are filled and the first read-back compared.
     static bool isReady(const frmAtc *dialog);
-    void setSlot(int slot, const QByteArray &length, const QByteArray &radius, const QByteArray &tool);
+    void setSlot(
+        int slot, const QByteArray &length, const QByteArray &radius, const QByteArray &tool);
     void answerToolTable();
     // Once the station sent what came before, everything up to now.
     Lines sentLines() { return m_board->linesUntilMarker(); }
@@ -519,9 +522,8 @@ void TestFrmAtc::pageChangeAsksForUnsavedHolders()
             storedWhenShown = storedHolders();
             Managers::controller()->send(QStringLiteral("$SHOWN"));
         });
-    support::ModalAnswers answers(
-        { support::press(save ? QMessageBox::Ok : QMessageBox::Cancel),
-            support::press(QMessageBox::Cancel) });
+    support::ModalAnswers answers({ support::press(save ? QMessageBox::Ok : QMessageBox::Cancel),
+        support::press(QMessageBox::Cancel) });
     clickRow(list, 2);
     QCOMPARE(answers.texts, QStringList { notSaved });
     QCOMPARE(child<QStackedWidget>(dialog, "stackedWidgetAtc")->currentIndex(), 2);
@@ -554,12 +556,12 @@ void TestFrmAtc::measureMacroIsGenerated_data()
     QTest::addColumn<int>("axis");
     QTest::addColumn<double>("pulloff");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("probing Z")
-        << 2 << 1.0
-        << QStringList { "{var toolsNumber = 6}", "{var probeMposX = 100}",
-               "{var probeMposZ = -50}", "{var probeFastRateXY = 2000}", "{var probeAxis = \"Z\"}",
-               "{var probeSearchRate = 100}", "{var probeLocateRate = 10}",
-               "{var probePulloff = 1}", "{var probeDistance = 150}" };
+    QTest::newRow("probing Z") << 2 << 1.0
+                               << QStringList { "{var toolsNumber = 6}", "{var probeMposX = 100}",
+                                      "{var probeMposZ = -50}", "{var probeFastRateXY = 2000}",
+                                      "{var probeAxis = \"Z\"}", "{var probeSearchRate = 100}",
+                                      "{var probeLocateRate = 10}", "{var probePulloff = 1}",
+                                      "{var probeDistance = 150}" };
     QTest::newRow("probing X, a pull-off beyond its range")
         << 0 << 100.0
         << QStringList { "{var probeAxis = \"X\"}", "{var probePulloff = 99.999}",
@@ -581,8 +583,11 @@ void TestFrmAtc::measureMacroIsGenerated()
     measure.atcToolMeasureZPos = -50;
     measure.atcToolMeasureAxis = axis;
     measure.atcToolMeasureProbePulloff = pulloff;
+    // The application leaves debug lines out unless asked for them.
+    logger::setQtDebugEnabled(true);
     support::MessageLog log;
     frmAtc *dialog = open();
+    logger::setQtDebugEnabled(false);
     QVERIFY(log.messages().contains(
         QStringLiteral("debug: doubleSpinBoxProbePulloffDistance range: 0.001 99.999")));
     QVERIFY(log.messages().contains(
@@ -621,7 +626,8 @@ void TestFrmAtc::measureMacroIsSavedByItsUuid()
     QCOMPARE(scalar(row.arg("name", id.toString())).toString(), QStringLiteral("M421"));
     QCOMPARE(scalar(row.arg("hidden", id.toString())).toInt(), 1);
     QCOMPARE(scalar(row.arg("controller_id", id.toString())).toInt(), controllerId());
-    QVERIFY(scalar(row.arg("script", id.toString())).toString().startsWith("{var toolsNumber = 0}"));
+    QVERIFY(
+        scalar(row.arg("script", id.toString())).toString().startsWith("{var toolsNumber = 0}"));
     QCOMPARE(scalar(row.arg("script", otherId.toString())).toString(), QStringLiteral("G0X1"));
 
     child<QDoubleSpinBox>(dialog, "doubleSpinBoxProbeMachinePosX")->setValue(25);
