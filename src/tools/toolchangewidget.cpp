@@ -4,48 +4,55 @@
 #include "gui/wheelblocker.h"
 #include "services/mainproviderinheritable.h"
 #include "tools/toolchangeautowidget.h"
+#include "tools/toolchangecommonwidget.h"
+#include "ui_toolchangewidget.h"
 
-#include <QComboBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QVBoxLayout>
+namespace {
+
+constexpr int disabledType = 0;
+constexpr int automaticType = 1;
+constexpr int manualType = 2;
+
+} // namespace
 
 ToolChangeWidget::ToolChangeWidget(QWidget *parent)
     : QWidget(parent)
-    , m_type(new QComboBox(this))
-    , m_auto(new ToolChangeAutoWidget(this))
+    , m_ui(std::make_unique<Ui::ToolChangeWidget>())
 {
-    m_type->setObjectName(QStringLiteral("toolChangeTypeComboBox"));
-    auto *typeRow = new QHBoxLayout;
-    auto *typeLabel = new QLabel(tr("Tool change: "), this);
-    typeLabel->setObjectName(QStringLiteral("toolChangeTypeLabel"));
-    typeRow->addWidget(typeLabel);
-    typeRow->addWidget(m_type);
-    typeRow->addStretch();
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(typeRow);
-    layout->addWidget(m_auto);
-    layout->addStretch();
-
+    m_ui->setupUi(this);
     const controller::CncInfo *info = MainProviderInheritable::cncInfo();
     const int controllerId = info ? info->controllerId() : 0;
     const QList<ToolChangeParams> stored
         = ToolChangeParamsSettings().selectByController(controllerId);
+
+    m_auto = new ToolChangeAutoWidget(this);
+    m_common = new ToolChangeCommonWidget(this);
+    m_ui->autoWidgetLayout->addWidget(m_auto);
+    m_ui->commonWidgetLayout->addWidget(m_common);
+
+    QComboBox *type = m_ui->toolChangeTypeComboBox;
+    type->addItem(tr("Disable"), disabledType);
+    if (info && info->hasAtc())
+        type->addItem(tr("Automatic"), automaticType);
+    type->addItem(tr("Manual"), manualType);
+
+    connect(
+        m_ui->applyButton, &QPushButton::clicked, this, &ToolChangeWidget::onApplyButtonClicked);
+    connect(type, qOverload<int>(&QComboBox::currentIndexChanged), this,
+        &ToolChangeWidget::onToolChangeTypeChanged);
+    onToolChangeTypeChanged(type->currentIndex());
+
     if (!stored.isEmpty())
         m_params = stored.first();
     if (m_params.controllerId() == 0)
         m_params.setControllerId(controllerId);
     m_savedType = m_params.tcType();
+    // A type this controller does not offer (automatic without a changer)
+    // shows as none, and the next apply stores that.
+    type->setCurrentIndex(qMax(0, type->findData(m_params.tcType())));
 
-    m_type->addItem(tr("Disable"), 0);
-    if (info && info->hasAtc())
-        m_type->addItem(tr("Automatic"), 1);
-    m_type->addItem(tr("Manual"), 2);
-    m_type->setCurrentIndex(qMax(0, m_type->findData(m_params.tcType())));
+    m_common->load(m_params);
     m_auto->loadParams(m_params);
-    showTypeSettings();
-    connect(m_type, qOverload<int>(&QComboBox::currentIndexChanged), this,
-        &ToolChangeWidget::showTypeSettings);
     blockWheelOnInputs(this);
 }
 
@@ -55,17 +62,29 @@ void ToolChangeWidget::setParamsProvider(frmAtc *dialog) { m_auto->setAtcDialog(
 
 void ToolChangeWidget::setParamsId(int id) { m_params.setId(id); }
 
-int ToolChangeWidget::currentToolChangeType() const { return m_type->currentData().toInt(); }
+int ToolChangeWidget::currentToolChangeType() const
+{
+    return m_ui->toolChangeTypeComboBox->currentData().toInt();
+}
 
-void ToolChangeWidget::showTypeSettings() { m_auto->setVisible(currentToolChangeType() == 1); }
+void ToolChangeWidget::onToolChangeTypeChanged(int index)
+{
+    const int type = m_ui->toolChangeTypeComboBox->itemData(index).toInt();
+    m_auto->setVisible(type == automaticType);
+    m_common->setVisible(type != disabledType);
+    m_common->setManualVisible(type == manualType);
+}
+
+void ToolChangeWidget::onApplyButtonClicked() { apply(); }
 
 bool ToolChangeWidget::apply()
 {
     const int type = currentToolChangeType();
     ToolChangeParams record = m_params;
     record.setTcType(type);
+    m_common->save(record);
     m_auto->storeParams(record);
-    if (type == 1 && (m_auto->hasInputConflicts() || m_auto->hasOutputConflicts()))
+    if (type == automaticType && (m_auto->hasInputConflicts() || m_auto->hasOutputConflicts()))
         return false;
     const int id = ToolChangeParamsSettings().save(record);
     // A row that could not be written is inserted at the next apply.

@@ -4,13 +4,19 @@
 
 #include <QWidget>
 
-class QComboBox;
+#include <memory>
+
 class ToolChangeAutoWidget;
+class ToolChangeCommonWidget;
 class frmAtc;
+namespace Ui {
+class ToolChangeWidget;
+}
 
 // The tool-change page of the tools dialog: the connected controller's kind
-// of tool change and, for an automatic changer, its settings. Applying
-// checks the changer's inputs and outputs before it saves anything.
+// of tool change, the automatic changer's settings and the settings every
+// kind shares. Only the settings of the chosen kind show; applying checks
+// the automatic changer's inputs and outputs before it saves anything.
 class ToolChangeWidget : public QWidget
 {
     Q_OBJECT
@@ -33,11 +39,14 @@ Q_SIGNALS:
     // A saved type that differs from the type saved before.
     void toolChangeTypeChanged(int type);
 
-private:
-    void showTypeSettings();
+private Q_SLOTS:
+    void onToolChangeTypeChanged(int index);
+    void onApplyButtonClicked();
 
+private:
+    std::unique_ptr<Ui::ToolChangeWidget> m_ui;
     ToolChangeParams m_params;
     int m_savedType = 0;
-    QComboBox *m_type;
-    ToolChangeAutoWidget *m_auto;
+    ToolChangeAutoWidget *m_auto = nullptr;
+    ToolChangeCommonWidget *m_common = nullptr;
 };
