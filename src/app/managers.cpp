@@ -3,11 +3,11 @@
 #include "application.h"
 #include "controller/controller.h"
 #include "gui/thememanager.h"
-#include "input/gamepadmanager.h"
 #include "scripting/macromanager.h"
 #include "services/advancedmode.h"
 #include "services/commandbindingmanager.h"
 #include "services/executivenode/executivenodemanager.h"
+#include "services/gamepad/gamepadmanager.h"
 #include "services/icontrolfunctions.h"
 #include "services/mainproviderinheritable.h"
 #include "services/workprofilemanager.h"
@@ -32,7 +32,7 @@ Managers::Managers(QObject *parent)
     m_advancedMode = new AdvancedMode(mainSettings(), cncInfo(), this);
     m_workProfiles = new WorkProfileManager(this);
     m_security = new SecurityManager(this);
-    m_gamepads = new GamepadManager(this);
+    m_gamepads = new GamepadManager(mainSettings(), this);
 }
 
 Managers::~Managers() = default;

@@ -85,17 +85,7 @@ class tst_HotKeyControl : public QObject
 
     std::unique_ptr<PanelBoard> m_board;
     QTemporaryDir m_folder;
-    QByteArray m_realtime;
 
-    // The real-time bytes written since the last call, status polls left out.
-    QByteArray takeRealtime() { return std::exchange(m_realtime, {}); }
-    // Waits until that many have come.
-    QByteArray awaitRealtime(int count)
-    {
-        if (!QTest::qWaitFor([this, count] { return m_realtime.size() >= count; }))
-            return m_realtime;
-        return takeRealtime();
-    }
     int jogLinesTowardXMinus() const
     {
         int count = 0;
@@ -148,14 +138,9 @@ private Q_SLOTS:
     {
         QTRY_VERIFY(mainWindow());
         QFile::remove(hotkeysFile());
-        m_board = std::make_unique<PanelBoard>(QList<QByteArray> { "$22=1", "$110=3000.000",
-            "$111=3000.000", "$112=1000.000", "$130=300.000", "$131=300.000", "$132=100.000" });
+        m_board = std::make_unique<PanelBoard>(PanelBoard::jogSettings());
         m_board->fields = "|H:1,7";
         QVERIFY(m_board->connect());
-        connect(&m_board->peer, &support::FakeController::realtimeReceived, this, [this](char b) {
-            if (b != '?')
-                m_realtime.append(b);
-        });
         settings()->keyboardControl.setValue(true);
     }
 
@@ -169,7 +154,7 @@ private Q_SLOTS:
         Managers::jogController()->setFeeds({ 600, 600, 600, 600, 600, 600 });
         QVERIFY(activate(mainWindow()));
         m_board->linesUntilMarker();
-        takeRealtime();
+        m_board->takeRealtime();
     }
 
     void cleanup()
@@ -242,12 +227,12 @@ private Q_SLOTS:
         expected << "key up"
                  << "finished(false)";
         QCOMPARE(seen.take(), expected);
-        QCOMPARE(awaitRealtime(cancel.size()), cancel);
+        QCOMPARE(m_board->awaitRealtime(cancel.size()), cancel);
         m_board->releaseHeld();
         QCOMPARE(jogLinesTowardXMinus(), 1);
         // Whatever the release wrote is in before the marker.
         m_board->linesUntilMarker();
-        QCOMPARE(takeRealtime(), QByteArray());
+        QCOMPARE(m_board->takeRealtime(), QByteArray());
     }
 
     // Off, only the common keys and send-or-pause act and the keyboard is
@@ -312,7 +297,7 @@ private Q_SLOTS:
         QCOMPARE(::firing(&window, actions, presses), firing);
         // Each jog that started is cancelled.
         const int jogs = action == HotKeys::JOG_X_LEFT ? firing.size() : 0;
-        QCOMPARE(awaitRealtime(jogs), QByteArray(jogs, '\x85'));
+        QCOMPARE(m_board->awaitRealtime(jogs), QByteArray(jogs, '\x85'));
         m_board->linesUntilMarker();
     }
 
@@ -384,7 +369,7 @@ private Q_SLOTS:
         registry()->apply(copy);
         QCOMPARE(firing(mainWindow(), *registry(), { { "Alt+4", HotKeys::JOG_X_LEFT } }),
             QStringList { "Alt+4" });
-        QCOMPARE(awaitRealtime(1), QByteArray("\x85"));
+        QCOMPARE(m_board->awaitRealtime(1), QByteArray("\x85"));
     }
 
     // While a job runs only pause, abort, the overrides, the spindle,
@@ -416,12 +401,12 @@ private Q_SLOTS:
         feed->setValue(100);
         QVERIFY(startHeldJob());
         QVERIFY(m_board->reportState("Run"));
-        takeRealtime();
+        m_board->takeRealtime();
         support::holdKey(mainWindow(), Qt::Key_Space, {}, 3);
         support::holdKey(mainWindow(), Qt::Key_E, {}, 3);
         QCOMPARE(feed->value(), 140);
         QVERIFY(m_board->waitReports(2));
-        QCOMPARE(takeRealtime().count('!'), 1);
+        QCOMPARE(m_board->takeRealtime().count('!'), 1);
         endJob();
     }
 };

@@ -41,6 +41,15 @@ struct PanelBoard
     // Lines for which this returns true go unanswered until released.
     std::function<bool(const QByteArray &)> hold;
     QList<Line> held;
+    // The real-time bytes the station wrote, status polls left out.
+    QByteArray realtime;
+
+    // The rates and accelerations of a machine to jog on, for "$$".
+    static QList<QByteArray> jogSettings()
+    {
+        return { "$22=1", "$110=3000.000", "$111=3000.000", "$112=1000.000", "$130=300.000",
+            "$131=300.000", "$132=100.000" };
+    }
 
     // settings: the "$$" lines; axes: what "$I" reports as N_AXIS.
     explicit PanelBoard(const QList<QByteArray> &settings, int axes = 3)
@@ -63,6 +72,8 @@ struct PanelBoard
         QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
             if (b == '?')
                 peer.sendLine("<" + state + "|MPos:" + position + fields + ">");
+            else
+                realtime.append(b);
         });
     }
 
@@ -134,6 +145,15 @@ struct PanelBoard
                 return false;
             },
             10000);
+    }
+    // The real-time bytes written since the last call.
+    QByteArray takeRealtime() { return std::exchange(realtime, {}); }
+    // Waits until that many have come; what came when it gives up.
+    QByteArray awaitRealtime(int count)
+    {
+        if (!QTest::qWaitFor([this, count] { return realtime.size() >= count; }))
+            return realtime;
+        return takeRealtime();
     }
     void releaseHeld()
     {
