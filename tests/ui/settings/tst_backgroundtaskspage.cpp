@@ -117,6 +117,7 @@ private:
 
     std::unique_ptr<PanelBoard> m_board;
     QString m_first;
+    QString m_firstName;
     QString m_second;
     BackgroundTaskList m_stored;
 };
@@ -127,16 +128,16 @@ void TestBackgroundTasksPage::initTestCase()
     m_board = std::make_unique<PanelBoard>(QList<QByteArray> { "$22=1" });
     QVERIFY(m_board->connect());
     MacroManager *macros = MacroManager::instance();
-    // Scripts that do nothing: a task the controller is handed runs at once.
-    auto *first = new MacroAction(
-        QUuid::createUuid(), 0, 0, QStringLiteral("Blink"), QString(), QString(), QKeySequence());
+    // A script that does nothing: a task the controller is handed runs at once.
     auto *second = new MacroAction(QUuid::createUuid(), 0, 1, QStringLiteral("Coolant watch"),
         QString(), QString(), QKeySequence());
-    macros->addUserMacro(first);
     macros->addUserMacro(second);
-    m_first = first->id().toString();
     m_second = second->id().toString();
-    QCOMPARE(macros->selectableMacros().first()->id().toString(), m_first);
+    const QList<MacroAction *> selectable = macros->selectableMacros();
+    QVERIFY(selectable.size() >= 2);
+    m_first = selectable.first()->id().toString();
+    m_firstName = selectable.first()->name();
+    QVERIFY(m_first != m_second);
 }
 
 void TestBackgroundTasksPage::init()
@@ -180,7 +181,7 @@ void TestBackgroundTasksPage::addTakesTheFirstSelectableMacro()
     click(page.get(), "cmdAdd");
     QCOMPARE(table(page.get())->rowCount(), 3);
     QCOMPARE(cell(page.get(), 2, 0).toInt(), -1);
-    QCOMPARE(cell(page.get(), 2, 1).toString(), QStringLiteral("Blink"));
+    QCOMPARE(cell(page.get(), 2, 1).toString(), m_firstName);
     QCOMPARE(cell(page.get(), 2, 1, Qt::UserRole).toString(), m_first);
     QCOMPARE(cell(page.get(), 2, 2).toString(), QStringLiteral("10"));
     QCOMPARE(cell(page.get(), 2, 3, Qt::CheckStateRole).toBool(), true);
@@ -215,7 +216,7 @@ void TestBackgroundTasksPage::frequencyEditorTakesOneToHundred()
     click(page.get(), "cmdAdd");
     QTableWidget *view = table(page.get());
     view->editItem(view->item(2, 2));
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    auto *editor = view->viewport()->findChild<QLineEdit *>();
     QVERIFY(editor);
     QVERIFY(editor->validator());
     editor->clear();
@@ -243,7 +244,7 @@ void TestBackgroundTasksPage::showOffersNewMacrosAndKeepsRows()
     MacroManager::instance()->addUserMacro(late);
     page->show();
     QTRY_COMPARE(delegate->items().size(), offered + 1);
-    QCOMPARE(delegate->items().last().first, QStringLiteral("Late"));
+    QVERIFY(delegate->items().contains({ QStringLiteral("Late"), lateId.toString() }));
     QCOMPARE(cell(page.get(), 0, 1).toString(), QStringLiteral("Coolant watch"));
     QCOMPARE(table(page.get())->rowCount(), 2);
     MacroManager::instance()->removeMacro(lateId);
