@@ -120,6 +120,8 @@ private Q_SLOTS:
     void everyReportTakenInSaysSo_data();
     void everyReportTakenInSaysSo();
     void validLineCountsAsConsumed();
+    void eachReportIsToldAndOverridesAreKnownOnceReported_data();
+    void eachReportIsToldAndOverridesAreKnownOnceReported();
     void longListsKeepOnlyWhatTheBoardHas();
     void damageIsLoggedOncePerKind();
     void numbersReadAsTextConversionReadsThem_data();
@@ -432,6 +434,37 @@ void TestStatusReport::everyReportTakenInSaysSo()
     QCOMPARE(names.count(QStringLiteral("reported")), reported);
     if (reported)
         QCOMPARE(names.last(), QStringLiteral("reported"));
+}
+
+void TestStatusReport::eachReportIsToldAndOverridesAreKnownOnceReported_data()
+{
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("reports");
+    QTest::addColumn<bool>("overrides");
+    QTest::newRow("without overrides")
+        << QStringList { "<Idle|MPos:0,0,0>", "<Idle>" } << 2 << false;
+    QTest::newRow("overrides in the second")
+        << QStringList { "<Idle>", "<Idle|Ov:100,100,100>" } << 2 << true;
+    QTest::newRow("damaged overrides") << QStringList { "<Idle|Ov:100,x,100>" } << 1 << false;
+    QTest::newRow("broken frames") << QStringList { "Idle|Ov:100,100,100>", "<Idle" } << 0 << false;
+}
+
+// Every whole report is told once, changes or not; the overrides count as
+// the controller's only once a report carried all three.
+void TestStatusReport::eachReportIsToldAndOverridesAreKnownOnceReported()
+{
+    QFETCH(QStringList, lines);
+    QFETCH(int, reports);
+    QFETCH(bool, overrides);
+    CncStatus status;
+    QSignalSpy told(&status, &CncStatus::reported);
+    for (const QString &line : lines)
+        status.handleResponseLine(line);
+    QCOMPARE(told.count(), reports);
+    QCOMPARE(status.reportCount(), quint64(reports));
+    QCOMPARE(status.hasOverrides(), overrides);
+    status.reset();
+    QVERIFY(!status.hasOverrides());
 }
 
 void TestStatusReport::reports()

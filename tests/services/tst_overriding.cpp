@@ -21,14 +21,28 @@ struct OverrideSimulation
     int rapid = 100;
     int spindle = 100;
     QByteArray ignored;
+    // After a reset the reports leave the overrides out until this many
+    // reports followed the settings read; -1: for ever.
+    int reportsWithoutOverrides = 0;
+    bool hidingOverrides = false;
+    int hiddenReportsLeft = 0;
 
+    void settingsRead()
+    {
+        hiddenReportsLeft = reportsWithoutOverrides;
+        hidingOverrides = hidingOverrides && hiddenReportsLeft != 0;
+    }
     void apply(char byte)
     {
+        if (byte == '?' && hidingOverrides && hiddenReportsLeft > 0)
+            hidingOverrides = --hiddenReportsLeft > 0;
         if (ignored.contains(byte))
             return;
         switch (quint8(byte)) {
         case 0x18:
             feed = rapid = spindle = 100;
+            hidingOverrides = reportsWithoutOverrides != 0;
+            hiddenReportsLeft = -1;
             break;
         case 0x91:
             feed = qMin(feed + 10, 200);
@@ -69,6 +83,8 @@ struct OverrideSimulation
     }
     QByteArray fields() const
     {
+        if (hidingOverrides)
+            return {};
         return QStringLiteral("|Ov:%1,%2,%3").arg(feed).arg(rapid).arg(spindle).toLatin1();
     }
 };
@@ -94,6 +110,13 @@ class tst_Overriding : public QObject
         connect(&m_board->peer, &support::FakeController::realtimeReceived, &m_board->peer,
             [this](char byte) {
                 m_simulation.apply(byte);
+                m_board->fields = m_simulation.fields();
+            });
+        connect(&m_board->peer, &support::FakeController::lineReceived, &m_board->peer,
+            [this](const support::FakeController::Line &line) {
+                if (line.text != "$$")
+                    return;
+                m_simulation.settingsRead();
                 m_board->fields = m_simulation.fields();
             });
         return true;
@@ -140,6 +163,8 @@ private Q_SLOTS:
     void disabledThcRateRestoresOnlyWithPlasmaThc();
     void newSessionStartsAfresh_data();
     void newSessionStartsAfresh();
+    void sessionSyncsOnlyAgainstReportedOverrides_data();
+    void sessionSyncsOnlyAgainstReportedOverrides();
 };
 
 void tst_Overriding::feedStepsOneBytePerReport_data()
@@ -280,6 +305,44 @@ void tst_Overriding::newSessionStartsAfresh()
     QTRY_COMPARE(m_bench->cncStatus()->feedOverride(), 120);
     QVERIFY(m_board->waitPolls(5));
     QCOMPARE(m_board->commandBytes(), QByteArray("\x91\x91"));
+}
+
+void tst_Overriding::sessionSyncsOnlyAgainstReportedOverrides_data()
+{
+    QTest::addColumn<int>("reportsWithout");
+    QTest::addColumn<int>("wantedFeed");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("in the first report, wanted as reported") << 0 << 100 << QByteArray();
+    QTest::newRow("in the third report, wanted as reported") << 2 << 100 << QByteArray();
+    QTest::newRow("never, wanted as a reset leaves it") << -1 << 100 << QByteArray();
+    QTest::newRow("in the first report, wanted 120") << 0 << 120 << QByteArray("\x91\x91");
+    QTest::newRow("in the third report, wanted 120") << 2 << 120 << QByteArray("\x91\x91");
+    QTest::newRow("never, wanted 120") << -1 << 120 << QByteArray();
+}
+
+// A controller reports its overrides only now and then; a session that
+// stepped from the value of no report would run at 110 % while the panel
+// reads 100 %.
+void tst_Overriding::sessionSyncsOnlyAgainstReportedOverrides()
+{
+    QFETCH(int, reportsWithout);
+    QFETCH(int, wantedFeed);
+    QFETCH(QByteArray, bytes);
+    m_bench->settings.feedOverride.setValue(true);
+    m_bench->settings.feedOverrideValue.setValue(wantedFeed);
+    m_bench->settings.spindleOverride.setValue(true);
+    m_bench->settings.rapidOverride.setValue(true);
+    createOverriding();
+    m_simulation.reportsWithoutOverrides = reportsWithout;
+
+    QVERIFY(m_bench->newSession());
+    if (reportsWithout >= 0)
+        QTRY_COMPARE(m_bench->cncStatus()->feedOverride(), wantedFeed);
+    QVERIFY(m_board->waitPolls(reportsWithout >= 0 ? 5 : 10));
+    QCOMPARE(m_board->commandBytes(), bytes);
+    QCOMPARE(m_bench->cncStatus()->hasOverrides(), reportsWithout >= 0);
+    QCOMPARE(m_simulation.spindle, 100);
+    QCOMPARE(m_simulation.rapid, 100);
 }
 
 QTEST_MAIN(tst_Overriding)

@@ -151,6 +151,7 @@ void CncStatus::reset()
 {
     AttributeStorage::reset();
     m_movingAxis = 0;
+    m_overridesReported = false;
     m_inputs->reset();
     m_outputs->reset();
     m_extBoard->inputs()->reset();

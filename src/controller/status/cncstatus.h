@@ -54,6 +54,10 @@ public:
     // (0 when it is not a number).
     static QList<double> parseDoubleList(const QString &text, const QString &separator);
 
+    // Reports decoded since construction, whole or in part; a report that
+    // changed nothing counts too.
+    quint64 reportCount() const { return m_reportCount; }
+
     DeviceStatus::Status status() const { return m_status.value(); }
     QString statusName() const;
     bool isValid() const { return status() != DeviceStatus::UNKNOWN; }
@@ -99,6 +103,9 @@ public:
     bool isHomingDone() const { return m_homingDone; }
     bool isAxisHomed(const int &axis) const;
 
+    // Whether a report since the last reset carried the overrides; until one
+    // does, the three values below are not the controller's.
+    bool hasOverrides() const { return m_overridesReported; }
     int feedOverride() const { return m_feedOverride.value(); }
     int rapidOverride() const { return m_rapidOverride.value(); }
     int spindleOverride() const { return m_spindleOverride.value(); }
@@ -237,6 +244,8 @@ private:
     Attr<QPair<int, int>> m_currentTool { this, qMakePair(0, 0) };
 
     int m_movingAxis = 0;
+    quint64 m_reportCount = 0;
+    bool m_overridesReported = false;
     bool m_homingDone = false;
     int m_homedAxesMask = 0;
     // A bit per kind of damage already logged.

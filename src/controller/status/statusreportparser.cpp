@@ -320,6 +320,7 @@ bool CncStatus::handleResponseLine(const QString &line)
     m_outputs->assignReported(fields[F::OutputPins]);
 
     m_extBoard->update(fields[F::BoardState], fields[F::BoardInputs], fields[F::BoardOutputs]);
+    ++m_reportCount;
     Q_EMIT reported();
     return true;
 }
@@ -417,10 +418,17 @@ bool CncStatus::applyOverrides(const QStringRef &text)
         return false;
     }
     Attr<int> *const overrides[] = { &m_feedOverride, &m_rapidOverride, &m_spindleOverride };
+    int values[3] = {};
+    bool read[3] = {};
+    for (int i = 0; i < 3; ++i)
+        read[i] = parsed(readInt(parts[i], values[i]), field, parts[i]);
+    // Known once all three came whole; set before the values, whose change
+    // signals ask for it.
+    if (read[0] && read[1] && read[2])
+        m_overridesReported = true;
     for (int i = 0; i < 3; ++i) {
-        int value = 0;
-        if (parsed(readInt(parts[i], value), field, parts[i]))
-            overrides[i]->setValue(value);
+        if (read[i])
+            overrides[i]->setValue(values[i]);
     }
     return true;
 }

@@ -42,6 +42,7 @@ public:
             // session would otherwise keep every later one from starting.
             QObject::connect(cnc, &controller::Controller::newSession, owner, [this] {
                 m_syncing = false;
+                m_waitingForReport = false;
                 startSync();
             });
         }
@@ -91,8 +92,20 @@ public:
         syncStep();
         Q_EMIT events()->cncValueChanged();
     }
+    // Every report: a synchronisation that waited for the controller's value
+    // takes its step once the value is known, and only then.
+    void onReported()
+    {
+        if (m_waitingForReport && isCncValueKnown()) {
+            m_waitingForReport = false;
+            syncStep();
+        }
+    }
 
 protected:
+    // Until a report says what the controller uses, a step would be taken
+    // from the value of no report and overshoot.
+    virtual bool isCncValueKnown() const { return status()->isValid(); }
     virtual int stepCommand() const = 0;
     virtual int resetCommand() const { return 0; }
     virtual bool canSend() const { return true; }
@@ -114,7 +127,7 @@ private:
 
     bool stopSyncIfDone()
     {
-        if (!m_syncing)
+        if (!m_syncing || !isCncValueKnown())
             return false;
         const controller::CncInfo *info = cncInfo();
         if (targetValue() != cncValue() && info && info->isValid())
@@ -137,6 +150,11 @@ private:
 
     void syncStep()
     {
+        if (m_syncing && !isCncValueKnown()) {
+            m_waitingForReport = true;
+            return;
+        }
+        m_waitingForReport = false;
         if (stopSyncIfDone() || !m_syncing)
             return;
         const int command = stepCommand();
@@ -184,6 +202,7 @@ private:
     int m_value;
     int m_defaultValue;
     bool m_syncing = false;
+    bool m_waitingForReport = false;
 };
 
 // The torch-height values may be changed only on a controller with plasma
@@ -218,6 +237,7 @@ public:
     int cncValue() const override { return (status()->*read)(); }
 
 protected:
+    bool isCncValueKnown() const override { return status()->hasOverrides(); }
     int stepCommand() const override
     {
         const bool small = std::abs(targetValue() - cncValue()) < coarseStep;
@@ -249,6 +269,7 @@ public:
     int cncValue() const override { return status()->rapidOverride(); }
 
 protected:
+    bool isCncValueKnown() const override { return status()->hasOverrides(); }
     int stepCommand() const override
     {
         switch (targetValue()) {
@@ -342,6 +363,7 @@ void Overriding::onInitDone()
         = [this, statusObject](auto *&member, auto *value, void (Status::*changed)()) {
               member = value;
               connect(statusObject, changed, this, [value] { value->onCncValueChanged(); });
+              connect(statusObject, &Status::reported, this, [value] { value->onReported(); });
           };
     create(m_feed,
         new FeedOverrde(
