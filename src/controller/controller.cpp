@@ -120,7 +120,10 @@ public:
     GenericFactory<ControllerSession> m_sessionFactory;
     BackgroundTasksAttribute m_backgroundTasks;
     int m_unansweredPolls = 0;
+    // Ticks since the last poll while the controller stays silent.
+    int m_silentTicks = 0;
     QTimer m_pollTimer;
+    QTimer m_resetTimer;
     bool m_readingConfig = false;
     QList<FetchRequest> m_pendingFetches;
     ReadTimings m_readTimings;
@@ -171,7 +174,12 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     // turns in a burst of replies. Batched rather than queued: a streamed
     // line has two replies, and each queued one cost a posted event.
     QObject::connect(m_connection, &connection::Connection::onLine, q, [this](const QString &line) {
-        postBatched(q, [this, line] { m_chain.handleResponseLine(line); });
+        postBatched(q, [this, line] {
+            // Any line shows the controller listening, whether or not it
+            // has reported yet.
+            m_unansweredPolls = 0;
+            m_chain.handleResponseLine(line);
+        });
     });
     QObject::connect(coordinateSystem.object(), &CoordinateSystem::sendCommand, q,
         [this](const QString &text) { m_queue->push(Command::create(text)); });
@@ -190,6 +198,14 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
 
     m_pollTimer.setInterval(defaultStatusPollIntervalMs);
     QObject::connect(&m_pollTimer, &QTimer::timeout, q, [this] { pollStatus(); });
+    m_resetTimer.setSingleShot(true);
+    QObject::connect(&m_resetTimer, &QTimer::timeout, q, [this] {
+        if (!isOpen() || !isResetWaiting())
+            return;
+        qWarning() << "[ctrl]"
+                   << "No banner" << m_readTimings.resetTimeoutMs << "ms after the reset";
+        Q_EMIT q->resetUnanswered();
+    });
 }
 
 Controller::ControllerImpl::~ControllerImpl()
@@ -224,10 +240,14 @@ void Controller::ControllerImpl::pollStatus()
     // A reset waiting for its banner takes every line; a report would be lost.
     if (isResetWaiting())
         return;
-    if (m_unansweredPolls >= maxUnansweredPolls)
+    // A controller that reports only when asked would otherwise never
+    // report again after one long silence (a move behind a full planner).
+    if (m_unansweredPolls >= maxUnansweredPolls && ++m_silentTicks < slowPollTicks)
         return;
+    m_silentTicks = 0;
     m_connection->writeByte('?');
-    ++m_unansweredPolls;
+    if (m_unansweredPolls < maxUnansweredPolls)
+        ++m_unansweredPolls;
 }
 
 void Controller::ControllerImpl::watchOpenTransport()
@@ -271,10 +291,12 @@ void Controller::ControllerImpl::onConnectionOpened()
     m_queue->setBlocked(false, true, SendQueue::ResetBlock);
     m_queue->push(reset);
     m_queue->setBlocked(true, false, SendQueue::ResetBlock);
+    m_resetTimer.start(m_readTimings.resetTimeoutMs);
 }
 
 void Controller::ControllerImpl::onConnectionClosed()
 {
+    m_resetTimer.stop();
     if (m_session) {
         delete m_session;
         m_session = nullptr;
@@ -286,6 +308,8 @@ void Controller::ControllerImpl::onConnectionClosed()
     parserState->reset();
     grblParams->clear();
     m_queue->remove(true, nullptr);
+    // The link is gone or the controller restarts: it holds nothing.
+    m_queue->forgetUnanswered();
 
     const QList<ProgramExecutor *> executors = m_executors;
     m_executors.clear();
@@ -321,10 +345,12 @@ void Controller::ControllerImpl::onResetDone(bool spontaneous)
 {
     qDebug() << "[ctrl]"
              << "onResetDone";
+    m_resetTimer.stop();
     m_freshReset = true;
     // Drops the queue's hold on the reset command, whose release lifts the
     // reset block.
     m_queue->remove(true, nullptr);
+    m_queue->forgetUnanswered();
 
     const QSharedPointer<CncInfoExecutor> executor
         = SharedPtrDelayedDelete::makeShared<CncInfoExecutor>();
@@ -332,6 +358,8 @@ void Controller::ControllerImpl::onResetDone(bool spontaneous)
     executor->setRetryDelay(m_readTimings.retryDelayMs);
     registerContextCreator(executor.data());
     QObject::connect(executor.data(), &CncInfoExecutor::badFwVersion, q, &Controller::badFwVersion);
+    QObject::connect(
+        executor.data(), &CncInfoExecutor::unidentified, q, &Controller::identificationFailed);
     QObject::connect(
         executor->signals(), &ExecutableSignals::done, q, [this] { onCncInfoProgramDone(); });
     executor->lifecycleHelper()->startWhenInactive(q);
@@ -551,6 +579,8 @@ Controller::Controller(QObject *parent)
 Controller::~Controller() { m_impl.reset(); }
 
 void Controller::setStatusPollInterval(int ms) { m_impl->m_pollTimer.setInterval(ms); }
+
+int Controller::unansweredPolls() const { return m_impl->m_unansweredPolls; }
 
 GenericFactory<ControllerSession> &Controller::sessionFactory() { return m_impl->m_sessionFactory; }
 

@@ -26,6 +26,8 @@ struct ReadTimings
     int infoResponseTimeoutMs = 1000;
     int configResponseTimeoutMs = 2000;
     int retryDelayMs = 1000;
+    // How long a reset may go without the controller's banner.
+    int resetTimeoutMs = 10000;
 };
 
 // The one object through which the station reaches the motion controller: it
@@ -37,13 +39,18 @@ class Controller : public QObject, public CncDataProxyProvider, public command::
     Q_OBJECT
 public:
     static constexpr int defaultStatusPollIntervalMs = 100;
-    // Polls left unanswered before the poll pauses until a report arrives.
+    // Polls left unanswered before the poll slows down: from then on one
+    // tick in slowPollTicks writes it, until the controller sends any line.
     static constexpr int maxUnansweredPolls = 10;
+    static constexpr int slowPollTicks = 10;
 
     explicit Controller(QObject *parent = nullptr);
     ~Controller() override;
 
     void setStatusPollInterval(int ms);
+    // Polls written since the controller last sent a line, at most
+    // maxUnansweredPolls.
+    int unansweredPolls() const;
     // The application registers its own session class here, under the type
     // of ControllerSession.
     GenericFactory<ControllerSession> &sessionFactory();
@@ -80,6 +87,11 @@ Q_SIGNALS:
     void responseError(const error::Error &error);
     void readingConfigChanged(bool reading);
     void badFwVersion(int maj, int min, int mic);
+    // The identification after a reset ended without a valid answer.
+    void identificationFailed(const QString &reason);
+    // A reset went without the controller's banner for the reset time-out;
+    // the link stays held until a banner comes or it is made anew.
+    void resetUnanswered();
     void newSession(controller::ControllerSession *session);
     void backgroundTasksChanged();
 

@@ -30,8 +30,11 @@ class ISendQueue
 public:
     virtual ~ISendQueue() = default;
 
-    // Bytes of the commands sent and not yet answered.
+    // Bytes of the commands sent and not yet answered, dropped ones included.
     virtual int sentBytes() const = 0;
+    // Bytes of sent lines that left the queue unanswered and that the
+    // controller may still hold.
+    virtual int droppedUnansweredBytes() const = 0;
     virtual int sentCount() const = 0;
     // Waiting commands, of the context or of all when it is null.
     virtual int queuedCount(command::CommandContext *context) const = 0;

@@ -29,6 +29,10 @@ SendQueue::SendQueue(CncStatus *status, QObject *parent)
     , m_status(status)
 {
     connect(m_status, &CncStatus::maxBufferSizeChanged, this, &SendQueue::updateBufferSize);
+    connect(m_status, &CncStatus::reported, this, [this] {
+        if (!m_unanswered.isEmpty())
+            forgetUnansweredAtRest();
+    });
     connect(
         m_progress, &CommandProgress::commandChanged, events(), &QueueEvents::activeCommandChanged);
 }
@@ -37,7 +41,7 @@ SendQueue::~SendQueue() = default;
 
 int SendQueue::sentBytes() const
 {
-    int bytes = 0;
+    int bytes = m_unansweredBytes;
     for (const TCommand &command : m_sent)
         bytes += wireSize(command);
     return bytes;
@@ -166,18 +170,101 @@ void SendQueue::fail(const TCommand &command, const QString &reply, const error:
     post([command, reply, error] { command->addFinalError(reply, error); });
 }
 
-void SendQueue::onResponseTimeout(const TCommand &command) { m_sent.removeOne(command); }
+void SendQueue::onResponseTimeout(const TCommand &command)
+{
+    // Given up on, not forgotten: a controller that holds its buffer (a
+    // feed hold) answers it later, and until then it fills the buffer.
+    if (m_sent.removeOne(command))
+        keepUnanswered(command);
+}
+
+void SendQueue::keepUnanswered(const TCommand &command)
+{
+    // A controller checking lines without moving reads its buffer at once.
+    const int number = m_status->isCheck() ? -1 : numberOf(command.data());
+    if (number < 0)
+        return;
+    for (const Unanswered &entry : qAsConst(m_unanswered)) {
+        if (entry.number == number)
+            return;
+    }
+    reserve(number, true);
+    const int bytes = wireSize(command);
+    m_unanswered.append({ number, bytes, m_status->reportCount() });
+    m_unansweredBytes += bytes;
+}
+
+bool SendQueue::takeUnansweredReply(const QString &line)
+{
+    const int number = parseNumber(line);
+    if (number < 0)
+        return false;
+    const auto entry = std::find_if(m_unanswered.begin(), m_unanswered.end(),
+        [number](const Unanswered &unanswered) { return unanswered.number == number; });
+    if (entry == m_unanswered.end())
+        return false;
+    const bool final = std::any_of(m_finalPrefixes.cbegin(), m_finalPrefixes.cend(),
+        [&line](const QString &prefix) { return line.startsWith(prefix); });
+    if (final) {
+        qDebug().noquote() << "[queue]"
+                           << "Late reply of a dropped line:" << line.chopped(frameSize);
+        reserve(number, false);
+        m_unansweredBytes -= entry->bytes;
+        m_unanswered.erase(entry);
+        onCommandDone();
+    }
+    return true;
+}
+
+void SendQueue::forgetUnansweredAtRest()
+{
+    // A controller at rest, or checking lines without moving, has read its
+    // buffer; a report asked for after the drop (the second one from it)
+    // says so.
+    if (!m_status->isIdleAlarmOrCheck())
+        return;
+    const quint64 reports = m_status->reportCount();
+    const auto read
+        = [reports](const Unanswered &entry) { return reports >= entry.reportsBefore + 2; };
+    for (const Unanswered &entry : qAsConst(m_unanswered)) {
+        if (read(entry)) {
+            reserve(entry.number, false);
+            m_unansweredBytes -= entry.bytes;
+        }
+    }
+    m_unanswered.erase(
+        std::remove_if(m_unanswered.begin(), m_unanswered.end(), read), m_unanswered.end());
+    onCommandDone();
+}
+
+int SendQueue::droppedUnansweredBytes() const { return m_unansweredBytes; }
+
+void SendQueue::forgetUnanswered()
+{
+    for (const Unanswered &entry : qAsConst(m_unanswered))
+        reserve(entry.number, false);
+    m_unanswered.clear();
+    m_unansweredBytes = 0;
+    onCommandDone();
+}
 
 void SendQueue::remove(bool includeSent, command::CommandContext *context)
 {
+    const auto ofContext = [context](const TCommand &command) {
+        return !context || command->context().data() == context;
+    };
+    if (includeSent) {
+        for (const TCommand &command : qAsConst(m_sent)) {
+            if (ofContext(command))
+                keepUnanswered(command);
+        }
+    }
     if (!context) {
         if (includeSent)
             m_sent.clear();
         m_waiting.clear();
         return;
     }
-    const auto ofContext
-        = [context](const TCommand &command) { return command->context().data() == context; };
     m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(), ofContext), m_waiting.end());
     if (includeSent)
         m_sent.erase(std::remove_if(m_sent.begin(), m_sent.end(), ofContext), m_sent.end());
@@ -210,17 +297,19 @@ bool SendQueue::handleResponseLine(const QString &line)
 {
     if (m_progress->handleResponseLine(line))
         return true;
-    if (m_sent.isEmpty())
+    if (m_sent.isEmpty() && m_unanswered.isEmpty())
         return false;
     QString reply = line;
     const TCommand command = takeCommand(reply);
     if (!command)
-        return false;
+        return !m_unanswered.isEmpty() && takeUnansweredReply(line);
     const bool final = std::any_of(m_finalPrefixes.cbegin(), m_finalPrefixes.cend(),
         [&reply](const QString &prefix) { return reply.startsWith(prefix); });
     if (final) {
+        // A command still held elsewhere after the queue dropped it.
+        if (!m_sent.removeOne(command) && !m_unanswered.isEmpty())
+            takeUnansweredReply(line);
         command->addFinalResponse(reply);
-        m_sent.removeOne(command);
     } else {
         command->addResponse(reply);
     }

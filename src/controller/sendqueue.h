@@ -51,6 +51,15 @@ public:
 
     const QVector<command::TCommand> &sentCommands() const { return m_sent; }
     int limit() const { return m_limit; }
+    // Bytes of lines that left the queue unanswered (taken out, or given up
+    // after their time-out) and may still wait in the controller's buffer.
+    // They count against the limit until their reply, a report of the
+    // controller at rest or in check mode, or its reset. In check mode none
+    // are kept.
+    int droppedUnansweredBytes() const override;
+    // The controller started afresh or the link is gone: nothing it held
+    // is waiting any more.
+    void forgetUnanswered();
 
     void updateBufferSize();
 
@@ -66,6 +75,10 @@ private:
     void sendWaiting();
     void announceWritten();
     void onResponseTimeout(const command::TCommand &command);
+    // Keeps the bytes and number of a sent command that leaves unanswered.
+    void keepUnanswered(const command::TCommand &command);
+    bool takeUnansweredReply(const QString &line);
+    void forgetUnansweredAtRest();
     void fail(const command::TCommand &command, const QString &reply, const error::Error &error);
 
     CommandProgress *m_progress;
@@ -80,6 +93,17 @@ private:
     const QStringList m_finalPrefixes { QStringLiteral("ok"), QStringLiteral("error:") };
     QSet<int> m_blockers;
     int m_limit = defaultLimit;
+
+    struct Unanswered
+    {
+        int number;
+        int bytes;
+        // The status's report count when the line was dropped.
+        quint64 reportsBefore;
+    };
+    // At most one per sequence number.
+    QVector<Unanswered> m_unanswered;
+    int m_unansweredBytes = 0;
 };
 
 } // namespace controller

@@ -101,10 +101,27 @@ int SequenceNumber::parseNumber(const QString &reply)
 command::TCommand SequenceNumber::takeCommand(QString &reply)
 {
     const int number = parseNumber(reply);
-    if (number < 0 || number >= numberCount || !isTaken(number))
+    if (number < 0 || number >= numberCount)
         return {};
-    reply.chop(frameSize);
-    return m_holders[size_t(number)].toStrongRef();
+    command::TCommand command = m_holders[size_t(number)].toStrongRef();
+    if (command)
+        reply.chop(frameSize);
+    return command;
+}
+
+int SequenceNumber::numberOf(const command::Command *command) const
+{
+    for (int number = 0; number < numberCount; ++number) {
+        if (command && m_holders[size_t(number)].toStrongRef().data() == command)
+            return number;
+    }
+    return -1;
+}
+
+void SequenceNumber::reserve(int number, bool reserved)
+{
+    if (number >= 0 && number < numberCount)
+        m_reserved[size_t(number)] = reserved;
 }
 
 } // namespace controller

@@ -44,14 +44,24 @@ public:
     // and the reply untouched when its number is not taken.
     command::TCommand takeCommand(QString &reply);
 
+    // The number the command was framed with while it holds it, else -1.
+    int numberOf(const command::Command *command) const;
+    // A reserved number is not given out, whoever held it: the controller
+    // may still answer a line of a command that is gone.
+    void reserve(int number, bool reserved);
+
 private:
-    bool isTaken(int number) const { return !m_holders[size_t(number)].isNull(); }
+    bool isTaken(int number) const
+    {
+        return !m_holders[size_t(number)].isNull() || m_reserved[size_t(number)];
+    }
 
     int m_lastNumber = 0;
     // The command each number was last given to. A weak reference turns null
     // when the command's last holder lets go, just before it says done, so a
     // null entry is a free number and nothing has to watch for done.
     std::array<QWeakPointer<command::Command>, numberCount> m_holders;
+    std::array<bool, numberCount> m_reserved {};
     // Reused for every frame while nobody holds the previous one.
     QByteArray m_framed;
 };

@@ -6,6 +6,7 @@
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -35,7 +36,8 @@ class TestController : public QObject
 private Q_SLOTS:
     void registryReachesTheParts();
     void pollsOnlyWhileOpen();
-    void pollPausesAfterTenUnansweredPolls();
+    void pollSlowsAfterTenUnansweredPolls_data();
+    void pollSlowsAfterTenUnansweredPolls();
     void noPollWhileResetWaits();
     void validStatusOnlyAfterAReport();
     void replyRouting();
@@ -82,20 +84,39 @@ void TestController::pollsOnlyWhileOpen()
     QVERIFY(link.queue()->isBlocked());
 }
 
-void TestController::pollPausesAfterTenUnansweredPolls()
+void TestController::pollSlowsAfterTenUnansweredPolls_data()
 {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("a report") << QByteArray("<Idle|MPos:0.000,0.000,0.000>");
+    QTest::newRow("a message") << QByteArray("[MSG:Pgm End]");
+    QTest::newRow("an unmatched ok") << QByteArray("ok");
+}
+
+// A controller that reports only when asked must still be asked after a
+// silence, or the state freezes for the rest of the session.
+void TestController::pollSlowsAfterTenUnansweredPolls()
+{
+    QFETCH(QByteArray, answer);
+    constexpr int intervalMs = 2;
     support::FakeController peer;
     peer.setResetBanner(support::BoardScript().banner);
     Controller controller;
-    controller.setStatusPollInterval(2);
+    controller.setStatusPollInterval(intervalMs);
     controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
-    QTRY_COMPARE(polls(peer), 10);
-    QTest::qWait(60);
-    QCOMPARE(polls(peer), 10);
+    QTRY_COMPARE(polls(peer), Controller::maxUnansweredPolls);
+    QElapsedTimer silence;
+    silence.start();
+    QTRY_COMPARE(polls(peer), Controller::maxUnansweredPolls + 2);
+    // Two polls at the lower rate take two of its periods at least.
+    QVERIFY2(silence.elapsed() >= Controller::slowPollTicks * intervalMs,
+        qPrintable(QString::number(silence.elapsed())));
 
-    peer.sendLine("<Idle|MPos:0.000,0.000,0.000>");
-    QTRY_COMPARE(polls(peer), 20);
-    QVERIFY(controller.status->isIdle());
+    QCOMPARE(controller.unansweredPolls(), Controller::maxUnansweredPolls);
+
+    // Any line restores the rate; no tick comes meanwhile to count again.
+    controller.setStatusPollInterval(60 * 60 * 1000);
+    peer.sendLine(answer);
+    QTRY_COMPARE(controller.unansweredPolls(), 0);
 }
 
 void TestController::noPollWhileResetWaits()

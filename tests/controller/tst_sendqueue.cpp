@@ -94,7 +94,9 @@ private Q_SLOTS:
 
     void strictOrder();
     void repliesAndFinalPrefixes();
-    void timeoutFreesTheBuffer();
+    void timeoutGivesTheCommandUp();
+    void droppedLinesFillTheBufferUntilTheControllerIsDone_data();
+    void droppedLinesFillTheBufferUntilTheControllerIsDone();
     void blockers();
     void removeByContext();
     void senderSplitsLinesAndReturnsRefusedCommands();
@@ -339,7 +341,7 @@ void TestSendQueue::repliesAndFinalPrefixes()
     QVERIFY(!queue.handleResponseLine(framed(QStringLiteral("ok"), 1)));
 }
 
-void TestSendQueue::timeoutFreesTheBuffer()
+void TestSendQueue::timeoutGivesTheCommandUp()
 {
     CncStatus status;
     SendQueue queue(&status);
@@ -349,6 +351,98 @@ void TestSendQueue::timeoutFreesTheBuffer()
     QCOMPARE(queue.sentBytes(), 8);
     QTRY_COMPARE(queue.sentCount(), 0);
     QVERIFY(silent->responses().isEmpty());
+    // Given up on, its line may still wait in the controller's buffer.
+    QCOMPARE(queue.sentBytes(), 8);
+    QCOMPARE(queue.droppedUnansweredBytes(), 8);
+}
+
+void TestSendQueue::droppedLinesFillTheBufferUntilTheControllerIsDone_data()
+{
+    QTest::addColumn<bool>("timedOut");
+    QTest::addColumn<QString>("stateAtDrop");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("stillDropped");
+    const QString idle = QStringLiteral("<Idle|MPos:0,0,0>");
+    const QString hold = QStringLiteral("<Hold:0|MPos:0,0,0>");
+    const auto ok = [](int number) { return framed(QStringLiteral("ok"), number); };
+    // Seven lines of 18 bytes, numbers 1 to 7, went out and were dropped.
+    QTest::newRow("cleared, then a hold")
+        << false << QString() << QStringList { hold, hold, hold } << 7 * 18;
+    QTest::newRow("cleared, then one Idle report")
+        << false << QString() << QStringList { idle } << 7 * 18;
+    QTest::newRow("cleared, then two Idle reports")
+        << false << QString() << QStringList { idle, idle } << 0;
+    QTest::newRow("cleared, then each answered")
+        << false << QString()
+        << QStringList { ok(1), ok(2), framed(QStringLiteral("[GC:G0 G21]"), 3), ok(3), ok(4),
+               ok(5), framed(QStringLiteral("error:9"), 6), ok(7) }
+        << 0;
+    QTest::newRow("cleared, one left unanswered")
+        << false << QString() << QStringList { ok(1), ok(2), ok(3), ok(4), ok(5), ok(6) } << 18;
+    QTest::newRow("timed out, then a hold")
+        << true << QString() << QStringList { hold, hold, hold } << 7 * 18;
+    // Checking lines without moving, a controller reads its buffer at once.
+    QTest::newRow("cleared in check mode")
+        << false << QStringLiteral("<Check|MPos:0,0,0>") << QStringList() << 0;
+    QTest::newRow("timed out, then two Idle reports")
+        << true << QString() << QStringList { idle, idle } << 0;
+}
+
+// A controller that keeps its buffer over a stop (a feed hold) still holds
+// the lines the station dropped: until they are answered or the controller
+// is seen at rest, nothing but real-time bytes goes past the limit, and
+// their numbers stay taken, so that a late answer ends no other command.
+void TestSendQueue::droppedLinesFillTheBufferUntilTheControllerIsDone()
+{
+    QFETCH(bool, timedOut);
+    QFETCH(QString, stateAtDrop);
+    QFETCH(QStringList, lines);
+    QFETCH(int, stillDropped);
+    CncStatus status;
+    SendQueue queue(&status);
+    QSignalSpy sent(&queue, &SendQueue::actualSend);
+    QList<TCommand> held;
+    for (int i = 0; i < 7; ++i) {
+        held << Command::create(QStringLiteral("G1X%1.00000").arg(100 + i));
+        if (timedOut)
+            held.last()->setResponseTimeout(1);
+        queue.push(held.last());
+    }
+    QCOMPARE(queue.sentBytes(), 7 * 18);
+    if (!stateAtDrop.isEmpty())
+        status.handleResponseLine(stateAtDrop);
+    if (timedOut)
+        QTRY_COMPARE(queue.sentCount(), 0);
+    else
+        queue.remove(true, nullptr);
+    held.clear();
+    QCOMPARE(queue.sentCount(), 0);
+    QCOMPARE(queue.sentBytes(), stateAtDrop.isEmpty() ? 7 * 18 : 0);
+
+    // Eight bytes more than the dropped lines leave room for.
+    const TCommand next = Command::create(QStringLiteral("$G"));
+    queue.push(next);
+    QCOMPARE(sent.count(), stateAtDrop.isEmpty() ? 7 : 8);
+    for (const QString &line : lines) {
+        if (line.startsWith(QLatin1Char('<')))
+            status.handleResponseLine(line);
+        else
+            QVERIFY(queue.handleResponseLine(line));
+    }
+    support::runTurns(2);
+    QCOMPARE(queue.droppedUnansweredBytes(), stillDropped);
+    const bool fits = stillDropped + 8 <= SendQueue::defaultLimit;
+    QCOMPARE(sent.count(), fits ? 8 : 7);
+    QCOMPARE(queue.sentBytes(), stillDropped + (fits ? 8 : 0));
+    if (!fits)
+        return;
+    // A late answer of the line still dropped ends nothing else.
+    if (stillDropped > 0)
+        QVERIFY(queue.handleResponseLine(framed(QStringLiteral("ok"), 7)));
+    QVERIFY(!next->isOk());
+    QVERIFY(queue.handleResponseLine(framed(QStringLiteral("ok"), 8)));
+    QVERIFY(next->isOk());
+    QCOMPARE(queue.sentBytes(), 0);
 }
 
 void TestSendQueue::blockers()
@@ -393,7 +487,9 @@ void TestSendQueue::removeByContext()
     queue.remove(true, mine.data());
     QCOMPARE(queue.sentCount(), 4);
     QCOMPARE(queue.queuedCount(nullptr), 1);
-    QCOMPARE(queue.sentBytes(), 4 * 18);
+    // The three taken out unanswered still count.
+    QCOMPARE(queue.sentBytes(), 4 * 18 + 3 * 18);
+    QCOMPARE(queue.droppedUnansweredBytes(), 3 * 18);
 }
 
 void TestSendQueue::senderSplitsLinesAndReturnsRefusedCommands()

@@ -179,9 +179,10 @@ bool CncInfoExecutor::parseInfo(const QStringList &lines)
                      << "ver:" << major << minor << micro;
             if (!info.setFirmwareVersion(major, minor, micro)) {
                 m_state = BAD_FW_VERSION;
+                // Told first: the failure's own words follow it.
+                Q_EMIT badFwVersion(major, minor, micro);
                 reportUnidentified(
                     QStringLiteral("its firmware %1 is too old").arg(info.firmwareVersionText()));
-                Q_EMIT badFwVersion(major, minor, micro);
                 return true;
             }
         } else if ((match = keyed(line, QLatin1String("CNC_FW_REV"), revision)).hasMatch()) {
@@ -261,4 +262,5 @@ void CncInfoExecutor::reportUnidentified(const QString &reason)
     // sit there without a word above debug level.
     qWarning().noquote() << "[info_prog]"
                          << "The controller did not identify itself:" << reason;
+    Q_EMIT unidentified(reason);
 }

@@ -45,6 +45,8 @@ public:
 
 Q_SIGNALS:
     void badFwVersion(int maj, int min, int mic);
+    // Once per run that ends unidentified, with why in the station's words.
+    void unidentified(const QString &reason);
 
 protected:
     controller::command::TCommand nextCommand() override;
