@@ -147,6 +147,8 @@ void ExecutorWatcher::startNextInterval()
         for (const controller::command::Command *command : executor->commands())
             extra += expectedExtraTimeMs(command->text());
     }
+    const controller::CncStatus *status = m_provider ? m_provider->status.object() : nullptr;
+    m_reportsAtStart = status ? status->reportCount() : 0;
     const int interval = boundedMs(extra + m_baseIntervalMs);
     m_timer->start(interval);
     qDebug().noquote() << "[prog_watch]"
@@ -175,6 +177,15 @@ void ExecutorWatcher::onIdleTick()
                        << "onIdleTick " << m_doneCount;
     const int done = std::exchange(m_doneCount, 0);
     if (done > 0) {
+        startNextInterval();
+        return;
+    }
+    // An Idle that no report of this interval confirmed may be what a
+    // silent controller said long ago, while it still runs the program.
+    const controller::CncStatus *status = m_provider ? m_provider->status.object() : nullptr;
+    if (!status || status->reportCount() == m_reportsAtStart) {
+        qDebug().noquote() << "[prog_watch]"
+                           << "no report in the interval, not judged";
         startNextInterval();
         return;
     }

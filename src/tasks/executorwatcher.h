@@ -12,8 +12,8 @@ class CncDataProxyProvider;
 }
 
 // Notices a program that stopped making progress: its executor runs, the
-// machine reports Idle and for a whole watch interval none of its commands
-// completed. The interval is 3 s plus what the pending commands are expected
+// machine reports Idle, a report came during a whole watch interval and none
+// of its commands completed in it. The interval is 3 s plus what the pending commands are expected
 // to take (a dwell, a spindle start), and watching pauses while the machine
 // moves or a macro called from the program runs. Lives as the executor's
 // child. GUI thread only.
@@ -48,6 +48,8 @@ private:
     QTimer *m_timer;
     int m_baseIntervalMs;
     int m_doneCount = 0;
+    // The status's report count when the interval began.
+    quint64 m_reportsAtStart = 0;
     bool m_macroRunning = false;
     QMetaObject::Connection m_statusConnection;
 };

@@ -144,6 +144,31 @@ private Q_SLOTS:
         QVERIFY(!run.watcher->isWatching());
     }
 
+    // A controller that stopped reporting leaves an Idle that may be long
+    // stale; only an Idle reported during the interval is judged.
+    void silentControllerIsNoHang()
+    {
+        WatchedRun run;
+        QVERIFY(run.link.open());
+        QObject::disconnect(
+            &run.link.peer, &support::FakeController::realtimeReceived, nullptr, nullptr);
+        // Polls go unanswered: no report is on its way any more.
+        QTRY_VERIFY(run.link.controller.unansweredPolls() >= 3);
+        QVERIFY(run.start({ "G1 X1", "G1 X2" }, {}, shortInterval));
+        QSignalSpy hangs(run.watcher, &ExecutorWatcher::hangDetected);
+        QVERIFY(shortIntervalPasses());
+        QVERIFY(shortIntervalPasses());
+        QCOMPARE(hangs.count(), 0);
+        QVERIFY(run.watcher->isWatching());
+
+        connect(&run.link.peer, &support::FakeController::realtimeReceived, &run.link.peer,
+            [&run](char byte) {
+                if (byte == '?')
+                    run.link.peer.sendLine("<Idle|MPos:0.000,0.000,0.000>");
+            });
+        QVERIFY(hangs.wait(5000));
+    }
+
     void completedCommandsKeepWatching()
     {
         WatchedRun run;
