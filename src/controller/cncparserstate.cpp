@@ -27,6 +27,7 @@ void CncParserState::parse(const QString &line)
     // In "[GC:G1 G55 ..." the first word after a blank is the coordinate system.
     static const QRegularExpression coordSystemPattern(QStringLiteral("\\s+(\\S+)"));
     static const QRegularExpression radiusPattern(QStringLiteral("\\bG4(0|1|2)\\b"));
+    static const QRegularExpression unitsPattern(QStringLiteral("\\bG2(0|1)\\b"));
 
     QRegularExpressionMatch match = toolPattern.match(line);
     if (match.hasMatch())
@@ -45,6 +46,36 @@ void CncParserState::parse(const QString &line)
     match = radiusPattern.match(line);
     if (match.hasMatch())
         m_radiusCorrection.setValue(RadiusCorrectionMode(match.capturedRef(1).toInt() + 1));
+    match = unitsPattern.match(line);
+    if (match.hasMatch())
+        m_metric.setValue(match.capturedRef(1) == QLatin1String("1"));
+}
+
+QStringList CncParserState::inMillimetres(QStringList lines) const
+{
+    static const QRegularExpression statesMillimetres(
+        QStringLiteral("G21(?!\\d)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression coordinate(
+        QStringLiteral("[XYZABC][-+.\\d]"), QRegularExpression::CaseInsensitiveOption);
+    if (lines.isEmpty())
+        return lines;
+    // Stated when a line says G21 before the first coordinate; a jog line's
+    // units hold for the jog alone.
+    bool stated = false;
+    for (const QString &line : qAsConst(lines)) {
+        const bool jog = line.startsWith(QLatin1String("$J="), Qt::CaseInsensitive);
+        if (!jog && statesMillimetres.match(line).hasMatch()) {
+            stated = true;
+            break;
+        }
+        if (jog || coordinate.match(line).hasMatch())
+            break;
+    }
+    if (!stated)
+        lines.prepend(QStringLiteral("G21"));
+    if (!isMetric())
+        lines.append(QStringLiteral("G20"));
+    return lines;
 }
 
 } // namespace controller

@@ -4,6 +4,7 @@
 #include "util/attributestorage.h"
 
 #include <QObject>
+#include <QStringList>
 
 namespace controller {
 
@@ -28,6 +29,14 @@ public:
     double spindleSpeed() const { return m_spindleSpeed.value(); }
     QString coordSystem() const { return m_coordSystem.value(); }
     RadiusCorrectionMode radiusCorrection() const { return m_radiusCorrection.value(); }
+    // G21 (millimetres, also before any "$G" reply) or G20 (inches).
+    bool isMetric() const { return m_metric.value(); }
+
+    // Lines that the station composed from millimetre values, made safe
+    // for whatever units the controller is in: "G21" first unless a line
+    // states it before the first coordinate, and "G20" last when the
+    // controller was in inches, so that no program finds its units changed.
+    QStringList inMillimetres(QStringList lines) const;
 
     // reset() (of the storage) puts every field back to its default.
 
@@ -44,6 +53,7 @@ private:
     BaseAttribute<double> m_spindleSpeed { this, 0.0 };
     BaseAttribute<QString> m_coordSystem { this };
     BaseAttribute<RadiusCorrectionMode> m_radiusCorrection { this, RadiusCorrectionMode::G40 };
+    BaseAttribute<bool> m_metric { this, true };
 };
 
 } // namespace controller

@@ -5,6 +5,7 @@
 #include "jogvector.h"
 #include "significantdigits.h"
 
+#include "controller/cncparserstate.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/isendqueue.h"
@@ -176,8 +177,11 @@ void JogController::jogAround(
     qDebug() << "[jog]"
              << "jogAround: feedRate is" << feedRate << "safePos is" << boolText(safePosition)
              << "lowerBounds is" << lowerBounds << "upperBounds is" << upperBounds;
-    if (safePosition)
-        sendLines(m_safePositionCommands, ownContext());
+    // The jog lines state their own units; the safe position's plain lines
+    // would leave G21 behind.
+    if (safePosition && controller()) {
+        sendLines(controller()->parserState->inMillimetres(m_safePositionCommands), ownContext());
+    }
 
     const auto line = [feedRate](float x, float y) {
         return QStringLiteral("G21G90X%1Y%2F%3")

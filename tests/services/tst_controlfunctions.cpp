@@ -16,6 +16,7 @@
 #include "settings/records/macroaction.h"
 #include "support/stubmainexecutor.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -248,7 +249,11 @@ private Q_SLOTS:
     void moveToSendsOneLineWhenReady()
     {
         QCOMPARE(sent([] { mainFunctions()->moveTo(QString()); }), Lines());
-        QCOMPARE(sent([] { mainFunctions()->moveTo(QStringLiteral("g0x5")); }), Lines { "G0X5" });
+        // Its values are millimetres: the units are stated unless the line does.
+        QCOMPARE(sent([] { mainFunctions()->moveTo(QStringLiteral("g0x5")); }),
+            (Lines { "G21", "G0X5" }));
+        QCOMPARE(
+            sent([] { mainFunctions()->moveTo(QStringLiteral("g21g0x5")); }), Lines { "G21G0X5" });
         report("Run", "0.000,0.000,0.000");
         QCOMPARE(sent([] { mainFunctions()->moveTo(QStringLiteral("G0X6")); }), Lines());
     }
@@ -257,18 +262,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("limits");
         QTest::addColumn<int>("visibleAxes");
+        QTest::addColumn<QString>("units");
         QTest::addColumn<Lines>("expected");
-        QTest::newRow("no limits, X Y Z") << false << 7 << Lines { "G90", "G0X0Y0", "G0Z0" };
+        QTest::newRow("no limits, X Y Z")
+            << false << 7 << "G21" << Lines { "G21", "G90", "G0X0Y0", "G0Z0" };
         QTest::newRow("limits, X Y Z B")
-            << true << (7 | 16) << Lines { "G21G90", "G53G0Z0", "G90", "G0X0Y0", "G0Z0", "G0B0" };
+            << true << (7 | 16) << "G21"
+            << Lines { "G21G90", "G53G0Z0", "G90", "G0X0Y0", "G0Z0", "G0B0" };
+        // A program left inches in force: they come back after the moves.
+        QTest::newRow("limits, X Y Z, inches in force")
+            << true << 7 << "G20" << Lines { "G21G90", "G53G0Z0", "G90", "G0X0Y0", "G0Z0", "G20" };
     }
     void goToWorkZero()
     {
         QFETCH(bool, limits);
         QFETCH(int, visibleAxes);
+        QFETCH(QString, units);
         QFETCH(Lines, expected);
         settings()->useHomePositionLimits.setValue(limits);
         settings()->gantryShowAxis.setValue(visibleAxes);
+        controller::CncParserState *parser = Managers::controller()->parserState.object();
+        parser->parse(QStringLiteral("[GC:G0 G54 G17 %1 G90 G94 M5 M9 T0 F0 S0]").arg(units));
+        const auto metricAgain = qScopeGuard([parser] {
+            parser->parse(QStringLiteral("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]"));
+        });
         QCOMPARE(sent([] { mainFunctions()->goToWorkZero(); }), expected);
     }
 

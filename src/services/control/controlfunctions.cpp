@@ -1,6 +1,7 @@
 #include "services/control/controlfunctions.h"
 
 #include "controller/axes.h"
+#include "controller/cncparserstate.h"
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
 #include "controller/controller.h"
@@ -102,6 +103,11 @@ void ControlFunctions::sendLines(const QStringList &lines)
     cnc->sendLines(lines, cnc->ownContext());
 }
 
+void ControlFunctions::sendInMillimetres(const QStringList &lines)
+{
+    sendLines(controller()->parserState->inMillimetres(lines));
+}
+
 void ControlFunctions::sendHoming(const QString &command)
 {
     controller()->send(command, m_context);
@@ -110,7 +116,7 @@ void ControlFunctions::sendHoming(const QString &command)
 void ControlFunctions::moveToSafePosition()
 {
     if (canMoveToSafePosition())
-        sendLines(mainSettings()->safePositionCommands());
+        sendInMillimetres(mainSettings()->safePositionCommands());
 }
 
 void ControlFunctions::probeZ()
@@ -176,7 +182,7 @@ void ControlFunctions::sendProbing()
     const float returnPosition
         = fixedPosition ? float(settings->probeStartPositionZ.value()) : start[axisIndex];
     lines << QStringLiteral("G53G0%1%2").arg(axis).arg(double(returnPosition));
-    sendLines(lines);
+    sendInMillimetres(lines);
 }
 
 void ControlFunctions::moveToWorkXY0()
@@ -229,7 +235,8 @@ void ControlFunctions::moveTo(const QString &command)
     if (command.isEmpty())
         return;
     qDebug().noquote() << "ControlFunctions::moveTo" << command;
-    sendIfReady(command);
+    if (isMachineReady())
+        sendInMillimetres({ command });
 }
 
 QString ControlFunctions::rotaryZeroes() const
@@ -249,11 +256,13 @@ void ControlFunctions::goToWorkZero()
 {
     if (!isMachineReady())
         return;
-    moveToSafePosition();
-    QStringList lines { QStringLiteral("G90"), QStringLiteral("G0X0Y0"), QStringLiteral("G0Z0") };
+    QStringList lines;
+    if (canMoveToSafePosition())
+        lines << mainSettings()->safePositionCommands();
+    lines << QStringLiteral("G90") << QStringLiteral("G0X0Y0") << QStringLiteral("G0Z0");
     if (const QString rotary = rotaryZeroes(); !rotary.isEmpty())
         lines << QStringLiteral("G0") + rotary;
-    sendLines(lines);
+    sendInMillimetres(lines);
 }
 
 void ControlFunctions::goToMachineZero()
@@ -270,7 +279,7 @@ void ControlFunctions::goToMachineZero()
         QStringLiteral("G53G0X0Y0") };
     if (const QString rotary = rotaryZeroes(); !rotary.isEmpty())
         lines << QStringLiteral("G53G0") + rotary;
-    sendLines(lines);
+    sendInMillimetres(lines);
 }
 
 void ControlFunctions::home()

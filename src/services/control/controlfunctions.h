@@ -79,6 +79,8 @@ private:
     bool isHomingBitSet(int bit) const;
     void sendIfReady(const QString &command);
     void sendLines(const QStringList &lines);
+    // Lines of millimetre values, in any units the controller is in.
+    void sendInMillimetres(const QStringList &lines);
     void sendHoming(const QString &command);
     void runProbeMacro();
     void sendProbing();

@@ -1,5 +1,6 @@
 #include "mainview.h"
 
+#include "controller/cncparserstate.h"
 #include "controller/command/command.h"
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
@@ -411,8 +412,9 @@ void MainView::moveToCurrentLine()
     const QStringList commands = VisualizerDataAccess(program).firstMoveToLineCommand(
         m_ui->tblProgram->currentIndex().row(), *setup);
     controller::Controller *cnc = controller();
+    // In millimetres, whatever units the program left in force.
     if (!commands.isEmpty() && cnc)
-        cnc->sendLines(commands, cnc->ownContext());
+        cnc->sendLines(cnc->parserState->inMillimetres(commands), cnc->ownContext());
 }
 
 void MainView::jumpToLine()

@@ -89,9 +89,10 @@ void frmMoveTo::updateGoButton()
 
 QString frmMoveTo::command() const
 {
+    // The values are millimetres whatever units a program left in force.
     const QString prefix = m_ui->radButtonCoordinatesMachine->isChecked()
-        ? QStringLiteral("G90G53G0")
-        : QStringLiteral("G90G0");
+        ? QStringLiteral("G21G90G53G0")
+        : QStringLiteral("G21G90G0");
     const QString a = hasExtraAxes()
         ? axisPart(m_ui->checkBoxEnabledA, m_ui->doubleSpinBoxValueA, QLatin1Char('A'))
         : QString();

@@ -27,7 +27,7 @@ public:
     frmMoveTo(controller::CncDataProxyProvider *provider, QWidget *parent = nullptr);
     ~frmMoveTo() override;
 
-    // The G-code line of the current choices, such as "G90G0X10Z-5.5".
+    // The G-code line of the current choices, such as "G21G90G0X10Z-5.5".
     QString command() const;
     void updateGoButton();
 

@@ -2,6 +2,7 @@
 
 #include "app/application.h"
 #include "app/managers.h"
+#include "controller/cncparserstate.h"
 #include "controller/command/command.h"
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
@@ -101,6 +102,20 @@ struct PanelBoard
         linesUntilMarker();
         peer.clearReceived();
         return true;
+    }
+
+    // The board's "$G" names these units ("G20" or "G21"); the station reads
+    // it, and the lines it took are forgotten.
+    bool readParserState(const QByteArray &units)
+    {
+        script.answers.insert(
+            "$G", { "[GC:G0 G54 G17 " + units + " G90 G94 M5 M9 T0 F0 S0]", "ok" });
+        controller::Controller *cnc = Managers::controller();
+        const controller::command::TCommand read = cnc->readParserState();
+        QSignalSpy answered(read.data(), &controller::command::Command::receivedResponse);
+        const bool taken = answered.wait(5000) && cnc->parserState->isMetric() == (units == "G21");
+        linesUntilMarker();
+        return taken;
     }
 
     // Waits until the station has taken in a report of that state.

@@ -250,7 +250,7 @@ private Q_SLOTS:
         QVERIFY(part<QWidget>(dialog, "widgetA")->isHidden());
         part<QCheckBox>(dialog, "checkBoxEnabledA")->setChecked(true);
         QVERIFY(!go(dialog)->isEnabled());
-        QCOMPARE(dialog->command(), QStringLiteral("G90G0"));
+        QCOMPARE(dialog->command(), QStringLiteral("G21G90G0"));
 
         QTest::mouseClick(
             part<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Cancel),
@@ -264,20 +264,31 @@ private Q_SLOTS:
         QTest::addColumn<bool>("machine");
         QTest::addColumn<QString>("axis");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("units");
+        QTest::addColumn<QList<QByteArray>>("lines");
         QTest::newRow("work Z") << false << "Z"
-                                << "12.5" << QByteArray("G90G0Z12.5");
-        QTest::newRow("machine Y") << true << "Y"
-                                   << "100.25" << QByteArray("G90G53G0Y100.25");
-        QTest::newRow("work X, six digits") << false << "X"
-                                            << "123.456" << QByteArray("G90G0X123.456");
+                                << "12.5" << QByteArray("G21")
+                                << QList<QByteArray> { "G21G90G0Z12.5" };
+        QTest::newRow("machine Y")
+            << true << "Y"
+            << "100.25" << QByteArray("G21") << QList<QByteArray> { "G21G90G53G0Y100.25" };
+        QTest::newRow("work X, six digits")
+            << false << "X"
+            << "123.456" << QByteArray("G21") << QList<QByteArray> { "G21G90G0X123.456" };
+        // A program left inches in force: the move is still in millimetres,
+        // and the inches come back after it.
+        QTest::newRow("work X after an inch program")
+            << false << "X"
+            << "10" << QByteArray("G20") << QList<QByteArray> { "G21G90G0X10", "G20" };
     }
     void moveToSendsItsLine()
     {
         QFETCH(bool, machine);
         QFETCH(QString, axis);
         QFETCH(QString, typed);
-        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, units);
+        QFETCH(QList<QByteArray>, lines);
+        QVERIFY(m_board->readParserState(units));
         QPointer<frmMoveTo> dialog = openMoveTo();
         QVERIFY(dialog);
         if (machine)
@@ -287,7 +298,8 @@ private Q_SLOTS:
         QVERIFY(go(dialog)->isEnabled());
         QTest::mouseClick(go(dialog), Qt::LeftButton);
         QTRY_VERIFY(!dialog);
-        QCOMPARE(panelLines(), QList<QByteArray> { line });
+        QCOMPARE(panelLines(), lines);
+        QVERIFY(m_board->readParserState("G21"));
     }
 
     void goFollowsTheMachineState()

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -265,15 +266,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("safe");
         QTest::addColumn<int>("feedIndex");
         QTest::addColumn<bool>("emptyBox");
+        QTest::addColumn<QByteArray>("units");
         QTest::addColumn<QList<QByteArray>>("lines");
         const QList<QByteArray> around { "$J=G21G90X10Y20F1000", "$J=G21G90X10Y70F1000",
             "$J=G21G90X110Y70F1000", "$J=G21G90X110Y20F1000", "$J=G21G90X10Y20F1000" };
-        QTest::newRow("unchecked") << false << 2 << false << around;
+        QTest::newRow("unchecked") << false << 2 << false << QByteArray("G21") << around;
         QTest::newRow("safe position first")
-            << true << 2 << false << (QList<QByteArray> { "G21G90", "G53G0Z0" } + around);
-        QTest::newRow("feed index beyond the list") << true << 99 << false << QList<QByteArray>();
+            << true << 2 << false << QByteArray("G21")
+            << (QList<QByteArray> { "G21G90", "G53G0Z0" } + around);
+        // The jog lines' own units hold for the jog alone; the safe
+        // position's leave the program's inches behind.
+        QTest::newRow("safe position first, inches in force")
+            << true << 2 << false << QByteArray("G20")
+            << (QList<QByteArray> { "G21G90", "G53G0Z0", "G20" } + around);
+        QTest::newRow("feed index beyond the list")
+            << true << 99 << false << QByteArray("G21") << QList<QByteArray>();
         // A program without geometry has bounds that are no numbers.
-        QTest::newRow("bounds no number") << true << 2 << true << QList<QByteArray>();
+        QTest::newRow("bounds no number")
+            << true << 2 << true << QByteArray("G21") << QList<QByteArray>();
     }
 
     void bordersSendTheirJogLines()
@@ -281,7 +291,10 @@ private Q_SLOTS:
         QFETCH(bool, safe);
         QFETCH(int, feedIndex);
         QFETCH(bool, emptyBox);
+        QFETCH(QByteArray, units);
         QFETCH(QList<QByteArray>, lines);
+        QVERIFY(m_board->readParserState(units));
+        const auto metricAgain = qScopeGuard([this] { m_board->readParserState("G21"); });
         settings()->moveBordersOnSafeHeight.setValue(safe);
         settings()->moveBordersFeedRate.setValue(feedIndex);
         Bounds box = Bounds::fromPoints(Vector3D(10.f, 20.f, 0.f), Vector3D(110.f, 70.f, 5.f));
