@@ -6,6 +6,7 @@
 #include "controller/controller.h"
 #include "controller/controllersession.h"
 #include "controller/status/cncstatus.h"
+#include "controller/status/devicestatus.h"
 
 #include <QPointer>
 
@@ -21,12 +22,18 @@ public:
 
 private:
     void followSession(controller::ControllerSession *session);
-    void show(const QString &text, const QString &styleSheet);
+    void show(const QString &text, const QString &styleSheet, const QString &toolTip = {});
 
     StatusWidget *m_widget;
     // Receiver of every connection to the controller: replacing it drops them.
     QObject *m_context = nullptr;
     QPointer<controller::Controller> m_controller;
+    // Why the last identification failed; empty while none did since the
+    // last reset.
+    QString m_unidentified;
+    // The link was open once: a closed one is lost, not yet made.
+    bool m_wasOpen = false;
+    QString m_linkError;
 };
 
 void StatusWidget::Impl::setConnection(controller::Controller *controller)
@@ -35,10 +42,31 @@ void StatusWidget::Impl::setConnection(controller::Controller *controller)
     m_context = new QObject(this);
     m_controller = controller;
     controller::connection::Connection *connection = controller->connection.object();
+    m_wasOpen = connection->isOpen();
+    m_linkError.clear();
+    m_unidentified.clear();
     const auto refresh = [this] { this->refresh(); };
-    connect(connection, &controller::connection::Connection::opened, m_context, refresh);
-    connect(connection, &controller::connection::Connection::closed, m_context, refresh);
-    connect(connection, &controller::connection::Connection::openError, m_context, refresh);
+    const auto linkFailed = [this](const QString &error) {
+        if (!error.isEmpty())
+            m_linkError = error;
+        this->refresh();
+    };
+    connect(connection, &controller::connection::Connection::opened, m_context, [this] {
+        m_wasOpen = true;
+        m_linkError.clear();
+        this->refresh();
+    });
+    connect(connection, &controller::connection::Connection::closed, m_context, linkFailed);
+    connect(connection, &controller::connection::Connection::openError, m_context, linkFailed);
+    connect(controller, &controller::Controller::reseting, m_context, [this] {
+        m_unidentified.clear();
+        this->refresh();
+    });
+    connect(controller, &controller::Controller::identificationFailed, m_context,
+        [this](const QString &reason) {
+            m_unidentified = reason.isEmpty() ? StatusWidget::tr("No answer") : reason;
+            this->refresh();
+        });
     connect(controller->status.object(), &controller::CncStatus::statusChanged, m_context, refresh);
     connect(controller, &controller::Controller::newSession, m_context,
         [this](controller::ControllerSession *session) {
@@ -61,12 +89,24 @@ void StatusWidget::Impl::refresh()
         = QStringLiteral("background-color: palette(button); color: palette(text);");
     if (!m_controller)
         return;
+    using controller::DeviceStatus;
     controller::connection::Connection *connection = m_controller->connection.object();
     if (!connection || !connection->isOpen()) {
-        show(StatusWidget::tr("Disconnected"), neutral);
+        if (!m_wasOpen) {
+            show(StatusWidget::tr("Disconnected"), neutral, m_linkError);
+            return;
+        }
+        show(StatusWidget::tr("Link lost"), stateStyleSheet(DeviceStatus::DISCONECTED),
+            m_linkError.isEmpty() ? StatusWidget::tr("The link to the controller closed")
+                                  : m_linkError);
         return;
     }
     if (!m_controller->session()) {
+        if (!m_unidentified.isEmpty()) {
+            show(StatusWidget::tr("Not identified"), stateStyleSheet(DeviceStatus::UNKNOWN),
+                m_unidentified);
+            return;
+        }
         show(StatusWidget::tr("Connected"), neutral);
         return;
     }
@@ -74,8 +114,11 @@ void StatusWidget::Impl::refresh()
     show(status->statusName(), stateStyleSheet(status->status()));
 }
 
-void StatusWidget::Impl::show(const QString &text, const QString &styleSheet)
+void StatusWidget::Impl::show(
+    const QString &text, const QString &styleSheet, const QString &toolTip)
 {
+    if (m_widget->toolTip() != toolTip)
+        m_widget->setToolTip(toolTip);
     // A style sheet set again is parsed and polished again, and the line
     // laid out anew: most reports change neither.
     if (m_widget->text() != text)

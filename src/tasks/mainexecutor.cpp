@@ -81,6 +81,24 @@ void MainExecutor::endRunOnLinkLoss()
     };
     connect(cnc->connection.object(), &controller::connection::Connection::closed, this, end);
     connect(cnc, &controller::Controller::reseting, this, end);
+    // The held job goes with the hold: resumed by the controller's own
+    // button, or dropped by a reset.
+    connect(cnc->status.object(), &controller::CncStatus::statusChanged, this, [this, cnc] {
+        if (!cnc->status->isHold())
+            m_heldAfterStop = false;
+    });
+    connect(cnc, &controller::Controller::reseting, this, [this] { m_heldAfterStop = false; });
+}
+
+void MainExecutor::onRunDone(Executable *executable)
+{
+    const controller::CncStatus *status = statusOf(controller());
+    if (!executable->isAborted() || !status || !status->isHold())
+        return;
+    qWarning() << "[ev_exec]"
+               << "The stopped run ended with the controller still holding its job";
+    m_heldAfterStop = true;
+    Q_EMIT heldAfterStop();
 }
 
 bool MainExecutor::isExecuting() const { return m_current && m_current->isRunning(); }
@@ -108,7 +126,9 @@ bool MainExecutor::isMacroRunning() const
 bool MainExecutor::canPause() const
 {
     const controller::CncStatus *status = statusOf(controller());
-    return status && isControllerOnline() && isExecutingProgram() && !status->isCheck();
+    // A run being stopped is never resumed: its job may still be buffered.
+    return status && isControllerOnline() && isExecutingProgram() && !m_current->isAborted()
+        && !status->isCheck();
 }
 
 bool MainExecutor::isMachineReady() const
@@ -175,6 +195,8 @@ void MainExecutor::startOrContinue()
 {
     if (isExecuting())
         pauseOrResume();
+    else if (m_heldAfterStop)
+        Q_EMIT heldAfterStop();
     else if (controller() && isControllerOnline())
         start(nullptr);
 }
@@ -217,8 +239,10 @@ void MainExecutor::attach(Executable *executable, bool reportWork)
     ExecutableSignals *signalsObject = executable->signals();
     connect(signalsObject, &ExecutableSignals::started, m_guard,
         [this, executable] { Q_EMIT m_events->executionStarted(executable); });
-    connect(signalsObject, &ExecutableSignals::done, m_guard,
-        [this, executable] { Q_EMIT m_events->executionDone(executable); });
+    connect(signalsObject, &ExecutableSignals::done, m_guard, [this, executable] {
+        onRunDone(executable);
+        Q_EMIT m_events->executionDone(executable);
+    });
     if (reportWork) {
         connect(signalsObject, &ExecutableSignals::doneSuccessfully, m_guard,
             [this, executable] { Q_EMIT showWorkReport(executable); });

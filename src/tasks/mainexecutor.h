@@ -53,8 +53,15 @@ public:
     ProgramExecutionContext *makeContext();
     // The executable attached last; null once its signals object is gone.
     Executable *current() const { return m_current; }
+    // A run was stopped and the controller still holds its job (a feed
+    // hold over a buffer the stop byte did not empty): a cycle start would
+    // resume the stopped job, so none is sent until it leaves the hold.
+    bool isHeldAfterStop() const { return m_heldAfterStop; }
 
 Q_SIGNALS:
+    // A stopped run ended with the controller in a hold, and again at each
+    // start refused for it.
+    void heldAfterStop();
     // A running program is being stopped: whether to remember it for resuming.
     void setRestoreOnAbort(bool restore);
     // An executable started through start finished successfully.
@@ -69,6 +76,7 @@ private:
     void attach(Executable *executable, bool reportWork);
     void runMacroProgram(Macro *macro);
     void endRunOnLinkLoss();
+    void onRunDone(Executable *executable);
 
     MainExecutorEvents *m_events;
     TaskListHolder *m_taskListHolder;
@@ -76,4 +84,5 @@ private:
     // The receiver of every connection to the current executable.
     QObject *m_guard;
     Executable *m_current = nullptr;
+    bool m_heldAfterStop = false;
 };

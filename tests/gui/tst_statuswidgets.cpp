@@ -159,8 +159,52 @@ private Q_SLOTS:
         QCOMPARE(widget.styleSheet(), QStringLiteral("background-color: red; color: white;"));
 
         link.peer.dropConnection();
-        QTRY_COMPARE(widget.text(), QStringLiteral("Disconnected"));
-        QCOMPARE(widget.styleSheet(), neutral);
+        QTRY_COMPARE(widget.text(), QStringLiteral("Link lost"));
+        QCOMPARE(widget.styleSheet(), QStringLiteral("background-color: red; color: white;"));
+    }
+
+    void statusNamesWhatWentWrong_data()
+    {
+        QTest::addColumn<bool>("refuseIdentification");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("identification refused") << true << "Not identified"
+                                                << "\"$458\" was answered with \"error:3\"";
+        // The transport's own words, whatever they are.
+        QTest::newRow("link lost") << false << "Link lost"
+                                   << "";
+    }
+
+    // A failure never reads as success: the line says what went wrong in the
+    // state colours and why in its tool tip.
+    void statusNamesWhatWentWrong()
+    {
+        QFETCH(bool, refuseIdentification);
+        QFETCH(QString, text);
+        QFETCH(QString, toolTip);
+        support::ControllerLink link;
+        if (refuseIdentification)
+            link.board.answers.insert("$458", { "error:3" });
+        StatusWidget widget;
+        widget.setConnection(&link.controller);
+        if (refuseIdentification) {
+            QTRY_COMPARE_WITH_TIMEOUT(widget.text(), text, 20000);
+        } else {
+            QVERIFY(link.open());
+            link.peer.dropConnection();
+            QTRY_COMPARE(widget.text(), text);
+        }
+        QVERIFY(!widget.toolTip().isEmpty());
+        QVERIFY2(widget.toolTip().contains(toolTip), qPrintable(widget.toolTip()));
+        QCOMPARE(widget.styleSheet(), QStringLiteral("background-color: red; color: white;"));
+        // A new identification starts afresh.
+        if (refuseIdentification) {
+            link.board.answers.insert("$458", { "$458=123456", "ok" });
+            link.controller.reset();
+            QTRY_VERIFY_WITH_TIMEOUT(link.controller.session(), 20000);
+            QTRY_COMPARE(widget.text(), link.status()->statusName());
+            QCOMPARE(widget.toolTip(), QString());
+        }
     }
 
     void stateColours_data()

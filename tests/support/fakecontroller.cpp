@@ -294,6 +294,12 @@ void FakeController::dropConnection()
     closePty();
 }
 
+void FakeController::stopListening()
+{
+    if (m_server)
+        m_server->close();
+}
+
 bool FakeController::waitPolls(int count)
 {
     int polls = 0;

@@ -77,6 +77,8 @@ public:
     void sendRaw(const QByteArray &bytes);
     // Closes the client's link (TCP) or the pseudo-terminal.
     void dropConnection();
+    // New connections are refused from now on (TCP).
+    void stopListening();
 
     static QByteArray frame(int number);
 

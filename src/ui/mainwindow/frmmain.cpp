@@ -68,6 +68,7 @@
 #include "ui/jog/guijogdelegate.h"
 #include "ui/mainview/mainviewhorizontal.h"
 #include "ui/mainview/mainviewvertical.h"
+#include "ui/panels/console.h"
 #include "ui/settings/frmsettings.h"
 #include "ui_frmmain.h"
 #include "util/gcodetext.h"
@@ -308,7 +309,10 @@ void frmMain::onRelayout(Qt::ScreenOrientation orientation)
     Q_UNUSED(orientation)
     const DynamicOrientation *tracker = DynamicOrientation::find(this);
     const bool portrait = tracker && tracker->isPortrait();
+    // The log is the operator's record of the session; the turn keeps it.
+    QString consoleLog;
     if (m_mainView) {
+        consoleLog = m_mainView->widgets()->console->logText();
         save();
         removeChildAdapters({ m_mainView });
         delete m_mainView;
@@ -321,6 +325,8 @@ void frmMain::onRelayout(Qt::ScreenOrientation orientation)
     else
         m_mainView = new MainViewHorizontal(this);
     connect(m_mainView, &MainView::editMacros, this, &frmMain::openSettingsDialog);
+    if (!consoleLog.isEmpty())
+        m_mainView->widgets()->console->restoreLogText(consoleLog);
     initChild(m_mainView);
     addChildAdapters({ m_mainView }, m_settings);
     loadSettings();
@@ -534,6 +540,10 @@ void frmMain::connectController()
     connect(cnc, &controller::Controller::reseting, this, &frmMain::onControllerResetting);
     connect(cnc, &controller::Controller::reseted, this, &frmMain::onControllerReset);
     connect(cnc, &controller::Controller::badFwVersion, this, &frmMain::onBadFwVersion);
+    connect(
+        cnc, &controller::Controller::identificationFailed, this, &frmMain::onIdentificationFailed);
+    connect(cnc, &controller::Controller::resetUnanswered, this, &frmMain::onResetUnanswered);
+    connect(m_mainExecutor, &MainExecutor::heldAfterStop, this, &frmMain::onHeldAfterStop);
     connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
     connect(cnc, &controller::Controller::responseError, this, &frmMain::onResponseError);
     if (controller::ISendQueue *queue = cnc->sendQueue.object()) {
@@ -562,6 +572,9 @@ void frmMain::connectController()
 
 void frmMain::onConnectionOpened()
 {
+    m_linkWasOpen = true;
+    if (m_linkLostBox)
+        m_linkLostBox->close();
     // Remembered with an interrupted job, which only this link may resume.
     if (controller::connection::Connection *link = MainProviderInheritable::connection())
         m_restoreState->setConnectionName(link->name());
@@ -571,11 +584,65 @@ void frmMain::onConnectionClosed()
 {
     m_mainExecutor->abort();
     scheduleControlsUpdate();
+    m_parserStateReading = false;
+    // Once per loss: the link is tried again every second meanwhile.
+    const controller::connection::Connection *link = MainProviderInheritable::connection();
+    if (!std::exchange(m_linkWasOpen, false) || (link && link->isOpen()) || !isVisible())
+        return;
+    const QString error = link ? link->lastError() : QString();
+    showOnce(m_linkLostBox,
+        error.isEmpty() ? tr("The link to the controller was lost.")
+                        : tr("The link to the controller was lost: %1").arg(error));
+}
+
+QMessageBox *frmMain::showOnce(QPointer<QMessageBox> &box, const QString &text)
+{
+    if (box)
+        return box;
+    box = showWarningMessage(controllerBoxParent(), windowTitle(), text);
+    return box;
+}
+
+void frmMain::onIdentificationFailed(const QString &reason)
+{
+    // Firmware too old has its box already.
+    if (m_firmwareRefused)
+        return;
+    showOnce(m_unidentifiedBox, tr("The controller did not identify itself: %1").arg(reason));
+}
+
+void frmMain::onResetUnanswered()
+{
+    if (m_resetUnansweredBox)
+        return;
+    QMessageBox *box = showOnce(
+        m_resetUnansweredBox, tr("The controller did not answer the reset. Reconnect to it?"));
+    box->setStandardButtons(QMessageBox::Cancel);
+    QPushButton *reconnect = box->addButton(tr("Reconnect"), QMessageBox::AcceptRole);
+    connect(box, &QDialog::finished, this, [box, reconnect] {
+        if (box->clickedButton() != reconnect)
+            return;
+        qInfo() << "[ctrl]"
+                << "Reconnecting after an unanswered reset";
+        if (controller::connection::Connection *link = MainProviderInheritable::connection())
+            link->recreate();
+    });
+}
+
+void frmMain::onHeldAfterStop()
+{
+    scheduleControlsUpdate();
+    showOnce(m_heldAfterStopBox,
+        tr("The controller still holds the stopped job: it is in Hold with the job's lines in "
+           "its buffer, and a start would run them. Reset the controller to clear them."));
 }
 
 void frmMain::onControllerResetting()
 {
     m_parserStateStale = true;
+    m_parserStateReading = false;
+    if (m_resetUnansweredBox)
+        m_resetUnansweredBox->close();
     m_mainExecutor->abort();
     scheduleControlsUpdate();
 }
@@ -584,6 +651,7 @@ void frmMain::onControllerReset() { m_parserStateStale = true; }
 
 void frmMain::onBadFwVersion(int maj, int min, int mic)
 {
+    m_firmwareRefused = true;
     constexpr controller::FirmwareVersion lowest = controller::CncInfo::minimumFirmwareVersion();
     const QString text = tr("Firmware version of your CNC controller is not supported "
                             "(%1.%2.%3). Please upgrade to %4.%5.%6 or newer.")
@@ -670,10 +738,19 @@ void frmMain::applyBaseRatesInAdvancedMode()
 
 void frmMain::onResponseError(const error::Error &error)
 {
-    if (error::CommandCategory::type(error) == error::CommandCategory::AlarmReply)
+    if (error::CommandCategory::type(error) == error::CommandCategory::AlarmReply) {
         showAlarm(error.code());
-    else
-        showControllerError(error.code());
+        return;
+    }
+    // Before a session the errors answer the station's own queries after a
+    // reset; a failed identification says so in a message of its own.
+    const controller::Controller *cnc = applicationController();
+    if (cnc && !cnc->session()) {
+        qWarning() << "[ctrl]"
+                   << "Error" << error.code() << "before the session";
+        return;
+    }
+    showControllerError(error.code());
 }
 
 QWidget *frmMain::controllerBoxParent()
@@ -794,9 +871,15 @@ void frmMain::readParserStateIfDue()
     const controller::connection::Connection *link = MainProviderInheritable::connection();
     const controller::CncInfo *info = MainProviderInheritable::cncInfo();
     if (!cnc || !link || !link->isOpen() || !info || !info->isValid() || !m_controlFunctions
-        || m_controlFunctions->isHoming() || !m_parserStateStale)
+        || m_controlFunctions->isHoming() || !m_parserStateStale || m_parserStateReading)
+        return;
+    // Lines the controller may still hold (a stop it kept its buffer over, a
+    // read given up on) come first; a read behind them would only pile up.
+    const controller::ISendQueue *queue = cnc->sendQueue.object();
+    if (queue && queue->droppedUnansweredBytes() > 0)
         return;
     m_parserStateStale = false;
+    m_parserStateReading = true;
     const controller::command::TCommand command = cnc->readParserState();
     if (!m_mainExecutor->isExecuting())
         command->setResponseTimeout(2000);
@@ -806,7 +889,10 @@ void frmMain::readParserStateIfDue()
             if (m_mainView)
                 m_mainView->setParserStateText(answered->responses().value(0));
         });
-    connect(command.data(), &Command::done, this, [this] { m_parserStateStale = true; });
+    connect(command.data(), &Command::done, this, [this] {
+        m_parserStateReading = false;
+        m_parserStateStale = true;
+    });
 }
 
 void frmMain::updateAvailableTools()

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QMetaObject>
+#include <QPointer>
 
 class ActiveProgramHolder;
 class AxisCalibration;
@@ -26,6 +27,7 @@ class MainSettings;
 class MainView;
 class ProgramExecutionContext;
 class ProgramWithData;
+class QMessageBox;
 class QToolBar;
 class RestoreProgramState;
 class ScriptVars;
@@ -166,6 +168,11 @@ private:
     void onControllerResetting();
     void onControllerReset();
     void onBadFwVersion(int maj, int min, int mic);
+    // Shows text in the window's one box of that kind, unless one is open.
+    QMessageBox *showOnce(QPointer<QMessageBox> &box, const QString &text);
+    void onIdentificationFailed(const QString &reason);
+    void onResetUnanswered();
+    void onHeldAfterStop();
     void onNewSession(controller::ControllerSession *session);
     void initSession(controller::Controller *cnc);
     void readToolNumber();
@@ -210,6 +217,17 @@ private:
     // children every time costs more than the post.
     LastPostable *m_controlsUpdate = nullptr;
     bool m_parserStateStale = false;
+    // A periodic "$G" is sent and not yet answered or given up on.
+    bool m_parserStateReading = false;
+    // The link was open since the window was made: its close is a loss.
+    bool m_linkWasOpen = false;
+    // The controller's firmware is too old: its box says so, and the
+    // station ends.
+    bool m_firmwareRefused = false;
+    QPointer<QMessageBox> m_linkLostBox;
+    QPointer<QMessageBox> m_unidentifiedBox;
+    QPointer<QMessageBox> m_resetUnansweredBox;
+    QPointer<QMessageBox> m_heldAfterStopBox;
     QMap<int, bool> m_errorShown;
     // Connections of the main executor's current program executor, made
     // anew at every change of it.

@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include "controller/config/config.h"
 #include "controller/isendqueue.h"
 #include "settings/mainsettings.h"
 #include "tasks/gcodeexecutor.h"
@@ -12,9 +13,11 @@
 #include <QCompleter>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -252,6 +255,16 @@ void Console::appendLogLine(const QString &line)
     m_showEndWhenShown = true;
 }
 
+QString Console::logText() const { return ui->txtConsole->toPlainText(); }
+
+void Console::restoreLogText(const QString &text)
+{
+    QPlainTextEdit *log = ui->txtConsole;
+    log->setPlainText(text);
+    log->moveCursor(QTextCursor::End);
+    m_showEndWhenShown = true;
+}
+
 bool Console::event(QEvent *event)
 {
     if (event->type() != heldTextEvent())
@@ -349,32 +362,67 @@ void Console::sendCommand(bool fromButton)
     box->setEditText(QString());
     const controller::command::TCommand command
         = SharedPtrDelayedDelete::makeShared<controller::command::Command>(text, m_context);
+    watchSettingWrite(command);
     if (controller::ISendQueue *queue = sendQueue())
         queue->push(command);
 }
 
-bool Console::isCommandShown(const controller::command::Command &command) const
+void Console::watchSettingWrite(const controller::command::TCommand &command)
+{
+    static const QRegularExpression settingWrite(QStringLiteral("^\\$\\d+=\\S"));
+    if (!settingWrite.match(command->text()).hasMatch())
+        return;
+    // Taken as the controller's own value once it accepted it, so that the
+    // configuration shows it and writes nothing back.
+    connect(command.data(), &controller::command::Command::receivedResponse, this,
+        [](const controller::command::TCommand &answered) {
+            controller::config::Config *configuration = MainProviderInheritable::config();
+            if (!answered->isOk() || !configuration)
+                return;
+            const std::unique_ptr<controller::config::Config> accepted(
+                controller::config::Config::fromLines({ answered->text() }));
+            configuration->merge(*accepted, false);
+        });
+}
+
+Console::Source Console::sourceOf(const controller::command::Command &command) const
 {
     using controller::command::CommandContext;
     const CommandContext *context = command.context().data();
     if (context == m_context.data())
-        return true;
-    if (qobject_cast<const controller::command::InternalContext *>(context))
-        return false;
-    const MainSettings *settings = mainSettings();
+        return Source::Operator;
     for (const CommandContext *link = context; link; link = link->parentContext().data()) {
         if (qobject_cast<const GCodeExecutor *>(link))
-            return !settings || settings->showProgramCommands.value();
+            return Source::Program;
     }
+    return Source::Station;
+}
+
+bool Console::isCommandShown(const controller::command::Command &command) const
+{
+    const MainSettings *settings = mainSettings();
+    switch (sourceOf(command)) {
+    case Source::Operator:
+        return true;
+    case Source::Program:
+        return !settings || settings->showProgramCommands.value();
+    case Source::Station:
+        break;
+    }
+    // One rule for everything the station sends of its own accord, its
+    // internal reads included: shown by the setting, and marked.
     return !settings || settings->showUICommands.value();
 }
+
+QString Console::stationMark() { return tr("[station] "); }
 
 void Console::showCommand(const controller::command::TCommand &command)
 {
     using controller::command::Command;
     using controller::command::TCommand;
     QPlainTextEdit *log = ui->txtConsole;
-    appendLogLine(command->text());
+    appendLogLine(
+        sourceOf(*command) == Source::Station ? stationMark() + command->text() : command->text());
     QTextBlock block = log->document()->lastBlock();
     auto *data = new ConsoleCmdData(log, block);
     block.setUserData(data);

@@ -88,6 +88,10 @@ public:
     void focusCommandBox();
     // A message line; the same message again raises a count on its line.
     void appendLine(const QString &line);
+    // The log as text, and a log that starts with such text, its end in
+    // view: what a rebuilt view carries over.
+    QString logText() const;
+    void restoreLogText(const QString &text);
 
     // Shows the panel when hidden and hides it when shown.
     void toggleVisibility();
@@ -100,6 +104,8 @@ public:
     // the history, which the box has done itself for Enter.
     void sendCommand(bool fromButton);
     bool isCommandShown(const controller::command::Command &command) const;
+    // What the log shows before a command the station sent of its own accord.
+    static QString stationMark();
 
     QPlainTextEdit *log() const;
 
@@ -113,6 +119,11 @@ private Q_SLOTS:
     void on_cmdClearConsole_clicked();
 
 private:
+    // Typed here, a line of a running program, or sent by the station itself.
+    enum class Source { Operator, Program, Station };
+    Source sourceOf(const controller::command::Command &command) const;
+    // A "$N=value" line updates the configuration once answered "ok".
+    void watchSettingWrite(const controller::command::TCommand &command);
     void showCommand(const controller::command::TCommand &command);
     // Appends a line at the end of the log, after the held text.
     void appendLogLine(const QString &line);

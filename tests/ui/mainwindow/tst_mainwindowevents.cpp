@@ -2,6 +2,8 @@
 #include "app/managers.h"
 #include "controller/cncinfo.h"
 #include "controller/command/command.h"
+#include "controller/config/config.h"
+#include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/coordinatesystem.h"
 #include "controller/isendqueue.h"
@@ -11,6 +13,7 @@
 #include "gcode/programs/coordinates.h"
 #include "gcode/programs/programsorchestrator.h"
 #include "gcode/programs/programwithdata.h"
+#include "gui/dynamicorientation.h"
 #include "input/hotkey/action.h"
 #include "input/hotkey/actions.h"
 #include "machine/imainexecutor.h"
@@ -44,6 +47,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -582,8 +586,8 @@ private Q_SLOTS:
         m_board.reset();
     }
 
-    // Typed lines always show; other commands by their setting; the
-    // sender's own commands never.
+    // Typed lines always show; whatever the station sends of its own
+    // accord, its internal reads too, shows by one setting, marked.
     void consoleShownCommands_data()
     {
         QTest::addColumn<bool>("uiCommands");
@@ -603,11 +607,102 @@ private Q_SLOTS:
         Managers::controller()->send(QStringLiteral("G4 P0.1"));
         window()->controlFunctions()->home();
         typeCommand(QStringLiteral("$#"));
-        QTRY_VERIFY(log->toPlainText().contains(QStringLiteral("$# < ok.")));
+        const auto lines = [log] { return log->toPlainText().split(QLatin1Char('\n')); };
+        QTRY_VERIFY(lines().contains(QStringLiteral("$# < ok.")));
+        if (uiCommands) {
+            QTRY_VERIFY(lines().contains(QStringLiteral("[station] G4 P0.1 < ok.")));
+            QTRY_VERIFY(lines().contains(QStringLiteral("[station] $H < ok.")));
+        }
         const QString text = log->toPlainText();
-        QVERIFY(!text.contains(QStringLiteral("G4")));
+        QCOMPARE(text.contains(QStringLiteral("G4 P0.1")), uiCommands);
         QCOMPARE(text.contains(QStringLiteral("$H")), uiCommands);
+        for (const QString &line : lines()) {
+            QVERIFY2(line.startsWith(QLatin1String("[station] ")) || line.startsWith('$'),
+                qPrintable(line));
+        }
         settings()->showUICommands.setValue(true);
+    }
+
+    void consoleSettingWrite_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("answered ok") << QByteArray("ok") << "1234.5";
+        QTest::newRow("refused") << QByteArray("error:3") << "300.000";
+    }
+
+    // A setting typed in the console is the controller's once it took it:
+    // the configuration shows it and writes nothing back.
+    void consoleSettingWrite()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, value);
+        connectBoard();
+        m_board->script.answers.insert("$130=1234.5", { reply });
+        controller::config::Config *config = Managers::controller()->config.object();
+        QCOMPARE(config->text(130), QStringLiteral("300.000"));
+        typeCommand(QStringLiteral("$130=1234.5"));
+        QTRY_VERIFY(console()->log()->toPlainText().contains(QStringLiteral("$130=1234.5 < ")));
+        QTRY_COMPARE(config->text(130), value);
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray> { "$130=1234.5" });
+    }
+
+    // The log is the session's record: a turn of the screen keeps it.
+    void consoleKeepsItsLogAcrossATurn()
+    {
+        console()->appendLine(QStringLiteral("before the turn"));
+        const QPointer<MainView> before = window()->mainView();
+        DynamicOrientation *orientation = DynamicOrientation::find(window());
+        orientation->toggle();
+        const auto turnBack = qScopeGuard([orientation] { orientation->toggle(); });
+        QTRY_VERIFY(!before && window()->mainView());
+        QCOMPARE(lastLogLine(), QStringLiteral("before the turn"));
+        console()->appendLine(QStringLiteral("after the turn"));
+        QCOMPARE(lastLogLine(), QStringLiteral("after the turn"));
+    }
+
+    void failuresAreToldOnce_data()
+    {
+        QTest::addColumn<bool>("identification");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("not identified")
+            << true
+            << "The controller did not identify itself: \"$458\" was answered with \"error:3\"";
+        QTest::newRow("link lost") << false << "The link to the controller was lost: ";
+    }
+
+    // A failure never reads as success: one message that does not block,
+    // however often the station tries again.
+    void failuresAreToldOnce()
+    {
+        QFETCH(bool, identification);
+        QFETCH(QString, text);
+        controller::connection::Connection *link = Managers::controller()->connection.object();
+        if (identification) {
+            m_board = std::make_unique<NodeTestBoard>();
+            m_board->script.answers.insert("$458", { "error:3" });
+            settings()->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+            settings()->tcpPort.setValue(peer().listenTcp(32768, 60999));
+            settings()->connProtocol.setValue(MainSettings::TCP);
+        } else {
+            connectBoard();
+            // The board is gone for good: every attempt to connect again fails.
+            peer().stopListening();
+            peer().dropConnection();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(onlyBox(), 20000);
+        QVERIFY2(onlyBox()->text().startsWith(text), qPrintable(onlyBox()->text()));
+        QCOMPARE(onlyBox()->windowModality(), Qt::WindowModal);
+        QVERIFY(!Managers::controller()->session());
+        // What follows adds no box: polls of the unidentified board, or the
+        // link's next attempt to open.
+        if (identification) {
+            QVERIFY(peer().waitPolls(5));
+        } else {
+            QSignalSpy attempts(link, &controller::connection::Connection::openError);
+            QVERIFY(attempts.wait(5000));
+        }
+        QCOMPARE(openBoxes().size(), 1);
     }
 
     // The command box takes commands only while a controller is connected.
@@ -668,6 +763,97 @@ private Q_SLOTS:
         QCOMPARE(held.size(), 0);
         Q_EMIT tool->speedSyncTick(true);
         QTRY_COMPARE(held.size(), 1);
+    }
+
+    // A controller that keeps its buffer over the stop byte stays in a feed
+    // hold with the job's lines buffered. Nothing but real-time bytes goes
+    // past its buffer, no parser-state read piles up behind the lines, the
+    // hold is told, Start sends no cycle start, and a reset that brings no
+    // banner offers to reconnect.
+    void stopOverAKeptBuffer()
+    {
+        connectBoard();
+        controller::Controller *cnc = Managers::controller();
+        controller::ReadTimings timings;
+        timings.resetTimeoutMs = 300;
+        cnc->setReadTimings(timings);
+        const auto timingsBack = qScopeGuard([cnc] { cnc->setReadTimings({}); });
+        auto *tool = window()->findChild<ToolControl *>();
+        tool->setSyncTickInterval(std::numeric_limits<int>::max());
+        const auto ticksBack = qScopeGuard(
+            [tool] { tool->setSyncTickInterval(ToolControl::defaultSyncTickIntervalMs); });
+        QStringList lines;
+        for (int i = 0; i < 60; ++i)
+            lines << QStringLiteral("G1 X%1 F100").arg(i);
+        loadProgram(lines);
+
+        // From the sixth line on the planner is full: the board reads lines
+        // into its buffer and answers none.
+        bool full = false;
+        int buffered = 0;
+        int mostBuffered = 0;
+        int readsAfterStop = 0;
+        bool stopped = false;
+        peer().setResponder([&](const support::FakeController::Line &line) {
+            if (m_board->script.answer(peer(), line))
+                return;
+            full = full || line.text == "G1 X5 F100";
+            if (!full) {
+                peer().reply(line, "ok");
+                return;
+            }
+            if (stopped && line.text == "$G")
+                ++readsAfterStop;
+            buffered += line.text.size() + 1 + (line.number >= 0 ? 5 : 0);
+            mostBuffered = std::max(mostBuffered, buffered);
+        });
+        QObject::connect(
+            &peer(), &support::FakeController::realtimeReceived, &peer(), [this](char byte) {
+                if (byte == '!')
+                    m_board->state = "Hold:0";
+            });
+        IMainExecutor *executor = window()->mainExecutor();
+        executor->start();
+        QTRY_VERIFY(full);
+        QVERIFY(reportState("Run"));
+        executor->stop(false);
+        stopped = true;
+        for (int i = 0; i < 10; ++i) {
+            Q_EMIT tool->speedSyncTick(true);
+            QVERIFY(peer().waitPolls(2));
+        }
+        const QString held = QStringLiteral(
+            "The controller still holds the stopped job: it is in Hold with the job's lines in "
+            "its buffer, and a start would run them. Reset the controller to clear them.");
+        QTRY_VERIFY_WITH_TIMEOUT(onlyBox() && onlyBox()->text() == held, 20000);
+        QVERIFY(!executor->isExecuting());
+        QVERIFY(mostBuffered > 100);
+        QVERIFY2(mostBuffered <= 127, qPrintable(QString::number(mostBuffered)));
+        QCOMPARE(readsAfterStop, 0);
+
+        // Start (what the Start button and its hot key call) resumes
+        // nothing: no cycle start, the same box.
+        executor->startOrContinue();
+        QVERIFY(peer().waitPolls(3));
+        QVERIFY(!peer().realtimeBytes().contains('~'));
+        QCOMPARE(openBoxes().size(), 1);
+        QVERIFY(!executor->isExecuting());
+        onlyBox()->done(0);
+
+        // The reset's banner never comes: the station says so and offers to
+        // connect again, which brings a new session.
+        peer().setResetBanner({});
+        window()->controlFunctions()->reset();
+        QTRY_VERIFY(onlyBox());
+        QCOMPARE(onlyBox()->text(),
+            QStringLiteral("The controller did not answer the reset. Reconnect to it?"));
+        peer().setResetBanner(m_board->script.banner);
+        m_board->state = "Idle";
+        peer().setResponder(nullptr);
+        m_board->script.attach(peer());
+        QSignalSpy sessions(cnc, &controller::Controller::newSession);
+        button(onlyBox(), QStringLiteral("Reconnect"))->click();
+        QVERIFY(sessions.wait(15000));
     }
 
     void droppedConnectionAbortsTheRun()
