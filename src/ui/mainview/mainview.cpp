@@ -144,6 +144,12 @@ void MainView::onInitDone()
     m_ui->heightmapWidget->setHeightMapDataWidget(m_ui->heightMapDataWidget);
     // In the editor, a new file is a new height map.
     connect(m_ui->heightmapWidget, &HeightmapPanel::createNewFile, this, &MainView::fileNew);
+    connect(m_ui->programControlWidget, &ProgramControlPanel::fileOpenClicked, this,
+        &MainView::fileOpen);
+    connect(m_ui->programControlWidget, &ProgramControlPanel::fileResetClicked, this, [this] {
+        resetLineStates();
+        selectLine(0);
+    });
     connectHotkeyActions();
     connect(m_ui->macroPanel, &MacroPanel::editMacros, this, &MainView::editMacros);
 

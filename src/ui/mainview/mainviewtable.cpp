@@ -11,6 +11,7 @@
 #include "gcode/gcodetablemodel.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programcommand.h"
 #include "gcode/programs/programsorchestrator.h"
 #include "gcode/programs/programwithdata.h"
 #include "gcode/tableprogramdata.h"
@@ -230,29 +231,54 @@ void MainView::trackCommands(ProgramExecutor *executor, const QPointer<ProgramWi
 {
     using controller::command::Command;
     using controller::command::TCommand;
-    // A line's row is the one the program handed out when its command was
-    // made; kept until the command is released. Only the executor's own
-    // commands: a nested run's lines all stand for the replaced one.
-    const auto rows = std::make_shared<QHash<const Command *, int>>();
+    // A line's row travels on its command, so that a view built during a
+    // run (a turn of the screen) follows the commands already in flight.
+    // Only the executor's own commands: a nested run's lines all stand for
+    // the replaced one.
+    const auto rowOf = [executor](const TCommand &command) {
+        return command && command->context().data() == executor
+            ? ProgramCommand::fromCommand(command.data()).lineIndex()
+            : -1;
+    };
+    // The last row the run gave a command or a replacement; rows it passed
+    // without either (comments, blank lines) are skipped, not in the queue.
+    const auto passed = std::make_shared<int>(program ? program->nextCommandIndex() - 1 : -1);
+    const auto skipUpTo = [model = m_model, passed](int row) {
+        for (int skipped = *passed + 1; skipped < row; ++skipped)
+            model->setState(LineState::Skipped, skipped);
+        *passed = std::max(*passed, row);
+    };
+    connect(executor->signals(), &ExecutableSignals::started, m_executorTracker,
+        [program, passed] { *passed = program ? program->nextCommandIndex() - 1 : -1; });
     connect(executor, &ProgramExecutor::cmdCreated, m_executorTracker,
-        [executor, program, rows](const TCommand &command) {
+        [executor, program, skipUpTo](const TCommand &command) {
             if (program && command && command->context().data() == executor)
-                rows->insert(command.data(), program->nextCommandIndex() - 1);
+                skipUpTo(program->nextCommandIndex() - 1);
+        });
+    if (auto *bindable = qobject_cast<BindableExecutor *>(executor)) {
+        connect(bindable, &BindableExecutor::cmdReplaced, m_executorTracker, [program, skipUpTo] {
+            if (program)
+                skipUpTo(program->nextCommandIndex() - 1);
+        });
+    }
+    // A run that was not aborted went through to the program's last line.
+    connect(executor->signals(), &ExecutableSignals::done, m_executorTracker,
+        [executor, model = m_model, skipUpTo] {
+            if (!executor->isAborted())
+                skipUpTo(model->rowCount() - 1);
         });
     connect(executor, &ProgramExecutor::commandSent, m_executorTracker,
-        [model = m_model, rows](const TCommand &command) {
-            const auto row = rows->constFind(command.data());
-            if (row != rows->cend())
-                model->setState(LineState::Sent, *row);
+        [model = m_model, rowOf](const TCommand &command) {
+            const int row = rowOf(command);
+            if (row >= 0)
+                model->setState(LineState::Sent, row);
         });
     connect(executor, &ProgramExecutor::commandAnswered, m_executorTracker,
-        [model = m_model, rows](const TCommand &answered) {
-            const auto row = rows->constFind(answered.data());
-            if (row != rows->cend())
-                model->setResponse(answered->responseText(), *row);
+        [model = m_model, rowOf](const TCommand &answered) {
+            const int row = rowOf(answered);
+            if (row >= 0)
+                model->setResponse(answered->responseText(), row);
         });
-    connect(executor, &ProgramExecutor::commandDone, m_executorTracker,
-        [rows](const Command *command) { rows->remove(command); });
 }
 
 bool MainView::isRestoredRun() const

@@ -414,7 +414,9 @@ void frmMain::updateControlsState()
     const bool valid = status && status->isValid();
     const bool probe = m_activeProgramHolder->isProbeProgramActive();
     const bool recent = !m_settings->recentFiles(probe).isEmpty();
-    const bool loaded = m_mainProgram && m_mainProgram->hasLoadedLines();
+    // Save follows the program shown, a task's as well as the main one.
+    const ProgramWithData *shown = probe ? m_mainProgram : m_activeProgramHolder->activeProgram();
+    const bool loaded = shown && shown->hasLoadedLines();
     const controller::CncInfo *info = MainProviderInheritable::cncInfo();
     const bool extBoard = info && info->isExtensionBoard();
     const bool ready = online && !programExecuting;
@@ -936,6 +938,12 @@ void frmMain::onActiveProgramChanged()
         }
         if (auto *data = dynamic_cast<ProgramData *>(m_mainProgram->data())) {
             connect(data, &ProgramData::hasLoadedLinesChanged, context,
+                [this] { scheduleControlsUpdate(); });
+        }
+        const ProgramWithData *active = m_activeProgramHolder->activeProgram();
+        auto *shown = active ? dynamic_cast<ProgramData *>(active->data()) : nullptr;
+        if (shown && active != m_mainProgram) {
+            connect(shown, &ProgramData::hasLoadedLinesChanged, context,
                 [this] { scheduleControlsUpdate(); });
         }
     }

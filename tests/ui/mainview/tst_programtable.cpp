@@ -1,6 +1,7 @@
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programwithdata.h"
+#include "gui/dynamicorientation.h"
 #include "machine/imainexecutor.h"
 #include "scripting/macromanager.h"
 #include "services/commandbindingmanager.h"
@@ -15,10 +16,12 @@
 #include "ui/panels/panelboard.h"
 #include "ui/panels/programcontrolpanel.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTableView>
 
@@ -173,6 +176,68 @@ private Q_SLOTS:
         else
             QCOMPARE(followed, QList<int>({ 0 }));
         disconnect(follow);
+    }
+
+    // A turn of the screen mid-run builds a new view; its table goes on with
+    // the lines in flight, each to its end.
+    void turnDuringARunKeepsTheLinesInFlight()
+    {
+        loadProgram(6);
+        QVERIFY(startHeld("G1 X6 Y6 F100"));
+        QTRY_COMPARE(cell(4, 3), QStringLiteral("ok"));
+        QTRY_COMPARE(cell(5, 2), QStringLiteral("Running"));
+        const QPointer<MainView> before = view();
+        DynamicOrientation *orientation = DynamicOrientation::find(mainWindow());
+        orientation->toggle();
+        const auto turnBack = qScopeGuard([orientation] { orientation->toggle(); });
+        QTRY_VERIFY(!before && view());
+        // Running and not yet answered when the view changed.
+        QCOMPARE(cell(5, 2), QStringLiteral("Running"));
+        QCOMPARE(cell(5, 3), QString());
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        m_board->releaseHeld();
+        QVERIFY(done.wait(15000));
+        QTRY_COMPARE(column(2), repeated(6, QStringLiteral("Completed")));
+        QCOMPARE(column(3), repeated(6, QStringLiteral("ok")));
+    }
+
+    void passedRowsWithoutACommandAreSkipped_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("states");
+        const QString done = QStringLiteral("Completed");
+        const QString skipped = QStringLiteral("Skipped");
+        QTest::newRow("comments between and after")
+            << QStringLiteral("G1 X1 F100\n(comment)\n; note\nG1 X2 F100\n(the end)")
+            << QStringList { done, skipped, skipped, done, skipped };
+        QTest::newRow("comment first")
+            << QStringLiteral("(start)\nG1 X1 F100") << QStringList { skipped, done };
+    }
+    // A comment-only row is passed, not waiting in the queue.
+    void passedRowsWithoutACommandAreSkipped()
+    {
+        QFETCH(QString, program);
+        QFETCH(QStringList, states);
+        loadText(program);
+        QVERIFY(runToEnd());
+        QTRY_COMPARE(column(2), states);
+    }
+
+    // The rewind button under the table: the run's states go and the first
+    // line is current again.
+    void rewindClearsTheStatesAndSelectsTheFirstLine()
+    {
+        loadProgram(5);
+        QVERIFY(runToEnd());
+        QTRY_COMPARE(column(2), repeated(5, QStringLiteral("Completed")));
+        table()->selectionModel()->setCurrentIndex(
+            model()->index(3, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        auto *rewind = controls()->findChild<QAbstractButton *>(QStringLiteral("cmdFileReset"));
+        QTRY_VERIFY(rewind->isEnabled());
+        QTest::mouseClick(rewind, Qt::LeftButton);
+        QCOMPARE(column(2), repeated(5, QStringLiteral("In queue")));
+        QCOMPARE(column(3), repeated(5, QString()));
+        QCOMPARE(table()->currentIndex().row(), 0);
     }
 
     void subprogramCallReadsReplaced()

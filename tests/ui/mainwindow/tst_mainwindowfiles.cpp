@@ -30,6 +30,7 @@
 #include "ui/mainwindow/frmmain.h"
 #include "ui/panels/heightmapdatawidget.h"
 #include "ui/panels/heightmappanel.h"
+#include "ui/panels/programcontrolpanel.h"
 
 #include "support/testfiles.h"
 #include <QAction>
@@ -503,6 +504,46 @@ private Q_SLOTS:
         QTRY_COMPARE(taskList()->count(), 1 + added);
         if (added)
             QCOMPARE(settings()->recentFileList.value().constLast(), urls.first().toLocalFile());
+    }
+
+    // Save and Save as follow the program shown: a task's file as well as
+    // the main program, edited or not.
+    void saveFollowsTheShownProgram()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("shown.nc"));
+        QVERIFY(support::writeFile(file, "G0X1\r\nG0X2\r\n"));
+        {
+            ModalAnswers discard({ press(QMessageBox::No) });
+            view()->taskListHolder()->create(QString());
+            taskList()->addTasks({ file }, false);
+        }
+        QTRY_VERIFY(mainData() && mainData()->fileName() == file);
+        QTRY_VERIFY(action("actFileSave")->isEnabled());
+        QVERIFY(action("actFileSaveAs")->isEnabled());
+        mainData()->setLine(0, QStringLiteral("G0X9"));
+        QTRY_VERIFY(!mainData()->isContentSaved());
+        QVERIFY(action("actFileSave")->isEnabled());
+        QVERIFY(action("actFileSaveAs")->isEnabled());
+    }
+
+    // The folder button under the program table opens as File > Open does.
+    void folderButtonOpensTheChosenFile()
+    {
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("button.nc"));
+        QVERIFY(support::writeFile(file, "G0X1\r\nG0X2\r\n"));
+        auto *open = view()->widgets()->programControlWidget->findChild<QAbstractButton *>(
+            QStringLiteral("cmdFileOpen"));
+        QVERIFY(open && open->isEnabled());
+        {
+            ModalAnswers answers({ choose(file) });
+            QTest::mouseClick(open, Qt::LeftButton);
+            QCOMPARE(answers.texts, QStringList(QStringLiteral("Open")));
+        }
+        QTRY_COMPARE(taskList()->count(), 1);
+        QTRY_VERIFY(mainData() && mainData()->fileName() == file);
+        QTRY_COMPARE(mainData()->lineCount(), 2);
     }
 
     // Three chosen files replace the whole list; the last is the newest
