@@ -6,6 +6,7 @@
 #include "controller/cncparserstate.h"
 #include "controller/commandcategory.h"
 #include "controller/config/config.h"
+#include "controller/config/configkeys.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
@@ -293,8 +294,32 @@ void frmMain::initTaskList()
 {
     ProgramTaskList *tasks = m_taskListHolder->create(QString());
     const QString program = commandLineProgram(QCoreApplication::arguments());
+    // Loaded as Open loads it: shown in the table and the view at once.
     if (tasks && !program.isEmpty())
-        tasks->createTask(program, -1);
+        tasks->openFile(program);
+}
+
+void frmMain::giveTasksTheActiveNode()
+{
+    ProgramTaskList *list = m_taskListHolder->taskList();
+    const controller::config::Config *config = MainProviderInheritable::config();
+    const ExecutiveNodeManager *nodes = ExecutiveNodeManager::instance();
+    const executivenode::ExecutiveNode *node = nodes ? nodes->activeNode() : nullptr;
+    if (!list || !config || !node)
+        return;
+    // Tasks made before any session (the command line's) took the tool mode
+    // of no controller and no node; they take this controller's now.
+    const controller::Tool::ToolType mode
+        = config->contains(controller::config::ConfigKeys::TOOL_MODE) ? config->toolMode()
+                                                                      : controller::Tool::Milling;
+    for (int row = 0; row < list->count(); ++row) {
+        ProgramTask *task = list->task(row);
+        if (!task || !task->selectedExecutors().isEmpty())
+            continue;
+        task->setMode(mode);
+        if (node->toolType() == mode)
+            task->setSelectedExecutors(node->idText());
+    }
 }
 
 QString frmMain::commandLineProgram(const QStringList &arguments)
@@ -699,6 +724,7 @@ void frmMain::initSession(controller::Controller *cnc)
             nodes->createDefaultNodes(extra);
         }
         nodes->loadNodes();
+        giveTasksTheActiveNode();
     }
     if (GamepadManager *gamepads = GamepadManager::instance())
         gamepads->reconnectCurrent();

@@ -152,8 +152,13 @@ private:
     void updateTransformedSaveAction();
     void openRecentFile();
     void initTaskList();
+    // The active node and the controller's tool mode for every task of the
+    // open list that has no executor.
+    void giveTasksTheActiveNode();
     void initScriptVars();
     void onRelayout(Qt::ScreenOrientation orientation);
+    // The size, no larger than the screen's room for windows.
+    QSize fittedToScreen(const QSize &size) const;
     void placeCornerWidget(bool portrait);
     void updateControlsState();
     // The active program's file name, without its folder, and the

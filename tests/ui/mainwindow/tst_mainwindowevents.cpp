@@ -1022,6 +1022,33 @@ private Q_SLOTS:
         list->clear();
     }
 
+    // A task made before any session (the command line's) has no executor
+    // to run with; the session gives it the controller's active node.
+    void taskMadeBeforeTheSessionGetsTheActiveNode()
+    {
+        QTemporaryDir folder;
+        QFile out(folder.filePath(QStringLiteral("early.nc")));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("G1 X1 F100\n");
+        out.close();
+        ProgramTaskList *list = window()->taskListHolder()->create(QString());
+        ProgramTask *task = list->createTask(out.fileName());
+        task->setSelectedExecutors(QList<int>());
+        connectBoard();
+        const executivenode::ExecutiveNode *node = ExecutiveNodeManager::instance()->activeNode();
+        QVERIFY(node);
+        QCOMPARE(task->selectedExecutors(), QList<int> { node->id() });
+        QCOMPARE(task->mode(), node->toolType());
+        QSignalSpy done(window()->mainExecutor()->events(), &MainExecutorEvents::executionDone);
+        window()->mainExecutor()->start(list->executable());
+        QVERIFY(done.wait(15000));
+        for (const QMessageBox *box : openBoxes())
+            QVERIFY2(!box->text().startsWith(QLatin1String("At least one executor")),
+                qPrintable(box->text()));
+        QVERIFY(m_board->linesUntilMarker().contains("G1 X1 F100"));
+        list->clear();
+    }
+
     // A program end word clears what waits; other M words do not.
     void programEndClearsTheQueue_data()
     {
