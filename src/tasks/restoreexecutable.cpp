@@ -44,7 +44,8 @@ void RestoreExecutable::doStart(ExecutionContext *context)
                 return;
             }
             controller::CncDataProxyProvider *provider = cncDataProvider();
-            if (controller::config::Config *config = provider ? provider->config.object() : nullptr)
+            controller::config::Config *config = provider ? provider->config.object() : nullptr;
+            if (config)
                 config->setToolMode(controller::Tool::fromName(state->mode));
             program->setElapsedOffset(state->timeSpent);
             const int startLine = std::max(state->lastLine, 0);
@@ -55,8 +56,12 @@ void RestoreExecutable::doStart(ExecutionContext *context)
                      << "Buffer size is" << state->bufSize;
             qDebug() << "[restore_exec]"
                      << "Start on line" << startLine;
-            QStringList lines { QStringLiteral("T%1").arg(state->toolNumber),
-                QStringLiteral("$H") };
+            // Homing finds the machine position again. A controller with
+            // homing off refuses "$H"; the operator, asked before the restore
+            // began, has said the machine has not moved since.
+            QStringList lines { QStringLiteral("T%1").arg(state->toolNumber) };
+            if (RestoreProgramState::homesOnRestore(config))
+                lines << QStringLiteral("$H");
             if (!state->coordSystem.isEmpty())
                 lines << state->coordSystem;
             lines << workOffsetCommands(state->coordSystem, state->workOffset);

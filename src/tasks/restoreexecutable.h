@@ -11,7 +11,9 @@
 // The step that brings the machine back to where a remembered run was
 // interrupted, in place of the hard-limits check of a restored run: the tool
 // mode, the work time and start line of the program, then the tool, homing
-// and the remembered work offset. Without a remembered state it does nothing.
+// (not on a controller with homing off, where the operator vouched for the
+// machine position instead) and the remembered work offset. Without a remembered state it does
+// nothing.
 class RestoreExecutable : public QObject, public CompositeExecutable, public TaskProgramBase
 {
     Q_OBJECT

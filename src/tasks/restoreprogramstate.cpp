@@ -408,8 +408,13 @@ void RestoreProgramState::updateRecord()
             s.mode = controller::Tool::toolTypeName(config->toolMode());
         s.status = currentStatus();
         if (m_tracked && m_trackedAlive) {
-            if (const auto *indexes = dynamic_cast<const IProgramExecutionState *>(m_tracked))
-                s.lastLine = indexes->runCommandIndex();
+            // A controller that reports no running line leaves the run index
+            // at -1: the last line it answered is the furthest it is known
+            // to have taken.
+            if (const auto *indexes = dynamic_cast<const IProgramExecutionState *>(m_tracked)) {
+                const int run = indexes->runCommandIndex();
+                s.lastLine = run >= 0 ? run : indexes->responseCommandIndex();
+            }
             s.timeSpent = m_tracked->elapsedMs();
             const auto *program = dynamic_cast<const TaskProgram *>(m_tracked);
             if (const ProgramTaskList *list = program ? program->taskList() : nullptr)
@@ -431,6 +436,7 @@ void RestoreProgramState::onTrackedDone()
         disconnect(m_tracked->signals(), nullptr, this, nullptr);
     m_tracked = nullptr;
     m_trackedAlive = nullptr;
+    Q_EMIT rememberedChanged();
 }
 
 void RestoreProgramState::save()
@@ -519,16 +525,36 @@ void RestoreProgramState::load()
     m_writtenStates = m_states;
 }
 
+bool RestoreProgramState::homesOnRestore(const controller::config::Config *config)
+{
+    return config && config->contains(controller::config::ConfigKeys::HOMING_ENABLE)
+        && config->homingEnabled();
+}
+
 void RestoreProgramState::askRestore()
 {
     const ProgramState current = currentState();
+    const controller::config::Config *config = m_provider ? m_provider->config.object() : nullptr;
+    // Without homing the machine position is the operator's word: the one
+    // question says so.
+    const bool homing = homesOnRestore(config);
     QString text;
     if (current.status == inProgressStatus || current.status == pausedStatus) {
-        text = tr("Attention!\nIncorrectly terminated G code program found %1.\nPerform homing "
-                  "and continue the program?");
+        text = homing
+            ? tr("Attention!\nIncorrectly terminated G code program found %1.\nPerform homing "
+                 "and continue the program?")
+            : tr("Attention!\nIncorrectly terminated G code program found %1.\nHoming is off "
+                 "on this controller, so the machine position cannot be found again. Continue "
+                 "the program only if the machine has not moved since it stopped. Continue the "
+                 "program?");
     } else if (current.status == terminatedRememberedStatus) {
-        text = tr("Interrupted and remembered G code program found %1.\nWould you like to perform "
-                  "homing and continue the program?");
+        text = homing
+            ? tr("Interrupted and remembered G code program found %1.\nWould you like to perform "
+                 "homing and continue the program?")
+            : tr("Interrupted and remembered G code program found %1.\nHoming is off on this "
+                 "controller, so the machine position cannot be found again. Continue the "
+                 "program only if the machine has not moved since it stopped. Continue the "
+                 "program?");
     }
     if (text.isEmpty() || current.fileName.isEmpty())
         return;
@@ -604,6 +630,7 @@ void RestoreProgramState::forget()
 {
     m_states.remove(m_connectionName);
     save();
+    Q_EMIT rememberedChanged();
 }
 
 bool RestoreProgramState::isRestored(const Executable *executable)

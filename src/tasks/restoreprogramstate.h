@@ -24,7 +24,10 @@ class TaskListHolder;
 
 namespace controller {
 class CncDataProxyProvider;
+namespace config {
+class Config;
 }
+} // namespace controller
 
 // What is needed to continue a task program's run after an interruption.
 struct ProgramState
@@ -125,10 +128,16 @@ public:
     static bool isRestored(const Executable *executable);
     static void markRestored(Executable *executable);
     static std::optional<ProgramState> stateOf(const Executable *executable);
+    // Whether the restore homes the machine: only where the configuration
+    // has homing on; elsewhere the operator vouches for the position.
+    static bool homesOnRestore(const controller::config::Config *config);
 
 Q_SIGNALS:
     // Run it; null runs the open task list from its start index.
     void execute(Executable *executable);
+    // What is remembered for this connection changed as a whole: a followed
+    // run ended, or the remembered one was forgotten.
+    void rememberedChanged();
 
 private:
     ProgramState &state();

@@ -3,6 +3,7 @@
 #include "controller/config/config.h"
 #include "controller/controller.h"
 #include "controller/coordinatesystem.h"
+#include "gcode/programs/programexecutionstate.h"
 #include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
 #include "support/speedsync.h"
@@ -15,10 +16,12 @@
 #include "ui/mainwindow/frmmain.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -137,6 +140,23 @@ class TestRestoreProgramState : public QObject
         executor()->start(executable);
         return done.wait(15000);
     }
+
+    // Starts the open list; from the given line on the board answers no
+    // program line (replies come in order), the stop's own lines it does.
+    bool startHoldingFrom(const QByteArray &first)
+    {
+        m_holding = false;
+        m_board->peer.setResponder([this, first](const support::FakeController::Line &line) {
+            m_holding = m_holding || line.text == first;
+            const bool programLine = line.text.startsWith("G0 X") || line.text == "M30";
+            if ((!m_holding || !programLine) && !m_board->script.answer(m_board->peer, line))
+                m_board->peer.reply(line, "ok");
+        });
+        executor()->start(nullptr);
+        return QTest::qWaitFor(
+            [this, first] { return m_board->peer.lineTexts().contains(first); }, 10000);
+    }
+    bool m_holding = false;
 
     Lines sentLines()
     {
@@ -295,6 +315,86 @@ private Q_SLOTS:
         QVERIFY(runToEnd(other->executable()));
         QVERIFY(sentLines().contains("G0 X7"));
         QCOMPARE(keeper()->currentStatus(), RestoreProgramState::completedStatus);
+    }
+
+    // A controller with homing off refuses "$H": the one question says why
+    // the operator must vouch for the machine position, and the restore goes
+    // on without homing. Without "run" reports the job resumes at the last
+    // line the controller answered, not at the first.
+    void restoreWithoutHomingResumesAtTheLastAnsweredLine()
+    {
+        controller::config::Config *config = Managers::controller()->config.object();
+        const QString homing = config->text(22);
+        const auto setHoming = [config](const QString &value) {
+            const std::unique_ptr<controller::config::Config> read(
+                controller::config::Config::fromLines({ QStringLiteral("$22=") + value }));
+            config->merge(*read, false);
+        };
+        setHoming(QStringLiteral("0"));
+        const auto homingBack = qScopeGuard([&] { setHoming(homing); });
+        ProgramTaskList *list = listOf("G0 X1\nG0 X2\nG0 X3\nG0 X4\nM30\n");
+        QVERIFY(list);
+        const QString remembered = list->task(0)->gcodeFile();
+        // From the third line on nothing is answered, so the run is stopped
+        // there.
+        QVERIFY(startHoldingFrom("G0 X3"));
+        const auto *indexes
+            = dynamic_cast<const IProgramExecutionState *>(list->task(0)->program());
+        QVERIFY(indexes);
+        QTRY_COMPARE(indexes->responseCommandIndex(), 1);
+        QCOMPARE(indexes->runCommandIndex(), -1);
+        executor()->stop(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 15000);
+        QCOMPARE(keeper()->currentStatus(), RestoreProgramState::terminatedRememberedStatus);
+        QSettings file(keeper()->stateFilePath(), QSettings::IniFormat);
+        QCOMPARE(file.value(keeper()->connectionName() + QStringLiteral("/gcodeProgramLastLine"))
+                     .toInt(),
+            1);
+
+        m_board->peer.setResponder({});
+        m_board->script.attach(m_board->peer);
+        QVERIFY(m_board->settleSessionStart());
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        keeper()->askRestore();
+        QMessageBox *box = waitForBox();
+        QVERIFY(box);
+        QCOMPARE(box->text(),
+            QStringLiteral("Interrupted and remembered G code program found %1.\nHoming is off "
+                           "on this controller, so the machine position cannot be found again. "
+                           "Continue the program only if the machine has not moved since it "
+                           "stopped. Continue the program?")
+                .arg(remembered));
+        press(box, QStringLiteral("Yes"));
+        QVERIFY(done.wait(15000));
+        const Lines lines = sentLines();
+        QVERIFY(!lines.contains("$H"));
+        // The tool, without homing, the offset, then the start-line set-up.
+        const int first = lines.indexOf("G10 L2 P1 X0Y0Z0") - 1;
+        QVERIFY(first >= 0);
+        QVERIFY2(lines.at(first).startsWith('T'), lines.at(first).constData());
+        QCOMPARE(lines.at(first + 2), QByteArray("$G"));
+        QCOMPARE(lines.mid(lines.indexOf("G0 X2")), (Lines { "G0 X2", "G0 X3", "G0 X4", "M30" }));
+        QVERIFY(!lines.mid(first).contains("G0 X1"));
+        QCOMPARE(keeper()->currentStatus(), RestoreProgramState::completedStatus);
+    }
+
+    // Forget takes the remembered run away, and the menu's Restore with it.
+    void forgetDisablesRestore()
+    {
+        ProgramTaskList *list = listOf("G0 X1\nG0 X2\nM30\n");
+        QVERIFY(list);
+        QVERIFY(startHoldingFrom("G0 X2"));
+        executor()->stop(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 15000);
+        auto *restore = window()->findChild<QAction *>(QStringLiteral("actProgramRestore"));
+        QTRY_VERIFY(restore->isEnabled());
+
+        keeper()->askRestore();
+        QMessageBox *box = waitForBox();
+        QVERIFY(box);
+        press(box, QStringLiteral("Forget"));
+        QVERIFY(!keeper()->isRestorable());
+        QTRY_VERIFY(!restore->isEnabled());
     }
 
     // The remembered row must still hold the remembered file; a list changed

@@ -169,6 +169,8 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     m_restoreState->setTaskListHolder(m_taskListHolder);
     connect(m_restoreState, &RestoreProgramState::execute, this,
         [this](Executable *executable) { m_mainExecutor->start(executable); });
+    connect(m_restoreState, &RestoreProgramState::rememberedChanged, this,
+        &frmMain::scheduleControlsUpdate);
 
     m_mainProgram = new GCodeProgram;
     m_activeProgramHolder->setMainProgram(m_mainProgram);
