@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 class VisualizerDataAccess::Impl
 {
@@ -131,6 +132,38 @@ int lastLineWithGeometryBefore(const VisualizerProgramData *data, int line)
     return -1;
 }
 
+// The feed of the last cutting move of Z that the program made before the
+// line (millimetres per minute, as the geometry holds it); none when it made
+// no such move. A plunge at the feed of the XY cut at the start line could be
+// many times what the program plunges at.
+std::optional<double> lastZFeedBefore(const VisualizerProgramData *data, int lineCount, int line)
+{
+    const GCodeModel *model = data ? data->model() : nullptr;
+    const GCodeGeometry *geometry = data ? data->geometry() : nullptr;
+    if (!model || !geometry)
+        return std::nullopt;
+    int end = geometry->lines().count();
+    for (int i = std::max(line, 0); i < lineCount; ++i) {
+        const GCodeModel::Range range = model->lineGeometryRange(i);
+        if (range.found && range.first >= 0) {
+            end = std::min(range.first, end);
+            break;
+        }
+    }
+    for (int i = end - 1; i >= 0; --i) {
+        const LineSegment *segment = geometry->lines().at(i);
+        const GeometryLineState &state = segment->state();
+        const float from = segment->start()[2];
+        const float to = segment->end()[2];
+        if (state.isRapid() || !std::isfinite(from) || !std::isfinite(to) || from == to)
+            continue;
+        const double feed = state.feed();
+        if (std::isfinite(feed) && feed > 0)
+            return feed;
+    }
+    return std::nullopt;
+}
+
 double feedValue(const GeometryLineState &state, bool inches, const StartLineSetup &setup)
 {
     double feed = state.feed();
@@ -227,13 +260,17 @@ QStringList VisualizerDataAccess::moveToLineCommands(int line, const StartLineSe
         commands << spindle.join(QLatin1Char(' '));
 
     // The plunge follows the first move's G21 and its coordinate is in
-    // millimetres, so its feed is too, whatever unit the program uses.
+    // millimetres, so its feed is too, whatever unit the program uses. A Z
+    // plunge goes at the program's own last Z feed where it has one.
     const QString feed = formatSignificant(feedValue(state, false, setup));
+    const std::optional<double> zFeed = lastZFeedBefore(data, lineCount, line);
+    const QString plungeFeed = zFeed ? formatSignificant(*zFeed) : feed;
     // A coordinate the program has not reached yet is no number to send.
     const auto plunge = [&](const char *axis, double value) {
-        if (std::isfinite(value))
-            commands
-                << QStringLiteral("G1 %1%2 F%3").arg(QLatin1String(axis), coordinate(value), feed);
+        if (!std::isfinite(value))
+            return;
+        const QString &rate = axis[0] == 'Z' ? plungeFeed : feed;
+        commands << QStringLiteral("G1 %1%2 F%3").arg(QLatin1String(axis), coordinate(value), rate);
     };
     const GeometryInfo &info = lines->info();
     if (setup.toolMode == controller::Tool::Laser) {

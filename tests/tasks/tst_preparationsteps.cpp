@@ -189,20 +189,32 @@ private Q_SLOTS:
 
     void standaloneStartFromALine_data()
     {
+        QTest::addColumn<QByteArray>("program");
         QTest::addColumn<int>("answer");
+        QTest::addColumn<Lines>("setUp");
         QTest::addColumn<Lines>("sent");
         const Lines setUp { "G17 G21G90", "G53G0Z0", "G21 G90 G0 X10.0000 Y0.0000", "M3 S10000",
             "G1 Z-1.0000 F600", "G21 G90 G1 F600" };
         const Lines rest { "G1 X20", "G1 X30", "M30" };
-        QTest::newRow("Ok") << int(ADialog::Ok) << setUp + rest;
-        QTest::newRow("Skip") << int(ADialog::Skip) << rest;
-        QTest::newRow("Cancel") << int(ADialog::Cancel) << Lines();
+        QTest::newRow("Ok") << startLineProgram << int(ADialog::Ok) << setUp << setUp + rest;
+        QTest::newRow("Skip") << startLineProgram << int(ADialog::Skip) << setUp << rest;
+        QTest::newRow("Cancel") << startLineProgram << int(ADialog::Cancel) << setUp << Lines();
+        // The plunge goes at the program's own plunge feed, not at the feed
+        // of the cut the start line is part of.
+        Lines slowPlunge = setUp;
+        slowPlunge[4] = "G1 Z-1.0000 F150";
+        QByteArray program = startLineProgram;
+        program.replace("G1 Z-1 F600\nG1 X10\n", "G1 Z-1 F150\nG1 X10 F600\n");
+        QTest::newRow("Ok, plunging at the program's plunge feed")
+            << program << int(ADialog::Ok) << slowPlunge << slowPlunge + rest;
     }
     void standaloneStartFromALine()
     {
+        QFETCH(QByteArray, program);
         QFETCH(int, answer);
+        QFETCH(Lines, setUp);
         QFETCH(Lines, sent);
-        ProgramTask *task = loadedTask(startLineProgram);
+        ProgramTask *task = loadedTask(program);
         QVERIFY(task);
         task->taskProgram()->setStartIndex(5);
         executor()->start(task->program());
@@ -214,9 +226,8 @@ private Q_SLOTS:
         QCOMPARE(dialog->buttons(),
             (QList<ADialog::Action> { ADialog::Ok, ADialog::Cancel, ADialog::Skip }));
         QCOMPARE(dialog->text(),
-            QStringLiteral("Following commands will be sent before selected line:\n"
-                           "G17 G21G90\nG53G0Z0\nG21 G90 G0 X10.0000 Y0.0000\nM3 S10000\n"
-                           "G1 Z-1.0000 F600\nG21 G90 G1 F600"));
+            QStringLiteral("Following commands will be sent before selected line:\n")
+                + QString::fromLatin1(setUp.join('\n')));
         // Nothing of the task before the answer.
         QCOMPARE(sentLines(), (Lines { "$#", "$G" }));
         m_board->peer.clearReceived();

@@ -50,6 +50,19 @@ void TestStartFromLine::setUpCommands_data()
                             << milling << -1.0 << 1000.0
                             << QStringList { "G17 SAFE1", "SAFE2", "G21 G90 G0 X25.4000 Y25.4000",
                                    "G1 Z-2.5400 F254", "G20 G90 G1 F10" };
+    // The plunge goes at the program's own plunge feed, not at the feed of
+    // the XY cut it starts in: 10 in/min, not 60.
+    QTest::newRow("plunge at the last Z feed")
+        << QStringLiteral("G17 G20 G90\nG0 X1 Y1\nG1 Z-0.1 F10\nG1 X2 F60\nG1 X3") << 4 << milling
+        << -1.0 << 1000.0
+        << QStringList { "G17 SAFE1", "SAFE2", "G21 G90 G0 X50.8000 Y25.4000", "G1 Z-2.5400 F254",
+               "G20 G90 G1 F60" };
+    // A rapid move of Z is no plunge to copy.
+    QTest::newRow("only a rapid Z before: the start line's feed")
+        << QStringLiteral("G17 G21 G90\nG0 X1 Y1\nG0 Z-1\nG1 X5 F800\nG1 X6") << 4 << milling
+        << -1.0 << 1000.0
+        << QStringList { "G17 SAFE1", "SAFE2", "G21 G90 G0 X5.0000 Y1.0000", "G1 Z-1.0000 F800",
+               "G21 G90 G1 F800" };
     QTest::newRow("no feed: fallback")
         << QStringLiteral("G17 G21 G90\nG0 X1 Y1\nG1 X2") << 2 << milling << -1.0 << 1500.0
         << QStringList { "G17 SAFE1", "SAFE2", "G21 G90 G0 X1.0000 Y1.0000", "G21 G90 G1 F1500" };
