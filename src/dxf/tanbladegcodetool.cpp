@@ -15,6 +15,8 @@ namespace {
 
 constexpr double degreesPerRadian = 57.29577951308232;
 constexpr double radiansPerDegree = 0.017453292519943295;
+// What a task's blade settings hold until they are first applied.
+constexpr int neverSet = -1;
 
 enum BladeDriver { CommandDriven = 0, AxisDriven = 1 };
 
@@ -276,10 +278,21 @@ QString TanBladeGcodeTool::refusal() const
 {
     // Each of these would give a program that the controller refuses in the
     // middle of the job, or one that travels with the blade in the sheet.
+    // -1 is what a task holds until its blade settings are applied: the
+    // operator needs the field to fill in, not the value.
     const GenerationSettings &settings = *m_settings;
+    const auto notSet = [](const QString &what, const char *field) {
+        return tr("%1 is not set: fill in \"%2\" of the DXF to G code settings in the task's "
+                  "settings")
+            .arg(what, tr(field));
+    };
+    if (settings.feedRate() == neverSet)
+        return notSet(tr("the blade's cutting feed"), QT_TR_NOOP("Feed rate, mm/min"));
     if (settings.feedRate() <= 0)
         return tr("the blade's cutting feed is %1 mm/min; it must be above 0")
             .arg(settings.feedRate());
+    if (settings.turnRate() == neverSet)
+        return notSet(tr("the blade's turn rate"), QT_TR_NOOP("Tool rotation rate, grad/min"));
     if (settings.turnRate() <= 0)
         return tr("the blade's turn rate is %1 degrees/min; it must be above 0")
             .arg(settings.turnRate());
@@ -288,6 +301,8 @@ QString TanBladeGcodeTool::refusal() const
     if (settings.bladeDriver() == AxisDriven) {
         if (settings.verticalAxis().isEmpty())
             return tr("the tool head names no vertical axis that lifts the blade");
+        if (settings.divingRate() == neverSet)
+            return notSet(tr("the diving rate"), QT_TR_NOOP("Diving rate, mm/min"));
         if (!(settings.divingRate() > 0))
             return tr("the diving rate is %1 mm/min; it must be above 0")
                 .arg(settings.divingRate());

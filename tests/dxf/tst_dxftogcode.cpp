@@ -140,9 +140,11 @@ void TestDxfToGcode::refusesWithReason_data()
     QTest::newRow("drawing") << QByteArray("0\nSECTION\n2\nENTITIES\n0\nLINE\nabc\n1\n") << 1000
                              << "Can't convert the drawing: line 7: group code expected, found "
                                 "\"abc\"";
-    QTest::newRow("feed -1") << line.bytes() << -1
-                             << "Can't convert the drawing: the blade's cutting feed is -1 "
-                                "mm/min; it must be above 0";
+    QTest::newRow("feed -1")
+        << line.bytes() << -1
+        << "Can't convert the drawing: the blade's cutting feed is not set: fill in "
+           "\"Feed rate, mm/min\" of the DXF to G code settings in the task's "
+           "settings";
 }
 
 void TestDxfToGcode::refusesWithReason()

@@ -148,8 +148,17 @@ void TestGcodeGenerator::refusesUnfitSettings_data()
     const auto unchanged = [](GenerationSettings settings) {
         return SettingsMaker([settings] { return settings; });
     };
+    // Never set: the field to fill in is named, not the marker value.
     QTest::newRow("feed never set") << axis([](auto &s) { s.setFeedRate(-1); })
-                                    << "the blade's cutting feed is -1 mm/min; it must be above 0";
+                                    << "the blade's cutting feed is not set: fill in \"Feed rate, "
+                                       "mm/min\" of the DXF to G code settings in the task's "
+                                       "settings";
+    QTest::newRow("negative feed") << axis([](auto &s) { s.setFeedRate(-5); })
+                                   << "the blade's cutting feed is -5 mm/min; it must be above 0";
+    QTest::newRow("turn rate never set")
+        << commands([](auto &s) { s.setTurnRate(-1); })
+        << "the blade's turn rate is not set: fill in \"Tool rotation rate, grad/min\" of the DXF "
+           "to G code settings in the task's settings";
     QTest::newRow("no turn rate") << commands([](auto &s) { s.setTurnRate(0); })
                                   << "the blade's turn rate is 0 degrees/min; it must be above 0";
     QTest::newRow("nothing set") << unchanged(GenerationSettings(0, 1))
@@ -160,7 +169,9 @@ void TestGcodeGenerator::refusesUnfitSettings_data()
         << axis([](auto &s) { s.setVerticalAxis({}); })
         << "the tool head names no vertical axis that lifts the blade";
     QTest::newRow("diving rate never set") << axis([](auto &s) { s.setDivingRate(-1); })
-                                           << "the diving rate is -1 mm/min; it must be above 0";
+                                           << "the diving rate is not set: fill in \"Diving rate, "
+                                              "mm/min\" of the DXF to G code settings in the "
+                                              "task's settings";
     QTest::newRow("no lift command") << commands([](auto &s) { s.setLiftCommand({}); })
                                      << "the tool head has no command that lifts the blade";
     QTest::newRow("no dive command") << commands([](auto &s) { s.setDiveCommand({}); })

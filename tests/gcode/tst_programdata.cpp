@@ -395,8 +395,10 @@ void TestProgramData::dxfIsNeverReadAsText_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("feedRate");
     QTest::addColumn<QString>("error");
-    const QString refused = "Can't convert the drawing: the blade's cutting feed is -1 mm/min; "
-                            "it must be above 0";
+    const QString refused
+        = "Can't convert the drawing: the blade's cutting feed is not set: fill in "
+          "\"Feed rate, mm/min\" of the DXF to G code settings in the task's "
+          "settings";
     QTest::newRow("dxf") << "part.dxf" << 1000 << QString();
     QTest::newRow("DXF") << "PART.DXF" << 1000 << QString();
     QTest::newRow("brackets") << "part(1).dxf" << 1000 << QString();

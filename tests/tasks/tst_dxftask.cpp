@@ -27,9 +27,11 @@ private Q_SLOTS:
                                    "that turns the blade";
         QTest::newRow("PART.DXF") << "PART.DXF" << 1000.0 << noToolHead;
         QTest::newRow("part(1).dxf") << "part(1).dxf" << 1000.0 << noToolHead;
-        QTest::newRow("feed -1") << "part.dxf" << -1.0
-                                 << "Can't convert the drawing: the blade's cutting feed is -1 "
-                                    "mm/min; it must be above 0";
+        QTest::newRow("feed -1")
+            << "part.dxf" << -1.0
+            << "Can't convert the drawing: the blade's cutting feed is not set: fill in "
+               "\"Feed rate, mm/min\" of the DXF to G code settings in the "
+               "task's settings";
     }
     void loadsThroughTheSubLoader()
     {

@@ -239,9 +239,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("feedRate");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("feed -1") << -1.0
-                                 << "Can't convert the drawing: the blade's cutting feed is -1 "
-                                    "mm/min; it must be above 0";
+        QTest::newRow("feed -1")
+            << -1.0
+            << "Can't convert the drawing: the blade's cutting feed is not set: fill in "
+               "\"Feed rate, mm/min\" of the DXF to G code settings in the "
+               "task's settings";
     }
     void refusedDrawingSendsNothing()
     {
