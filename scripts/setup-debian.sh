@@ -17,6 +17,8 @@ packages=(
     qml-module-qt-labs-folderlistmodel
     # pendant, OpenGL and headless display
     libusb-1.0-0-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth
+    # the program's own window on a bare X server, seen from outside
+    xdotool
     # benchmarks
     libbenchmark-dev
     # clang 14 with its sanitizer and libFuzzer run-times (the fuzz target and

@@ -83,8 +83,12 @@ void DynamicOrientation::setScreen(QScreen *screen)
         return;
     screen->setOrientationUpdateMask(Qt::PortraitOrientation | Qt::LandscapeOrientation
         | Qt::InvertedPortraitOrientation | Qt::InvertedLandscapeOrientation);
+    // A sensor's reading turns the layout; without one the screen's shape
+    // decides, since a platform may name an unrotated screen landscape
+    // whatever its shape.
     connect(screen, &QScreen::orientationChanged, this, &DynamicOrientation::setOrientation);
-    setOrientation(screen->orientation());
+    connect(screen, &QScreen::primaryOrientationChanged, this, &DynamicOrientation::setOrientation);
+    setOrientation(screen->primaryOrientation());
 }
 
 void DynamicOrientation::setOrientation(Qt::ScreenOrientation orientation)

@@ -10,7 +10,8 @@ class QWindow;
 
 // Follows the orientation of the screen the main window lies on, through the
 // chain window widget, native window, screen, orientation, re-attaching at
-// each link that changes, and announces every change with relayout.
+// each link that changes, and announces every change with relayout. The
+// screen's shape gives the orientation until a sensor reports another.
 class DynamicOrientation : public QObject
 {
     Q_OBJECT

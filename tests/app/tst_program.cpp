@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRect>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -31,33 +32,144 @@ struct Installation
     QTemporaryDir dir;
     QProcess process;
 
-    bool start()
+    // Started on the X display given, offscreen and with leak checks without
+    // one.
+    bool start(const QString &display = QString())
     {
         const QString program = dir.filePath(QStringLiteral("tolvarn-cnc"));
-        if (!QFile::copy(QStringLiteral(CNC_PROGRAM), program)
-            || !copyFolder(QStringLiteral(CNC_THEMES), dir.filePath(QStringLiteral("themes"))))
+        if (!QFile::exists(program)
+            && (!QFile::copy(QStringLiteral(CNC_PROGRAM), program)
+                || !copyFolder(QStringLiteral(CNC_THEMES), dir.filePath(QStringLiteral("themes")))))
             return false;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         // Without OpenGL offscreen, the keyboard's Qt Quick scene draws in
         // software.
         env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
-        // The suite itself runs without leak checks; the program does not.
-        // Whole stacks, so that the suppressions can name Qt's own frames.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-            QStringLiteral("detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0:exitcode=66"));
-        env.insert(QStringLiteral("LSAN_OPTIONS"),
-            QStringLiteral("print_suppressions=0:suppressions=" CNC_LEAK_SUPPRESSIONS));
+        if (display.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            // The suite itself runs without leak checks; the program does not.
+            // Whole stacks, so that the suppressions can name Qt's own frames.
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                QStringLiteral(
+                    "detect_leaks=1:fast_unwind_on_malloc=0:abort_on_error=0:exitcode=66"));
+            env.insert(QStringLiteral("LSAN_OPTIONS"),
+                QStringLiteral("print_suppressions=0:suppressions=" CNC_LEAK_SUPPRESSIONS));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), display);
+            // Leak checks with whole stacks take minutes over a start on X.
+            env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        }
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(dir.path());
         process.setProgram(program);
         process.start();
         return process.waitForStarted();
     }
+    // Ends the program as SIGTERM does; its errors, empty when it ended well.
+    QByteArray terminate()
+    {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        if (!process.waitForFinished(60000))
+            return "did not end";
+        const QByteArray errors = process.readAllStandardError();
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0
+            || errors.contains("LeakSanitizer"))
+            return errors.isEmpty() ? QByteArray("failed") : errors;
+        return {};
+    }
     QString file(const QString &name) const { return dir.filePath(name); }
 };
+
+// An X server of its own with one screen and no window manager, as a panel
+// computer starts the station.
+struct XServer
+{
+    QProcess process;
+    QString display;
+
+    bool start(const QSize &screen)
+    {
+        // The server writes its display number once it accepts clients.
+        process.start(QStringLiteral("Xvfb"),
+            { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                QStringLiteral("%1x%2x24").arg(screen.width()).arg(screen.height()) });
+        QByteArray number;
+        while (!number.endsWith('\n')) {
+            if (!process.waitForReadyRead(30000))
+                return false;
+            number += process.readAllStandardOutput();
+        }
+        display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+        return true;
+    }
+    ~XServer()
+    {
+        process.terminate();
+        process.waitForFinished(10000);
+    }
+};
+
+// Runs xdotool on the display; its output, trimmed, or "failed".
+QByteArray xdotool(const QString &display, const QStringList &arguments)
+{
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    tool.setProcessEnvironment(env);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    // A search with --sync waits for the program's start.
+    if (!tool.waitForFinished(240000) || tool.exitCode() != 0)
+        return "failed";
+    return tool.readAllStandardOutput().trimmed();
+}
+
+// The visible windows of the station at the top of the display, the main
+// window first once it is mapped.
+QList<QByteArray> topWindows(const QString &display, bool wait)
+{
+    QStringList arguments { QStringLiteral("search"), QStringLiteral("--maxdepth"),
+        QStringLiteral("1"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+        QStringLiteral("^Tolvarn") };
+    if (wait)
+        arguments.insert(1, QStringLiteral("--sync"));
+    const QByteArray found = xdotool(display, arguments);
+    return found.isEmpty() || found == "failed" ? QList<QByteArray>() : found.split('\n');
+}
+
+// Ends the program as its File menu's Exit does, from the keyboard.
+bool exitFromTheMenu(const QString &display, const QByteArray &window)
+{
+    if (xdotool(display,
+            { QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                QString::fromLatin1(window) })
+            == "failed"
+        || xdotool(display, { QStringLiteral("key"), QStringLiteral("alt+f") }) == "failed")
+        return false;
+    // The menu is a window of its own.
+    if (!QTest::qWaitFor([&display] { return topWindows(display, false).size() > 1; }, 60000))
+        return false;
+    return xdotool(display, { QStringLiteral("key"), QStringLiteral("x") }) != "failed";
+}
+
+// Where the window lies on its screen.
+QRect windowGeometry(const QString &display, const QByteArray &window)
+{
+    const QByteArray shell = xdotool(display,
+        { QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"),
+            QString::fromLatin1(window) });
+    QMap<QByteArray, int> values;
+    for (const QByteArray &line : shell.split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(line.left(equals), line.mid(equals + 1).toInt());
+    }
+    return QRect(
+        values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT"));
+}
 
 } // namespace
 
@@ -98,6 +210,54 @@ private Q_SLOTS:
         QVERIFY2(installation.process.exitCode() == 1, errors.constData());
         QVERIFY2(errors.contains("config.db"), errors.constData());
         QVERIFY(!QFile::exists(installation.file(QStringLiteral("settings.ini"))));
+    }
+
+    // A first start on a screen of either shape, no window manager: the
+    // layout of the screen's shape in a window inside the screen. Ended
+    // from its menu, it starts again where it was, not lower.
+    void firstWindowFitsTheScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("portrait");
+        QTest::addColumn<bool>("again");
+        QTest::newRow("landscape 1920 x 1080") << QSize(1920, 1080) << false << false;
+        QTest::newRow("portrait 1080 x 1920") << QSize(1080, 1920) << true << true;
+    }
+
+    void firstWindowFitsTheScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(bool, portrait);
+        QFETCH(bool, again);
+        XServer x;
+        QVERIFY(x.start(screen));
+        Installation installation;
+        QVERIFY(installation.start(x.display));
+        const QByteArray first = topWindows(x.display, true).value(0);
+        QVERIFY(!first.isEmpty());
+        const QRect shown = windowGeometry(x.display, first);
+        QCOMPARE(shown.height() > shown.width(), portrait);
+        QVERIFY2(QRect(QPoint(), screen).contains(shown),
+            qPrintable(QStringLiteral("%1,%2 %3x%4")
+                           .arg(shown.x())
+                           .arg(shown.y())
+                           .arg(shown.width())
+                           .arg(shown.height())));
+        if (!again) {
+            const QByteArray errors = installation.terminate();
+            QVERIFY2(errors.isEmpty(), errors.constData());
+            return;
+        }
+        QVERIFY(exitFromTheMenu(x.display, first));
+        QVERIFY(installation.process.waitForFinished(60000));
+        QCOMPARE(installation.process.exitCode(), 0);
+
+        QVERIFY(installation.start(x.display));
+        const QByteArray second = topWindows(x.display, true).value(0);
+        QVERIFY(!second.isEmpty());
+        QCOMPARE(windowGeometry(x.display, second), shown);
+        const QByteArray errors = installation.terminate();
+        QVERIFY2(errors.isEmpty(), errors.constData());
     }
 };
 

@@ -5,6 +5,8 @@
 #include "util/inplacefilter.h"
 
 #include <QDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void managedDialogReopensWhereItWasHidden();
     void sameNameSharesOneEntry();
     void namelessWidgetIsNotManaged();
+    void startsFromTheRememberedState_data();
     void startsFromTheRememberedState();
     void oneManagerIsTheInstance();
     void saveTakesTheMapOnlyWhenItDiffers();
@@ -91,11 +94,30 @@ void TestWindowGeometry::namelessWidgetIsNotManaged()
     QVERIFY(manager.geometries().isEmpty());
 }
 
+void TestWindowGeometry::startsFromTheRememberedState_data()
+{
+    // Qt leaves room for a title bar above a restored window; a screen
+    // without a window manager draws none, and such a window would creep
+    // down at each start.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QTest::addColumn<QRect>("frame");
+    QTest::newRow("inside the screen") << QRect(70, 40, 200, 150);
+    QTest::newRow("at the screen's top") << QRect(screen.topLeft(), QSize(200, 150));
+    QTest::newRow("the whole screen") << screen;
+}
+
 void TestWindowGeometry::startsFromTheRememberedState()
 {
+    QFETCH(QRect, frame);
     auto source = namedDialog(QStringLiteral("frmTools"));
-    source->move(70, 40);
     source->show();
+    const QMargins margins(source->geometry().left() - source->frameGeometry().left(),
+        source->geometry().top() - source->frameGeometry().top(),
+        source->frameGeometry().right() - source->geometry().right(),
+        source->frameGeometry().bottom() - source->geometry().bottom());
+    source->setGeometry(frame.marginsRemoved(margins));
+    const QRect geometry = source->geometry();
+    QCOMPARE(source->frameGeometry(), frame);
     const QByteArray remembered = source->saveGeometry();
     source->hide();
 
@@ -105,7 +127,7 @@ void TestWindowGeometry::startsFromTheRememberedState()
     auto dialog = namedDialog(QStringLiteral("frmTools"));
     manager.manage(dialog.get());
     dialog->show();
-    QCOMPARE(dialog->pos(), QPoint(70, 40));
+    QCOMPARE(dialog->geometry(), geometry);
 }
 
 void TestWindowGeometry::oneManagerIsTheInstance()

@@ -85,6 +85,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QToolBar>
 
 namespace {
@@ -345,7 +346,7 @@ void frmMain::onRelayout(Qt::ScreenOrientation orientation)
         delete m_mainView;
         m_mainView = nullptr;
     } else {
-        resize(portrait ? QSize(768, 1024) : QSize(1024, 768));
+        resize(fittedToScreen(portrait ? QSize(768, 1024) : QSize(1024, 768)));
     }
     if (portrait)
         m_mainView = new MainViewVertical(this);
@@ -361,6 +362,12 @@ void frmMain::onRelayout(Qt::ScreenOrientation orientation)
     m_mainView->updateState();
     setCentralWidget(m_mainView);
     placeCornerWidget(portrait);
+}
+
+QSize frmMain::fittedToScreen(const QSize &size) const
+{
+    const QScreen *shown = screen();
+    return shown ? size.boundedTo(shown->availableGeometry().size()) : size;
 }
 
 void frmMain::placeCornerWidget(bool portrait)
