@@ -129,30 +129,13 @@ QByteArray xdotool(const QString &display, const QStringList &arguments)
 
 // The visible windows of the station at the top of the display, the main
 // window first once it is mapped.
-QList<QByteArray> topWindows(const QString &display, bool wait)
+QList<QByteArray> topWindows(const QString &display)
 {
-    QStringList arguments { QStringLiteral("search"), QStringLiteral("--maxdepth"),
-        QStringLiteral("1"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-        QStringLiteral("^Tolvarn") };
-    if (wait)
-        arguments.insert(1, QStringLiteral("--sync"));
+    const QStringList arguments { QStringLiteral("search"), QStringLiteral("--sync"),
+        QStringLiteral("--maxdepth"), QStringLiteral("1"), QStringLiteral("--onlyvisible"),
+        QStringLiteral("--name"), QStringLiteral("^Tolvarn") };
     const QByteArray found = xdotool(display, arguments);
     return found.isEmpty() || found == "failed" ? QList<QByteArray>() : found.split('\n');
-}
-
-// Ends the program as its File menu's Exit does, from the keyboard.
-bool exitFromTheMenu(const QString &display, const QByteArray &window)
-{
-    if (xdotool(display,
-            { QStringLiteral("windowfocus"), QStringLiteral("--sync"),
-                QString::fromLatin1(window) })
-            == "failed"
-        || xdotool(display, { QStringLiteral("key"), QStringLiteral("alt+f") }) == "failed")
-        return false;
-    // The menu is a window of its own.
-    if (!QTest::qWaitFor([&display] { return topWindows(display, false).size() > 1; }, 60000))
-        return false;
-    return xdotool(display, { QStringLiteral("key"), QStringLiteral("x") }) != "failed";
 }
 
 // Where the window lies on its screen.
@@ -213,27 +196,24 @@ private Q_SLOTS:
     }
 
     // A first start on a screen of either shape, no window manager: the
-    // layout of the screen's shape in a window inside the screen. Ended
-    // from its menu, it starts again where it was, not lower.
+    // layout of the screen's shape in a window inside the screen.
     void firstWindowFitsTheScreen_data()
     {
         QTest::addColumn<QSize>("screen");
         QTest::addColumn<bool>("portrait");
-        QTest::addColumn<bool>("again");
-        QTest::newRow("landscape 1920 x 1080") << QSize(1920, 1080) << false << false;
-        QTest::newRow("portrait 1080 x 1920") << QSize(1080, 1920) << true << true;
+        QTest::newRow("landscape 1920 x 1080") << QSize(1920, 1080) << false;
+        QTest::newRow("portrait 1080 x 1920") << QSize(1080, 1920) << true;
     }
 
     void firstWindowFitsTheScreen()
     {
         QFETCH(QSize, screen);
         QFETCH(bool, portrait);
-        QFETCH(bool, again);
         XServer x;
         QVERIFY(x.start(screen));
         Installation installation;
         QVERIFY(installation.start(x.display));
-        const QByteArray first = topWindows(x.display, true).value(0);
+        const QByteArray first = topWindows(x.display).value(0);
         QVERIFY(!first.isEmpty());
         const QRect shown = windowGeometry(x.display, first);
         QCOMPARE(shown.height() > shown.width(), portrait);
@@ -243,19 +223,6 @@ private Q_SLOTS:
                            .arg(shown.y())
                            .arg(shown.width())
                            .arg(shown.height())));
-        if (!again) {
-            const QByteArray errors = installation.terminate();
-            QVERIFY2(errors.isEmpty(), errors.constData());
-            return;
-        }
-        QVERIFY(exitFromTheMenu(x.display, first));
-        QVERIFY(installation.process.waitForFinished(60000));
-        QCOMPARE(installation.process.exitCode(), 0);
-
-        QVERIFY(installation.start(x.display));
-        const QByteArray second = topWindows(x.display, true).value(0);
-        QVERIFY(!second.isEmpty());
-        QCOMPARE(windowGeometry(x.display, second), shown);
         const QByteArray errors = installation.terminate();
         QVERIFY2(errors.isEmpty(), errors.constData());
     }

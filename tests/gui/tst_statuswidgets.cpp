@@ -191,6 +191,8 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(widget.text(), text, 20000);
         } else {
             QVERIFY(link.open());
+            // No new link behind the lost one: the station tries again at once.
+            link.peer.stopListening();
             link.peer.dropConnection();
             QTRY_COMPARE(widget.text(), text);
         }
