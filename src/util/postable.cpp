@@ -113,6 +113,8 @@ public:
             m_postedInHold = false;
     }
 
+    bool isWaiting() const { return hasPending(); }
+
     // False while no batch runs.
     bool deleteAfterRunning(QObject *object)
     {
@@ -408,6 +410,12 @@ void postBatched(QObject *target, PostedCall call)
         batch->add(target, std::move(call));
     else
         postToThread(target, std::move(call));
+}
+
+bool batchedCallsWaiting()
+{
+    const CallBatch *batch = applicationBatch();
+    return batch && batch->isWaiting();
 }
 
 void postAfterBatch(QObject *target, PostedCall call)

@@ -41,6 +41,11 @@ private:
     bool m_held = false;
 };
 
+// Whether calls posted with postBatched wait to run in the application's
+// thread: the rest of a burst, such as the replies the link has still to take
+// in this turn. Work that can wait for them, as a repaint can, waits.
+bool batchedCallsWaiting();
+
 // Like postBatched, except when called while such a batch runs: the call then
 // runs once the batch's rounds are done, on the same turn. For a step that
 // gathers what those calls produce, such as sending out the lines they wrote.

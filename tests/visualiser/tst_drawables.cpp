@@ -1,8 +1,11 @@
 #include "visualiser/scene/compositedrawable.h"
 #include "visualiser/scene/proxydrawable.h"
+#include "visualiser/scene/sceneview.h"
 #include "visualiser/scene/shaderdrawable.h"
 
 #include <QtTest>
+
+#include <functional>
 
 namespace {
 
@@ -43,9 +46,23 @@ Bounds box(float x0, float y0, float z0, float x1, float y1, float z1)
 
 Bounds zeroBox() { return box(0, 0, 0, 0, 0, 0); }
 
+// A change made to a leaf or to the composite that holds it.
+using Change = std::function<void(ShaderDrawable &, CompositeDrawable &)>;
+
+// Counts the frames asked of it.
+class CountingView : public SceneView
+{
+public:
+    void requestFrame() override { ++requests; }
+    int vertexBudget() const override { return -1; }
+
+    int requests = 0;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Bounds)
+Q_DECLARE_METATYPE(Change)
 
 class TestDrawables : public QObject
 {
@@ -65,6 +82,10 @@ private Q_SLOTS:
     void rotationAboutZ();
     void modelMatrixOrder();
     void boundsOfPlacedLeaf();
+
+    void changesAskForAFrame_data();
+    void changesAskForAFrame();
+    void compositeHandsItsViewToItsChildren();
 };
 
 void TestDrawables::compositeOfNothing()
@@ -249,6 +270,98 @@ void TestDrawables::boundsOfPlacedLeaf()
     CompositeDrawable composite;
     composite.children() << &drawable;
     QCOMPARE(composite.bounds(), box(5, 6, 7, 5, 6, 7));
+}
+
+void TestDrawables::changesAskForAFrame_data()
+{
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<int>("requests");
+
+    QTest::newRow("stale data") << Change([](ShaderDrawable &d, CompositeDrawable &) {
+        d.update();
+    }) << 1;
+    QTest::newRow("moved") << Change([](ShaderDrawable &d, CompositeDrawable &) {
+        d.setPosition(QVector3D(1, 2, 3));
+    }) << 1;
+    QTest::newRow("moved where it is")
+        << Change([](ShaderDrawable &d, CompositeDrawable &) { d.setPosition(QVector3D()); }) << 0;
+    QTest::newRow("turned") << Change([](ShaderDrawable &d, CompositeDrawable &) {
+        d.setRotation(QVector3D(0, 0, 1), 30);
+    }) << 1;
+    QTest::newRow("scaled") << Change([](ShaderDrawable &d, CompositeDrawable &) { d.setScale(2); })
+                            << 1;
+    QTest::newRow("hidden") << Change([](ShaderDrawable &d, CompositeDrawable &) {
+        d.setVisible(false);
+    }) << 1;
+    QTest::newRow("shown as it is")
+        << Change([](ShaderDrawable &d, CompositeDrawable &) { d.setVisible(true); }) << 0;
+    QTest::newRow("wider lines") << Change([](ShaderDrawable &d, CompositeDrawable &) {
+        d.setLineWidth(3);
+    }) << 1;
+    QTest::newRow("same lines") << Change([](ShaderDrawable &d, CompositeDrawable &) {
+        d.setLineWidth(1);
+    }) << 0;
+    QTest::newRow("a child added")
+        << Change([](ShaderDrawable &d, CompositeDrawable &c) { c.children().append(&d); }) << 1;
+    QTest::newRow("a child removed")
+        << Change([](ShaderDrawable &d, CompositeDrawable &c) { c.removeChild(&d); }) << 1;
+    QTest::newRow("a stranger removed") << Change([](ShaderDrawable &, CompositeDrawable &c) {
+        ShaderDrawable stranger;
+        c.removeChild(&stranger);
+    }) << 0;
+    QTest::newRow("a new initializer") << Change([](ShaderDrawable &d, CompositeDrawable &) {
+        d.setInitializer([](Vertexes &) {});
+    }) << 0;
+}
+
+void TestDrawables::changesAskForAFrame()
+{
+    QFETCH(Change, change);
+    QFETCH(int, requests);
+
+    CountingView view;
+    CompositeDrawable composite;
+    ShaderDrawable leaf;
+    composite.setView(&view);
+    leaf.setView(&view);
+    const QList<ADrawable *> &children = qAsConst(composite).children();
+    QVERIFY(children.isEmpty());
+    composite.children().append(&leaf);
+    view.requests = 0;
+    change(leaf, composite);
+    QCOMPARE(view.requests, requests);
+}
+
+void TestDrawables::compositeHandsItsViewToItsChildren()
+{
+    CountingView view;
+    CompositeDrawable outer;
+    CompositeDrawable inner;
+    FakeLeaf leaf(zeroBox(), 4);
+    ProxyDrawable proxy(&leaf);
+    outer.children() << &inner << &proxy;
+    inner.children() << &leaf;
+    // Not drawn yet: nothing knows the view, and changes ask nobody.
+    leaf.setVisible(false);
+    QCOMPARE(view.requests, 0);
+
+    outer.setView(&view);
+    QCOMPARE(outer.draw(nullptr, 1), 0);
+    QCOMPARE(inner.view(), &view);
+    QCOMPARE(leaf.view(), &view);
+    QCOMPARE(proxy.view(), &view);
+    leaf.setVisible(true);
+    QCOMPARE(view.requests, 1);
+
+    // A view that goes is forgotten.
+    {
+        CountingView shortLived;
+        outer.setView(&shortLived);
+        outer.draw(nullptr, 1);
+    }
+    QCOMPARE(leaf.view(), nullptr);
+    leaf.setVisible(false);
+    QCOMPARE(view.requests, 1);
 }
 
 QTEST_MAIN(TestDrawables)

@@ -16,6 +16,8 @@
 #include <memory>
 
 using Ranges = QVector<GcodeDrawer::Range>;
+using Setter = std::function<void(GcodeDrawer &)>;
+Q_DECLARE_METATYPE(Setter)
 
 namespace {
 
@@ -39,6 +41,12 @@ struct Piece
     int motion = GeometryLineState::Linear;
     float spindleSpeed = 0;
 };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Piece)
+
+namespace {
 
 // The geometry of the pieces, with a draw record for each.
 std::unique_ptr<GCodeGeometry> geometryOf(const QVector<Piece> &pieces)
@@ -129,6 +137,13 @@ private Q_SLOTS:
     void queuedRangesMerge();
     void queueingWaitsForABuild();
     void recolourWritesOnlyQueuedLines();
+    void recolourTimerRunsOnlyWhileLinesAreQueued();
+    void onlyAChangedLookRebuilds_data();
+    void onlyAChangedLookRebuilds();
+    void thinningJoinsRunsOfOneKind_data();
+    void thinningJoinsRunsOfOneKind();
+    void thinningFitsTheBudget_data();
+    void thinningFitsTheBudget();
     void goesWithItsGeometry_data();
     void goesWithItsGeometry();
 };
@@ -503,6 +518,146 @@ void TestGcodeDrawer::recolourWritesOnlyQueuedLines()
         const int line = v / 2 + 1;
         QCOMPARE(drawer.lines[v].color, line == 2 || line == 3 ? drawnVector : normalVector);
     }
+}
+
+void TestGcodeDrawer::recolourTimerRunsOnlyWhileLinesAreQueued()
+{
+    const auto geometry = geometryOf({ { unknown, Vector3D(0, 0, 0) },
+        { Vector3D(0, 0, 0), Vector3D(1, 0, 0) }, { Vector3D(1, 0, 0), Vector3D(2, 0, 0) } });
+    GcodeDrawer drawer;
+    drawer.setGeometry(geometry.get());
+    auto *throttle = drawer.findChild<QTimer *>();
+    QVERIFY(throttle);
+    QVERIFY(!throttle->isActive());
+    drawer.updateData();
+    QVERIFY(!throttle->isActive());
+
+    drawer.markChanged(1, 2);
+    drawer.markChanged(2, 3);
+    QVERIFY(throttle->isActive());
+    QVERIFY(throttle->isSingleShot());
+    QSignalSpy fired(throttle, &QTimer::timeout);
+    QVERIFY(fired.wait());
+    QVERIFY(!throttle->isActive());
+    QCOMPARE(drawer.pendingRanges(), (Ranges { { 1, 3 } }));
+    drawer.updateData();
+    QVERIFY(drawer.pendingRanges().isEmpty());
+    QVERIFY(!throttle->isActive());
+}
+
+void TestGcodeDrawer::onlyAChangedLookRebuilds_data()
+{
+    QTest::addColumn<Setter>("set");
+    QTest::addColumn<bool>("rebuilds");
+    QTest::newRow("nothing") << Setter([](GcodeDrawer &) {}) << false;
+    QTest::newRow("the same colours") << Setter([](GcodeDrawer &d) { setColors(d); }) << false;
+    QTest::newRow("the same simplify") << Setter([](GcodeDrawer &d) {
+        d.setSimplify(false);
+        d.setSimplifyPrecision(0);
+        d.setShowG0Path(true);
+        d.setZMovementColored(true);
+    }) << false;
+    QTest::newRow("a colour") << Setter([](GcodeDrawer &d) { d.setColorDrawn(Qt::white); }) << true;
+    QTest::newRow("the Z colour") << Setter([](GcodeDrawer &d) { d.setColorZMovement(Qt::white); })
+                                  << true;
+    QTest::newRow("rapids hidden")
+        << Setter([](GcodeDrawer &d) { d.setShowG0Path(false); }) << true;
+    QTest::newRow("simplified") << Setter([](GcodeDrawer &d) { d.setSimplify(true); }) << true;
+    QTest::newRow("precision") << Setter([](GcodeDrawer &d) { d.setSimplifyPrecision(0.5); })
+                               << true;
+    QTest::newRow("grey range") << Setter([](GcodeDrawer &d) { d.setGrayscaleMax(1000); }) << true;
+    QTest::newRow("Z colouring") << Setter([](GcodeDrawer &d) { d.setZMovementColored(false); })
+                                 << true;
+    QTest::newRow("raster") << Setter([](GcodeDrawer &d) { d.setDrawMode(GcodeDrawer::Raster); })
+                            << true;
+}
+
+void TestGcodeDrawer::onlyAChangedLookRebuilds()
+{
+    QFETCH(Setter, set);
+    QFETCH(bool, rebuilds);
+    const auto geometry
+        = geometryOf({ { unknown, Vector3D(0, 0, 0) }, { Vector3D(0, 0, 0), Vector3D(1, 0, 0) } });
+    GcodeDrawer drawer;
+    setColors(drawer);
+    drawer.setGeometry(geometry.get());
+    drawer.updateIfChanged();
+    drawer.updateData();
+    QVERIFY(drawer.isVertexDataReady());
+    drawer.markChanged(1, 2);
+
+    set(drawer);
+    drawer.updateIfChanged();
+    // A rebuild drops what was queued, for it colours every line anew.
+    QCOMPARE(!drawer.isVertexDataReady(), rebuilds);
+    QCOMPARE(drawer.pendingRanges().isEmpty(), rebuilds);
+}
+
+void TestGcodeDrawer::thinningJoinsRunsOfOneKind_data()
+{
+    QTest::addColumn<QVector<Piece>>("pieces");
+    QTest::addColumn<int>("factor");
+    QTest::addColumn<Ranges>("runs");
+
+    // After the start: five feeds end to end, a rapid, three feeds.
+    QVector<Piece> mixed { { unknown, Vector3D(0, 0, 0) } };
+    for (int k = 1; k <= 5; ++k)
+        mixed << Piece { Vector3D(k - 1, 0, 0), Vector3D(k, 0, 0) };
+    mixed << Piece { Vector3D(5, 0, 0), Vector3D(5, 5, 0), GeometryLineState::Rapid };
+    for (int k = 1; k <= 3; ++k)
+        mixed << Piece { Vector3D(5, k + 4, 0), Vector3D(5, k + 5, 0) };
+    QTest::newRow("none") << mixed << 1
+                          << Ranges { { 0, 1 }, { 1, 2 }, { 2, 3 }, { 3, 4 }, { 4, 5 }, { 5, 6 },
+                                 { 6, 7 }, { 7, 8 }, { 8, 9 } };
+    QTest::newRow("pairs, never across the rapid")
+        << mixed << 2 << Ranges { { 0, 2 }, { 2, 4 }, { 4, 5 }, { 5, 6 }, { 6, 8 }, { 8, 9 } };
+    QTest::newRow("whole runs") << mixed << 8 << Ranges { { 0, 5 }, { 5, 6 }, { 6, 9 } };
+
+    // Two feeds with a gap between them: the second starts elsewhere.
+    const QVector<Piece> gap { { unknown, Vector3D(0, 0, 0) },
+        { Vector3D(0, 0, 0), Vector3D(1, 0, 0) }, { Vector3D(1, 0, 0), Vector3D(2, 0, 0) },
+        { Vector3D(7, 0, 0), Vector3D(8, 0, 0) } };
+    QTest::newRow("not across a gap") << gap << 4 << Ranges { { 0, 2 }, { 2, 3 } };
+}
+
+void TestGcodeDrawer::thinningJoinsRunsOfOneKind()
+{
+    QFETCH(QVector<Piece>, pieces);
+    QFETCH(int, factor);
+    QFETCH(Ranges, runs);
+    const auto geometry = geometryOf(pieces);
+    GcodeDrawer drawer;
+    drawer.setGeometry(geometry.get());
+    drawer.updateData();
+    QCOMPARE(drawer.lines.size(), 2 * (pieces.size() - 1));
+    QCOMPARE(drawer.thinnedSegments(factor), runs);
+}
+
+void TestGcodeDrawer::thinningFitsTheBudget_data()
+{
+    QTest::addColumn<int>("budget");
+    QTest::addColumn<int>("factor");
+    QTest::newRow("no bound") << -1 << 1;
+    QTest::newRow("room for all") << 18 << 1;
+    QTest::newRow("half") << 9 << 2;
+    QTest::newRow("a little under half") << 8 << 4;
+    QTest::newRow("a quarter") << 5 << 4;
+    QTest::newRow("under a quarter") << 4 << 8;
+}
+
+void TestGcodeDrawer::thinningFitsTheBudget()
+{
+    QFETCH(int, budget);
+    QFETCH(int, factor);
+    // Nine segments after the start: eighteen vertices.
+    QVector<Piece> pieces { { unknown, Vector3D(0, 0, 0) } };
+    for (int k = 1; k <= 9; ++k)
+        pieces << Piece { Vector3D(k - 1, 0, 0), Vector3D(k, 0, 0) };
+    const auto geometry = geometryOf(pieces);
+    GcodeDrawer drawer;
+    drawer.setGeometry(geometry.get());
+    drawer.updateData();
+    QCOMPARE(drawer.thinningFor(budget), factor);
 }
 
 void TestGcodeDrawer::goesWithItsGeometry_data()

@@ -2,6 +2,7 @@
 #include "visualiser/drawers/gcodedrawer.h"
 #include "visualiser/render/glwidgets.h"
 #include "visualiser/render/renderer.h"
+#include "visualiser/scene/sceneview.h"
 
 #include "glsurfacetest.h"
 
@@ -29,6 +30,69 @@ public:
     QVector<bool> uploads;
 };
 
+// A straight path from x = -40 to 40 in lines of 1 (the first only places
+// the start) on a shown 200 x 200 surface, looked at from above. With a
+// vertex budget the drawer's frames may draw that many vertices, as a busy
+// view's do.
+struct PathOnSurface
+{
+    static constexpr int lineCount = 81;
+
+    struct BudgetView : SceneView
+    {
+        BudgetView(Renderer *renderer, int budget)
+            : renderer(renderer)
+            , budget(budget)
+        { }
+        void requestFrame() override { renderer->requestFrame(); }
+        int vertexBudget() const override { return budget; }
+        Renderer *renderer;
+        int budget;
+    };
+
+    PathOnSurface(bool deprecated, int budget)
+        : view(&renderer, budget)
+    {
+        for (int i = 0; i < lineCount; ++i) {
+            const float x = float(i - 41);
+            geometry.lines().append(LineSegment(Vector3D(x, 0, 0), Vector3D(x + 1, 0, 0)));
+        }
+        geometry.info().setBounds(Bounds::fromPoints(Vector3D(-40, 0, 0), Vector3D(40, 0, 0)));
+        geometry.lineFlags().build(lineCount, lineCount);
+        renderer.setBackgroundColor(background);
+        drawer.setLineWidth(3);
+        drawer.setColorNormal(normal);
+        drawer.setColorDrawn(drawn);
+        drawer.setGeometry(&geometry);
+        renderer.addDrawable(&drawer);
+        renderer.addDrawable(&probe);
+        if (budget >= 0)
+            drawer.setView(&view);
+        widget = makeSurface(deprecated, &renderer);
+        renderer.setWidget(widget.get());
+        widget->resize(200, 200);
+        renderer.setAngles(0, 0);
+        renderer.fitDrawable(nullptr);
+        widget->show();
+    }
+    // The left half executed, recoloured at the next frames.
+    void executeLeftHalf()
+    {
+        for (int i = 1; i <= 40; ++i)
+            geometry.lineFlags().setExecuted(i, true);
+        drawer.markChanged(1, 41);
+        renderer.setUpdatesEnabled(true);
+        renderer.setFps(30);
+    }
+
+    GCodeGeometry geometry;
+    Renderer renderer;
+    BudgetView view;
+    ObservedDrawer drawer;
+    FramebufferProbe probe;
+    std::unique_ptr<QWidget> widget;
+};
+
 } // namespace
 
 class TestGcodeDrawerGl : public QObject
@@ -38,6 +102,8 @@ class TestGcodeDrawerGl : public QObject
 private Q_SLOTS:
     void executedHalfTurnsDrawnInPlace_data();
     void executedHalfTurnsDrawnInPlace();
+    void thinnedFrameKeepsShapeAndColours_data();
+    void thinnedFrameKeepsShapeAndColours();
 };
 
 void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace_data() { addSurfaceRows(); }
@@ -46,35 +112,12 @@ void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace()
 {
     QFETCH(bool, deprecated);
 
-    // A straight path from x = -40 to 40 in lines of 1; the first only
-    // places the start.
-    constexpr int lineCount = 81;
-    GCodeGeometry geometry;
-    for (int i = 0; i < lineCount; ++i) {
-        const float x = float(i - 41);
-        geometry.lines().append(LineSegment(Vector3D(x, 0, 0), Vector3D(x + 1, 0, 0)));
-    }
-    geometry.info().setBounds(Bounds::fromPoints(Vector3D(-40, 0, 0), Vector3D(40, 0, 0)));
-    geometry.lineFlags().build(lineCount, lineCount);
-
-    Renderer renderer;
-    renderer.setBackgroundColor(background);
-    ObservedDrawer drawer;
-    drawer.setLineWidth(3);
-    drawer.setColorNormal(normal);
-    drawer.setColorDrawn(drawn);
-    drawer.setGeometry(&geometry);
-    FramebufferProbe probe;
-    renderer.addDrawable(&drawer);
-    renderer.addDrawable(&probe);
-
-    const std::unique_ptr<QWidget> widget = makeSurface(deprecated, &renderer);
-    renderer.setWidget(widget.get());
-    widget->resize(200, 200);
-    renderer.setAngles(0, 0);
-    renderer.fitDrawable(nullptr);
-    widget->show();
-    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    PathOnSurface scene(deprecated, -1);
+    constexpr int lineCount = PathOnSurface::lineCount;
+    Renderer &renderer = scene.renderer;
+    ObservedDrawer &drawer = scene.drawer;
+    FramebufferProbe &probe = scene.probe;
+    QVERIFY(QTest::qWaitForWindowExposed(scene.widget.get()));
     QTRY_VERIFY(!probe.frame.isNull());
     QTRY_COMPARE(renderer.vertexCount(), 2 * (lineCount - 1) + 2);
 
@@ -88,11 +131,7 @@ void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace()
     QCOMPARE(drawer.drawnLineCount(), 2 * (lineCount - 1));
 
     // The left half is executed.
-    for (int i = 1; i <= 40; ++i)
-        geometry.lineFlags().setExecuted(i, true);
-    drawer.markChanged(1, 41);
-    renderer.setUpdatesEnabled(true);
-    renderer.setFps(30);
+    scene.executeLeftHalf();
     QTRY_VERIFY(colourNear(probe.frame, left.x(), left.y(), drawn));
     const QImage frame = probe.frame;
     QVERIFY2(
@@ -103,6 +142,35 @@ void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace()
     // The recolour wrote colours in place: nothing went up from the lists.
     QCOMPARE(drawer.uploads, (QVector<bool> { false, false }));
     QVERIFY(drawer.pendingRanges().isEmpty());
+}
+
+void TestGcodeDrawerGl::thinnedFrameKeepsShapeAndColours_data() { addSurfaceRows(); }
+
+void TestGcodeDrawerGl::thinnedFrameKeepsShapeAndColours()
+{
+    QFETCH(bool, deprecated);
+
+    // The same straight path, drawn by a view that allows 20 vertices a frame.
+    PathOnSurface scene(deprecated, 20);
+    constexpr int lineCount = PathOnSurface::lineCount;
+    Renderer &renderer = scene.renderer;
+    ObservedDrawer &drawer = scene.drawer;
+    FramebufferProbe &probe = scene.probe;
+    QVERIFY(QTest::qWaitForWindowExposed(scene.widget.get()));
+    // Eighty segments in runs of eight: ten lines, and the two markers.
+    QTRY_COMPARE(renderer.vertexCount(), 20 + 2);
+    QCOMPARE(drawer.drawnLineCount(), 2 * (lineCount - 1));
+    const QPoint left = pixelOf(-20.5f, 0);
+    const QPoint right = pixelOf(20.5f, 0);
+    QTRY_VERIFY(colourNear(probe.frame, left.x(), left.y(), normal));
+    QVERIFY(colourNear(probe.frame, right.x(), right.y(), normal));
+
+    // Recoloured in the buffer, the thinned lines show it too.
+    scene.executeLeftHalf();
+    QTRY_VERIFY(colourNear(probe.frame, left.x(), left.y(), drawn));
+    QVERIFY(colourNear(probe.frame, right.x(), right.y(), normal));
+    QCOMPARE(renderer.vertexCount(), 20 + 2);
+    QCOMPARE(drawer.uploads, (QVector<bool> { false, false }));
 }
 
 QTEST_MAIN(TestGcodeDrawerGl)

@@ -1,13 +1,16 @@
+#include "util/postable.h"
 #include "visualiser/render/glwidgets.h"
 #include "visualiser/render/renderer.h"
 #include "visualiser/scene/shaderdrawable.h"
 
 #include "glsurfacetest.h"
 
+#include <QElapsedTimer>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -33,6 +36,27 @@ const QColor dashColor(255, 255, 255);
 const QColor leftOfImage(255, 255, 0);
 const QColor rightOfImage(255, 0, 255);
 
+// A 200 x 200 surface of the renderer, shown, painting at most fps frames a
+// second, and still: its first frames are painted and no other is on its way.
+std::unique_ptr<QWidget> stillSurface(bool deprecated, Renderer &renderer, int fps)
+{
+    std::unique_ptr<QWidget> widget = makeSurface(deprecated, &renderer);
+    renderer.setWidget(widget.get());
+    widget->resize(200, 200);
+    renderer.setFps(fps);
+    widget->show();
+    if (!QTest::qWaitForWindowExposed(widget.get()))
+        return nullptr;
+    renderer.setUpdatesEnabled(true);
+    QElapsedTimer waited;
+    waited.start();
+    while ((renderer.frameCount() == 0 || renderer.isFrameScheduled()) && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (renderer.frameCount() == 0 || renderer.isFrameScheduled())
+        return nullptr;
+    return widget;
+}
+
 } // namespace
 
 class TestGlSurface : public QObject
@@ -43,6 +67,9 @@ private Q_SLOTS:
     void paintBeforeInitializeDrawsNothing();
     void drawsScene_data();
     void drawsScene();
+    void framesOnlyOnChange_data();
+    void framesOnlyOnChange();
+    void frameWaitsForTheRepliesOfItsTurn();
 };
 
 void TestGlSurface::paintBeforeInitializeDrawsNothing()
@@ -172,6 +199,71 @@ void TestGlSurface::drawsScene()
     QVERIFY2(runs.size() >= 10, qPrintable(QString::number(runs.size())));
     for (int run : qAsConst(runs))
         QVERIFY2(run >= 3 && run <= 9, qPrintable(QString::number(run)));
+}
+
+void TestGlSurface::framesOnlyOnChange_data() { addSurfaceRows(); }
+
+void TestGlSurface::framesOnlyOnChange()
+{
+    QFETCH(bool, deprecated);
+
+    Renderer renderer;
+    ShaderDrawable axes;
+    renderer.addDrawable(&axes);
+    const std::unique_ptr<QWidget> widget = stillSurface(deprecated, renderer, 60);
+    QVERIFY(widget);
+    const int still = renderer.frameCount();
+    // An unchanged scene: turns of the loop, and no frame.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    QVERIFY(!renderer.isFrameScheduled());
+    QCOMPARE(renderer.frameCount(), still);
+
+    // Changes before the frame share it.
+    for (int i = 1; i <= 10; ++i)
+        axes.setPosition(QVector3D(float(i), 0, 0));
+    QVERIFY(renderer.isFrameScheduled());
+    QTRY_COMPARE(renderer.frameCount(), still + 1);
+    QTRY_VERIFY(!renderer.isFrameScheduled());
+    QCOMPARE(renderer.frameCount(), still + 1);
+
+    // Hidden, a change waits for the view to be shown again.
+    renderer.setUpdatesEnabled(false);
+    axes.update();
+    QVERIFY(!renderer.isFrameScheduled());
+    renderer.setUpdatesEnabled(true);
+    QTRY_COMPARE(renderer.frameCount(), still + 2);
+
+    // The camera is a change too, and a still one is not.
+    renderer.fitDrawable(nullptr);
+    QTRY_COMPARE(renderer.frameCount(), still + 3);
+    QTRY_VERIFY(!renderer.isFrameScheduled());
+    QCOMPARE(renderer.frameCount(), still + 3);
+}
+
+void TestGlSurface::frameWaitsForTheRepliesOfItsTurn()
+{
+    Renderer renderer;
+    ShaderDrawable axes;
+    renderer.addDrawable(&axes);
+    const std::unique_ptr<QWidget> widget = stillSurface(false, renderer, 1000);
+    QVERIFY(widget);
+    const int before = renderer.frameCount();
+
+    // Replies taken one a round, as the link takes them; each handler posts
+    // a plain call too, which gives the event loop a turn between them.
+    QObject link;
+    QList<int> framesSeen;
+    std::function<void()> reply = [&] {
+        framesSeen << renderer.frameCount() - before;
+        postToThread(&link, [] {});
+        if (framesSeen.size() < 3)
+            postBatched(&link, reply);
+    };
+    axes.update();
+    postBatched(&link, reply);
+    QTRY_COMPARE(renderer.frameCount(), before + 1);
+    QCOMPARE(framesSeen, (QList<int> { 0, 0, 0 }));
 }
 
 QTEST_MAIN(TestGlSurface)

@@ -3,15 +3,22 @@
 #include "gcode/gcodemodel.h"
 #include "gcode/vector3dmath.h"
 #include "gui/guihelpers.h"
+#include "visualiser/scene/sceneview.h"
 
 #include <QDebug>
 #include <QImage>
+#include <QOpenGLBuffer>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+#include <QOpenGLShaderProgram>
 #include <QTimer>
 #include <QVarLengthArray>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -33,6 +40,31 @@ QVector3D greyVector(int level)
     return QVector3D(value, value, value);
 }
 
+// A feed segment's vertex in the GL buffer: a line of plain colour needs
+// only its position and its colour, so it takes 16 bytes where a whole vertex
+// takes 40; the shaders get the rest as constants.
+struct PathVertex
+{
+    float x, y, z;
+    quint8 rgba[4];
+};
+static_assert(sizeof(PathVertex) == 16, "path vertices are 16 bytes");
+
+void packColor(quint8 (&rgba)[4], const QVector3D &color)
+{
+    rgba[0] = quint8(qRound(color.x() * 255));
+    rgba[1] = quint8(qRound(color.y() * 255));
+    rgba[2] = quint8(qRound(color.z() * 255));
+    rgba[3] = 255;
+}
+
+// What a segment of the last build is, one byte each.
+enum SegmentBits : quint8 {
+    // The next segment starts where this one ends and is of its kind.
+    JoinsNext = 1,
+    Rapid = 2,
+};
+
 } // namespace
 
 class GcodeDrawer::GcodeDrawerImpl
@@ -51,11 +83,23 @@ public:
     explicit GcodeDrawerImpl(GcodeDrawer *drawer)
         : q(drawer)
     { }
+    ~GcodeDrawerImpl()
+    {
+        if (thinIndex && thinIndex->isCreated())
+            thinIndex->destroy();
+    }
 
     void setColor(Slot slot, const QColor &color)
     {
-        colors[slot] = color;
+        store(colors[slot], color);
         colorVectors[slot] = colorToVector3D(color);
+    }
+    template <class T> void store(T &member, const T &value)
+    {
+        if (member == value)
+            return;
+        member = value;
+        lookChanged = true;
     }
 
     Shade shade(const LineSegment &line, const LineFlags *flags) const;
@@ -70,9 +114,15 @@ public:
     }
     Shade shadeAt(int i) const;
 
+    struct ListWriter;
+    struct CompactWriter;
+
     bool prepareVectors();
-    int buildVectors(VertexData *out, QVarLengthArray<VertexData, 2> &markers);
+    bool prepareCompactVectors(int count);
+    template <class Writer> void buildVectors(Writer &writer);
     bool updateVectors();
+    void writeColor(void *mapped, int vertex, const QVector3D &color, bool &listsChanged);
+    int drawCompact(QOpenGLShaderProgram *program);
     bool prepareRaster();
     bool updateRaster();
     void plotLine(int i);
@@ -80,9 +130,12 @@ public:
     void finishBuild()
     {
         vertexDataReady = true;
+        lookChanged = false;
         pending.clear();
+        thinFactor = 0;
     }
     void deleteDrawer() { delete q; }
+    bool bindThinIndex(int factor);
 
     GcodeDrawer *q;
     GCodeGeometry ownGeometry;
@@ -102,7 +155,29 @@ public:
     Vector3D rasterLower;
     double rasterScale = 1.0;
     QVector<Range> pending;
+    // Runs only while lines are queued.
+    QTimer *recolourTimer = nullptr;
     bool vertexDataReady = false;
+    // A setter changed the look since the last build.
+    bool lookChanged = false;
+    // Per segment of the last vector build, in order: SegmentBits.
+    std::vector<quint8> segments;
+    // How the GL buffer holds the last vector build when compact: the feeds
+    // as PathVertex from byte 0 (feedRoom vertices of room, feedVertices
+    // used), then the rapids and the markers as whole vertices. A vertex
+    // index below feedRoom is a feed's, the others count on from feedRoom
+    // into the rapids. Not compact, the buffer or the lists hold whole
+    // vertices in order.
+    QVarLengthArray<VertexData, 2> markers;
+    bool compact = false;
+    int feedRoom = 0;
+    int feedVertices = 0;
+    int rapidVertices = 0;
+    int markerCount = 0;
+    // The thinned frame's index list, for thinFactor; 0 when stale.
+    std::unique_ptr<QOpenGLBuffer> thinIndex;
+    int thinFactor = 0;
+    int thinCount = 0;
 };
 
 GcodeDrawer::GcodeDrawerImpl::Shade GcodeDrawer::GcodeDrawerImpl::shade(
@@ -143,6 +218,53 @@ GcodeDrawer::GcodeDrawerImpl::Shade GcodeDrawer::GcodeDrawerImpl::shadeAt(int i)
     return shade(*geometry->lines().at(i), i < flags.count() ? flags.at(i) : nullptr);
 }
 
+// Whole vertices in order, each segment's two where the last one ended: the
+// lists, or a buffer that cannot take the compact layout.
+struct GcodeDrawer::GcodeDrawerImpl::ListWriter
+{
+    VertexData *out;
+    int written = 0;
+
+    int add(const VertexData &start, const VertexData &end, bool)
+    {
+        const int vertex = written;
+        out[written++] = start;
+        out[written++] = end;
+        return vertex;
+    }
+};
+
+// The compact layout: feeds as PathVertex from the start of the buffer,
+// rapids as whole vertices after the feeds' room.
+struct GcodeDrawer::GcodeDrawerImpl::CompactWriter
+{
+    PathVertex *feeds;
+    VertexData *rapids;
+    int feedRoom;
+    int feedVertices = 0;
+    int rapidVertices = 0;
+
+    static PathVertex compact(const VertexData &vertex)
+    {
+        PathVertex result { vertex.position.x(), vertex.position.y(), vertex.position.z(), {} };
+        packColor(result.rgba, vertex.color);
+        return result;
+    }
+    int add(const VertexData &start, const VertexData &end, bool rapid)
+    {
+        if (rapid) {
+            const int vertex = feedRoom + rapidVertices;
+            rapids[rapidVertices++] = start;
+            rapids[rapidVertices++] = end;
+            return vertex;
+        }
+        const int vertex = feedVertices;
+        feeds[feedVertices++] = compact(start);
+        feeds[feedVertices++] = compact(end);
+        return vertex;
+    }
+};
+
 bool GcodeDrawer::GcodeDrawerImpl::prepareVectors()
 {
     const int count = geometry->lines().count();
@@ -153,6 +275,7 @@ bool GcodeDrawer::GcodeDrawerImpl::prepareVectors()
     q->triangles.clear();
     q->removeTexture();
     rasterImage = QImage();
+    compact = false;
 
     // Two vertices a line at most, and the two markers.
     const qint64 room = 2 * qint64(count) + 2;
@@ -161,27 +284,54 @@ bool GcodeDrawer::GcodeDrawerImpl::prepareVectors()
         finishBuild();
         return true;
     }
-    QVarLengthArray<VertexData, 2> markers;
-    if (VertexData *mapped = q->allocateMappedBuffer(int(room))) {
-        const int written = buildVectors(mapped, markers);
-        std::copy(markers.cbegin(), markers.cend(), mapped + written);
-        if (q->commitMappedBuffer(mapped, 0, written, markers.size())) {
-            finishBuild();
-            return false;
-        }
-        markers.clear();
-    }
+    if (prepareCompactVectors(count))
+        return false;
     // Without a GL buffer, or when the driver lost its data: through the
     // lists, which the upload frees.
     q->lines.resize(int(room) - 2);
-    q->lines.resize(buildVectors(q->lines.data(), markers));
+    ListWriter writer { q->lines.data() };
+    buildVectors(writer);
+    q->lines.resize(writer.written);
     q->points = QVector<VertexData>(markers.cbegin(), markers.cend());
     finishBuild();
     return true;
 }
 
-int GcodeDrawer::GcodeDrawerImpl::buildVectors(
-    VertexData *out, QVarLengthArray<VertexData, 2> &markers)
+bool GcodeDrawer::GcodeDrawerImpl::prepareCompactVectors(int count)
+{
+    // Room for each line as a feed or, when rapids show, as a rapid.
+    int rapidLines = 0;
+    if (showG0Path) {
+        const sequential_storage<LineSegment *> &index = geometry->lines().index();
+        for (int i = 0; i < count; ++i)
+            rapidLines += index[i]->state().isRapid() ? 1 : 0;
+    }
+    const int room = 2 * (count - rapidLines);
+    const qint64 wholeVertices = 2 * qint64(rapidLines) + 2;
+    const qint64 bytes
+        = qint64(room) * qint64(sizeof(PathVertex)) + wholeVertices * qint64(sizeof(VertexData));
+    auto *mapped = static_cast<uchar *>(q->allocateMappedBuffer(bytes));
+    if (!mapped)
+        return false;
+    auto *rapids = reinterpret_cast<VertexData *>(mapped + room * int(sizeof(PathVertex)));
+    CompactWriter writer { reinterpret_cast<PathVertex *>(mapped), rapids, room };
+    buildVectors(writer);
+    std::copy(markers.cbegin(), markers.cend(), rapids + writer.rapidVertices);
+    if (!q->commitMappedBuffer(
+            mapped, 0, writer.feedVertices + writer.rapidVertices, markers.size())) {
+        markers.clear();
+        return false;
+    }
+    compact = true;
+    feedRoom = room;
+    feedVertices = writer.feedVertices;
+    rapidVertices = writer.rapidVertices;
+    markerCount = markers.size();
+    finishBuild();
+    return true;
+}
+
+template <class Writer> void GcodeDrawer::GcodeDrawerImpl::buildVectors(Writer &writer)
 {
     const sequential_storage<LineSegment *> &index = geometry->lines().index();
     GeometryLineFlags &flags = geometry->lineFlags();
@@ -192,8 +342,11 @@ int GcodeDrawer::GcodeDrawerImpl::buildVectors(
             flags.setVertexIndex(i, vertex);
     };
     const QVector3D pointData = q->pointData();
-    int written = 0;
     bool startPending = true;
+    markers.clear();
+    segments.clear();
+    QVector3D previousEnd;
+    float previousType = -1;
     int i = 0;
     while (i < count) {
         const LineSegment &line = *index[i];
@@ -221,7 +374,6 @@ int GcodeDrawer::GcodeDrawerImpl::buildVectors(
         // A run of short lines of one kind becomes one segment that shares
         // one vertex index.
         int j = i;
-        setVertexIndex(i, written);
         if (simplify && i < count - 1) {
             const int kind = kindOf(line.state());
             double length = double(v3::distance(end, line.start()));
@@ -233,7 +385,6 @@ int GcodeDrawer::GcodeDrawerImpl::buildVectors(
                     || std::isnan(next.end()[2]))
                     break;
                 j = k;
-                setVertexIndex(j, written);
             }
         }
 
@@ -242,15 +393,22 @@ int GcodeDrawer::GcodeDrawerImpl::buildVectors(
         const float type = rapid ? VertexData::Dash : VertexData::Line;
         const QVector3D start = toQVector3D(line.start());
         const QVector3D data = rapid ? start : QVector3D();
-        out[written++] = VertexData { start, color, data, type };
-        out[written++] = VertexData { toQVector3D(last.end()), color, data, type };
+        const QVector3D segmentEnd = toQVector3D(last.end());
+        if (!segments.empty() && type == previousType && start == previousEnd)
+            segments.back() |= JoinsNext;
+        segments.push_back(rapid ? Rapid : 0);
+        previousEnd = segmentEnd;
+        previousType = type;
+        const int vertex = writer.add(VertexData { start, color, data, type },
+            VertexData { segmentEnd, color, data, type }, rapid);
+        for (int k = i; k <= j; ++k)
+            setVertexIndex(k, vertex);
         if (j == count - 1) {
-            markers.append(VertexData {
-                toQVector3D(last.end()), colorVectors[End], pointData, VertexData::Point });
+            markers.append(
+                VertexData { segmentEnd, colorVectors[End], pointData, VertexData::Point });
         }
         i = j + 1;
     }
-    return written;
 }
 
 bool GcodeDrawer::GcodeDrawerImpl::updateVectors()
@@ -258,41 +416,154 @@ bool GcodeDrawer::GcodeDrawerImpl::updateVectors()
     const int count = geometry->lines().count();
     GeometryLineFlags &flags = geometry->lineFlags();
     const int records = std::min(flags.count(), count);
-    VertexData *mapped = q->mapBuffer();
     // The lists hold the vertices only where no GL buffer took them.
-    const bool inLists = !mapped && !q->lines.isEmpty();
-    const int available = inLists ? q->lines.size() : q->drawnLineCount();
+    void *mapped = q->lines.isEmpty() ? q->mapBuffer() : nullptr;
     bool listsChanged = false;
     for (const Range &range : qAsConst(pending)) {
         const int end = std::min(range.second, records);
         for (int i = std::max(range.first, 0); i < end; ++i) {
             const LineFlags *record = flags.at(i);
             const int vertex = record->vertexIndex();
-            if (vertex < 0 || vertex + 1 >= available)
+            if (vertex < 0)
                 continue;
             const QVector3D color = vectorOf(shade(*geometry->lines().at(i), record));
-            if (mapped) {
-                mapped[vertex].color = color;
-                mapped[vertex + 1].color = color;
-            } else if (inLists) {
-                q->lines[vertex].color = color;
-                q->lines[vertex + 1].color = color;
-                listsChanged = true;
-            } else {
-                constexpr int stride = int(sizeof(VertexData));
-                constexpr int colorOffset = int(offsetof(VertexData, color));
-                q->writeBuffer(vertex * stride + colorOffset, &color, int(sizeof(color)));
-                q->writeBuffer((vertex + 1) * stride + colorOffset, &color, int(sizeof(color)));
-            }
+            writeColor(mapped, vertex, color, listsChanged);
+            writeColor(mapped, vertex + 1, color, listsChanged);
         }
     }
     pending.clear();
-    if (mapped && !q->unmapBuffer(mapped)) {
+    if (mapped && !q->unmapBuffer(static_cast<VertexData *>(mapped))) {
         // The driver lost the buffer's contents: build them again.
         q->update();
         return false;
     }
     return listsChanged;
+}
+
+// One vertex's colour, where the last build put the vertex: the lists where
+// no GL buffer took them, else the mapped buffer, or the buffer written
+// bytewise when it cannot be mapped.
+void GcodeDrawer::GcodeDrawerImpl::writeColor(
+    void *mapped, int vertex, const QVector3D &color, bool &listsChanged)
+{
+    if (!q->lines.isEmpty()) {
+        if (vertex < q->lines.size()) {
+            q->lines[vertex].color = color;
+            listsChanged = true;
+        }
+        return;
+    }
+    int offset = 0;
+    if (compact && vertex < feedRoom) {
+        if (vertex >= feedVertices)
+            return;
+        PathVertex compactVertex {};
+        packColor(compactVertex.rgba, color);
+        offset = vertex * int(sizeof(PathVertex)) + int(offsetof(PathVertex, rgba));
+        if (mapped)
+            std::memcpy(static_cast<uchar *>(mapped) + offset, compactVertex.rgba, 4);
+        else
+            q->writeBuffer(offset, compactVertex.rgba, 4);
+        return;
+    }
+    if (compact) {
+        if (vertex - feedRoom >= rapidVertices)
+            return;
+        offset = feedRoom * int(sizeof(PathVertex)) + (vertex - feedRoom) * int(sizeof(VertexData))
+            + int(offsetof(VertexData, color));
+    } else {
+        if (vertex >= q->drawnLineCount())
+            return;
+        offset = vertex * int(sizeof(VertexData)) + int(offsetof(VertexData, color));
+    }
+    if (mapped)
+        std::memcpy(static_cast<uchar *>(mapped) + offset, &color, sizeof(color));
+    else
+        q->writeBuffer(offset, &color, int(sizeof(color)));
+}
+
+bool GcodeDrawer::GcodeDrawerImpl::bindThinIndex(int factor)
+{
+    if (!thinIndex) {
+        thinIndex = std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::IndexBuffer);
+        thinFactor = 0;
+    }
+    if (!thinIndex->isCreated() && !thinIndex->create())
+        return false;
+    if (!thinIndex->bind())
+        return false;
+    if (thinFactor == factor)
+        return true;
+    // The feeds are numbered among themselves: the rapids lie elsewhere.
+    const QVector<Range> runs = q->thinnedSegments(factor);
+    std::vector<GLuint> indexes;
+    indexes.reserve(size_t(2 * runs.size()));
+    int feed = 0;
+    for (const Range &run : runs) {
+        if (segments[size_t(run.first)] & Rapid)
+            continue;
+        indexes.push_back(GLuint(2 * feed));
+        feed += run.second - run.first;
+        indexes.push_back(GLuint(2 * feed - 1));
+    }
+    thinIndex->allocate(indexes.data(), int(indexes.size() * sizeof(GLuint)));
+    thinFactor = factor;
+    thinCount = int(indexes.size());
+    return true;
+}
+
+int GcodeDrawer::GcodeDrawerImpl::drawCompact(QOpenGLShaderProgram *program)
+{
+    QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
+    QOpenGLBuffer *buffer = q->vertexBuffer();
+    if (!buffer->bind())
+        return 0;
+    const int position = program->attributeLocation("a_position");
+    const int color = program->attributeLocation("a_color");
+    const int data = program->attributeLocation("a_data");
+    const int type = program->attributeLocation("a_type");
+    constexpr int stride = int(sizeof(PathVertex));
+    // The feeds: position and colour from the buffer, plain lines.
+    if (position >= 0)
+        program->setAttributeBuffer(position, GL_FLOAT, 0, 3, stride);
+    if (color >= 0) {
+        program->setAttributeBuffer(
+            color, GL_UNSIGNED_BYTE, int(offsetof(PathVertex, rgba)), 4, stride);
+    }
+    if (data >= 0) {
+        program->disableAttributeArray(data);
+        program->setAttributeValue(data, 0.0f, 0.0f, 0.0f);
+    }
+    if (type >= 0) {
+        program->disableAttributeArray(type);
+        program->setAttributeValue(type, float(VertexData::Line));
+    }
+    gl->glLineWidth(float(q->lineWidth()));
+
+    int drawn = 0;
+    SceneView *shownBy = q->view();
+    const int factor = q->thinningFor(shownBy ? shownBy->vertexBudget() : -1);
+    if (factor > 1 && bindThinIndex(factor)) {
+        gl->glDrawElements(GL_LINES, thinCount, GL_UNSIGNED_INT, nullptr);
+        thinIndex->release();
+        drawn += thinCount;
+        shownBy->noteThinned();
+    } else if (feedVertices > 0) {
+        gl->glDrawArrays(GL_LINES, 0, feedVertices);
+        drawn += feedVertices;
+    }
+
+    // The rapids and the markers: whole vertices after the feeds' room.
+    ShaderDrawable::bindAttributes(program, feedRoom * stride);
+    if (rapidVertices > 0)
+        gl->glDrawArrays(GL_LINES, 0, rapidVertices);
+    if (markerCount > 0)
+        gl->glDrawArrays(GL_POINTS, rapidVertices, markerCount);
+    drawn += rapidVertices + markerCount;
+    // As every other draw of this buffer expects it.
+    ShaderDrawable::bindAttributes(program);
+    buffer->release();
+    return drawn;
 }
 
 double GcodeDrawer::GcodeDrawerImpl::rasterScaleFor(const QSize &size)
@@ -322,6 +593,8 @@ void GcodeDrawer::GcodeDrawerImpl::plotLine(int i)
 bool GcodeDrawer::GcodeDrawerImpl::prepareRaster()
 {
     qDebug() << "preparing raster" << q;
+    compact = false;
+    segments.clear();
     const QSize size = q->rasterSize();
     rasterScale = rasterScaleFor(size);
     rasterLower = geometry->info().bounds().lower();
@@ -387,13 +660,15 @@ GcodeDrawer::GcodeDrawer(QObject *parent)
     setPointSize(defaultPointSize);
     // The GL buffer keeps the only copy of the vertices.
     setKeepsLists(false);
-    auto *timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, [this] {
+    // The first queued line starts it.
+    d->recolourTimer = new QTimer(this);
+    d->recolourTimer->setSingleShot(true);
+    d->recolourTimer->setInterval(recolourIntervalMs);
+    connect(d->recolourTimer, &QTimer::timeout, this, [this] {
         // Marks dirty without dropping the queued ranges, unlike update().
         if (!d->pending.isEmpty())
             ShaderDrawable::update();
     });
-    timer->start(recolourIntervalMs);
 }
 
 GcodeDrawer::~GcodeDrawer() = default;
@@ -426,6 +701,8 @@ void GcodeDrawer::markChanged(int first, int end)
 {
     if (!d->vertexDataReady || end <= first)
         return;
+    if (!d->recolourTimer->isActive())
+        d->recolourTimer->start();
     // The entries stay sorted; the new range absorbs every entry that it
     // overlaps or touches.
     Range added(first, end);
@@ -450,33 +727,39 @@ const QVector<GcodeDrawer::Range> &GcodeDrawer::pendingRanges() const { return d
 
 bool GcodeDrawer::isVertexDataReady() const { return d->vertexDataReady; }
 
-void GcodeDrawer::setDrawMode(const int &mode) { d->drawMode = mode; }
+void GcodeDrawer::setDrawMode(const int &mode) { d->store(d->drawMode, mode); }
 
-void GcodeDrawer::setShowG0Path(bool show) { d->showG0Path = show; }
+void GcodeDrawer::setShowG0Path(bool show) { d->store(d->showG0Path, show); }
 
 bool GcodeDrawer::simplify() const { return d->simplify; }
 
-void GcodeDrawer::setSimplify(bool simplify) { d->simplify = simplify; }
+void GcodeDrawer::setSimplify(bool simplify) { d->store(d->simplify, simplify); }
 
 double GcodeDrawer::simplifyPrecision() const { return d->simplifyPrecision; }
 
-void GcodeDrawer::setSimplifyPrecision(double precision) { d->simplifyPrecision = precision; }
+void GcodeDrawer::setSimplifyPrecision(double precision)
+{
+    d->store(d->simplifyPrecision, precision);
+}
 
 bool GcodeDrawer::grayscaleSegments() const { return d->grayscaleSegments; }
 
-void GcodeDrawer::setGrayscaleSegments(bool grayscale) { d->grayscaleSegments = grayscale; }
+void GcodeDrawer::setGrayscaleSegments(bool grayscale)
+{
+    d->store(d->grayscaleSegments, grayscale);
+}
 
 int GcodeDrawer::grayscaleCode() const { return d->grayscaleCode; }
 
-void GcodeDrawer::setGrayscaleCode(const int &code) { d->grayscaleCode = code; }
+void GcodeDrawer::setGrayscaleCode(const int &code) { d->store(d->grayscaleCode, code); }
 
 int GcodeDrawer::grayscaleMin() const { return d->grayscaleMin; }
 
-void GcodeDrawer::setGrayscaleMin(int min) { d->grayscaleMin = min; }
+void GcodeDrawer::setGrayscaleMin(int min) { d->store(d->grayscaleMin, min); }
 
 int GcodeDrawer::grayscaleMax() const { return d->grayscaleMax; }
 
-void GcodeDrawer::setGrayscaleMax(int max) { d->grayscaleMax = max; }
+void GcodeDrawer::setGrayscaleMax(int max) { d->store(d->grayscaleMax, max); }
 
 QColor GcodeDrawer::colorNormal() const { return d->colors[GcodeDrawerImpl::Normal]; }
 
@@ -509,9 +792,43 @@ QColor GcodeDrawer::colorEnd() const { return d->colors[GcodeDrawerImpl::End]; }
 
 void GcodeDrawer::setColorEnd(const QColor &color) { d->setColor(GcodeDrawerImpl::End, color); }
 
-void GcodeDrawer::setZMovementColored(bool colored) { d->zMovementColored = colored; }
+void GcodeDrawer::setZMovementColored(bool colored) { d->store(d->zMovementColored, colored); }
+
+void GcodeDrawer::updateIfChanged()
+{
+    if (d->lookChanged || !d->vertexDataReady)
+        update();
+}
 
 const QImage &GcodeDrawer::rasterImage() const { return d->rasterImage; }
+
+QVector<GcodeDrawer::Range> GcodeDrawer::thinnedSegments(int factor) const
+{
+    // Each run of joined segments, cut every factor segments, becomes one.
+    QVector<Range> runs;
+    const std::vector<quint8> &segments = d->segments;
+    const int count = int(segments.size());
+    runs.reserve(count / std::max(factor, 1) + 1);
+    for (int s = 0; s < count; ++s) {
+        const int runStart = s;
+        while (s - runStart + 1 < factor && s + 1 < count && (segments[size_t(s)] & JoinsNext))
+            ++s;
+        runs.append(Range(runStart, s + 1));
+    }
+    return runs;
+}
+
+int GcodeDrawer::thinningFor(int vertexBudget) const
+{
+    const int vertices = 2 * int(d->segments.size());
+    if (vertexBudget <= 0 || vertices <= vertexBudget || d->drawMode != Vectors)
+        return 1;
+    // Powers of two, so that a budget that wavers does not rebuild the list.
+    int factor = 2;
+    while (qint64(vertices) > qint64(vertexBudget) * factor)
+        factor *= 2;
+    return factor;
+}
 
 QColor GcodeDrawer::segmentColor(int i) const { return d->colorOf(d->shadeAt(i)); }
 
@@ -561,3 +878,10 @@ bool GcodeDrawer::updateData()
 }
 
 QSize GcodeDrawer::rasterSize() { return d->geometry->imageSize(); }
+
+int GcodeDrawer::drawVertices(QOpenGLShaderProgram *program)
+{
+    if (d->compact && d->drawMode == Vectors)
+        return d->drawCompact(program);
+    return ShaderDrawable::drawVertices(program);
+}

@@ -15,7 +15,12 @@ class GCodeGeometry;
 // or, in raster mode, one pixel per segment end on a textured rectangle.
 // Progress recolours the queued lines in place, at most every 100 ms, instead
 // of rebuilding. The vertices are built straight into the GL buffer and kept
-// nowhere else.
+// nowhere else, the feed segments as vertices of position and colour alone
+// (16 bytes), the rapids, whose dashes need more, and the markers as whole
+// vertices after them. A frame that may draw fewer vertices than the path
+// has draws the feeds thinned: runs of joined segments as single segments
+// between vertices of the buffer, through an index list, so they keep their
+// colours.
 class GcodeDrawer : public ShaderDrawable
 {
     Q_OBJECT
@@ -44,7 +49,8 @@ public:
     const QVector<Range> &pendingRanges() const;
     bool isVertexDataReady() const;
 
-    // Plain stores: the owner calls update() when a rebuild is wanted.
+    // Plain stores: the owner calls update(), or updateIfChanged(), when a
+    // rebuild is wanted.
     void setDrawMode(const int &mode);
     void setShowG0Path(bool show);
     bool simplify() const;
@@ -71,9 +77,19 @@ public:
     QColor colorEnd() const;
     void setColorEnd(const QColor &color);
     void setZMovementColored(bool colored);
+    // Rebuilds at the next draw when a setter above changed what the path
+    // looks like since the last build.
+    void updateIfChanged();
 
     // The raster of the last raster build; null when none was made.
     const QImage &rasterImage() const;
+    // How many segments a frame that may draw this many vertices joins into
+    // one: 1 for none, else a power of two.
+    int thinningFor(int vertexBudget) const;
+    // The segments of the last vector build (first, one past the last) that
+    // a thinned frame draws as one each: runs of segments that join end to
+    // start and are of one kind, cut every factor segments.
+    QVector<Range> thinnedSegments(int factor) const;
 
     QColor segmentColor(int i) const;
     QVector3D segmentColorVector(int i) const;
@@ -92,6 +108,7 @@ public:
 protected:
     // The raster's size in pixels: the geometry's image size.
     virtual QSize rasterSize();
+    int drawVertices(QOpenGLShaderProgram *program) override;
 
 private:
     class GcodeDrawerImpl;

@@ -2,7 +2,9 @@
 
 #include "machine/octantview.h"
 #include "util/fuzzycompare.h"
+#include "util/postable.h"
 #include "visualiser/scene/adrawable.h"
+#include "visualiser/scene/sceneview.h"
 
 #include <QDebug>
 #include <QEasingCurve>
@@ -25,7 +27,27 @@ namespace {
 constexpr double maxPitch = 89.9000015258789;
 constexpr double defaultDistance = 200;
 constexpr float maxFieldOfView = 0.48995733f;
-constexpr double animationSeconds = 0.2;
+constexpr double animationMs = 200;
+// What a busy frame's OpenGL pass may cost: a reply of the controller that
+// comes meanwhile waits for it.
+constexpr double busyFrameMs = 4.0;
+// Frames paint at most this share of the thread's time: the rest is the
+// link's and the windows'.
+constexpr double paintShare = 0.05;
+// A scene still for this long, with no job streaming, is drawn whole.
+constexpr int settleMs = 400;
+// A thinned path keeps at least this many vertices, and only frames that
+// drew as many measure the cost of one.
+constexpr int minBusyVertices = 20000;
+// A frame waits for the calls of a burst (the link's replies) to run, for
+// at most this long.
+constexpr int maxWaitForBurstMs = 50;
+// A repaint asked of the widget that has not come by then is asked again:
+// the window system may drop one.
+constexpr int lostRepaintMs = 250;
+// The longest pause between busy frames: the view keeps up with a job at
+// least this often.
+constexpr int maxPauseMs = 500;
 
 QMatrix4x4 toQMatrix(const Matrix4x4 &matrix)
 {
@@ -57,21 +79,47 @@ Bounds zeroBounds()
 
 } // namespace
 
+// What the drawables see of the renderer.
+class Renderer::View : public SceneView
+{
+public:
+    explicit View(Renderer *renderer)
+        : m_renderer(renderer)
+    { }
+    void requestFrame() override { m_renderer->requestFrame(); }
+    int vertexBudget() const override { return m_renderer->m_frameBudget; }
+
+private:
+    Renderer *m_renderer;
+};
+
 Renderer::Renderer(QObject *parent)
     : QObject(parent)
+    , m_sceneView(std::make_unique<View>(this))
 {
     initShaderResources();
-    if (OctantView *octant = OctantView::instance())
-        connect(octant, &OctantView::changed, this, &Renderer::updateView);
+    m_clock.start();
+    if (OctantView *octant = OctantView::instance()) {
+        connect(octant, &OctantView::changed, this, [this] {
+            updateView();
+            cameraChanged();
+        });
+    }
+    // Counts only while frames are painted: an idle view wakes nobody.
     m_fpsTimer.setInterval(1000);
     connect(&m_fpsTimer, &QTimer::timeout, this, [this] {
         m_fpsMeasured = m_framesThisSecond;
         m_framesThisSecond = 0;
+        if (m_fpsMeasured == 0)
+            m_fpsTimer.stop();
     });
-    m_fpsTimer.start();
 }
 
-Renderer::~Renderer() { m_frameTimer.stop(); }
+Renderer::~Renderer()
+{
+    m_frameTimer.stop();
+    m_settleTimer.stop();
+}
 
 void Renderer::setDefaultFormat(int swapInterval)
 {
@@ -83,7 +131,36 @@ void Renderer::setDefaultFormat(int swapInterval)
     QSurfaceFormat::setDefaultFormat(QGLFormat::toSurfaceFormat(format));
 }
 
-void Renderer::addDrawable(ADrawable *drawable) { m_drawables.append(drawable); }
+void Renderer::addDrawable(ADrawable *drawable)
+{
+    m_drawables.append(drawable);
+    drawable->setView(m_sceneView.get());
+    requestFrame();
+}
+
+void Renderer::setAntialiasing(bool on)
+{
+    m_antialiasing = on;
+    requestFrame();
+}
+
+void Renderer::setMsaa(bool on)
+{
+    m_msaa = on;
+    requestFrame();
+}
+
+void Renderer::setZBuffer(bool on)
+{
+    m_zBuffer = on;
+    requestFrame();
+}
+
+void Renderer::setBackgroundColor(const QColor &color)
+{
+    m_backgroundColor = color;
+    requestFrame();
+}
 
 void Renderer::setFps(int fps)
 {
@@ -91,7 +168,43 @@ void Renderer::setFps(int fps)
         return;
     m_fps = fps;
     m_frameInterval = m_vsync ? 0 : 1000 / fps;
-    m_frameTimer.start(m_frameInterval, Qt::PreciseTimer, this);
+}
+
+void Renderer::setUpdatesEnabled(bool on)
+{
+    m_updatesEnabled = on;
+    // A repaint asked of a widget that went hidden never came.
+    m_repaintAskedAt = -1;
+    scheduleFrame();
+}
+
+void Renderer::setStreaming(bool on)
+{
+    if (on == m_streaming)
+        return;
+    m_streaming = on;
+    // The whole path follows once the scene is still.
+    if (!on && m_lastFrameThinned)
+        m_settleTimer.start(settleMs, this);
+}
+
+void Renderer::requestFrame()
+{
+    const qint64 now = m_clock.elapsed();
+    // A change right after a frame: the scene is moving.
+    if (m_lastFrameEnd >= 0 && now - m_lastFrameEnd < settleMs)
+        m_lastBusy = now;
+    m_frameWanted = true;
+    scheduleFrame();
+}
+
+SceneView *Renderer::sceneView() const { return m_sceneView.get(); }
+
+int Renderer::busyVertexBudget() const
+{
+    if (m_msPerVertex <= 0)
+        return minBusyVertices;
+    return std::max(minBusyVertices, int(std::min(busyFrameMs / m_msPerVertex, 1e9)));
 }
 
 void Renderer::setPerspective(bool on)
@@ -99,6 +212,7 @@ void Renderer::setPerspective(bool on)
     m_perspective = on;
     updateProjection();
     updateView();
+    cameraChanged();
 }
 
 void Renderer::setTopView()
@@ -133,6 +247,8 @@ void Renderer::setDisplayedBounds(ADrawable *drawable)
 {
     m_displayedBounds = drawable ? drawable->bounds() : zeroBounds();
     m_displayedLocalBounds = drawable ? drawable->localBounds() : zeroBounds();
+    // The overlay prints them.
+    requestFrame();
 }
 
 void Renderer::initializeGL()
@@ -141,6 +257,9 @@ void Renderer::initializeGL()
     m_program = std::make_unique<QOpenGLShaderProgram>();
     m_program->addShaderFromSourceFile(QOpenGLShader::Vertex, ":/shaders/vshader.glsl");
     m_program->addShaderFromSourceFile(QOpenGLShader::Fragment, ":/shaders/fshader.glsl");
+    // Some drivers draw nothing while attribute 0 is not an array: the one
+    // array every drawable has is the position.
+    m_program->bindAttributeLocation("a_position", 0);
     m_program->link();
     qDebug() << "shader program created";
     m_initialized = true;
@@ -162,6 +281,8 @@ void Renderer::resizeGL(int width, int height)
 {
     glViewport(0, 0, width, height);
     updateProjection();
+    // A window being resized paints at every step: thinned, like a move.
+    m_lastBusy = m_clock.elapsed();
     Q_EMIT resizedGL();
 }
 
@@ -169,12 +290,45 @@ void Renderer::paintGL()
 {
     if (!m_initialized)
         return;
+    // The repaint came: whatever was timed for it is timed again afterwards.
+    m_repaintAskedAt = -1;
+    m_frameTimer.stop();
+    m_frameWanted = false;
+    const qint64 start = m_clock.elapsed();
+    QElapsedTimer timer;
+    timer.start();
     QPainter painter(paintDevice());
     painter.beginNativePainting();
+    // Nothing measured yet counts as busy: a long path's first frame is thin
+    // and measured. After a thin frame the next ones stay thin until the
+    // view has been still for a moment; then the whole path follows.
+    const bool whole = std::exchange(m_wholeFrameDue, false);
+    const bool stillSinceThin = !m_lastFrameThinned || start - m_lastFrameEnd >= settleMs;
+    m_frameBudget
+        = !whole && (isBusy() || m_msPerVertex <= 0 || !stillSinceThin) ? busyVertexBudget() : -1;
+    m_sceneView->takeThinned();
     drawScene();
+    const bool thinned = m_sceneView->takeThinned();
+    // The pass is timed to its end on the GPU, or the next frame would pay.
+    glFinish();
+    const double passMs = double(timer.nsecsElapsed()) * 1e-6;
+    m_frameBudget = -1;
     painter.endNativePainting();
     paintOverlays(painter);
+    painter.end();
     ++m_framesThisSecond;
+    ++m_frameCount;
+    if (!m_fpsTimer.isActive())
+        m_fpsTimer.start();
+    m_lastFrameStart = start;
+    m_lastFrameEnd = m_clock.elapsed();
+    m_lastPaintMs = double(timer.nsecsElapsed()) * 1e-6;
+    m_lastFrameMs = passMs;
+    m_lastFrameThinned = thinned;
+    measureFrame(passMs, m_vertexCount);
+    if (thinned)
+        m_settleTimer.start(settleMs, this);
+    scheduleFrame();
 }
 
 void Renderer::fitDrawable(ADrawable *drawable)
@@ -192,6 +346,7 @@ void Renderer::fitDrawable(ADrawable *drawable)
     resetZoomPan();
     updateProjection();
     updateView();
+    requestFrame();
 }
 
 void Renderer::updateView()
@@ -235,27 +390,121 @@ void Renderer::onZoomChanged()
 {
     updateProjection();
     updateView();
+    cameraChanged();
 }
 
-void Renderer::onPanChanged() { updateProjection(); }
+void Renderer::onPanChanged()
+{
+    updateProjection();
+    cameraChanged();
+}
 
 void Renderer::onRotationChanged()
 {
     m_animating = false;
     updateView();
+    cameraChanged();
     Q_EMIT rotationChanged();
 }
 
 void Renderer::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != m_frameTimer.timerId()) {
+    if (event->timerId() == m_frameTimer.timerId()) {
+        m_frameTimer.stop();
+        onFrameTimer();
+    } else if (event->timerId() == m_settleTimer.timerId()) {
+        m_settleTimer.stop();
+        // Still since the thinned frame: the whole scene, once.
+        if (!m_streaming && m_lastFrameThinned && !isBusy()) {
+            m_frameWanted = true;
+            m_wholeFrameDue = true;
+            scheduleFrame();
+        } else if (!m_streaming && m_lastFrameThinned) {
+            m_settleTimer.start(settleMs, this);
+        }
+    } else {
         QObject::timerEvent(event);
+    }
+}
+
+void Renderer::cameraChanged()
+{
+    m_lastBusy = m_clock.elapsed();
+    m_frameWanted = true;
+    scheduleFrame();
+}
+
+bool Renderer::isRepaintAsked() const
+{
+    return m_repaintAskedAt >= 0 && m_clock.elapsed() - m_repaintAskedAt < lostRepaintMs;
+}
+
+bool Renderer::isBusy() const
+{
+    return m_streaming || m_animating
+        || (m_lastBusy >= 0 && m_clock.elapsed() - m_lastBusy < settleMs);
+}
+
+void Renderer::scheduleFrame()
+{
+    const bool paint = m_frameWanted && m_updatesEnabled;
+    if (m_frameTimer.isActive() || (!paint && !m_animating))
+        return;
+    qint64 delay = 0;
+    if (isRepaintAsked()) {
+        // Looked at again when it should have come.
+        m_frameTimer.start(
+            int(m_repaintAskedAt + lostRepaintMs - m_clock.elapsed()), Qt::PreciseTimer, this);
         return;
     }
-    if (m_animating)
+    if (m_lastFrameStart >= 0) {
+        const qint64 now = m_clock.elapsed();
+        // At most fps frames a second, and busy frames pause long enough to
+        // keep painting to its share of the time. A whole frame, drawn once
+        // the scene is still, says nothing of the frames that follow it.
+        const qint64 byRate = m_lastFrameStart + std::max(m_frameInterval, 0);
+        const double pause = m_lastFrameThinned || isBusy()
+            ? std::min(m_lastPaintMs * (1 - paintShare) / paintShare, double(maxPauseMs))
+            : 0;
+        const qint64 byShare = m_lastFrameEnd + qint64(pause);
+        delay = std::max<qint64>(0, std::max(byRate, byShare) - now);
+    }
+    m_frameTimer.start(int(delay), Qt::PreciseTimer, this);
+}
+
+void Renderer::onFrameTimer()
+{
+    // Replies that wait to be taken come first: a frame never stands
+    // between them.
+    const qint64 now = m_clock.elapsed();
+    if (batchedCallsWaiting()) {
+        if (m_waitingForBurstSince < 0)
+            m_waitingForBurstSince = now;
+        if (now - m_waitingForBurstSince < maxWaitForBurstMs) {
+            m_frameTimer.start(1, Qt::PreciseTimer, this);
+            return;
+        }
+    }
+    m_waitingForBurstSince = -1;
+    if (m_animating) {
         stepAnimation();
-    if (m_updatesEnabled)
+        m_frameWanted = true;
+    }
+    if (m_frameWanted && m_updatesEnabled && !isRepaintAsked() && widget()) {
+        m_repaintAskedAt = now;
         ARenderer::update();
+    }
+    // An animation steps on while nothing paints it; a lost repaint is
+    // asked again.
+    if (m_animating || (m_frameWanted && m_updatesEnabled))
+        scheduleFrame();
+}
+
+void Renderer::measureFrame(double ms, int vertices)
+{
+    // Frames of few vertices cost mostly what every frame costs.
+    if (vertices >= minBusyVertices / 2)
+        m_msPerVertex = ms / vertices;
 }
 
 void Renderer::updateProjection()
@@ -314,22 +563,21 @@ void Renderer::startAnimation(double pitch, double yaw)
     m_targetPitch = pitch;
     m_targetYaw = yaw;
     m_animating = true;
-    m_animationFrame = 0;
+    m_animationStart = m_clock.elapsed();
+    scheduleFrame();
 }
 
 void Renderer::stepAnimation()
 {
-    double t = m_animationFrame / (m_fpsMeasured * animationSeconds);
-    ++m_animationFrame;
+    // By the clock: frames come only as fast as they can be drawn.
+    const double t = double(m_clock.elapsed() - m_animationStart) / animationMs;
     if (t >= 1)
         m_animating = false;
-    // Before the first second is measured the step is 0 / 0: start there.
-    if (std::isnan(t))
-        t = 0;
     const double e = QEasingCurve(QEasingCurve::OutExpo).valueForProgress(qBound(0.0, t, 1.0));
     setAngles(m_startPitch + (m_targetPitch - m_startPitch) * e,
         m_startYaw + (m_targetYaw - m_startYaw) * e);
     updateView();
+    m_lastBusy = m_clock.elapsed();
 }
 
 void Renderer::drawScene()

@@ -6,6 +6,7 @@
 
 #include <QBasicTimer>
 #include <QColor>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QOpenGLFunctions>
@@ -16,11 +17,22 @@
 class ADrawable;
 class QOpenGLShaderProgram;
 class QPainter;
+class SceneView;
 
 // Draws the top-level drawables on the GL surface: one OpenGL pass with the
 // built-in shader program, then one QPainter pass for overlays. Holds the
 // camera's look-at centre and distance and the projection; the angles, zoom
 // and pan come from the gestures.
+//
+// Frames are painted on change only: drawables, the camera and the overlay
+// ask for one, and the frame timer paces them, at most fps a second and so
+// that painting takes a small share of the thread. A frame waits for the
+// batched calls of the turn, such as the replies the link is taking, so that
+// it never stands between two of them. Each frame's OpenGL pass
+// is timed; when drawing everything costs more than a busy frame may, frames
+// that follow one another (the camera moving, a job streaming) draw the long
+// paths thinned, and the whole scene follows once it has been still for a
+// moment and no job streams.
 class Renderer : public QObject, public QOpenGLFunctions, public ARenderer
 {
     Q_OBJECT
@@ -36,18 +48,43 @@ public:
     void addDrawable(ADrawable *drawable);
     const QList<ADrawable *> &drawables() const { return m_drawables; }
 
-    void setAntialiasing(bool on) { m_antialiasing = on; }
-    void setMsaa(bool on) { m_msaa = on; }
+    void setAntialiasing(bool on);
+    void setMsaa(bool on);
     void setVsync(bool on) { m_vsync = on; }
-    void setZBuffer(bool on) { m_zBuffer = on; }
-    void setBackgroundColor(const QColor &color) { m_backgroundColor = color; }
-    // Repaints fps times a second, or at every buffer swap with vsync;
-    // ignored when not positive.
+    void setZBuffer(bool on);
+    void setBackgroundColor(const QColor &color);
+    // Repaints at most fps times a second, or at every buffer swap with
+    // vsync; ignored when not positive.
     void setFps(int fps);
     // Milliseconds between repaints; -1 before the first setFps.
     int frameInterval() const { return m_frameInterval; }
     // The frame timer repaints only while this is on (the view is shown).
-    void setUpdatesEnabled(bool on) { m_updatesEnabled = on; }
+    void setUpdatesEnabled(bool on);
+    // While a job streams every frame counts as busy.
+    void setStreaming(bool on);
+    bool isStreaming() const { return m_streaming; }
+
+    // Asks for a frame: it comes at most fps times a second, and only while
+    // updates are enabled.
+    void requestFrame();
+    // What the drawables ask frames of.
+    SceneView *sceneView() const;
+    // Frames painted so far.
+    int frameCount() const { return m_frameCount; }
+    // A frame is on its way: timed, asked of the widget, or the whole scene
+    // after thinned frames.
+    bool isFrameScheduled() const
+    {
+        return m_frameTimer.isActive() || isRepaintAsked() || m_settleTimer.isActive();
+    }
+    // The milliseconds of the last frame's OpenGL pass, and whether it drew
+    // thinned paths.
+    double lastFrameMs() const { return m_lastFrameMs; }
+    bool isLastFrameThinned() const { return m_lastFrameThinned; }
+    // The most vertices a drawable draws in a busy frame, by the measured
+    // cost of a vertex; at least a floor that keeps a path readable, and the
+    // floor while nothing is measured.
+    int busyVertexBudget() const;
     void setPerspective(bool on);
 
     void setTopView();
@@ -89,12 +126,21 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    class View;
+
     void updateProjection();
     void fitDistance();
     void startAnimation(double pitch, double yaw);
     void stepAnimation();
     void drawScene();
     void paintOverlays(QPainter &painter);
+    // The camera moved: a busy moment, and a frame.
+    void cameraChanged();
+    void scheduleFrame();
+    void onFrameTimer();
+    void measureFrame(double ms, int vertices);
+    bool isBusy() const;
+    bool isRepaintAsked() const;
 
     double m_startPitch = 0;
     double m_startYaw = 0;
@@ -107,9 +153,32 @@ private:
     int m_framesThisSecond = 0;
     int m_fpsMeasured = 0;
     int m_fps = 60;
-    int m_animationFrame = 0;
     int m_frameInterval = -1;
     int m_vertexCount = 0;
+    int m_frameCount = 0;
+    // Milliseconds on m_clock: the animation's start, the start and end of
+    // the last frame, the last busy moment (a camera change, a frame
+    // requested right after another).
+    QElapsedTimer m_clock;
+    qint64 m_animationStart = 0;
+    qint64 m_lastFrameStart = -1;
+    qint64 m_lastFrameEnd = -1;
+    qint64 m_lastBusy = -1;
+    qint64 m_waitingForBurstSince = -1;
+    double m_lastFrameMs = 0;
+    double m_lastPaintMs = 0;
+    // Measured cost of a vertex in the OpenGL pass, from frames that drew
+    // many; 0 before the first.
+    double m_msPerVertex = 0;
+    // The budget of the frame being drawn.
+    int m_frameBudget = -1;
+    bool m_lastFrameThinned = false;
+    // The next frame draws everything: the scene is still after thinned ones.
+    bool m_wholeFrameDue = false;
+    bool m_frameWanted = false;
+    // When the widget was asked to repaint, -1 once it did.
+    qint64 m_repaintAskedAt = -1;
+    bool m_streaming = false;
     bool m_antialiasing = false;
     bool m_msaa = false;
     bool m_vsync = false;
@@ -119,7 +188,9 @@ private:
     bool m_updatesEnabled = false;
     bool m_initialized = false;
     QBasicTimer m_frameTimer;
+    QBasicTimer m_settleTimer;
     QTimer m_fpsTimer;
+    std::unique_ptr<View> m_sceneView;
     QList<ADrawable *> m_drawables;
     std::unique_ptr<QOpenGLShaderProgram> m_program;
     Matrix4x4 m_projection;

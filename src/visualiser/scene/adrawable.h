@@ -1,16 +1,19 @@
 #pragma once
 
 #include "gcode/bounds.h"
+#include "sceneview.h"
 #include "util/matrix4x4.h"
 
 #include <QObject>
+#include <QPointer>
 
 class QOpenGLShaderProgram;
 class QPainter;
 class QVector3D;
 
 // A node of the 3D view's scene: drawn with OpenGL, then painted over with a
-// QPainter, measured for fitting the view.
+// QPainter, measured for fitting the view. A node whose look changes asks the
+// view that shows it for a frame; nothing repaints an unchanged scene.
 class ADrawable : public QObject
 {
     Q_OBJECT
@@ -31,8 +34,17 @@ public:
     virtual void setRotation(const QVector3D &axis, double degrees) = 0;
 
     bool isVisible() const { return m_visible; }
-    void setVisible(bool visible) { m_visible = visible; }
+    void setVisible(bool visible);
+
+    // The view that draws this node, null until it first does: the renderer
+    // sets it on its drawables, a composite hands its own to its children.
+    SceneView *view() const { return m_view.data(); }
+    void setView(SceneView *view);
+    // Asks the view for a frame; nothing before the node was first drawn,
+    // whose frame shows it as it is.
+    void requestFrame() const;
 
 private:
+    QPointer<SceneView> m_view;
     bool m_visible = true;
 };

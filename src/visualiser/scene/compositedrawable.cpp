@@ -4,13 +4,25 @@ CompositeDrawable::CompositeDrawable(QObject *parent)
     : ADrawable(parent)
 { }
 
-void CompositeDrawable::removeChild(ADrawable *child) { m_children.removeOne(child); }
+QList<ADrawable *> &CompositeDrawable::children()
+{
+    requestFrame();
+    return m_children;
+}
+
+void CompositeDrawable::removeChild(ADrawable *child)
+{
+    if (m_children.removeOne(child))
+        requestFrame();
+}
 
 int CompositeDrawable::draw(QOpenGLShaderProgram *program, double scale)
 {
     int count = 0;
-    for (ADrawable *child : qAsConst(m_children))
+    for (ADrawable *child : qAsConst(m_children)) {
+        child->setView(view());
         count += child->draw(program, scale);
+    }
     return count;
 }
 

@@ -12,11 +12,14 @@ class CompositeDrawable : public ADrawable
 public:
     explicit CompositeDrawable(QObject *parent = nullptr);
 
-    QList<ADrawable *> &children() { return m_children; }
+    // For changing the list: the next frame shows the change.
+    QList<ADrawable *> &children();
+    const QList<ADrawable *> &children() const { return m_children; }
     // The first occurrence only; never deletes.
     void removeChild(ADrawable *child);
 
-    // Every child is drawn, visible or not: a hidden leaf skips itself.
+    // Every child is drawn, visible or not: a hidden leaf skips itself. Each
+    // learns the composite's view here.
     int draw(QOpenGLShaderProgram *program, double scale) override;
     void paint(QPainter *painter, const Matrix4x4 &screenMatrix, double pixelScale) override;
     // The union of the visible children's boxes; the zero box without any.

@@ -18,7 +18,10 @@ ProxyDrawable::ProxyDrawable(ADrawable *target, QObject *parent)
 
 int ProxyDrawable::draw(QOpenGLShaderProgram *program, double scale)
 {
-    return m_target ? m_target->draw(program, scale) : 0;
+    if (!m_target)
+        return 0;
+    m_target->setView(view());
+    return m_target->draw(program, scale);
 }
 
 void ProxyDrawable::paint(QPainter *painter, const Matrix4x4 &screenMatrix, double pixelScale)

@@ -9,6 +9,7 @@
 #include <QOpenGLVertexArrayObject>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -68,8 +69,9 @@ int ShaderDrawable::draw(QOpenGLShaderProgram *program, double scale)
     prepareBuffers(program);
     if (!isVisible())
         return 0;
+    // Follows the view's scale, whose change asked for this frame already.
     if (m_sizeRelative)
-        setScale(scale * m_relativeFactor);
+        applyScale(scale * m_relativeFactor, false);
     program->setUniformValue(
         "m_matrix", *reinterpret_cast<const GLfloat(*)[4][4]>(m_modelMatrix.data()));
 
@@ -83,6 +85,17 @@ int ShaderDrawable::draw(QOpenGLShaderProgram *program, double scale)
         bindAttributes(program);
     }
 
+    const int drawn = drawVertices(program);
+
+    if (bufferBound)
+        m_buffer->release();
+    if (vaoBound)
+        m_vao->release();
+    return drawn;
+}
+
+int ShaderDrawable::drawVertices(QOpenGLShaderProgram *program)
+{
     QOpenGLFunctions *gl = QOpenGLContext::currentContext()->functions();
     const int t = m_drawnTriangles;
     const int l = m_drawnLines;
@@ -100,11 +113,6 @@ int ShaderDrawable::draw(QOpenGLShaderProgram *program, double scale)
     }
     if (p > 0)
         gl->glDrawArrays(GL_POINTS, t + l, p);
-
-    if (bufferBound)
-        m_buffer->release();
-    if (vaoBound)
-        m_vao->release();
     return t + l + p;
 }
 
@@ -126,7 +134,19 @@ Bounds ShaderDrawable::localBounds()
     return box;
 }
 
-void ShaderDrawable::update() { m_dirty = true; }
+void ShaderDrawable::update()
+{
+    m_dirty = true;
+    requestFrame();
+}
+
+void ShaderDrawable::setLineWidth(double width)
+{
+    if (width == m_lineWidth)
+        return;
+    m_lineWidth = width;
+    requestFrame();
+}
 
 void ShaderDrawable::setRotation(const QVector3D &axis, double degrees)
 {
@@ -136,12 +156,14 @@ void ShaderDrawable::setRotation(const QVector3D &axis, double degrees)
 
 QVector3D ShaderDrawable::pointData() const { return QVector3D(float(m_pointSize), 0, 0); }
 
-void ShaderDrawable::setScale(double scale)
+void ShaderDrawable::setScale(double scale) { applyScale(scale, true); }
+
+void ShaderDrawable::applyScale(double scale, bool announce)
 {
     m_scale = scale;
     m_scaleMatrix = Matrix4x4();
     m_scaleMatrix(0, 0) = m_scaleMatrix(1, 1) = m_scaleMatrix(2, 2) = float(scale);
-    updateModelMatrix();
+    updateModelMatrix(announce);
 }
 
 void ShaderDrawable::setPosition(const QVector3D &position)
@@ -226,20 +248,25 @@ void ShaderDrawable::prepareBuffers(QOpenGLShaderProgram *program)
     updateBuffers();
 }
 
-VertexData *ShaderDrawable::allocateMappedBuffer(int count)
+void *ShaderDrawable::allocateMappedBuffer(qint64 bytes)
 {
-    const qint64 bytes = qint64(count) * qint64(sizeof(VertexData));
-    if (count <= 0 || bytes > std::numeric_limits<int>::max() || !m_buffer->isCreated()
+    if (bytes <= 0 || bytes > std::numeric_limits<int>::max() || !m_buffer->isCreated()
         || !m_buffer->bind())
         return nullptr;
     m_drawnTriangles = m_drawnLines = m_drawnPoints = 0;
-    m_buffer->allocate(int(bytes));
-    return mapBuffer();
+    // A rebuild of the same size writes over the storage it has: new storage
+    // costs the driver a clear of all of it, and the process its pages.
+    if (bytes > m_bufferBytes || bytes < m_bufferBytes - m_bufferBytes / 4) {
+        m_buffer->allocate(int(bytes));
+        m_bufferBytes = int(bytes);
+    }
+    return m_buffer->map(QOpenGLBuffer::WriteOnly);
 }
 
-bool ShaderDrawable::commitMappedBuffer(VertexData *mapped, int triangles, int lines, int points)
+bool ShaderDrawable::commitMappedBuffer(void *mapped, int triangles, int lines, int points)
 {
-    const bool kept = unmapBuffer(mapped);
+    ++m_uploads;
+    const bool kept = mapped && m_buffer->bind() && m_buffer->unmap();
     m_drawnTriangles = kept ? triangles : 0;
     m_drawnLines = kept ? lines : 0;
     m_drawnPoints = kept ? points : 0;
@@ -263,10 +290,15 @@ bool ShaderDrawable::updateData()
 
 void ShaderDrawable::paintOverlay(QPainter *, const Matrix4x4 &, double) { }
 
-void ShaderDrawable::updateModelMatrix()
+void ShaderDrawable::updateModelMatrix(bool announce)
 {
-    m_modelMatrix
+    const Matrix4x4 matrix
         = m_positionMatrix * toMatrix4x4(m_rotation) * m_scaleMatrix * toMatrix4x4(m_localRotation);
+    if (std::equal(matrix.data(), matrix.data() + 16, m_modelMatrix.data()))
+        return;
+    m_modelMatrix = matrix;
+    if (announce)
+        requestFrame();
 }
 
 void ShaderDrawable::createBuffers(QOpenGLShaderProgram *program)
@@ -301,12 +333,14 @@ void ShaderDrawable::updateBuffers()
 
 void ShaderDrawable::uploadVertices()
 {
+    ++m_uploads;
     m_drawnTriangles = triangles.size();
     m_drawnLines = lines.size();
     m_drawnPoints = points.size();
     const int count = vertexCount();
     if (count > 0) {
-        m_buffer->allocate(count * int(sizeof(VertexData)));
+        m_bufferBytes = count * int(sizeof(VertexData));
+        m_buffer->allocate(m_bufferBytes);
         int offset = 0;
         for (const QVector<VertexData> *list : { &triangles, &lines, &points }) {
             if (list->isEmpty())
@@ -323,7 +357,7 @@ void ShaderDrawable::uploadVertices()
     }
 }
 
-void ShaderDrawable::bindAttributes(QOpenGLShaderProgram *program)
+void ShaderDrawable::bindAttributes(QOpenGLShaderProgram *program, int offset)
 {
     struct Attribute
     {
@@ -343,6 +377,6 @@ void ShaderDrawable::bindAttributes(QOpenGLShaderProgram *program)
             continue;
         program->enableAttributeArray(location);
         program->setAttributeBuffer(
-            location, GL_FLOAT, attribute.offset, attribute.size, int(sizeof(VertexData)));
+            location, GL_FLOAT, offset + attribute.offset, attribute.size, int(sizeof(VertexData)));
     }
 }

@@ -18,7 +18,8 @@ QMatrix3x3 axisAngleRotation(const QVector3D &axis, double degrees);
 
 // A leaf of the scene: its vertex lists in one GL buffer, drawn with the
 // renderer's program under its own model transform. The lists are rebuilt
-// (updateData) and uploaded at the first draw after update().
+// (updateData) and uploaded at the first draw after update(), which, like a
+// change of the transform, asks the view for that frame.
 class ShaderDrawable : public ADrawable, public Vertexes
 {
     Q_OBJECT
@@ -41,7 +42,7 @@ public:
     void setInitializer(const Initializer &initializer) { m_initializer = initializer; }
 
     double lineWidth() const { return m_lineWidth; }
-    void setLineWidth(double width) { m_lineWidth = width; }
+    void setLineWidth(double width);
     void setPointSize(double size) { m_pointSize = size; }
     // What the data of a point vertex holds.
     QVector3D pointData() const;
@@ -80,6 +81,10 @@ public:
 
     // The sum of the list sizes.
     int vertexCount() const;
+    // How often vertex data went into the GL buffer: each one a whole build.
+    int uploadCount() const { return m_uploads; }
+    // The bytes the GL buffer holds.
+    int bufferBytes() const { return m_bufferBytes; }
     // What the GL buffer holds and the draws use, as the last upload left it.
     int drawnTriangleCount() const { return m_drawnTriangles; }
     int drawnLineCount() const { return m_drawnLines; }
@@ -101,21 +106,29 @@ public:
     virtual void paintOverlay(QPainter *painter, const Matrix4x4 &matrix, double pixelScale);
 
 protected:
+    // Issues the draw calls with the buffer's attributes bound and the model
+    // matrix set; returns the vertices drawn. By default the buffer holds the
+    // drawn triangles, lines and points as whole vertices, in that order.
+    virtual int drawVertices(QOpenGLShaderProgram *program);
     // For a drawer that builds straight into the GL buffer from updateData()
-    // instead of filling the lists: storage for count vertices, mapped
+    // instead of filling the lists: storage of this many bytes, mapped
     // write-only; null without a buffer or when it cannot be had.
-    VertexData *allocateMappedBuffer(int count);
-    // Unmaps the storage and draws these counts of it (triangles first, then
-    // lines, then points) from now on; false, drawing nothing, when the
-    // driver lost the data.
-    bool commitMappedBuffer(VertexData *mapped, int triangles, int lines, int points);
+    void *allocateMappedBuffer(qint64 bytes);
+    // Unmaps the storage and takes these counts as drawn from now on; false,
+    // drawing nothing, when the driver lost the data.
+    bool commitMappedBuffer(void *mapped, int triangles, int lines, int points);
+    // The buffer, for a drawer that lays out its own vertices.
+    QOpenGLBuffer *vertexBuffer() const { return m_buffer.get(); }
+    // Points the program's attributes at whole vertices from this byte of
+    // the bound buffer on.
+    static void bindAttributes(QOpenGLShaderProgram *program, int offset = 0);
 
 private:
-    void updateModelMatrix();
+    void applyScale(double scale, bool announce);
+    void updateModelMatrix(bool announce = true);
     void createBuffers(QOpenGLShaderProgram *program);
     void updateBuffers();
     void uploadVertices();
-    void bindAttributes(QOpenGLShaderProgram *program);
 
     Matrix4x4 m_modelMatrix;
     Matrix4x4 m_positionMatrix;
@@ -132,6 +145,8 @@ private:
     int m_drawnTriangles = 0;
     int m_drawnLines = 0;
     int m_drawnPoints = 0;
+    int m_uploads = 0;
+    int m_bufferBytes = 0;
     Initializer m_initializer;
     std::unique_ptr<QOpenGLVertexArrayObject> m_vao;
     std::unique_ptr<QOpenGLBuffer> m_buffer;

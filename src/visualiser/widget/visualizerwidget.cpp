@@ -2,6 +2,7 @@
 
 #include "controller/status/cncstatus.h"
 #include "gui/guihelpers.h"
+#include "machine/imainexecutor.h"
 #include "settings/mainsettings.h"
 #include "textoverlay.h"
 #include "ui_visualizerwidget.h"
@@ -106,6 +107,15 @@ void VisualizerWidget::VisualizerWidgetImpl::onInitDone()
 
     renderer->addDrawable(scene);
     renderer->addDrawable(overlay);
+
+    // While a job streams the view draws what it can in a busy frame's time.
+    if (IMainExecutor *executor = mainExecutor()) {
+        connect(executor->events(), &MainExecutorEvents::executionStarted, this,
+            [this] { renderer->setStreaming(true); });
+        connect(executor->events(), &MainExecutorEvents::executionDone, this,
+            [this] { renderer->setStreaming(false); });
+        renderer->setStreaming(executor->isExecuting());
+    }
 
     scene->focusPrograms();
     renderer->setTopView();
