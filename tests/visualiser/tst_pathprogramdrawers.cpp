@@ -27,6 +27,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using controller::command::Command;
@@ -122,9 +123,14 @@ struct GlContext
     // A full build: what is queued afterwards is what a frame would recolour.
     void rebuild(GcodeDrawer *drawer)
     {
+        drawer->update();
+        frame(drawer);
+    }
+    // What a frame does before it draws: builds or recolours what is stale.
+    void frame(GcodeDrawer *drawer)
+    {
         context.makeCurrent(&surface);
         program.bind();
-        drawer->update();
         drawer->prepareBuffers(&program);
     }
 };
@@ -225,6 +231,7 @@ private Q_SLOTS:
     void drawerOfTheKind();
     void boundsFollowTheSettings();
     void toolpathTakesTheSettings();
+    void onlyPathSettingsRebuildThePath();
     void lastExecutedLineFollowsTheRun();
     void runFromALaterLineMarksTheLinesBefore();
     void finishedLinesAndTheToolMarkTheRunningLine();
@@ -375,6 +382,43 @@ void TestPathProgramDrawers::toolpathTakesTheSettings()
     QPointer<ProgramToolpathDrawer> guarded(drawer.release());
     guarded->visualizerData()->geometry()->lines().clear();
     QTRY_VERIFY(guarded.isNull());
+}
+
+void TestPathProgramDrawers::onlyPathSettingsRebuildThePath()
+{
+    GCodeProgram program;
+    support::loadGantryProgram(&program, straightPath(10));
+    MainSettings &settings = m_bench->settings;
+    auto drawer = makeDrawer<ProgramToolpathDrawer>(&program);
+    GcodeDrawer *gcode = drawer->gcodeDrawer();
+    m_gl.frame(gcode);
+    QVERIFY(gcode->isVertexDataReady());
+    const int uploads = gcode->uploadCount();
+    QCOMPARE(uploads, 1);
+    const auto changeAndSettle = [&settings](const std::function<void()> &change) {
+        QSignalSpy changed(settings.events(), &AttrEvents::changed);
+        change();
+        return changed.wait(5000);
+    };
+
+    // The hot key that switches keyboard control, a line width: the path
+    // stays as it was built.
+    QVERIFY(changeAndSettle(
+        [&settings] { settings.keyboardControl.setValue(!settings.keyboardControl.value()); }));
+    QVERIFY(changeAndSettle([&settings] { settings.lineWidth.setValue(2.0); }));
+    m_gl.frame(gcode);
+    QCOMPARE(gcode->uploadCount(), uploads);
+    QCOMPARE(gcode->lineWidth(), 2.0);
+
+    // A colour of the path: built once more.
+    QVERIFY(changeAndSettle([&settings] {
+        QMap<QString, QString> colours = settings.Colors.value();
+        colours.insert(QStringLiteral("ToolpathNormal"), QStringLiteral("#123456"));
+        settings.Colors.setValue(colours);
+    }));
+    m_gl.frame(gcode);
+    QCOMPARE(gcode->uploadCount(), uploads + 1);
+    settings.lineWidth.setValue(1.0);
 }
 
 void TestPathProgramDrawers::lastExecutedLineFollowsTheRun()

@@ -288,8 +288,14 @@ void ProgramToolpathDrawer::applySettings()
         gcode->setGrayscaleMin(node->minLaserPower());
         gcode->setGrayscaleMax(node->maxLaserPower());
     }
-    d->selection->setColor(themeColor("ToolpathHighlight"));
-    gcode->update();
+    const QColor highlight = themeColor("ToolpathHighlight");
+    if (highlight != d->selection->color()) {
+        d->selection->setColor(highlight);
+        d->selection->update();
+    }
+    // Most settings leave the path as it is: the path is built again only
+    // when its look changed.
+    gcode->updateIfChanged();
 }
 
 void ProgramToolpathDrawer::applyToolMode()
