@@ -1,6 +1,7 @@
 #include "boxdrawable.h"
 #include "recordingpaintdevice.h"
 #include "visualiser/render/renderer.h"
+#include "visualiser/scene/sceneview.h"
 #include "visualiser/widget/textoverlay.h"
 
 #include <QFontMetrics>
@@ -25,8 +26,22 @@ class TestTextOverlay : public QObject
     int h() const { return m_lineHeight; }
     int surfaceWidth() const { return m_surface->width(); }
     int surfaceHeight() const { return m_surface->height(); }
-    double yb() const { return surfaceHeight() - 4 * h() - 10; }
+    // The base line of a bottom row, counted up from the one on the margin.
+    int row(int r) const { return surfaceHeight() - 10 - r * h(); }
+    // The base line of a line of the top block.
+    int topLine(int i) const { return 10 + m_metrics->ascent() + i * h(); }
     int widthOf(const QString &text) const { return m_metrics->horizontalAdvance(text); }
+    // Where a painted text stands.
+    QRect rectOf(const support::PaintedText &text) const
+    {
+        return QRect(int(text.position.x()), int(text.position.y()) - m_metrics->ascent(),
+            widthOf(text.text), m_metrics->ascent() + m_metrics->descent());
+    }
+    void resize(int width, int height)
+    {
+        m_surface->resize(width, height);
+        m_device = std::make_unique<support::RecordingPaintDevice>(width, height);
+    }
 
     void paint()
     {
@@ -70,6 +85,10 @@ private Q_SLOTS:
     void progressBar();
     void keyboardLineMovesTheLinesBelow();
     void bottomLinesFollowTheSurfaceSize();
+    void narrowBottomBlocksStack();
+    void textsNeverOverlap_data();
+    void textsNeverOverlap();
+    void changesAskForAFrame();
 };
 
 void TestTextOverlay::freshOverlay()
@@ -77,21 +96,23 @@ void TestTextOverlay::freshOverlay()
     paint();
     QCOMPARE(m_overlay->width(), 500);
     QCOMPARE(m_overlay->height(), 400);
-    // The top block: seven empty lines keep their place above the tool line.
+    // The top block: the empty status lines are left out, the tool line
+    // comes first.
     const support::PaintedText *tool = text("Tool: 0, 0");
     QVERIFY(tool);
-    QCOMPARE(tool->position, QPointF(10, h() + 10 + 7 * h()));
+    QCOMPARE(tool->position, QPointF(10, topLine(0)));
     QCOMPARE(tool->color, QColor(Qt::white));
+    QCOMPARE(m_device->texts().size(), 1 + 4 + 4);
 
     const support::PaintedText *x = text("X: 0.000 ... 0.000");
     QVERIFY(x);
-    QCOMPARE(x->position, QPointF(10, yb()));
-    QVERIFY(text("0.000 / 0.000 / 0.000"));
+    QCOMPARE(x->position, QPointF(10, row(3)));
+    QCOMPARE(text("0.000 / 0.000 / 0.000")->position, QPointF(10, row(0)));
 
     verifyRight("Tasklist repeat: 0", surfaceHeight() - 10);
-    verifyRight("00:00:00 / 00:00:00", yb());
-    verifyRight("FPS: 0", int(3 * h() + yb()));
-    verifyRight("Vertices: 0", int(2 * h() + yb()));
+    verifyRight("FPS: 0", row(1));
+    verifyRight("Vertices: 0", row(2));
+    verifyRight("00:00:00 / 00:00:00", row(3));
     QVERIFY(m_device->rects().isEmpty());
 }
 
@@ -145,11 +166,13 @@ void TestTextOverlay::progressBar()
         QVERIFY(m_device->rects().isEmpty());
         return;
     }
-    // Above the time text, as wide as it, ending 10 pixels from the edge.
-    const double y = yb() - 2 * h();
-    verifyRight(percent, int(y));
+    // Above the time text (on the fourth row: no buffer line), as wide as it,
+    // ending 10 pixels from the edge.
+    verifyRight(time, row(3));
+    const int y = row(5);
+    verifyRight(percent, y);
     const int width = widthOf(time);
-    const QRect outline(surfaceWidth() - width - 10, int(h() / 2 + y), width, h() / 2);
+    const QRect outline(surfaceWidth() - width - 10, h() / 2 + y, width, h() / 2);
     QCOMPARE(m_device->rects().size(), 2);
     QCOMPARE(m_device->rects().at(0).rect, outline);
     QCOMPARE(m_device->rects().at(1).rect,
@@ -162,8 +185,9 @@ void TestTextOverlay::keyboardLineMovesTheLinesBelow()
     m_overlay->setAnalogInputs({ 0.5, 12 });
     paint();
     QVERIFY(!text("Keyboard control: off"));
+    // The empty status lines above them are left out.
     const QPointF input = text("AIN1: 0.5 V")->position;
-    QCOMPARE(input, QPointF(10, h() + 10 + 7 * h()));
+    QCOMPARE(input, QPointF(10, topLine(0)));
     QCOMPARE(text("AIN2: 12 V")->position.y(), input.y() + h());
     QCOMPARE(text("Tool: 0, 0")->position.y(), input.y() + 2 * h());
 
@@ -192,11 +216,142 @@ void TestTextOverlay::bottomLinesFollowTheSurfaceSize()
     m_overlay->setBufferText("Buffer: 3 / 1 / 0");
     paint();
     verifyRight("Tasklist repeat: 0", 470);
-    verifyRight("Buffer: 3 / 1 / 0", int(h() + yb()));
-    QCOMPARE(text("X: -1.500 ... 10.000")->position, QPointF(10, yb()));
-    QCOMPARE(text("Y: 2.000 ... 20.250")->position, QPointF(10, int(h() + yb())));
-    QCOMPARE(text("Z: 0.000 ... 3.000")->position, QPointF(10, int(2 * h() + yb())));
-    QCOMPARE(text("11.500 / 18.250 / 3.000")->position, QPointF(10, int(3 * h() + yb())));
+    verifyRight("FPS: 0", row(1));
+    verifyRight("Vertices: 0", row(2));
+    verifyRight("Buffer: 3 / 1 / 0", row(3));
+    verifyRight("00:00:00 / 00:00:00", row(4));
+    // Side by side with the right block, on the same rows.
+    QCOMPARE(text("X: -1.500 ... 10.000")->position, QPointF(10, row(3)));
+    QCOMPARE(text("Y: 2.000 ... 20.250")->position, QPointF(10, row(2)));
+    QCOMPARE(text("Z: 0.000 ... 3.000")->position, QPointF(10, row(1)));
+    QCOMPARE(text("11.500 / 18.250 / 3.000")->position, QPointF(10, row(0)));
+}
+
+void TestTextOverlay::narrowBottomBlocksStack()
+{
+    BoxDrawable box(Bounds::fromPoints(Vector3D(-1000, -2000, -30), Vector3D(1000, 2000, 30)));
+    m_renderer->setDisplayedBounds(&box);
+    m_overlay->setBufferText("Buffer: 127 / 10 / 1000000");
+    const QString extent = "X: -1000.000 ... 1000.000";
+    const QString buffer = "Buffer: 127 / 10 / 1000000";
+    // Exactly too narrow for both blocks side by side.
+    resize(10 + widthOf("2000.000 / 4000.000 / 60.000") + 20 + widthOf(buffer) + 10 - 1, 400);
+    paint();
+    // The right block stands above the left one.
+    QCOMPARE(text("2000.000 / 4000.000 / 60.000")->position.y(), row(0));
+    QCOMPARE(text(extent)->position.y(), row(3));
+    verifyRight("Tasklist repeat: 0", row(4));
+    verifyRight(buffer, row(7));
+    verifyRight("00:00:00 / 00:00:00", row(8));
+
+    resize(surfaceWidth() + 1, 400);
+    paint();
+    QCOMPARE(text(extent)->position.y(), row(3));
+    verifyRight("Tasklist repeat: 0", row(0));
+}
+
+void TestTextOverlay::textsNeverOverlap_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("corner");
+    QTest::addColumn<bool>("everything");
+    const QSize buttons(122, 122);
+    QTest::newRow("320 x 240") << QSize(320, 240) << buttons << false;
+    QTest::newRow("320 x 240, no buttons") << QSize(320, 240) << QSize() << false;
+    QTest::newRow("480 x 240") << QSize(480, 240) << buttons << false;
+    QTest::newRow("320 x 600") << QSize(320, 600) << buttons << true;
+    QTest::newRow("640 x 480") << QSize(640, 480) << buttons << true;
+    QTest::newRow("portrait view") << QSize(760, 560) << buttons << true;
+    QTest::newRow("landscape view") << QSize(700, 440) << buttons << true;
+    QTest::newRow("1920 x 1080") << QSize(1920, 1080) << buttons << true;
+}
+
+void TestTextOverlay::textsNeverOverlap()
+{
+    QFETCH(QSize, size);
+    QFETCH(QSize, corner);
+    QFETCH(bool, everything);
+    BoxDrawable box(
+        Bounds::fromPoints(Vector3D(-1234.5f, -250, -30.25f), Vector3D(1234.5f, 250, 0)));
+    m_renderer->setDisplayedBounds(&box);
+    m_overlay->setReservedCorner(corner);
+    m_overlay->setParserStateText("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]");
+    m_overlay->setFeedText("Feed rate: 1500 mm/min");
+    m_overlay->setSpindleText("Spindle: 12000 rpm");
+    m_overlay->setInputsText("Inputs: X Y Z P D H R S");
+    m_overlay->setOutputsText("Outputs:  M7 M8");
+    m_overlay->setExtBoardInputsText("Ex.inputs: 1 2 3");
+    m_overlay->setExtBoardOutputsText("Ex.outputs: 4 5");
+    m_overlay->setKeyboardControlShown(true);
+    m_overlay->setKeyboardControlOn(true);
+    m_overlay->setAnalogInputs({ 0.5, 12, 3.25, 10 });
+    m_overlay->setTool({ 12, 3 });
+    m_overlay->setBufferText("Buffer: 127 / 10 / 1000000");
+    m_overlay->setRepeat(3, 5);
+    m_overlay->setLastLine(200);
+    m_overlay->setDoneLine(50);
+    m_overlay->setEstimated(3600000);
+    m_overlay->setElapsed(1200000);
+    resize(size.width(), size.height());
+    paint();
+
+    const QRect surface(QPoint(0, 0), size);
+    const QRect reserved(size.width() - corner.width(), 0, corner.width(), corner.height());
+    QList<QRect> taken;
+    for (const support::PaintedText &painted : m_device->texts())
+        taken << rectOf(painted);
+    for (const support::PaintedRect &painted : m_device->rects())
+        taken << painted.rect;
+    for (int i = 0; i < taken.size(); ++i) {
+        const QRect &rect = taken.at(i);
+        QVERIFY2(surface.contains(rect), qPrintable(QString::number(i)));
+        QVERIFY2(!rect.intersects(reserved), qPrintable(QString::number(i)));
+        for (int j = i + 1; j < taken.size(); ++j) {
+            // The bar's fill lies inside its outline.
+            if (j == taken.size() - 1 && i == taken.size() - 2)
+                continue;
+            QVERIFY2(!rect.intersects(taken.at(j)),
+                qPrintable(QStringLiteral("%1 and %2").arg(i).arg(j)));
+        }
+    }
+    // 7 status lines, keyboard, 4 inputs, tool; 4 extent lines; percentage,
+    // time, buffer, vertices, frame rate, repeat.
+    if (everything)
+        QCOMPARE(m_device->texts().size(), 13 + 4 + 6);
+    // The lines that stand first are the last to go.
+    QVERIFY(m_device->find("Tasklist repeat: 3 of 5"));
+    QVERIFY(m_device->find("2469.000 / 500.000 / 30.250"));
+    // The top block, where any of it is left, starts on the top margin with
+    // its first line, elided or not.
+    const support::PaintedText *first = nullptr;
+    for (const support::PaintedText &painted : m_device->texts()) {
+        if (painted.text.startsWith("[GC"))
+            first = &painted;
+    }
+    QVERIFY(first || !everything);
+    if (first)
+        QCOMPARE(first->position.y(), double(topLine(0)));
+}
+
+void TestTextOverlay::changesAskForAFrame()
+{
+    struct CountingView : SceneView
+    {
+        void requestFrame() override { ++requests; }
+        int vertexBudget() const override { return -1; }
+        int requests = 0;
+    } view;
+    m_overlay->setView(&view);
+    m_overlay->setFeedText(m_overlay->feedText());
+    m_overlay->setTool(m_overlay->tool());
+    m_overlay->setAnalogInputs({});
+    m_overlay->setRepeat(0, -1);
+    QCOMPARE(view.requests, 0);
+    m_overlay->setFeedText("Feed rate: 10 mm/min");
+    m_overlay->setAnalogInputs({ 1 });
+    m_overlay->setRepeat(1, -1);
+    m_overlay->setReservedCorner(QSize(10, 10));
+    QCOMPARE(view.requests, 4);
 }
 
 QTEST_MAIN(TestTextOverlay)

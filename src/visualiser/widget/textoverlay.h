@@ -5,16 +5,24 @@
 #include <QColor>
 #include <QList>
 #include <QPair>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
+class QFontMetrics;
 class Renderer;
 
 // The status texts over the 3D image: the controller's state at the top
 // left, the extent of the program shown at the bottom left, job time and
 // progress, send buffer, vertices, frame rate and task-list pass at the
 // bottom right. It only draws what it is given and what the renderer
-// measured; the setters store without asking for a repaint.
+// measured; a setter that changes what it shows asks for a frame.
+//
+// The blocks are laid out against each other, never over each other: the
+// two bottom blocks side by side where they fit, else the right one above
+// the left one; the top block above them, its empty lines left out, elided
+// where it runs into the other side or into the corner kept free for the
+// view's buttons, and cut where it would reach the bottom blocks.
 class TextOverlay : public ShaderDrawable
 {
     Q_OBJECT
@@ -25,24 +33,28 @@ public:
 
     // A count of -1 keeps the count.
     void setRepeat(int iteration, int count);
-    void setLastLine(int line) { m_lastLine = line; }
-    void setDoneLine(int line) { m_doneLine = line; }
-    void setElapsed(const qint64 &ms) { m_elapsedMs = ms; }
-    void setEstimated(qint64 ms) { m_estimatedMs = ms; }
-    void setKeyboardControlOn(bool on) { m_keyboardControlOn = on; }
-    void setKeyboardControlShown(bool shown) { m_keyboardControlShown = shown; }
-    void setParserStateText(const QString &text) { m_parserStateText = text; }
-    void setFeedText(const QString &text) { m_feedText = text; }
-    void setSpindleText(const QString &text) { m_spindleText = text; }
-    void setInputsText(const QString &text) { m_inputsText = text; }
-    void setOutputsText(const QString &text) { m_outputsText = text; }
-    void setExtBoardInputsText(const QString &text) { m_extBoardInputsText = text; }
-    void setExtBoardOutputsText(const QString &text) { m_extBoardOutputsText = text; }
-    void setBufferText(const QString &text) { m_bufferText = text; }
-    void setTool(const QPair<int, int> &tool) { m_tool = tool; }
-    void setTextColor(const QColor &color) { m_textColor = color; }
+    void setLastLine(int line) { set(m_lastLine, line); }
+    void setDoneLine(int line) { set(m_doneLine, line); }
+    void setElapsed(const qint64 &ms) { set(m_elapsedMs, ms); }
+    void setEstimated(qint64 ms) { set(m_estimatedMs, ms); }
+    void setKeyboardControlOn(bool on) { set(m_keyboardControlOn, on); }
+    void setKeyboardControlShown(bool shown) { set(m_keyboardControlShown, shown); }
+    void setParserStateText(const QString &text) { set(m_parserStateText, text); }
+    void setFeedText(const QString &text) { set(m_feedText, text); }
+    void setSpindleText(const QString &text) { set(m_spindleText, text); }
+    void setInputsText(const QString &text) { set(m_inputsText, text); }
+    void setOutputsText(const QString &text) { set(m_outputsText, text); }
+    void setExtBoardInputsText(const QString &text) { set(m_extBoardInputsText, text); }
+    void setExtBoardOutputsText(const QString &text) { set(m_extBoardOutputsText, text); }
+    void setBufferText(const QString &text) { set(m_bufferText, text); }
+    void setTool(const QPair<int, int> &tool) { set(m_tool, tool); }
+    void setTextColor(const QColor &color) { set(m_textColor, color); }
     // One line per value, counted from 1.
     void setAnalogInputs(const QList<double> &values);
+    // The top right corner that something else covers (the view's buttons),
+    // measured from the surface's top right corner; no text goes there.
+    void setReservedCorner(const QSize &size) { set(m_reservedCorner, size); }
+    QSize reservedCorner() const { return m_reservedCorner; }
 
     int repeatIteration() const { return m_repeatIteration; }
     int repeatCount() const { return m_repeatCount; }
@@ -77,7 +89,17 @@ public:
     void paint(QPainter *painter, const Matrix4x4 &screenMatrix, double pixelScale) override;
 
 private:
-    void drawProgress(QPainter *painter, int barWidth, double y);
+    struct Line;
+    struct Layout;
+
+    template <class T> void set(T &member, const T &value)
+    {
+        if (member == value)
+            return;
+        member = value;
+        requestFrame();
+    }
+    Layout layout(const QFontMetrics &fm) const;
 
     Renderer *m_renderer;
     int m_repeatIteration = 0;
@@ -99,4 +121,5 @@ private:
     QStringList m_analogInputTexts;
     QPair<int, int> m_tool { 0, 0 };
     QColor m_textColor;
+    QSize m_reservedCorner;
 };

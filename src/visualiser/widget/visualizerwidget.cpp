@@ -137,6 +137,9 @@ void VisualizerWidget::VisualizerWidgetImpl::placeButtons()
     ui->cmdFit->move(right, bottom(ui->cmdLeft) + buttonGap);
     ui->cmdFitModel->move(leftOf(ui->cmdFit, width), bottom(ui->cmdLeft) + buttonGap);
     ui->cmdPerspective->move(leftOf(ui->cmdTop, width), buttonGap);
+    // The overlay keeps its texts out of the buttons' corner.
+    overlay->setReservedCorner(
+        QSize(w - ui->cmdPerspective->x(), bottom(ui->cmdFit) + 1 + buttonGap));
 }
 
 void VisualizerWidget::VisualizerWidgetImpl::applySettings()
