@@ -140,6 +140,7 @@ private Q_SLOTS:
     void probeModeShowsBothKinds();
     void reloadEndsWithOneDrawer();
     void visualizationSwitch();
+    void arrivingProgramsAreAnnouncedOnce();
     void attachesOnce();
     void drawerKind_data();
     void drawerKind();
@@ -266,6 +267,32 @@ void TestProgramsDrawer::visualizationSwitch()
     QVERIFY(fakeOf(first));
     QCOMPARE(shown().size(), 1);
     QVERIFY(visualData->tracksLineStates());
+}
+
+void TestProgramsDrawer::arrivingProgramsAreAnnouncedOnce()
+{
+    QSignalSpy arrived(m_drawer.get(), &ProgramsDrawer::programArrived);
+    GCodeProgram *first = program(QStringLiteral("G1 X10"));
+    m_holder->setActiveProgram(first);
+    QCOMPARE(arrived.size(), 1);
+    QCOMPARE(reported(arrived, 0), fakeOf(first));
+
+    // Its path built again, as a setting asks: the same program, no arrival.
+    m_settings.visualization.setValue(false);
+    m_settings.visualization.setValue(true);
+    QPointer<FakePathDrawer> before = fakeOf(first);
+    QTRY_VERIFY(before.isNull());
+    QVERIFY(fakeOf(first));
+    QCOMPARE(arrived.size(), 1);
+
+    // Loaded anew, it arrives again; so does another program.
+    first->data()->reload(true);
+    QCOMPARE(arrived.size(), 2);
+    QCOMPARE(reported(arrived, 1), fakeOf(first));
+    GCodeProgram *second = program(QStringLiteral("G1 Y10"));
+    m_holder->setActiveProgram(second);
+    QCOMPARE(arrived.size(), 3);
+    QCOMPARE(reported(arrived, 2), fakeOf(second));
 }
 
 void TestProgramsDrawer::attachesOnce()

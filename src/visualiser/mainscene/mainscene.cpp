@@ -64,6 +64,8 @@ public:
                 tool->setProgramDrawable(drawable);
                 Q_EMIT q->activeProgramDrawableChanged(drawable);
             });
+        // A program that arrives is fitted once, as the Fit button would.
+        connect(programs, &ProgramsDrawer::programArrived, q, &MainScene::focusPrograms);
         machineBounds = new MachineBoundsDrawer();
 
         q->children() << tool << machineBounds << origin << programs << repeatGrid;

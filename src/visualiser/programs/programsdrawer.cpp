@@ -53,6 +53,10 @@ public:
     QPointer<PathProgramDrawer> gcodeDrawer;
     QList<VisualizerProgramData *> watched;
     QList<ProgramDrawer *> drawers;
+    // Program data whose next drawer is a program arriving: set active, or
+    // loading anew since.
+    QList<QPointer<AProgramData>> arriving;
+    QObject loadWatch;
 };
 
 template <class Step> void ProgramsDrawer::ProgramsDrawerImpl::guarded(Step step) noexcept
@@ -127,6 +131,16 @@ void ProgramsDrawer::ProgramsDrawerImpl::setProgram(ProgramWithData *program)
         return;
     }
     VisDataInitializer::attach(data, q);
+    if (holder && program == holder->activeProgram()) {
+        arriving.removeAll(nullptr);
+        if (!arriving.contains(data))
+            arriving.append(data);
+        disconnect(data, nullptr, &loadWatch, nullptr);
+        connect(data, &AProgramData::loadStart, &loadWatch, [this, data] {
+            if (!arriving.contains(data))
+                arriving.append(data);
+        });
+    }
     QPointer<VisualizerProgramData> visualData
         = data->findChild<VisualizerProgramData *>(QString(), Qt::FindDirectChildrenOnly);
     if (!visualData) {
@@ -196,6 +210,8 @@ void ProgramsDrawer::ProgramsDrawerImpl::createDrawer(VisualizerProgramData *vis
     connect(drawer, &QObject::destroyed, q, [this, drawer] { q->removeChild(drawer); });
     connect(drawer, &QObject::destroyed, this, [this] { updateActiveDrawable(); });
     updateActiveDrawable();
+    if (arriving.removeAll(program->data()) > 0)
+        Q_EMIT q->programArrived(drawer);
 }
 
 void ProgramsDrawer::ProgramsDrawerImpl::updateActiveDrawable()

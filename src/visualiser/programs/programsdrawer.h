@@ -37,6 +37,9 @@ Q_SIGNALS:
     void toolPosChanged(Vector6D position);
     // Null when the active program has no drawer.
     void activeDrawableChanged(ADrawable *drawable);
+    // The drawer of a program newly made active, or loaded anew, is there:
+    // once per program and load, not when its path is only built again.
+    void programArrived(ADrawable *drawable);
 
 protected:
     void onInitDone() override;
