@@ -1,11 +1,19 @@
 #pragma once
 
 #include "app/application.h"
+#include "app/managers.h"
+#include "controller/controller.h"
+#include "controller/controllersession.h"
+#include "settings/mainsettings.h"
+#include "support/speedsync.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -38,6 +46,31 @@ inline int run(int argc, char **argv, const std::function<bool()> &setUp = {})
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;
+}
+
+// Points the station at a fake controller listening on this loopback port,
+// without periodic parser-state reads, and waits for the session; then lets what the session start
+// sends go out, sleeping in the event loop. False without a session in 20 s.
+inline bool startSession(quint16 port)
+{
+    support::stopParserStateReads();
+    controller::Controller *cnc = Managers::controller();
+    bool session = false;
+    QObject::connect(cnc, &controller::Controller::newSession, cnc, [&session] { session = true; });
+    MainSettings *settings = Managers::mainSettings();
+    settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+    settings->tcpPort.setValue(port);
+    settings->connProtocol.setValue(MainSettings::TCP);
+    QElapsedTimer waited;
+    waited.start();
+    while (!session && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    if (session) {
+        QEventLoop settle;
+        QTimer::singleShot(2000, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+    return session;
 }
 
 } // namespace applicationbench

@@ -5,6 +5,8 @@
 // temporary folder), quiet debug output and the process's peak memory.
 #include "millingprogram.h"
 
+#include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtGlobal>
@@ -17,6 +19,19 @@ inline long peakKb()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// A field of /proc/self/status in kB: VmRSS now, VmHWM the peak.
+inline long statusKb(const QByteArray &field)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
 }
 
 // Debug lines would be measured too; everything else still shows.

@@ -60,26 +60,7 @@ bool connectPeer(PeerThread &peer, const support::BoardScript &script)
                 });
         },
         Qt::BlockingQueuedConnection);
-    support::stopParserStateReads();
-    controller::Controller *cnc = Managers::controller();
-    bool session = false;
-    QObject::connect(cnc, &controller::Controller::newSession, cnc, [&session] { session = true; });
-    MainSettings *settings = Managers::mainSettings();
-    settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
-    settings->tcpPort.setValue(peer.port);
-    settings->connProtocol.setValue(MainSettings::TCP);
-    QElapsedTimer waited;
-    waited.start();
-    while (!session && waited.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    // What the session start sends goes out before the measurement; the
-    // wait sleeps in the event loop rather than polling it.
-    if (session) {
-        QEventLoop settle;
-        QTimer::singleShot(2000, &settle, &QEventLoop::quit);
-        settle.exec();
-    }
-    return session;
+    return applicationbench::startSession(peer.port);
 }
 
 void loadProgram(int lineCount)

@@ -2,19 +2,24 @@
 // gcode_geometry_bench, whose model is built first and not timed. Run it under
 // X (xvfb-run): it needs a GL context.
 //
-// - vertexDataReady: the whole tool path built into the GL buffer, with the
-//   vertices, their megabytes, and the memory resident and at peak above the
-//   model after the first build;
+// - vertexDataReady: the whole tool path built into a new GL buffer, as a
+//   program that arrives is, with the vertices, the buffer's megabytes, and
+//   the memory resident and at peak above the model after the first build;
+// - vertexDataRebuild: the same built again into the buffer it has, as a
+//   setting of its look does;
 // - recolourOneLine/N: one more executed line recoloured in place, on the
 //   program of N lines;
 // - recolourQueued/N: N queued lines recoloured in one pass;
 // - firstFrame: from the built model to the first finished frame of an
-//   800 x 600 view with the default settings (antialiasing, 8 samples).
+//   800 x 600 view with the default settings (antialiasing, 8 samples);
+// - idleFrames: the frames that view paints in 2 s once shown, unchanged;
+// - busyFrame: one frame of that view while a job streams, with the path
+//   thinned to what the frame's time allows, and the vertices it drew.
 //
 // Goals on the reference machine: vertex data under 400 ms, then at most
 // 100 MB resident and 200 MB at peak above the model; one line under 0.1 ms
 // whatever the program's size; 10,000 lines under 2 ms; the first frame
-// under 1 s.
+// under 1 s; no frame while idle.
 #include "gcode/gcodemodel.h"
 #include "gcode/gcodeviewparse.h"
 #include "gcode/programdata.h"
@@ -31,6 +36,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -44,19 +50,6 @@ namespace {
 
 constexpr int SmallProgramLines = 10000;
 constexpr double MiB = 1024.0 * 1024.0;
-
-// A field of /proc/self/status in kB: VmRSS now, VmHWM the peak.
-long statusKb(const QByteArray &field)
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
 
 // The peak starts again from what is resident now.
 void resetPeak()
@@ -186,28 +179,45 @@ void vertexDataReady(benchmark::State &state)
     Scene *scene = sceneFor(state, MillingProgramLines);
     if (!scene)
         return;
-    GcodeDrawer &drawer = scene->drawer;
     const long modelKb = statusKb("VmRSS");
     long residentKb = -1;
     long peakKb = -1;
+    int vertices = 0;
+    int bufferBytes = 0;
     for (auto _ : state) {
         const bool first = residentKb < 0;
         if (first)
             resetPeak();
-        drawer.update();
-        drawer.prepareBuffers(&gl->program);
+        auto drawer = std::make_unique<GcodeDrawer>();
+        applyDefaults(*drawer);
+        drawer->setGeometry(scene->program->geometry());
+        drawer->prepareBuffers(&gl->program);
+        state.PauseTiming();
         if (first) {
-            state.PauseTiming();
             residentKb = statusKb("VmRSS") - modelKb;
             peakKb = statusKb("VmHWM") - modelKb;
-            state.ResumeTiming();
         }
+        vertices = drawer->drawnLineCount() + drawer->drawnPointCount();
+        bufferBytes = drawer->bufferBytes();
+        drawer.reset();
+        state.ResumeTiming();
     }
-    const int vertices = drawer.drawnLineCount() + drawer.drawnPointCount();
     state.counters["vertices"] = vertices;
-    state.counters["buffer_MB"] = vertices * double(sizeof(VertexData)) / MiB;
+    state.counters["buffer_MB"] = bufferBytes / MiB;
     state.counters["resident_MB_above_model"] = residentKb / 1024.0;
     state.counters["peak_MB_above_model"] = peakKb / 1024.0;
+}
+
+void vertexDataRebuild(benchmark::State &state)
+{
+    Scene *scene = builtScene(state, MillingProgramLines);
+    if (!scene)
+        return;
+    GcodeDrawer &drawer = scene->drawer;
+    for (auto _ : state) {
+        drawer.update();
+        drawer.prepareBuffers(&gl->program);
+    }
     state.counters["lists_kept"] = drawer.vertexCount();
 }
 
@@ -298,9 +308,99 @@ void firstFrame(benchmark::State &state)
     }
 }
 
+// The view of the program kept on screen for the benchmarks that follow it.
+struct ShownView
+{
+    Renderer renderer;
+    std::unique_ptr<GcodeDrawer> drawer = std::make_unique<GcodeDrawer>();
+    std::unique_ptr<GLWidget> widget;
+
+    ~ShownView()
+    {
+        widget->makeCurrent();
+        drawer.reset();
+    }
+    // Runs the event loop for this long.
+    static void wait(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    void waitForFrame(int after)
+    {
+        while (renderer.frameCount() <= after)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+};
+
+std::unique_ptr<ShownView> shown;
+
+ShownView *shownView(benchmark::State &state)
+{
+    Scene *scene = sceneFor(state, MillingProgramLines);
+    if (!scene)
+        return nullptr;
+    if (!shown) {
+        shown = std::make_unique<ShownView>();
+        Renderer &renderer = shown->renderer;
+        renderer.setAntialiasing(true);
+        renderer.setMsaa(true);
+        renderer.setZBuffer(true);
+        renderer.setFps(60);
+        applyDefaults(*shown->drawer);
+        shown->drawer->setGeometry(scene->program->geometry());
+        renderer.addDrawable(shown->drawer.get());
+        shown->widget = std::make_unique<GLWidget>(&renderer, nullptr);
+        renderer.setWidget(shown->widget.get());
+        shown->widget->resize(800, 600);
+        renderer.fitDrawable(shown->drawer.get());
+        shown->widget->show();
+        renderer.setUpdatesEnabled(true);
+        shown->waitForFrame(0);
+        while (renderer.isFrameScheduled())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return shown.get();
+}
+
+void idleFrames(benchmark::State &state)
+{
+    ShownView *view = shownView(state);
+    if (!view)
+        return;
+    for (auto _ : state) {
+        const int before = view->renderer.frameCount();
+        ShownView::wait(2000);
+        state.counters["frames"] = view->renderer.frameCount() - before;
+    }
+}
+
+void busyFrame(benchmark::State &state)
+{
+    ShownView *view = shownView(state);
+    if (!view)
+        return;
+    Renderer &renderer = view->renderer;
+    renderer.setStreaming(true);
+    // A streamed line moves the tool, or recolours the path, each frame.
+    float z = 0;
+    for (auto _ : state) {
+        const int before = renderer.frameCount();
+        z = z == 0 ? 1 : 0;
+        view->drawer->setPosition(QVector3D(0, 0, z));
+        view->waitForFrame(before);
+        state.SetIterationTime(renderer.lastFrameMs() * 1e-3);
+    }
+    state.counters["vertices"] = renderer.vertexCount();
+    state.counters["thinned"] = renderer.isLastFrameThinned();
+    renderer.setStreaming(false);
+}
+
 } // namespace
 
 BENCHMARK(vertexDataReady)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(vertexDataRebuild)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(recolourOneLine)
     ->Arg(SmallProgramLines)
     ->Arg(MillingProgramLines)
@@ -308,6 +408,8 @@ BENCHMARK(recolourOneLine)
     ->UseRealTime();
 BENCHMARK(recolourQueued)->Arg(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(idleFrames)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(busyFrame)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTime();
 
 int main(int argc, char **argv)
 {
@@ -324,6 +426,7 @@ int main(int argc, char **argv)
     gl = &context;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    shown.reset();
     context.context.makeCurrent(&context.surface);
     scenes.clear();
     return 0;
