@@ -31,12 +31,14 @@ MainViewHorizontal::MainViewHorizontal(QWidget *parent)
     // The right column is as wide as the jog panel, which scrolls by dragging.
     m_form->scaPanelRight->setFitContentWidth(true);
     m_form->scaPanelRight->setDragScroll(true);
-    m_form->splitProgram->setStretchFactor(0, 1);
+    // The 3D view takes two thirds, the table one: the view is at least half
+    // of the column under the program buttons' row.
+    m_form->splitProgram->setStretchFactor(0, 2);
     m_form->splitProgram->setStretchFactor(1, 1);
     // Stretch factors share only the room beyond the size hints, and the
     // table's hint is far taller than the 3D view's: without a stored state
-    // the two start equal, as the factors mean.
-    m_form->splitProgram->setSizes({ 1 << 16, 1 << 16 });
+    // the two start as the factors mean.
+    m_form->splitProgram->setSizes({ 2 << 16, 1 << 16 });
     m_form->splitConsole->setStretchFactor(0, 1);
     m_form->splitConsole->setStretchFactor(1, 0);
     QMargins margins = m_form->splitConsole->contentsMargins();

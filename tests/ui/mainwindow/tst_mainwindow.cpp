@@ -176,11 +176,18 @@ private Q_SLOTS:
         settings()->splitVertical.setValue(QByteArray());
         orientation()->toggle();
         const QSplitter *program = splitter("splitProgram");
-        QCOMPARE(program->widget(0)->sizePolicy().verticalStretch(), 1);
+        QCOMPARE(program->widget(0)->sizePolicy().verticalStretch(), 2);
         QCOMPARE(program->widget(1)->sizePolicy().verticalStretch(), 1);
-        // The 3D view and the table share the room equally.
+        // The 3D view takes two thirds, the table one: the view is at least
+        // half of its column, the program buttons' row included.
         QTRY_VERIFY(program->sizes().value(0) > 100);
-        QVERIFY(qAbs(program->sizes()[0] - program->sizes()[1]) <= 2);
+        QVERIFY(qAbs(program->sizes()[0] - 2 * program->sizes()[1]) <= 3);
+        const QWidget *column = window()->findChild<QWidget *>(QStringLiteral("f_program"));
+        QVERIFY(column);
+        QVERIFY2(2 * program->widget(0)->height() >= column->height(),
+            qPrintable(QStringLiteral("%1 of %2")
+                           .arg(program->widget(0)->height())
+                           .arg(column->height())));
         const QSplitter *console = splitter("splitConsole");
         QCOMPARE(console->widget(1)->sizePolicy().horizontalStretch(), 0);
         QCOMPARE(console->contentsMargins().top(), 2);
