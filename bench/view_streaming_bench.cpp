@@ -19,6 +19,8 @@
 //
 // Usage: view_streaming_bench [seconds per run, default 10] [rounds, default 3]
 //        [program file]
+//        view_streaming_bench --shot FILE ...: the screen once the program is
+//        loaded and drawn, as a picture (PNG), instead of streaming.
 #include "app/application.h"
 #include "app/managers.h"
 #include "applicationbench.h"
@@ -27,6 +29,7 @@
 #include "controller/controllersession.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programwithdata.h"
+#include "gui/dynamicorientation.h"
 #include "machine/imainexecutor.h"
 #include "peerthread.h"
 #include "programbench.h"
@@ -44,7 +47,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QPixmap>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -283,6 +289,15 @@ struct Tab
 
 int main(int argc, char **argv)
 {
+    // "--shot FILE": the screen as the program left it, connected and loaded,
+    // saved as a picture instead of streaming.
+    QString shot;
+    if (argc > 2 && qstrcmp(argv[1], "--shot") == 0) {
+        shot = QString::fromLocal8Bit(argv[2]);
+        argv[2] = argv[0];
+        argv += 2;
+        argc -= 2;
+    }
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const int rounds = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     QTemporaryDir programDir;
@@ -302,6 +317,16 @@ int main(int argc, char **argv)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     qInstallMessageHandler(dropDebugMessages);
     wait(1000);
+    // A shot of a screen taller than wide shows the portrait layout, as the
+    // operator turns it, in a window the size of the screen.
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    DynamicOrientation *orientation = DynamicOrientation::find(window());
+    if (!shot.isEmpty() && screen.height() > screen.width() && orientation
+        && !orientation->isPortrait()) {
+        orientation->toggle();
+        window()->resize(screen);
+        wait(1000);
+    }
     std::printf("resident_MB_started=%.1f\n", statusKb("VmRSS") / 1024.0);
 
     auto peer = std::make_unique<PeerThread>();
@@ -345,6 +370,14 @@ int main(int argc, char **argv)
     std::printf("resident_MB_loaded=%.1f peak_MB=%.1f\n", statusKb("VmRSS") / 1024.0,
         statusKb("VmHWM") / 1024.0);
     std::fflush(stdout);
+    if (!shot.isEmpty()) {
+        const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(shot);
+        if (!saved)
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(shot));
+        peer.reset();
+        application.reset();
+        return saved ? 0 : 1;
+    }
 
     Tab shown;
     Tab hidden;
