@@ -109,9 +109,10 @@ class tst_Gamepads : public QObject
             count += line.startsWith("$J=") && line.contains(toward);
         return count;
     }
+    // Stated in millimetres, whatever units a program left in force.
     static const QList<QByteArray> &machineZero()
     {
-        static const QList<QByteArray> lines { "G90", "G53G0Z0", "G53G0X0Y0" };
+        static const QList<QByteArray> lines { "G21", "G90", "G53G0Z0", "G53G0X0Y0" };
         return lines;
     }
     static void storeProfile(int id, const GamepadSettings::Bindings &bindings)
