@@ -644,7 +644,13 @@ private Q_SLOTS:
         typeCommand(QStringLiteral("$130=1234.5"));
         QTRY_VERIFY(console()->log()->toPlainText().contains(QStringLiteral("$130=1234.5 < ")));
         QTRY_COMPARE(config->text(130), value);
-        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray> { "$130=1234.5" });
+        // The station's periodic reads may come in between; no setting goes back.
+        QList<QByteArray> writes;
+        for (const QByteArray &line : m_board->linesUntilMarker()) {
+            if (line.startsWith('$') && line.contains('='))
+                writes << line;
+        }
+        QCOMPARE(writes, QList<QByteArray> { "$130=1234.5" });
     }
 
     // The log is the session's record: a turn of the screen keeps it.
