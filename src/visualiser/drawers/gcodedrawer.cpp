@@ -114,9 +114,6 @@ public:
     }
     Shade shadeAt(int i) const;
 
-    struct ListWriter;
-    struct CompactWriter;
-
     bool prepareVectors();
     bool prepareCompactVectors(int count);
     template <class Writer> void buildVectors(Writer &writer);
@@ -218,9 +215,11 @@ GcodeDrawer::GcodeDrawerImpl::Shade GcodeDrawer::GcodeDrawerImpl::shadeAt(int i)
     return shade(*geometry->lines().at(i), i < flags.count() ? flags.at(i) : nullptr);
 }
 
+namespace {
+
 // Whole vertices in order, each segment's two where the last one ended: the
 // lists, or a buffer that cannot take the compact layout.
-struct GcodeDrawer::GcodeDrawerImpl::ListWriter
+struct ListWriter
 {
     VertexData *out;
     int written = 0;
@@ -236,7 +235,7 @@ struct GcodeDrawer::GcodeDrawerImpl::ListWriter
 
 // The compact layout: feeds as PathVertex from the start of the buffer,
 // rapids as whole vertices after the feeds' room.
-struct GcodeDrawer::GcodeDrawerImpl::CompactWriter
+struct CompactWriter
 {
     PathVertex *feeds;
     VertexData *rapids;
@@ -264,6 +263,8 @@ struct GcodeDrawer::GcodeDrawerImpl::CompactWriter
         return vertex;
     }
 };
+
+} // namespace
 
 bool GcodeDrawer::GcodeDrawerImpl::prepareVectors()
 {
