@@ -50,7 +50,11 @@ public:
 
     void write(const QByteArray &bytes)
     {
-        invoke([this, bytes] { m_output->write(bytes); });
+        // A copy of its own for the USB thread: a shared array would be
+        // released there inside Qt's library, where ThreadSanitizer does not
+        // see the reference count, and its free here would look like a race.
+        invoke(
+            [this, copy = QByteArray(bytes.constData(), bytes.size())] { m_output->write(copy); });
     }
 
     QList<QByteArray> reports() const
