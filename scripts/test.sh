@@ -64,7 +64,7 @@ if ! wait "$background_pid"; then
 fi
 trap 'rm -rf "$suite_tmp"' EXIT
 
-TMPDIR=$suite_tmp ctest --test-dir "$build/tsan" --output-on-failure \
+TMPDIR=$suite_tmp ctest --test-dir "$build/tsan" --output-on-failure -j "$(nproc)" \
     -R "^($(IFS='|'; echo "${threaded_suites[*]}"))\$"
 
 # A short libFuzzer run of each target.

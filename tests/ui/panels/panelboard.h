@@ -135,7 +135,7 @@ struct PanelBoard
                 if (b == '?')
                     ++polls;
             });
-        const bool done = QTest::qWaitFor([&polls, count] { return polls > count; }, 5000);
+        const bool done = QTest::qWaitFor([&polls, count] { return polls > count; }, 15000);
         QObject::disconnect(counter);
         return done;
     }
