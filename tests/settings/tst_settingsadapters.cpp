@@ -2,9 +2,16 @@
 #include "settings/adapters/stepfilter.h"
 #include "settings/mainsettings.h"
 
+#include <QButtonGroup>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QTableWidgetItem>
 #include <QToolButton>
 #include <QtTest>
 
@@ -20,7 +27,7 @@ struct ViewForm
 };
 } // namespace Ui
 
-namespace {
+namespace adaptertest {
 
 // A holder's adapter: the perspective binder, then a binder that notes the
 // walks in the shared log under the adapter's name.
@@ -56,7 +63,27 @@ private:
     QStringList *m_log;
 };
 
-} // namespace
+} // namespace adaptertest
+
+Q_DECLARE_INTERFACE(adaptertest::ViewAdapter, "adaptertest::ViewAdapter")
+
+namespace adaptertest {
+
+// A holder: a widget that is its own form's adapter.
+class ViewHolder : public QWidget, public ViewAdapter
+{
+    Q_OBJECT
+    Q_INTERFACES(adaptertest::ViewAdapter)
+
+public:
+    ViewHolder(const QString &name, QStringList *log)
+        : ViewAdapter(name, log)
+    { }
+};
+
+} // namespace adaptertest
+
+using namespace adaptertest;
 
 class TestSettingsAdapters : public QObject
 {
@@ -84,6 +111,18 @@ private Q_SLOTS:
     void currentTextSelectsItsItem();
     void stepFilterShowsTheMarkerInWords_data();
     void stepFilterShowsTheMarkerInWords();
+    void radioButtonLoadedFalse_data();
+    void radioButtonLoadedFalse();
+    void currentTextAsANumber_data();
+    void currentTextAsANumber();
+    void currentIndexOfAnEnumeration();
+    void dataIndexFindsTheItemByItsData_data();
+    void dataIndexFindsTheItemByItsData();
+    void tableItemText();
+    void decimalWithinToleranceIsNoChange();
+    void foreignStateLeavesTheSplitter();
+    void holderAnswersToItsAdapterClass();
+    void loadFromDefaultsThenSaveToTheApplication();
 };
 
 void TestSettingsAdapters::perspectiveStateLoadsAndSaves()
@@ -317,6 +356,230 @@ void TestSettingsAdapters::stepFilterShowsTheMarkerInWords()
     step.set(QStringLiteral("Continuously"));
     QCOMPARE(m_settings.jogSteps.value(), (QStringList { "~", "2" }));
     QCOMPARE(m_settings.jogStepXYZ.value(), QStringLiteral("~"));
+}
+
+void TestSettingsAdapters::radioButtonLoadedFalse_data()
+{
+    QTest::addColumn<QString>("setUp"); // how the bound button is excluded
+    QTest::addColumn<bool>("partnerChecked");
+    QTest::newRow("auto-exclusive pair") << "pair" << true;
+    QTest::newRow("pair in a group") << "group" << true;
+    QTest::newRow("alone") << "alone" << false;
+}
+
+void TestSettingsAdapters::radioButtonLoadedFalse()
+{
+    QFETCH(QString, setUp);
+    QFETCH(bool, partnerChecked);
+    QWidget parent;
+    auto *bound = new QRadioButton(&parent);
+    QRadioButton *partner = setUp == "alone" ? nullptr : new QRadioButton(&parent);
+    QButtonGroup group;
+    if (setUp == "group") {
+        group.addButton(bound);
+        group.addButton(partner);
+    }
+    bound->setChecked(true);
+    m_settings.coordinatesWork.setValue(false);
+    ui_binders::Checked<QRadioButton *> binder(
+        bound, new ui_binders::StorageFilter<bool>(&m_settings.coordinatesWork));
+    QSignalSpy changed(m_settings.coordinatesWork.events(), &AttrEvents::changed);
+
+    binder.load();
+    QVERIFY(!bound->isChecked());
+    if (partner)
+        QCOMPARE(partner->isChecked(), partnerChecked);
+    binder.save();
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(m_settings.coordinatesWork.value(), false);
+    // Its exclusivity is back: checking the partner unchecks it.
+    m_settings.coordinatesWork.setValue(true);
+    binder.load();
+    QVERIFY(bound->isChecked());
+    if (partner)
+        QVERIFY(!partner->isChecked());
+}
+
+void TestSettingsAdapters::currentTextAsANumber_data()
+{
+    QTest::addColumn<bool>("validated"); // 1 to 999
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("changes");
+    QTest::newRow("a number") << false << "12" << 12 << 1;
+    QTest::newRow("the loaded number") << false << "45" << 45 << 0;
+    QTest::newRow("not a number") << false << "abc" << 0 << 1;
+    QTest::newRow("emptied, validated") << true << "" << 45 << 0;
+    QTest::newRow("a number, validated") << true << "250" << 250 << 1;
+}
+
+void TestSettingsAdapters::currentTextAsANumber()
+{
+    QFETCH(bool, validated);
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    QFETCH(int, changes);
+    QComboBox box;
+    box.setEditable(true);
+    box.addItems({ "30", "60" });
+    QIntValidator validator(1, 999);
+    if (validated)
+        box.setValidator(&validator);
+    m_settings.fps.setValue(45);
+    ui_binders::CurrentText<QComboBox *, int> binder(
+        &box, new ui_binders::StorageFilter<int>(&m_settings.fps));
+    binder.load();
+    QCOMPARE(box.currentText(), QStringLiteral("45"));
+    QSignalSpy changed(m_settings.fps.events(), &AttrEvents::changed);
+    box.setCurrentText(typed);
+    binder.save();
+    QCOMPARE(m_settings.fps.value(), stored);
+    QCOMPARE(changed.count(), changes);
+}
+
+void TestSettingsAdapters::currentIndexOfAnEnumeration()
+{
+    QComboBox box;
+    box.addItems({ "Serial", "TCP" });
+    m_settings.connProtocol.setValue(MainSettings::TCP);
+    ui_binders::CurrentIndex<QComboBox *, MainSettings::ConnectionType> binder(&box,
+        new ui_binders::StorageFilter<MainSettings::ConnectionType>(&m_settings.connProtocol));
+    QSignalSpy changed(m_settings.connProtocol.events(), &AttrEvents::changed);
+    binder.load();
+    QCOMPARE(box.currentIndex(), 1);
+    binder.save();
+    QCOMPARE(changed.count(), 0);
+    box.setCurrentIndex(0);
+    binder.save();
+    QCOMPARE(m_settings.connProtocol.value(), MainSettings::Serial);
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestSettingsAdapters::dataIndexFindsTheItemByItsData_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("index");
+    QTest::newRow("offered") << int(MainSettings::RotaryByZ) << 1;
+    QTest::newRow("first item") << int(MainSettings::RotaryByX) << 0;
+    // The box does not offer it: no current item, and the setting stays.
+    QTest::newRow("not offered") << int(MainSettings::RotaryTanBlade) << -1;
+}
+
+void TestSettingsAdapters::dataIndexFindsTheItemByItsData()
+{
+    QFETCH(int, stored);
+    QFETCH(int, index);
+    QComboBox box;
+    box.addItem("X", int(MainSettings::RotaryByX));
+    box.addItem("Z", int(MainSettings::RotaryByZ));
+    box.addItem("none", int(MainSettings::NoFunction));
+    const auto value = MainSettings::RotaryAxisType(stored);
+    m_settings.aAxisType.setValue(value);
+    ui_binders::DataIndex<QComboBox *, MainSettings::RotaryAxisType> binder(
+        &box, new ui_binders::StorageFilter<MainSettings::RotaryAxisType>(&m_settings.aAxisType));
+    QSignalSpy changed(m_settings.aAxisType.events(), &AttrEvents::changed);
+    binder.load();
+    QCOMPARE(box.currentIndex(), index);
+    binder.save();
+    QCOMPARE(m_settings.aAxisType.value(), value);
+    QCOMPARE(changed.count(), 0);
+
+    box.setCurrentIndex(2);
+    binder.save();
+    QCOMPARE(m_settings.aAxisType.value(), MainSettings::NoFunction);
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestSettingsAdapters::tableItemText()
+{
+    QTableWidgetItem item;
+    m_settings.jogFeedZ.setValue("G0 X10");
+    ui_binders::Text<QTableWidgetItem *> binder(
+        &item, new ui_binders::StorageFilter<QString>(&m_settings.jogFeedZ));
+    QSignalSpy changed(m_settings.jogFeedZ.events(), &AttrEvents::changed);
+    binder.load();
+    QCOMPARE(item.text(), QStringLiteral("G0 X10"));
+    binder.save();
+    QCOMPARE(changed.count(), 0);
+    item.setText("M3");
+    binder.save();
+    QCOMPARE(m_settings.jogFeedZ.value(), QStringLiteral("M3"));
+    QCOMPARE(changed.count(), 1);
+}
+
+void TestSettingsAdapters::decimalWithinToleranceIsNoChange()
+{
+    QDoubleSpinBox box;
+    box.setDecimals(3);
+    box.setRange(-1000, 1000);
+    m_settings.thcMinHeightValue.setValue(1.25);
+    ui_binders::Value<QDoubleSpinBox *, double> binder(
+        &box, new ui_binders::StorageFilter<double>(&m_settings.thcMinHeightValue));
+    binder.load();
+    QSignalSpy changed(m_settings.thcMinHeightValue.events(), &AttrEvents::changed);
+    binder.save();
+    // A stored value the box cannot show to the last digit, 5e-8 away.
+    m_settings.thcMinHeightValue.setValue(1.25 + 5e-8);
+    QCOMPARE(changed.count(), 0);
+    binder.save();
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestSettingsAdapters::foreignStateLeavesTheSplitter()
+{
+    QSplitter splitter;
+    splitter.addWidget(new QWidget);
+    splitter.addWidget(new QWidget);
+    splitter.resize(300, 100);
+    splitter.setSizes({ 100, 200 });
+    const QByteArray before = splitter.saveState();
+    ui_binders::State<QSplitter *> binder(
+        &splitter, new ui_binders::StorageFilter<QByteArray>(&m_settings.splitConsole));
+    m_settings.splitConsole.setValue(QByteArray("not a splitter's state"));
+    binder.load();
+    QCOMPARE(splitter.saveState(), before);
+}
+
+void TestSettingsAdapters::holderAnswersToItsAdapterClass()
+{
+    ViewHolder holder("holder", &m_log);
+    QObject *object = &holder;
+    QCOMPARE(qobject_cast<ViewAdapter *>(object), static_cast<ViewAdapter *>(&holder));
+    QObject stranger;
+    QCOMPARE(qobject_cast<ViewAdapter *>(&stranger), nullptr);
+}
+
+void TestSettingsAdapters::loadFromDefaultsThenSaveToTheApplication()
+{
+    ViewAdapter root("root", &m_log);
+    ViewAdapter child("child", &m_log);
+    ViewAdapter grandchild("grandchild", &m_log);
+    child.childList = { &grandchild };
+    root.childList = { &child };
+    root.init(&m_settings);
+    m_settings.perspective.setValue(true);
+    root.load();
+    QVERIFY(grandchild.button.isChecked());
+
+    MainSettings defaults;
+    defaults.perspective.setValue(false);
+    const QList<ui_binders::UIBinder *> own = root.binders();
+    m_log.clear();
+    root.loadFrom(&defaults);
+    QCOMPARE(m_log, (QStringList { "root load", "child load", "grandchild load" }));
+    for (const ViewAdapter *adapter : { &root, &child, &grandchild })
+        QVERIFY(!adapter->button.isChecked());
+    // The adapter's own binders stay, made for the application's settings.
+    QCOMPARE(root.binders(), own);
+    QCOMPARE(m_settings.perspective.value(), true);
+
+    // The next save writes what the defaults showed into the application's
+    // settings, not into the defaults.
+    QSignalSpy changed(m_settings.perspective.events(), &AttrEvents::changed);
+    defaults.perspective.setValue(true);
+    root.save();
+    QCOMPARE(m_settings.perspective.value(), false);
+    QCOMPARE(changed.count(), 1);
 }
 
 QTEST_MAIN(TestSettingsAdapters)

@@ -1,19 +1,41 @@
 #include "settingsadapter.h"
 
+#include <QScopeGuard>
+
 SettingsAdapterBase::~SettingsAdapterBase() { qDeleteAll(m_binders); }
 
 void SettingsAdapterBase::init(MainSettings *) { }
 
-void SettingsAdapterBase::load()
+namespace {
+
+void loadAll(const QList<ui_binders::UIBinder *> &binders)
 {
-    for (ui_binders::UIBinder *binder : qAsConst(m_binders)) {
+    for (ui_binders::UIBinder *binder : binders) {
         binder->load();
         if (binder->onLoad())
             binder->onLoad()();
     }
+}
+
+} // namespace
+
+void SettingsAdapterBase::load()
+{
+    loadAll(m_binders);
     for (SettingsAdapterBase *child : qAsConst(m_children))
         child->load();
 }
+
+void SettingsAdapterBase::loadFrom(MainSettings *other)
+{
+    const QList<ui_binders::UIBinder *> binders = bindersFor(other);
+    const auto release = qScopeGuard([&binders] { qDeleteAll(binders); });
+    loadAll(binders);
+    for (SettingsAdapterBase *child : qAsConst(m_children))
+        child->loadFrom(other);
+}
+
+QList<ui_binders::UIBinder *> SettingsAdapterBase::bindersFor(MainSettings *) { return {}; }
 
 void SettingsAdapterBase::save()
 {

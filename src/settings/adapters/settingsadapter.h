@@ -3,6 +3,7 @@
 #include "uibinder.h"
 
 #include <QList>
+#include <QObject>
 
 #include <functional>
 
@@ -31,12 +32,20 @@ public:
     // Forgets them as children; deletes nothing.
     void removeChildAdapters(const QList<SettingsAdapterBase *> &adapters);
 
+    // The load walk from another settings object, such as the defaults: each
+    // adapter makes its binders anew for it, loads them and deletes them, so
+    // that its own binders go on serving the settings they were made for.
+    void loadFrom(MainSettings *other);
+
     const QList<ui_binders::UIBinder *> &binders() const { return m_binders; }
     const QList<SettingsAdapterBase *> &children() const { return m_children; }
 
 protected:
     // Takes the binders over, deleting those held until now.
     void setBinders(const QList<ui_binders::UIBinder *> &binders);
+    // New binders of the adapter's form for other; none before the first
+    // init, or in an adapter without a form.
+    virtual QList<ui_binders::UIBinder *> bindersFor(MainSettings *other);
 
 private:
     QList<ui_binders::UIBinder *> m_binders;
@@ -72,6 +81,12 @@ public:
     virtual QList<SettingsAdapterBase *> childAdapters() { return {}; }
 
     bool isInitialised() const { return m_initialised; }
+
+protected:
+    QList<ui_binders::UIBinder *> bindersFor(MainSettings *other) override
+    {
+        return m_initialised ? getBinders(m_form(), other) : QList<ui_binders::UIBinder *> {};
+    }
 
 private:
     FormGetter m_form;

@@ -3,6 +3,9 @@
 #include "util/attribute.h"
 
 #include <QByteArray>
+#include <QString>
+#include <QValidator>
+#include <QVariant>
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +15,16 @@
 #include <type_traits>
 #include <utility>
 
+class QRadioButton;
+class QTableWidgetItem;
+
 namespace ui_binders {
+
+// Shows a radio button checked or not. An auto-exclusive button cannot be
+// unchecked by setChecked(false): the other button of its pair is checked
+// instead, and a button without a partner is unchecked with its exclusivity
+// off for that call, so that saving it next gives back false.
+void setRadioChecked(QRadioButton *button, bool checked);
 
 // Ties one widget property of a form to one setting. Passive: values move
 // only when the owning settings adapter walks its binders, save taking the
@@ -107,7 +119,13 @@ public:
     using GenericUIBinder<W, bool>::GenericUIBinder;
 
     void save() override { this->filter().set(this->widget()->isChecked()); }
-    void load() override { this->widget()->setChecked(this->filter().get()); }
+    void load() override
+    {
+        if constexpr (std::is_same_v<W, QRadioButton *>)
+            setRadioChecked(this->widget(), this->filter().get());
+        else
+            this->widget()->setChecked(this->filter().get());
+    }
 };
 
 // The saved state of a header view or a splitter. An empty setting leaves the
@@ -154,29 +172,61 @@ public:
     }
 };
 
-// The text of a line edit.
+// The text of a line edit, or the shown text of a table item.
 template <class W> class Text : public GenericUIBinder<W, QString>
 {
 public:
     using GenericUIBinder<W, QString>::GenericUIBinder;
 
-    void save() override { this->filter().set(this->widget()->text()); }
-    void load() override { this->widget()->setText(this->filter().get()); }
+    void save() override
+    {
+        if constexpr (std::is_same_v<W, QTableWidgetItem *>)
+            this->filter().set(this->widget()->data(Qt::DisplayRole).toString());
+        else
+            this->filter().set(this->widget()->text());
+    }
+    void load() override
+    {
+        if constexpr (std::is_same_v<W, QTableWidgetItem *>)
+            this->widget()->setData(Qt::DisplayRole, this->filter().get());
+        else
+            this->widget()->setText(this->filter().get());
+    }
 };
 
-// The current text of a combo box. A stored text that is not among the items
-// of a box that cannot be edited leaves the selection as it is; an editable
-// box shows it as typed. A stored text that is an item selects that item, so
-// that moving to the next or previous item starts from it.
+// The current text of a combo box, as text or as a whole number. A stored
+// text that is not among the items of a box that cannot be edited leaves the
+// selection as it is; an editable box shows it as typed. A stored text that
+// is an item selects that item, so that moving to the next or previous item
+// starts from it. A number is read in base 10, a text that is none giving 0,
+// except that a box whose validator does not accept its text (an emptied
+// box that takes 1 to 999) leaves the setting as it was.
 template <class W, class T> class CurrentText : public GenericUIBinder<W, T>
 {
 public:
     using GenericUIBinder<W, T>::GenericUIBinder;
 
-    void save() override { this->filter().set(T(this->widget()->currentText())); }
+    void save() override
+    {
+        QString text = this->widget()->currentText();
+        if constexpr (std::is_same_v<T, int>) {
+            if (const QValidator *validator = this->widget()->validator()) {
+                int position = 0;
+                if (validator->validate(text, position) != QValidator::Acceptable)
+                    return;
+            }
+            this->filter().set(text.toInt(nullptr, 10));
+        } else {
+            this->filter().set(T(text));
+        }
+    }
     void load() override
     {
-        const T &stored = this->filter().get();
+        QString stored;
+        if constexpr (std::is_same_v<T, int>)
+            stored = QString::number(this->filter().get());
+        else
+            stored = this->filter().get();
         const int index = this->widget()->findText(stored);
         if (index >= 0)
             this->widget()->setCurrentIndex(index);
@@ -185,19 +235,43 @@ public:
     }
 };
 
-// The current index of a combo box. A stored index that names no item leaves
-// the selection as it is, rather than clearing the box.
-template <class W> class CurrentIndex : public GenericUIBinder<W, int>
+// The current index of a combo box, as a number or as the integer value of
+// an enumeration. A stored index that names no item leaves the selection as
+// it is, rather than clearing the box.
+template <class W, class T = int> class CurrentIndex : public GenericUIBinder<W, T>
 {
 public:
-    using GenericUIBinder<W, int>::GenericUIBinder;
+    using GenericUIBinder<W, T>::GenericUIBinder;
 
-    void save() override { this->filter().set(this->widget()->currentIndex()); }
+    void save() override { this->filter().set(static_cast<T>(this->widget()->currentIndex())); }
     void load() override
     {
-        const int index = this->filter().get();
+        const int index = static_cast<int>(this->filter().get());
         if (index >= 0 && index < this->widget()->count())
             this->widget()->setCurrentIndex(index);
+    }
+};
+
+// The item of a combo box whose user data is the value, an enumeration's
+// integer. A value no item carries leaves the box with no current item; a box
+// with no current item leaves the setting as it was, rather than storing 0
+// for a value the box merely does not offer.
+template <class W, class T> class DataIndex : public GenericUIBinder<W, T>
+{
+public:
+    using GenericUIBinder<W, T>::GenericUIBinder;
+
+    void save() override
+    {
+        if (this->widget()->currentIndex() < 0)
+            return;
+        this->filter().set(static_cast<T>(this->widget()->currentData(Qt::UserRole).toInt()));
+    }
+    void load() override
+    {
+        const QVariant value(static_cast<int>(this->filter().get()));
+        this->widget()->setCurrentIndex(this->widget()->findData(
+            value, Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive));
     }
 };
 

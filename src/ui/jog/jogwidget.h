@@ -37,6 +37,8 @@ public:
 
 } // namespace settings_adapter
 
+Q_DECLARE_INTERFACE(settings_adapter::JogWidget, "settings_adapter::JogWidget")
+
 // The jog panel: a pad of arrow buttons (gantry or lathe, by the machine
 // type) over the step and feed boxes of each axis. It sends nothing itself:
 // it hands the chosen steps and feeds, and every press and release, to the
@@ -47,6 +49,7 @@ class JogWidget : public QWidget,
                   public settings_adapter::JogWidget
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::JogWidget)
 
 public:
     explicit JogWidget(QWidget *parent = nullptr);

@@ -96,6 +96,8 @@ public:
 
 } // namespace settings_adapter
 
+Q_DECLARE_INTERFACE(settings_adapter::MainView, "settings_adapter::MainView")
+
 // The operator's screen below the menu: the program table with the 3D view
 // and every control panel. The main window builds it anew, in one of its two
 // layouts, whenever the screen turns; it hands the services down to the
@@ -103,6 +105,7 @@ public:
 class MainView : public QWidget, public MainProviderInheritable, public settings_adapter::MainView
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::MainView)
 public:
     explicit MainView(QWidget *parent = nullptr);
     ~MainView() override;

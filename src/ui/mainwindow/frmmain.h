@@ -67,6 +67,8 @@ public:
 
 } // namespace settings_adapter
 
+Q_DECLARE_INTERFACE(settings_adapter::frmMain, "settings_adapter::frmMain")
+
 // The one main window. It owns the job services that every panel shares and
 // hands them down, builds the main view for the screen's orientation and
 // builds it anew whenever the screen turns, keeps its own few settings and
@@ -80,6 +82,7 @@ class frmMain : public QMainWindow,
                 public IToolsHost
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::frmMain)
 public:
     // settings is not owned and must outlive the window.
     explicit frmMain(MainSettings *settings, QWidget *parent = nullptr);

@@ -35,6 +35,8 @@ public:
 
 } // namespace settings_adapter
 
+Q_DECLARE_INTERFACE(settings_adapter::HeightMapDataWidget, "settings_adapter::HeightMapDataWidget")
+
 // The editor of the probe program's height map, shown in place of the program
 // table in probe mode: its probe grid and how it is drawn on one tab, its
 // measured points on the other.
@@ -48,6 +50,7 @@ class HeightMapDataWidget : public QWidget,
                             public settings_adapter::HeightMapDataWidget
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::HeightMapDataWidget)
 public:
     explicit HeightMapDataWidget(QWidget *parent = nullptr);
     ~HeightMapDataWidget() override;

@@ -28,6 +28,8 @@ public:
 
 } // namespace settings_adapter
 
+Q_DECLARE_INTERFACE(settings_adapter::HeightmapPanel, "settings_adapter::HeightmapPanel")
+
 // The operator's entry to the height map: creates, loads and saves the probe
 // program's map, switches between the main program and the map's editor, and
 // turns the correction of the main program by the map on and off. The use
@@ -38,6 +40,7 @@ class HeightmapPanel : public QWidget,
                        public settings_adapter::HeightmapPanel
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::HeightmapPanel)
 public:
     explicit HeightmapPanel(QWidget *parent = nullptr);
     ~HeightmapPanel() override;

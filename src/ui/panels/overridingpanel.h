@@ -29,6 +29,8 @@ public:
 
 } // namespace settings_adapter
 
+Q_DECLARE_INTERFACE(settings_adapter::OverridingPanel, "settings_adapter::OverridingPanel")
+
 // The feed, rapid and spindle overrides as slider boxes, each bound both ways
 // to its override value; a marker on each slider shows what the controller
 // reports. Collapsed, the title lists the overrides that are on.
@@ -37,6 +39,7 @@ class OverridingPanel : public QWidget,
                         public MainProviderInheritable
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::OverridingPanel)
 public:
     explicit OverridingPanel(QWidget *parent = nullptr);
     ~OverridingPanel() override;

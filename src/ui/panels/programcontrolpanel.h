@@ -31,6 +31,8 @@ public:
 
 } // namespace settings_adapter
 
+Q_DECLARE_INTERFACE(settings_adapter::ProgramControlPanel, "settings_adapter::ProgramControlPanel")
+
 // The job's buttons under the program table: open, rewind, start (or probe),
 // pause, abort, abort and remember, move around the borders, and the repeat,
 // check-mode and auto-scroll boxes. It keeps no job state: every control
@@ -41,6 +43,7 @@ class ProgramControlPanel : public QWidget,
                             public MainProviderInheritable
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::ProgramControlPanel)
 public:
     explicit ProgramControlPanel(QWidget *parent = nullptr);
     ~ProgramControlPanel() override;

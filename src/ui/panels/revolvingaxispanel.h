@@ -30,6 +30,8 @@ public:
 
 } // namespace settings_adapter
 
+Q_DECLARE_INTERFACE(settings_adapter::RevolvingAxisPanel, "settings_adapter::RevolvingAxisPanel")
+
 // Drives a rotary chuck in place of X or Y: switched on, the axis's steps per
 // unit ($100 or $101) become those of the workpiece surface, derived from
 // its diameter, the reduction gear and the microsteps per turn; switched
@@ -41,6 +43,7 @@ class RevolvingAxisPanel : public QWidget,
                            public settings_adapter::RevolvingAxisPanel
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::RevolvingAxisPanel)
 public:
     explicit RevolvingAxisPanel(QWidget *parent = nullptr);
     ~RevolvingAxisPanel() override;

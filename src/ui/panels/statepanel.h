@@ -33,6 +33,7 @@ class StatePanel : public QWidget,
                    public MainProviderInheritable
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::StatePanel)
 public:
     // One row of coordinates: the widgets belong to the page that holds them.
     struct AxisRow

@@ -18,3 +18,5 @@ public:
 };
 
 } // namespace settings_adapter
+
+Q_DECLARE_INTERFACE(settings_adapter::StatePanel, "settings_adapter::StatePanel")

@@ -26,11 +26,14 @@ public:
 
 } // namespace settings_adapter
 
+Q_DECLARE_INTERFACE(settings_adapter::TaskPanelWidget, "settings_adapter::TaskPanelWidget")
+
 // The collapsible "Task list" panel of the main view: a frame around the
 // task-list widget.
 class TaskPanelWidget : public QWidget, public settings_adapter::TaskPanelWidget
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::TaskPanelWidget)
 public:
     explicit TaskPanelWidget(QWidget *parent = nullptr);
     ~TaskPanelWidget() override;

@@ -25,6 +25,8 @@ public:
 
 } // namespace settings_adapter
 
+Q_DECLARE_INTERFACE(settings_adapter::ThcPanel, "settings_adapter::ThcPanel")
+
 // Torch height control for plasma cutting: the controller's up, down and
 // off signals, its correction speed or arc voltage, a switch for height
 // correction and the four THC override values. Shown only while the
@@ -32,6 +34,7 @@ public:
 class ThcPanel : public QWidget, public settings_adapter::ThcPanel, public MainProviderInheritable
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::ThcPanel)
 public:
     explicit ThcPanel(QWidget *parent = nullptr);
     ~ThcPanel() override;

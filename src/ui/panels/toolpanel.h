@@ -27,6 +27,8 @@ public:
 
 } // namespace settings_adapter
 
+Q_DECLARE_INTERFACE(settings_adapter::ToolPanel, "settings_adapter::ToolPanel")
+
 // The executive nodes and the working tool: the tool type and node that
 // work, pneumatic heads switched by hand, the tool switched on and off and
 // its speed or power. The page and the slider that acts follow the
@@ -34,6 +36,7 @@ public:
 class ToolPanel : public QWidget, public MainProviderInheritable, public settings_adapter::ToolPanel
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::ToolPanel)
 public:
     explicit ToolPanel(QWidget *parent = nullptr);
     ~ToolPanel() override;

@@ -28,6 +28,8 @@ public:
 
 } // namespace settings_adapter
 
+Q_DECLARE_INTERFACE(settings_adapter::UserCommandsPanel, "settings_adapter::UserCommandsPanel")
+
 // Switches the operator needs between jobs: soft limits ($20), steppers
 // disabled when stopped ($37) and control taken back from the mobile app.
 // The buttons always show the controller's values, whoever changed them.
@@ -37,6 +39,7 @@ class UserCommandsPanel : public QWidget,
                           public settings_adapter::UserCommandsPanel
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::UserCommandsPanel)
 public:
     explicit UserCommandsPanel(QWidget *parent = nullptr);
     ~UserCommandsPanel() override;

@@ -18,6 +18,7 @@ class VisualizerWidget : public QWidget,
                          public Postable
 {
     Q_OBJECT
+    Q_INTERFACES(settings_adapter::VisualizerWidget)
 public:
     explicit VisualizerWidget(QWidget *parent = nullptr);
     ~VisualizerWidget() override;

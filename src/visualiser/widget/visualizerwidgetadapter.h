@@ -19,3 +19,5 @@ public:
 };
 
 } // namespace settings_adapter
+
+Q_DECLARE_INTERFACE(settings_adapter::VisualizerWidget, "settings_adapter::VisualizerWidget")

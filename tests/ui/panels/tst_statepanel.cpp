@@ -168,6 +168,20 @@ private Q_SLOTS:
         QCOMPARE(settings()->coordinatesWork.value(), false);
     }
 
+    void storedMachineChoiceChecksTheMachineButton()
+    {
+        // The work button is checked; a stored false must not leave it so.
+        settings()->coordinatesWork.setValue(false);
+        QSignalSpy changed(settings()->coordinatesWork.events(), &AttrEvents::changed);
+        m_panel->load();
+        QVERIFY(m_panel->findChild<QRadioButton *>("radCoordinatesMachine")->isChecked());
+        QVERIFY(!m_panel->findChild<QRadioButton *>("radCoordinatesWork")->isChecked());
+        QCOMPARE(m_panel->findChild<QStackedWidget *>("stackCoordinates")->currentIndex(), 0);
+        m_panel->save();
+        QCOMPARE(settings()->coordinatesWork.value(), false);
+        QCOMPARE(changed.count(), 0);
+    }
+
     void workPositionEditorSends_data()
     {
         QTest::addColumn<QString>("typed");
