@@ -2,6 +2,9 @@
 #include "gui/comboboxdelegate.h"
 #include "gui/comboboxitems.h"
 #include "gui/comboboxkey.h"
+#include "gui/itemsbinder.h"
+#include "settings/adapters/stepfilter.h"
+#include "settings/mainsettings.h"
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -25,6 +28,52 @@ private Q_SLOTS:
 
         setComboBoxItems(&box, {});
         QCOMPARE(box.count(), 4);
+    }
+
+    // The items binder over a step list, as the jog panel's boxes use it.
+    void itemsBinderLoadsAndSaves_data()
+    {
+        QTest::addColumn<QStringList>("stored");
+        QTest::addColumn<bool>("marker"); // through the filter of "~"
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("changes"); // by the save right after the load
+        QTest::newRow("words, separator, custom")
+            << QStringList { "a", "b", "", "c" } << false << QStringList { "a", "b", "", "c" } << 0;
+        QTest::newRow("empty list keeps the items")
+            << QStringList() << false << QStringList { "x", "y" } << 1;
+        QTest::newRow("marker in words") << QStringList { "1", "~", "10" } << true
+                                         << QStringList { "1", "Continuously", "10" } << 0;
+    }
+
+    void itemsBinderLoadsAndSaves()
+    {
+        QFETCH(QStringList, stored);
+        QFETCH(bool, marker);
+        QFETCH(QStringList, shown);
+        QFETCH(int, changes);
+        MainSettings settings;
+        settings.jogSteps.setValue(stored);
+        ComboBoxKey box;
+        box.addItems({ "x", "y" });
+        BaseAttribute<QStringList> *steps = &settings.jogSteps;
+        ui_binders::Items<ComboBoxKey *> binder(&box,
+            marker ? new settings_adapter::StepFilter<QStringList>(steps)
+                   : new ui_binders::StorageFilter<QStringList>(steps));
+        binder.load();
+        QCOMPARE(comboBoxItems(&box), shown);
+        const int separator = shown.indexOf(QString());
+        for (int i = 0; i < box.count(); ++i) {
+            const bool custom = separator >= 0 && i > separator;
+            QCOMPARE(box.itemData(i), custom ? QVariant(1) : QVariant());
+        }
+        if (separator >= 0) {
+            QCOMPARE(box.itemData(separator, Qt::AccessibleDescriptionRole).toString(),
+                QStringLiteral("separator"));
+        }
+        QSignalSpy changed(settings.jogSteps.events(), &AttrEvents::changed);
+        binder.save();
+        QCOMPARE(changed.count(), changes);
+        QCOMPARE(settings.jogSteps.value(), stored.isEmpty() ? shown : stored);
     }
 
     void onlyTheLastTypedValueIsKept()

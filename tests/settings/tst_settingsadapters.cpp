@@ -43,6 +43,11 @@ public:
         form.cmdPerspective = &button;
     }
 
+    void init(MainSettings *settings) override
+    {
+        ++inits;
+        SettingsAdapter::init(settings);
+    }
     QList<ui_binders::UIBinder *> getBinders(Ui::ViewForm *ui, MainSettings *settings) override
     {
         ++binderBuilds;
@@ -56,6 +61,7 @@ public:
     QToolButton button;
     Ui::ViewForm form;
     int binderBuilds = 0;
+    int inits = 0;
     QList<SettingsAdapterBase *> childList;
 
 private:
@@ -103,6 +109,7 @@ private Q_SLOTS:
     void bindersAreMadeOnce();
     void walksVisitBindersThenChildren();
     void childListKeepsEachAdapterOnce();
+    void initAgainReachesTheWholeTree();
     void plainBinderWithoutCallbacks();
     void decimalValueShowsWhole_data();
     void decimalValueShowsWhole();
@@ -120,6 +127,7 @@ private Q_SLOTS:
     void dataIndexFindsTheItemByItsData();
     void tableItemText();
     void decimalWithinToleranceIsNoChange();
+    void foreignStateLeavesTheSplitter_data();
     void foreignStateLeavesTheSplitter();
     void holderAnswersToItsAdapterClass();
     void loadFromDefaultsThenSaveToTheApplication();
@@ -215,6 +223,30 @@ void TestSettingsAdapters::childListKeepsEachAdapterOnce()
     root.reset();
     child.load();
     QCOMPARE(m_log, QStringList { "child load" });
+}
+
+void TestSettingsAdapters::initAgainReachesTheWholeTree()
+{
+    ViewAdapter root("root", &m_log);
+    ViewAdapter child("child", &m_log);
+    ViewAdapter grandchild("grandchild", &m_log);
+    ViewAdapter late("late", &m_log);
+    child.childList = { &grandchild };
+    root.childList = { &child };
+    root.init(&m_settings);
+
+    // A grandchild named after the first init joins at the next one; every
+    // adapter is initialised again, none makes its binders twice.
+    child.childList = { &grandchild, &late };
+    root.init(&m_settings);
+    QCOMPARE(child.inits, 2);
+    QCOMPARE(grandchild.inits, 2);
+    QCOMPARE(late.inits, 1);
+    for (const ViewAdapter *adapter : { &root, &child, &grandchild, &late })
+        QCOMPARE(adapter->binderBuilds, 1);
+    QCOMPARE(child.children(), (QList<SettingsAdapterBase *> { &grandchild, &late }));
+    root.load();
+    QCOMPARE(m_log, (QStringList { "root load", "child load", "grandchild load", "late load" }));
 }
 
 void TestSettingsAdapters::plainBinderWithoutCallbacks()
@@ -328,6 +360,8 @@ void TestSettingsAdapters::stepFilterShowsTheMarkerInWords_data()
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("marker") << QStringList { "~", "1", "5" }
                             << QStringList { "Continuously", "1", "5" };
+    QTest::newRow("marker between steps")
+        << QStringList { "1", "~", "10" } << QStringList { "1", "Continuously", "10" };
     QTest::newRow("steps only") << QStringList { "0.1", "10" } << QStringList { "0.1", "10" };
     QTest::newRow("marker matched exactly")
         << QStringList { "~ ", "~~", "continuously" } << QStringList { "~ ", "~~", "continuously" };
@@ -525,19 +559,40 @@ void TestSettingsAdapters::decimalWithinToleranceIsNoChange()
     QCOMPARE(changed.count(), 0);
 }
 
+void TestSettingsAdapters::foreignStateLeavesTheSplitter_data()
+{
+    QTest::addColumn<QString>("stored"); // "own" for a state the splitter saved
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::newRow("foreign bytes") << "not a splitter's state" << QList<int> { 100, 200 };
+    QTest::newRow("nothing stored") << "" << QList<int> { 100, 200 };
+    QTest::newRow("its own state") << "own" << QList<int> { 220, 80 };
+}
+
 void TestSettingsAdapters::foreignStateLeavesTheSplitter()
 {
+    QFETCH(QString, stored);
+    QFETCH(QList<int>, sizes);
     QSplitter splitter;
     splitter.addWidget(new QWidget);
     splitter.addWidget(new QWidget);
-    splitter.resize(300, 100);
+    splitter.resize(300 + splitter.handleWidth(), 100);
+    splitter.setSizes({ 220, 80 });
+    const QByteArray own = splitter.saveState();
     splitter.setSizes({ 100, 200 });
     const QByteArray before = splitter.saveState();
     ui_binders::State<QSplitter *> binder(
         &splitter, new ui_binders::StorageFilter<QByteArray>(&m_settings.splitConsole));
-    m_settings.splitConsole.setValue(QByteArray("not a splitter's state"));
+    m_settings.splitConsole.setValue(stored == "own" ? own : stored.toLatin1());
     binder.load();
-    QCOMPARE(splitter.saveState(), before);
+    QCOMPARE(splitter.sizes(), sizes);
+    if (stored == "own") {
+        // Shown as stored: saving it again is no change.
+        QSignalSpy changed(m_settings.splitConsole.events(), &AttrEvents::changed);
+        binder.save();
+        QCOMPARE(changed.count(), 0);
+    } else {
+        QCOMPARE(splitter.saveState(), before);
+    }
 }
 
 void TestSettingsAdapters::holderAnswersToItsAdapterClass()

@@ -24,10 +24,18 @@
 #include "ui/mainview/mainviewhorizontal.h"
 #include "ui/mainview/mainviewvertical.h"
 #include "ui/mainwindow/frmmain.h"
+#include "ui/panels/console.h"
+#include "ui/panels/heightmapdatawidget.h"
 #include "ui/panels/taskpanelwidget.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
@@ -57,6 +65,28 @@ template <class T> T *named(const QObject *parent, const char *name)
 
 QAction *action(const char *name) { return named<QAction>(window(), name); }
 QSplitter *splitter(const char *name) { return named<QSplitter>(window()->mainView(), name); }
+Console *console() { return window()->mainView()->widgets()->console; }
+QHeaderView *programHeader()
+{
+    return window()->mainView()->widgets()->tblProgram->horizontalHeader();
+}
+HeightMapDataWidget *heightMapData()
+{
+    return window()->mainView()->widgets()->heightMapDataWidget;
+}
+
+// Opens the menu of the menu bar with the mouse and clicks one of its entries.
+void chooseFromMenu(const char *menuName, const char *actionName)
+{
+    QMenuBar *bar = window()->menuBar();
+    auto *menu = named<QMenu>(window(), menuName);
+    QTest::mouseClick(
+        bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+    QVERIFY(QTest::qWaitForWindowExposed(menu));
+    QTest::mouseClick(
+        menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action(actionName)).center());
+    QTRY_VERIFY(!menu->isVisible());
+}
 
 // A double click on the free part of the menu bar, right of the last menu.
 void doubleClickMenuBar(Qt::MouseButton button)
@@ -470,6 +500,141 @@ private Q_SLOTS:
         NodeTestBoard::disconnectAll();
         QTRY_VERIFY(!Managers::controller()->session());
         settings()->machineFunction.setValue(function);
+    }
+
+    // Every adapter of the window's tree answers to its class by name.
+    void holdersAnswerToTheirAdapterClass()
+    {
+        QObject *shown = window();
+        QCOMPARE(qobject_cast<settings_adapter::frmMain *>(shown),
+            static_cast<settings_adapter::frmMain *>(window()));
+        shown = window()->mainView();
+        QCOMPARE(qobject_cast<settings_adapter::MainView *>(shown),
+            static_cast<settings_adapter::MainView *>(window()->mainView()));
+        QObject *panel = heightMapData();
+        QCOMPARE(qobject_cast<settings_adapter::HeightMapDataWidget *>(panel),
+            static_cast<settings_adapter::HeightMapDataWidget *>(heightMapData()));
+        QCOMPARE(qobject_cast<settings_adapter::MainView *>(panel), nullptr);
+        // The twelve panels' adapters are the view's children.
+        const settings_adapter::MainView *view = window()->mainView();
+        QCOMPARE(view->SettingsAdapterBase::children().size(), 12);
+    }
+
+    // After the save walk the file holds the keys of the window's, the
+    // view's and the height-map editor's tables.
+    void saveWritesTheWindowsTables()
+    {
+        window()->saveSettings();
+        const QSettings file(MainSettings::fileName(), QSettings::IniFormat);
+        const char *keys[] = { "panelLeftVisible", "visualization", "panelConsoleVisible", "header",
+            "recentCommands", "heightmapBorderX", "heightmapBorderY", "heightmapBorderWidth",
+            "heightmapBorderHeight", "heightmapBorderShow", "heightmapGridX", "heightmapGridY",
+            "heightmapGridZTop", "heightmapGridZBottom", "heightmapGridShow", "heightmapCoordType",
+            "heightmapRefPointX", "heightmapRefPointY", "heightmapInterpolationStepX",
+            "heightmapInterpolationStepY", "heightmapInterpolationType",
+            "heightmapInterpolationShow" };
+        for (const char *key : keys)
+            QVERIFY2(file.contains(QLatin1String(key)), key);
+        QCOMPARE(file.value(QStringLiteral("header")).toByteArray(), programHeader()->saveState());
+    }
+
+    void heightMapCoordinateType_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("machine") << 1 << "Machine";
+        QTest::newRow("work") << 0 << "Work";
+    }
+
+    void heightMapCoordinateType()
+    {
+        QFETCH(int, stored);
+        QFETCH(QString, shown);
+        settings()->heightmapCoordType.setValue(stored);
+        QObject *panel = heightMapData();
+        qobject_cast<settings_adapter::HeightMapDataWidget *>(panel)->load();
+        QCOMPARE(named<QComboBox>(panel, "cboCoordType")->currentText(), shown);
+        QSignalSpy changed(settings()->heightmapCoordType.events(), &AttrEvents::changed);
+        window()->saveSettings();
+        QCOMPARE(changed.count(), 0);
+    }
+
+    // A stored value beyond the field's range shows clamped and is saved so.
+    void heightMapFieldOutOfRange()
+    {
+        settings()->heightmapBorderWidth.setValue(150000);
+        QObject *panel = heightMapData();
+        qobject_cast<settings_adapter::HeightMapDataWidget *>(panel)->load();
+        const auto *field = named<QDoubleSpinBox>(panel, "txtHeightMapBorderWidth");
+        QCOMPARE(field->value(), field->maximum());
+        window()->saveSettings();
+        QCOMPARE(settings()->heightmapBorderWidth.value(), field->maximum());
+        const QSettings file(MainSettings::fileName(), QSettings::IniFormat);
+        QCOMPARE(file.value(QStringLiteral("heightmapBorderWidth")).toDouble(), field->maximum());
+    }
+
+    // The operator's commands reach the settings only when the history
+    // changed; a turn of the screen shows the history once in the new console.
+    void consoleHistoryAcrossSavesAndTurns()
+    {
+        turnToLandscape();
+        NodeTestBoard board;
+        QVERIFY(board.connect());
+        QVERIFY(board.settleSessionStart());
+        window()->saveSettings();
+        QSignalSpy changed(settings()->recentCommands.events(), &AttrEvents::changed);
+        window()->saveSettings();
+        QCOMPARE(changed.count(), 0);
+
+        auto *box = named<QComboBox>(console(), "cboCommand");
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("$G"));
+        QTest::mouseClick(named<QAbstractButton>(console(), "cmdCommandSend"), Qt::LeftButton);
+        const QStringList history = console()->commandHistory();
+        QCOMPARE(history.value(0), QStringLiteral("$G"));
+        window()->saveSettings();
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(settings()->recentCommands.value(), history);
+
+        for (const Qt::MouseButton turn : { Qt::LeftButton, Qt::LeftButton }) {
+            doubleClickMenuBar(turn);
+            QCOMPARE(console()->commandHistory(), history);
+        }
+        QVERIFY(landscape());
+        QCOMPARE(changed.count(), 1);
+        NodeTestBoard::disconnectAll();
+        QTRY_VERIFY(!Managers::controller()->session());
+    }
+
+    void turnKeepsHeaderAndConsole_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("console hidden") << false;
+        QTest::newRow("console shown") << true;
+    }
+
+    // The program table's columns and the console chosen in the menu come
+    // back in the view the turn builds.
+    void turnKeepsHeaderAndConsole()
+    {
+        QFETCH(bool, shown);
+        turnToLandscape();
+        if (action("actionConsole")->isChecked() != shown)
+            chooseFromMenu("mnuService", "actionConsole");
+        QCOMPARE(action("actionConsole")->isChecked(), shown);
+        QCOMPARE(console()->isHidden(), !shown);
+        programHeader()->resizeSection(1, programHeader()->sectionSize(1) + (shown ? 31 : 17));
+        const int width = programHeader()->sectionSize(1);
+
+        doubleClickMenuBar(Qt::LeftButton);
+        QVERIFY(portrait());
+        QCOMPARE(programHeader()->sectionSize(1), width);
+        QCOMPARE(console()->isHidden(), !shown);
+        QCOMPARE(action("actionConsole")->isChecked(), shown);
+        QCOMPARE(settings()->panelConsoleVisible.value(), shown);
+        doubleClickMenuBar(Qt::LeftButton);
+        QVERIFY(landscape());
+        QCOMPARE(programHeader()->sectionSize(1), width);
+        QCOMPARE(console()->isHidden(), !shown);
     }
 };
 
