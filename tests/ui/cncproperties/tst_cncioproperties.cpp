@@ -150,6 +150,7 @@ private Q_SLOTS:
     void analogWithoutChannels();
     void analogStoreWithoutKeyThrows();
     void analogFollowsDifferences();
+    void secondBindingReplacesTheFirst();
 };
 
 void TestCncIOProperties::cleanup()
@@ -524,6 +525,29 @@ void TestCncIOProperties::analogFollowsDifferences()
     board.config->set(380, 1);
     QCOMPARE(column(page.analog->model(), 1), QStringList({ "10", "5" }));
     QVERIFY(board.storedDifference(page.page).isEmpty());
+}
+
+void TestCncIOProperties::secondBindingReplacesTheFirst()
+{
+    PageProvider first;
+    identify(first.info, ThreeAxes);
+    first.info.setAdcChannelsCount(2);
+    Page page(first);
+    QPointer<QAbstractItemModel> oldInputs = page.inputs->model();
+    PageProvider second;
+    identify(second.info, ExtensionBoard);
+    second.config->set(370, 1);
+    page.page.setController(&second.provider);
+    QVERIFY(oldInputs.isNull());
+    QCOMPARE(column(page.inputs->model(), 3).value(0), "NO");
+    QVERIFY(!page.page.analogModel());
+    // The first board's changes reach the page no more.
+    first.config->set(5, 1);
+    Q_EMIT first.info.stateChanged(true);
+    QCOMPARE(column(page.inputs->model(), 0).value(0), "IN1 ");
+    second.config->set(370, 0);
+    QCOMPARE(column(page.inputs->model(), 3).value(0), "NC");
+    QVERIFY(!page.page.grab().isNull());
 }
 
 QTEST_MAIN(TestCncIOProperties)
