@@ -4,6 +4,7 @@
 #include "controller/cncinfo.h"
 #include "controller/config/config.h"
 #include "controller/config/configchangescope.h"
+#include "scopeddifference.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -28,17 +29,8 @@ struct PageProvider
     // one scope.
     template <class Page> QStringList storedDifference(Page &page)
     {
-        std::unique_ptr<controller::config::Config> copy(config->clone());
-        QStringList difference;
-        QObject::connect(copy.get(), &controller::config::Config::changed,
-            [&difference](const controller::config::Config::SPtr &changed) {
-                difference = changed->toStringList();
-            });
-        {
-            controller::config::ConfigChangeScope scope(copy.get());
-            page.store(copy.get());
-        }
-        return difference;
+        return scopedDifference(
+            *config, [&page](controller::config::Config *copy) { page.store(copy); });
     }
 
     controller::CncInfo info;
