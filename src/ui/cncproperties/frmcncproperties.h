@@ -2,8 +2,16 @@
 
 #include <QDialog>
 
+#include <memory>
+
+class AxesWidgetSet;
+
 namespace controller::config {
 class Config;
+}
+
+namespace Ui {
+class frmCncProperties;
 }
 
 // The controller's properties. While one is open, boxes about the controller
@@ -26,4 +34,9 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::frmCncProperties> ui;
+    // After the form: the editors live in its layouts.
+    std::unique_ptr<AxesWidgetSet> m_axesWidgets;
 };
