@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QStyle>
 #include <QTableWidget>
 
@@ -219,4 +220,23 @@ QWidget *outermostWidgetOf(const QObject *object)
             outermost = widget;
     }
     return outermost;
+}
+
+void fitIntoScreen(QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // What a window manager draws around the window lies outside its size.
+    const QSize frame = window->frameGeometry().size() - window->size();
+    const QSize size
+        = window->size().boundedTo(room.size() - frame).expandedTo(window->minimumSize());
+    QRect placed(window->frameGeometry().topLeft(), size + frame);
+    placed.moveRight(qMin(placed.right(), room.right()));
+    placed.moveBottom(qMin(placed.bottom(), room.bottom()));
+    placed.moveLeft(qMax(placed.left(), room.left()));
+    placed.moveTop(qMax(placed.top(), room.top()));
+    window->resize(size);
+    window->move(placed.topLeft());
 }

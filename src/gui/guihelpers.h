@@ -63,6 +63,12 @@ void invertButtonIcon(QAbstractButton *button);
 // Red, green and blue from 0 to 1, for the shader colours of the 3D view.
 QVector3D colorToVector3D(const QColor &color);
 
+// Windows.
+
+// Keeps a window within the room its screen leaves for windows: no larger
+// than that room (nor smaller than its minimum), and moved into it.
+void fitIntoScreen(QWidget *window);
+
 // The outermost widget among the object's ancestors (the object itself not
 // counted); null when none is a widget.
 QWidget *outermostWidgetOf(const QObject *object);

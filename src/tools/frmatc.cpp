@@ -146,6 +146,7 @@ frmAtc::frmAtc(QWidget *parent)
     }
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    ui->listWidgetAtc->installEventFilter(this);
     // The pages made below block the wheel on their own inputs, or not.
     blockWheelOnInputs(this);
 
@@ -214,6 +215,13 @@ bool frmAtc::isCarousel() const
 
 void frmAtc::showEvent(QShowEvent *event)
 {
+    // The list as wide as its longest entry in the theme's font, which the
+    // window has only now.
+    QListWidget *list = ui->listWidgetAtc;
+    list->setFixedWidth(list->sizeHintForColumn(0) + 2 * list->frameWidth());
+    // A size kept from a larger screen, or the form's own, may not fit this
+    // one: OK and Cancel would lie off the screen.
+    fitIntoScreen(this);
     QDialog::showEvent(event);
     m_toolCount = m_mainWindow->cncToolCount();
     m_pagesReady = false;
@@ -223,6 +231,22 @@ void frmAtc::showEvent(QShowEvent *event)
         cnc->fetchConfig([this](controller::config::Config *) { initPages(); }, this);
     else
         initPages();
+}
+
+bool frmAtc::eventFilter(QObject *watched, QEvent *event)
+{
+    QListWidget *list = ui->listWidgetAtc;
+    if (watched != list || event->type() != QEvent::FocusIn || list->currentRow() >= 0)
+        return QDialog::eventFilter(watched, event);
+    // A list that takes the focus with no current row puts its cursor on the
+    // first one, which would show that page: the page shown stays, and the
+    // cursor is taken back so that choosing that row still shows its page.
+    {
+        const QSignalBlocker blocker(list);
+        static_cast<QObject *>(list)->event(event);
+    }
+    list->selectionModel()->clearCurrentIndex();
+    return true;
 }
 
 void frmAtc::initPages()
@@ -270,6 +294,8 @@ void frmAtc::updateHoldersRowState(int toolChangeType)
 
 void frmAtc::on_listWidgetAtc_currentRowChanged(int currentRow)
 {
+    if (currentRow < 0)
+        return;
     if (m_holders.isDirty() || m_basketSizeChanged || m_toolDatabase->isDirty()) {
         QMessageBox box(QMessageBox::Question, QString(),
             tr("Settings not saved. Press Ok to save changes."),

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QStackedWidget>
@@ -163,6 +164,9 @@ private Q_SLOTS:
     void measureMacroIsSavedByItsUuid();
     void cancelStoresNothing();
     void linkDropDisablesTheHoldersPage();
+    void listFocusKeepsThePageShown();
+    void fitsTheScreen_data();
+    void fitsTheScreen();
 
 private:
     // Shows a dialog as the main window would, less the window modality
@@ -692,6 +696,63 @@ void TestFrmAtc::linkDropDisablesTheHoldersPage()
     QTRY_VERIFY_WITH_TIMEOUT(table->isEnabled(), 30000);
     QVERIFY(m_board->peer.lineTexts().contains("$#"));
     QCOMPARE(status->text(), mismatch);
+}
+
+// The list takes the focus as the window opens, or by Tab: its cursor on the
+// first row chooses no page; a key then chooses as a click does.
+void TestFrmAtc::listFocusKeepsThePageShown()
+{
+    storeParams(1, 0);
+    frmAtc *dialog = open();
+    auto *list = child<QListWidget>(dialog, "listWidgetAtc");
+    const auto *pages = child<QStackedWidget>(dialog, "stackedWidgetAtc");
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    list->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(list->hasFocus());
+    QCOMPARE(pages->currentIndex(), 4);
+    QCOMPARE(list->currentRow(), -1);
+
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 0);
+    QCOMPARE(pages->currentIndex(), 0);
+}
+
+void TestFrmAtc::fitsTheScreen_data()
+{
+    QTest::addColumn<QSize>("keptSize");
+    QTest::newRow("the form's size") << QSize();
+    QTest::newRow("a size kept from a larger screen") << QSize(1600, 1200);
+}
+
+// OK and Cancel stay on the screen: the window is no larger than the room
+// the screen leaves for windows, and its pages scroll.
+void TestFrmAtc::fitsTheScreen()
+{
+    QFETCH(QSize, keptSize);
+    if (keptSize.isValid()) {
+        QPointer<frmAtc> larger = new frmAtc(mainWindow());
+        larger->show();
+        larger->resize(keptSize);
+        larger->close();
+        QTRY_VERIFY(!larger);
+    }
+    frmAtc *dialog = open();
+    const QRect room = dialog->screen()->availableGeometry();
+    const QRect shown = dialog->frameGeometry();
+    QVERIFY2(room.contains(shown),
+        qPrintable(QStringLiteral("%1,%2 %3x%4 on %5x%6")
+                       .arg(shown.x())
+                       .arg(shown.y())
+                       .arg(shown.width())
+                       .arg(shown.height())
+                       .arg(room.width())
+                       .arg(room.height())));
+    const auto *buttons = child<QDialogButtonBox>(dialog, "buttonBoxAtc");
+    for (const QAbstractButton *button : buttons->buttons())
+        QVERIFY(room.contains(QRect(button->mapToGlobal(QPoint()), button->size())));
+    // A portrait screen 768 pixels wide holds the list and any page.
+    QVERIFY(dialog->minimumSizeHint().width() <= 768);
 }
 
 int main(int argc, char *argv[]) { return runInApplication<TestFrmAtc>(argc, argv); }
