@@ -18,6 +18,8 @@
 #include "machine/octantview.h"
 #include "managers.h"
 #include "remotecontrol.h"
+#include "remotecontrolsettings.h"
+#include "scripting/frmhotkeys.h"
 #include "services/executivenode/baseclone.h"
 #include "services/mainproviderinheritable.h"
 #include "settings/database/backgroundtaskssettings.h"
@@ -250,8 +252,11 @@ void Application::init()
     hotkey::Actions::setFileStore(
         { [](hotkey::Actions &actions) { HotKeySettings().load(actions); },
             [](const hotkey::Actions &actions) { HotKeySettings().save(actions); } });
+    hotkey::frmHotKeys::install();
     m_hotkeyActions = new hotkey::Actions(this);
     hotkey::Actions::setInstance(m_hotkeyActions);
+    frmMain::setRemotesWindowCreator(
+        [](QWidget *parent) { return new RemoteControlSettings(parent); });
     m_mainWindow = new frmMain(m_mainSettings);
     setUserInterface(new WidgetsInterface(m_mainWindow));
 }

@@ -213,8 +213,10 @@ private Q_SLOTS:
     {
         MacroAction action(QUuid::createUuid(), 0, 0, QStringLiteral("m"), QString(), QString(),
             QKeySequence(QStringLiteral("Ctrl+F1, Alt+X")));
-        QCOMPARE(action.conflictingKey(QStringLiteral("F2|\"Alt+X\"")), QStringLiteral("Alt+X"));
-        QCOMPARE(action.conflictingKey(QStringLiteral("ctrl+f1")), QString());
+        QCOMPARE(MacroAction::commonKey(&action, QStringLiteral("F2|\"Alt+X\"")),
+            QStringLiteral("Alt+X"));
+        QCOMPARE(MacroAction::commonKey(&action, QStringLiteral("ctrl+f1")), QString());
+        QCOMPARE(MacroAction::commonKey(nullptr, QStringLiteral("Alt+X")), QString());
         QCOMPARE(MacroAction::splitKeySequenceText(QStringLiteral(" Ctrl+A ,,|  \"B\" ")),
             (QStringList { QStringLiteral("Ctrl+A"), QStringLiteral("B") }));
     }

@@ -2,13 +2,13 @@
 
 #include "input/hotkey/action.h"
 #include "input/hotkey/actionsgroup.h"
-#include "input/hotkey/frmhotkeys.h"
 #include "input/hotkey/hotkeyfactory.h"
 #include "input/hotkey/keyboardgrabber.h"
 #include "input/hotkey/modifierhotkeys.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDialog>
 #include <QWidget>
 
 namespace hotkey {
@@ -140,6 +140,12 @@ Actions::FileStore &theFileStore()
     return store;
 }
 
+Actions::EditorCreator &theEditorCreator()
+{
+    static Actions::EditorCreator creator;
+    return creator;
+}
+
 QString translated(const char *text)
 {
     return QCoreApplication::translate("hotkey::Actions", text);
@@ -148,6 +154,8 @@ QString translated(const char *text)
 } // namespace
 
 void Actions::setFileStore(FileStore store) { theFileStore() = std::move(store); }
+
+void Actions::setEditorCreator(EditorCreator creator) { theEditorCreator() = std::move(creator); }
 
 Actions::Actions(QObject *parent)
     : QObject(parent)
@@ -284,7 +292,13 @@ QPair<QString, QString> Actions::findByKeyText(const QString &text) const
 
 void Actions::openEditor(QWidget *parent)
 {
-    auto *editor = new frmHotKeys(this, parent);
+    const EditorCreator &creator = theEditorCreator();
+    if (!creator) {
+        qWarning() << "[hotkeys]"
+                   << "no hot-key editor in this program";
+        return;
+    }
+    QDialog *editor = creator(this, parent);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->open();
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class QDialog;
 class QWidget;
 
 namespace hotkey {
@@ -35,6 +36,9 @@ public:
         std::function<void(const Actions &)> save;
     };
     static void setFileStore(FileStore store);
+    // The editor sits in a later layer too; it registers how it is made.
+    using EditorCreator = std::function<QDialog *(Actions *actions, QWidget *parent)>;
+    static void setEditorCreator(EditorCreator creator);
 
     // Empty and switched on; init fills it.
     explicit Actions(QObject *parent = nullptr);
@@ -75,7 +79,8 @@ public:
     // text) and the text; two empty texts when no action does.
     QPair<QString, QString> findByKeyText(const QString &text) const;
 
-    // The hot-key editor for this registry, shown without blocking.
+    // The hot-key editor for this registry, window-modal, deleted when
+    // closed; nothing without a registered editor.
     void openEditor(QWidget *parent);
 
 Q_SIGNALS:

@@ -69,6 +69,7 @@ void GamepadManager::refresh()
     }
     if (selectCurrent())
         loadProfile();
+    Q_EMIT gamepadsRebuilt();
 }
 
 bool GamepadManager::selectCurrent()

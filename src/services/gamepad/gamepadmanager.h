@@ -49,6 +49,10 @@ public:
     // Releases the bindings of every gamepad.
     void releaseAll();
 
+Q_SIGNALS:
+    // The list was rebuilt: every gamepad listed before is deleted.
+    void gamepadsRebuilt();
+
 private:
     void disconnected(int deviceId);
 

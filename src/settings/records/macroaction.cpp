@@ -28,10 +28,12 @@ QString MacroAction::text() const
         both ? QStringLiteral(")") : QString());
 }
 
-QString MacroAction::conflictingKey(const QString &keys) const
+QString MacroAction::commonKey(const MacroAction *macro, const QString &keys)
 {
+    if (!macro)
+        return QString();
     const QStringList own
-        = splitKeySequenceText(m_keySequence.toString(QKeySequence::PortableText));
+        = splitKeySequenceText(macro->m_keySequence.toString(QKeySequence::PortableText));
     const QStringList given = splitKeySequenceText(keys);
     for (const QString &key : given) {
         if (own.contains(key))

@@ -24,8 +24,8 @@ public:
 
     // The description with the hot key in parentheses.
     QString text() const;
-    // The first key name of keys that this macro's hot key uses too, or empty.
-    QString conflictingKey(const QString &keys) const;
+    // The first key name of keys that the macro's hot key uses too, or empty.
+    static QString commonKey(const MacroAction *macro, const QString &keys);
     // The key names of a hot-key text: parts between "," and "|", each
     // simplified and without quotes.
     static QStringList splitKeySequenceText(const QString &text);

@@ -12,6 +12,8 @@
 #include <QMetaObject>
 #include <QPointer>
 
+#include <functional>
+
 class ActiveProgramHolder;
 class AxisCalibration;
 class Executable;
@@ -107,6 +109,12 @@ public:
     // task; empty when the last entry is no G-code file or there is none
     // after the program's own name.
     static QString commandLineProgram(const QStringList &arguments);
+
+    // The remotes window stands with the pendant hub, above this window: the
+    // application hands in how it is made. Without one the menu entry does
+    // nothing.
+    using WindowCreator = std::function<QWidget *(QWidget *parent)>;
+    static void setRemotesWindowCreator(WindowCreator creator);
 
     // Own binders, then every child adapter.
     void loadSettings();

@@ -12,7 +12,6 @@
 #include "gcode/programs/programwithdata.h"
 #include "input/hotkey/action.h"
 #include "input/hotkey/actions.h"
-#include "input/remote_control/remotecontrolsettings.h"
 #include "logger/views/logswidget.h"
 #include "machine/aapplication.h"
 #include "services/control/controlfunctions.h"
@@ -40,6 +39,12 @@ namespace {
 constexpr quint64 recentMenuKey = 0x15104;
 
 const char *const manualName = "TolvarnCNCVarneo.pdf";
+
+frmMain::WindowCreator &remotesWindowCreator()
+{
+    static frmMain::WindowCreator creator;
+    return creator;
+}
 
 } // namespace
 
@@ -235,9 +240,17 @@ void frmMain::on_actionATC_triggered()
 
 void frmMain::on_actionJournal_triggered() { m_logsWidget->setVisible(!m_logsWidget->isVisible()); }
 
+void frmMain::setRemotesWindowCreator(WindowCreator creator)
+{
+    remotesWindowCreator() = std::move(creator);
+}
+
 void frmMain::on_actionRemotes_and_joysticks_triggered()
 {
-    auto *window = new RemoteControlSettings(this);
+    const WindowCreator &creator = remotesWindowCreator();
+    if (!creator)
+        return;
+    QWidget *window = creator(this);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
 }

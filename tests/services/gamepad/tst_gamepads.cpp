@@ -11,6 +11,7 @@
 #include "settings/database/mainprovider.h"
 #include "settings/database/settingsbase.h"
 #include "settings/records/macroaction.h"
+#include "support/fakegamepadplatform.h"
 #include "support/messagelog.h"
 #include "ui/panels/panelboard.h"
 
@@ -20,26 +21,7 @@ using hotkey::HotKeys;
 
 namespace {
 
-// Pads that are not there: the suite plugs and unplugs them.
-class FakePlatform : public GamepadPlatform
-{
-public:
-    QList<int> connectedGamepads() const override { return pads.keys(); }
-    QString gamepadName(int deviceId) const override { return pads.value(deviceId); }
-
-    void plug(int deviceId, const QString &name)
-    {
-        pads.insert(deviceId, name);
-        Q_EMIT gamepadConnected(deviceId);
-    }
-    void unplug(int deviceId)
-    {
-        pads.remove(deviceId);
-        Q_EMIT gamepadDisconnected(deviceId);
-    }
-
-    QMap<int, QString> pads;
-};
+using FakePlatform = support::FakeGamepadPlatform;
 
 GamepadManager *manager() { return GamepadManager::instance(); }
 MainSettings *settings() { return Managers::mainSettings(); }
