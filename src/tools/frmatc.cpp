@@ -175,7 +175,7 @@ frmAtc::frmAtc(QWidget *parent)
     const controller::CncInfo *info = MainProviderInheritable::cncInfo();
     ui->listWidgetAtc->item(ToolHolders)->setHidden(!info || !info->hasAtc());
 
-    m_toolDatabase = new ToolDatabaseWidget(this);
+    m_toolDatabase = new ToolDatabaseWidget(m_mainWindow, this);
     ui->stackedWidgetAtc->addWidget(m_toolDatabase);
     connect(m_toolDatabase, &ToolDatabaseWidget::updateToolChangeSettings, this,
         &frmAtc::updateToolChangeSettings);

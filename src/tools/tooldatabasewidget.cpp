@@ -1,34 +1,48 @@
 #include "tools/tooldatabasewidget.h"
 
+#include "controller/cncgrblparams.h"
+#include "controller/cncinfo.h"
+#include "services/mainproviderinheritable.h"
 #include "settings/database/tooldbentry.h"
+#include "settings/database/toolholderentry.h"
 #include "tools/celldelegates.h"
+#include "tools/itoolshost.h"
 #include "tools/tooldatabasemodel.h"
+#include "ui_tooldatabasewidget.h"
 
 #include <QHeaderView>
-#include <QTableView>
-#include <QVBoxLayout>
+#include <QMessageBox>
+#include <QScrollBar>
 
-ToolDatabaseWidget::ToolDatabaseWidget(QWidget *parent)
+#include <algorithm>
+
+ToolDatabaseWidget::ToolDatabaseWidget(IToolsHost *mainWindow, QWidget *parent)
     : QWidget(parent)
+    , m_ui(std::make_unique<Ui::ToolDatabaseWidget>())
     , m_model(new ToolDatabaseModel(this))
-    , m_table(new QTableView(this))
+    , m_mainWindow(mainWindow)
 {
-    m_table->setObjectName(QStringLiteral("tableWidget"));
-    m_table->setModel(m_model);
-    m_table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setItemDelegateForColumn(1, new DoubleSpinBoxDelegate(m_table, 0, 10000));
-    m_table->setItemDelegateForColumn(2, new DoubleSpinBoxDelegate(m_table, 0, 10000));
-    m_table->setItemDelegateForColumn(3, new DoubleSpinBoxDelegate(m_table, -10000, 10000));
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_table);
+    m_ui->setupUi(this);
+    QTableView *table = m_ui->tableWidget;
+    table->horizontalHeader()->setStretchLastSection(true);
+    table->setModel(m_model);
 
-    connect(m_model, &QAbstractItemModel::dataChanged, this, &ToolDatabaseWidget::markDirty);
+    connect(m_ui->addButton, &QPushButton::clicked, this, &ToolDatabaseWidget::onAddButtonClicked);
+    connect(m_ui->deleteButton, &QPushButton::clicked, this,
+        &ToolDatabaseWidget::onDeleteButtonClicked);
+    connect(m_ui->deleteAllButton, &QPushButton::clicked, this,
+        &ToolDatabaseWidget::onDeleteAllButtonClicked);
+    connect(
+        m_ui->applyButton, &QPushButton::clicked, this, &ToolDatabaseWidget::onApplyButtonClicked);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &ToolDatabaseWidget::onDataChanged);
+    // A change of the rows the model makes on its own counts as well.
     connect(m_model, &QAbstractItemModel::rowsInserted, this, &ToolDatabaseWidget::markDirty);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &ToolDatabaseWidget::markDirty);
     connect(m_model, &QAbstractItemModel::modelReset, this, &ToolDatabaseWidget::markDirty);
+
+    table->setItemDelegateForColumn(1, new DoubleSpinBoxDelegate(table, 0, 10000));
+    table->setItemDelegateForColumn(2, new DoubleSpinBoxDelegate(table, 0, 10000));
+    table->setItemDelegateForColumn(3, new DoubleSpinBoxDelegate(table, -10000, 10000));
     load();
 }
 
@@ -39,9 +53,67 @@ void ToolDatabaseWidget::load()
     const QList<ToolDbEntry> tools = ToolDbEntry::selectAll();
     m_model->clear();
     m_model->setEntries(tools);
-    m_table->resizeColumnsToContents();
+    m_ui->tableWidget->resizeColumnsToContents();
     m_dirty = false;
 }
+
+void ToolDatabaseWidget::onAddButtonClicked()
+{
+    int highest = 0;
+    for (const ToolDbEntry &tool : m_model->entries())
+        highest = std::max(highest, tool.toolNo());
+    m_model->appendEntry(ToolDbEntry(0, highest + 1, 0, 0, 0, QString()));
+    QTableView *table = m_ui->tableWidget;
+    table->scrollToBottom();
+    markDirty();
+    table->selectRow(m_model->rowCount() - 1);
+    table->edit(table->currentIndex());
+}
+
+void ToolDatabaseWidget::onDeleteButtonClicked()
+{
+    const QModelIndexList selected = m_ui->tableWidget->selectionModel()->selectedRows();
+    if (selected.isEmpty()) {
+        QMessageBox::warning(
+            this, tr("Attention"), tr("Select the row to delete"), QMessageBox::Ok);
+        return;
+    }
+    const int row = selected.first().row();
+    const ToolDbEntry entry = m_model->entryAt(row);
+    if (QMessageBox::question(this, tr("Confirmation"),
+            tr("Are you sure you want to delete tool %1?").arg(entry.toolNo()),
+            QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    m_model->removeEntry(row);
+    if (entry.id() != 0)
+        m_removedIds << entry.id();
+    markDirty();
+}
+
+void ToolDatabaseWidget::onDeleteAllButtonClicked()
+{
+    if (QMessageBox::critical(this, tr("Confirmation"),
+            tr("Are you sure you want to clear the database?"), QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    // Remembered as Remove does: rows added afterwards must not bring the
+    // cleared ones back.
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (const int id = m_model->idAt(row))
+            m_removedIds << id;
+    }
+    m_model->clear();
+    markDirty();
+}
+
+void ToolDatabaseWidget::onApplyButtonClicked()
+{
+    if (m_dirty)
+        apply();
+}
+
+void ToolDatabaseWidget::onDataChanged(const QModelIndex &, const QModelIndex &) { markDirty(); }
 
 void ToolDatabaseWidget::apply()
 {
@@ -54,6 +126,35 @@ void ToolDatabaseWidget::apply()
         for (const ToolDbEntry &tool : tools)
             ToolDbEntry::save(tool);
     }
+    for (int id : qAsConst(m_removedIds))
+        ToolDbEntry::deleteById(id);
+    syncControllerTools();
+    m_removedIds.clear();
+    m_dirty = false;
     load();
     Q_EMIT updateToolChangeSettings();
+}
+
+void ToolDatabaseWidget::syncControllerTools()
+{
+    const int toolCount = m_mainWindow ? m_mainWindow->cncToolCount() : 0;
+    const controller::CncInfo *info = MainProviderInheritable::cncInfo();
+    const controller::CncGrblParams *table = MainProviderInheritable::cncGrblParams();
+    if (toolCount <= 0 || !info || !table)
+        return;
+    const QList<ToolHolderEntry> holders
+        = ToolHolderEntry::selectByController(info->controllerId());
+    const int compared = std::min(toolCount, int(holders.size()));
+    for (int i = 0; i < compared; ++i) {
+        const ToolHolderEntry &holder = holders.at(i);
+        // The holder's own slot: with holders 1, 2 and 4, holder 4 is slot 4.
+        const controller::CncGrblParams::ToolEntry *reported = table->toolAt(holder.holderNo() - 1);
+        if (!reported)
+            continue;
+        const double radius = holder.toolDbId() != 0 ? holder.radius() : 0.0;
+        if (reported->length == holder.measuredLength() && reported->radius == radius)
+            continue;
+        const int tool = holder.toolDbNo() != 0 ? holder.toolDbNo() : holder.holderNo();
+        m_mainWindow->setCncTool(holder.holderNo(), holder.measuredLength(), radius, tool);
+    }
 }

@@ -1,24 +1,35 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
 
-class QTableView;
+#include <memory>
+
+class IToolsHost;
+class QModelIndex;
 class ToolDatabaseModel;
+namespace Ui {
+class ToolDatabaseWidget;
+}
 
 // The tool database page of the tools dialog: the machine's tools in an
-// editable table, written back by apply.
+// editable table, written back by Apply, which then rewrites the connected
+// controller's tool table where a holder's length or its tool's radius
+// differs from what the controller last reported.
 class ToolDatabaseWidget : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit ToolDatabaseWidget(QWidget *parent = nullptr);
+    // mainWindow writes the controller's tool table; without one nothing is
+    // written to the controller.
+    explicit ToolDatabaseWidget(IToolsHost *mainWindow = nullptr, QWidget *parent = nullptr);
     ~ToolDatabaseWidget() override;
 
     // Reads the tools afresh; the page is then clean.
     void load();
-    // Only with unsaved changes: an empty table deletes every tool, else every
-    // row is saved in order; then the page reloads.
+    // Only with unsaved changes: stores the table, deletes the removed
+    // tools, brings the controller's tool table in line, reloads.
     void apply();
     bool isDirty() const { return m_dirty; }
     // Forgets the unsaved changes; the table stays as it is.
@@ -28,10 +39,21 @@ public:
 Q_SIGNALS:
     void updateToolChangeSettings();
 
+private Q_SLOTS:
+    void onAddButtonClicked();
+    void onDeleteButtonClicked();
+    void onDeleteAllButtonClicked();
+    void onApplyButtonClicked();
+    void onDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+
 private:
     void markDirty() { m_dirty = true; }
+    void syncControllerTools();
 
+    std::unique_ptr<Ui::ToolDatabaseWidget> m_ui;
     ToolDatabaseModel *m_model;
-    QTableView *m_table;
+    IToolsHost *m_mainWindow;
     bool m_dirty = false;
+    // Stored tools taken out of the table since the last apply.
+    QList<int> m_removedIds;
 };

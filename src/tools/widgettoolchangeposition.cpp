@@ -1,5 +1,7 @@
 #include "tools/widgettoolchangeposition.h"
 
+#include "controller/axes.h"
+#include "controller/axisid.h"
 #include "controller/cncdataprovider.h"
 #include "controller/status/cncstatus.h"
 #include "tools/atcparamsprovider.h"
@@ -47,7 +49,10 @@ void WidgetToolChangePosition::fillFromMachinePosition()
     if (!status)
         return;
     const Vector6D machine = status->machinePos();
-    const Vector4D position(machine[0], machine[1], machine[2], machine[3]);
+    // A carousel turns on its own rotary axis, which need not be A.
+    const controller::Axis *axis = m_params ? m_params->rotaryAxis() : nullptr;
+    const int rotary = axis ? int(axis->id()) : int(controller::A);
+    const Vector4D position(machine[0], machine[1], machine[2], machine[rotary]);
     const Vector4D mask(m_ui->checkBoxToolChangeX->isChecked(),
         m_ui->checkBoxToolChangeY->isChecked(), m_ui->checkBoxToolChangeZ->isChecked(), 1);
     boxesOf(*m_ui).setValues(position, mask, m_params && m_params->isCarousel());

@@ -29,8 +29,8 @@ public:
     void setRanges();
     // All four components, all marked in the mask.
     void getValues(Vector4D *position, Vector4D *mask) const;
-    // The checked linear boxes, and for a carousel the rotary box (from A),
-    // take the machine position.
+    // The checked linear boxes, and for a carousel the rotary box (from the
+    // changer's rotary axis, A when none is named), take the machine position.
     void fillFromMachinePosition();
     // Every widget inside; the editor itself keeps its state.
     void setChildrenEnabled(bool enabled);
