@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QList>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStringList>
@@ -38,11 +39,12 @@ private:
         QWidget *modal = QApplication::activeModalWidget();
         // A progress window is no question: it closes itself once its work
         // is done, and shows only when the work takes long (a busy machine).
-        if (!modal || met.contains(modal) || qobject_cast<QProgressDialog *>(modal))
+        if (!modal || wasAnswered(modal) || qobject_cast<QProgressDialog *>(modal))
             return;
         if (m_handlers.isEmpty())
             return;
         met << modal;
+        m_answered << modal;
         if (auto *box = qobject_cast<QMessageBox *>(modal))
             texts << box->text();
         else
@@ -50,7 +52,20 @@ private:
         m_handlers.takeFirst()(modal);
     }
 
+    // By a guarded pointer, not the address: boxes opened one after another
+    // by the same function often sit at the same stack address, and the
+    // second one must be answered too.
+    bool wasAnswered(QWidget *modal) const
+    {
+        for (const QPointer<QWidget> &answered : m_answered) {
+            if (answered == modal)
+                return true;
+        }
+        return false;
+    }
+
     QList<Handler> m_handlers;
+    QList<QPointer<QWidget>> m_answered;
     QTimer m_timer;
 };
 

@@ -28,6 +28,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -215,7 +216,7 @@ void TestToolDatabasePage::addNumbersAfterTheHighest()
     QCOMPARE(page.model()->entryAt(stored.size()).toolNo(), added);
     QVERIFY(page.isDirty());
     auto *table = page.findChild<QTableView *>(QStringLiteral("tableWidget"));
-    QCOMPARE(table->currentIndex().row(), stored.size());
+    QCOMPARE(table->currentIndex(), table->model()->index(stored.size(), 0));
     QVERIFY(table->indexWidget(table->currentIndex()));
 }
 
@@ -258,10 +259,30 @@ void TestToolDatabasePage::removedRowsLeaveOnApply()
 void TestToolDatabasePage::applyWithoutChangesSendsNothing()
 {
     const int tool = storeTool(7, 1.5);
+    storeTool(8, 1);
     storeHolder(1, tool, 25.5);
     ToolDatabaseWidget page(mainWindow());
+    page.show();
     QSignalSpy updated(&page, &ToolDatabaseWidget::updateToolChangeSettings);
     readToolTable();
+
+    // A number another row has is refused, and is no change.
+    auto *table = page.findChild<QTableView *>(QStringLiteral("tableWidget"));
+    table->setCurrentIndex(table->model()->index(1, 0));
+    QTest::keyClick(table, Qt::Key_F2);
+    QWidget *editor = table->indexWidget(table->currentIndex());
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("7"));
+    support::ModalAnswers answers({ support::press(QMessageBox::Ok) });
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view commits the editor's value one turn of the event loop later.
+    QTRY_COMPARE(answers.texts, QStringList { "Tool 7 already exists, specify unique number!" });
+    QCOMPARE(page.model()->entryAt(1).toolNo(), 8);
+    QVERIFY(!page.isDirty());
+
+    // The holder differs from the controller's slot 1: an Apply that
+    // compared would write it.
     click(&page, "applyButton");
     QCOMPARE(m_board->linesUntilMarker(), Lines());
     QCOMPARE(updated.count(), 0);
@@ -305,27 +326,48 @@ void TestToolDatabasePage::applyOfAnEmptyTableFinishes()
 
 void TestToolDatabasePage::applyWritesOnlyChangedHolders_data()
 {
+    // The changed holder holds tool 7, whose radius becomes 1.5, and has the
+    // measured length `length`; the controller reports `reported` for the
+    // changed holder's slot and the changed holder's new values in `decoy`
+    // (0: none), which only a comparison by position would take for its own.
     QTest::addColumn<QList<int>>("holders");
     QTest::addColumn<int>("changed");
+    QTest::addColumn<double>("length");
+    QTest::addColumn<QByteArray>("reported");
+    QTest::addColumn<int>("decoy");
     QTest::addColumn<Lines>("sent");
+    const QList<int> oneToFive { 1, 2, 3, 4, 5 };
     QTest::newRow("holders 1 to 5, the third changed")
-        << QList<int> { 1, 2, 3, 4, 5 } << 3 << Lines { "G10L1P3Z25.5R1.5T7" };
-    QTest::newRow("holders 1, 2 and 4, the last changed")
-        << QList<int> { 1, 2, 4 } << 4 << Lines { "G10L1P4Z25.5R1.5T7" };
-    QTest::newRow("beyond the tool count") << QList<int> { 1, 2, 3, 4, 5, 6 } << 6 << Lines();
+        << oneToFive << 3 << 25.5 << QByteArray("1.000") << 0 << Lines { "G10L1P3Z25.5R1.5T7" };
+    QTest::newRow("the controller already has the change")
+        << oneToFive << 3 << 25.5 << QByteArray("1.500") << 0 << Lines();
+    QTest::newRow("a length one step longer")
+        << oneToFive << 3 << std::nextafter(25.5, 26.0) << QByteArray("1.500") << 0
+        << Lines { "G10L1P3Z25.5R1.5T7" };
+    QTest::newRow("holders 1, 2 and 4, the last changed") << QList<int> { 1, 2,
+        4 } << 4 << 25.5 << QByteArray("1.000") << 3 << Lines { "G10L1P4Z25.5R1.5T7" };
+    QTest::newRow("beyond the tool count")
+        << QList<int> { 1, 2, 3, 4, 5, 6 } << 6 << 25.5 << QByteArray("1.000") << 0 << Lines();
 }
 
 void TestToolDatabasePage::applyWritesOnlyChangedHolders()
 {
     QFETCH(QList<int>, holders);
     QFETCH(int, changed);
+    QFETCH(double, length);
+    QFETCH(QByteArray, reported);
+    QFETCH(int, decoy);
     for (int holder : holders) {
         const int number = holder == changed ? 7 : 10 + holder;
-        const double length = holder == changed ? 25.5 : holder;
-        storeHolder(holder, storeTool(number, 1), length);
-        if (holder <= 5)
-            setSlot(holder, QByteArray::number(length, 'f', 3), "1.000", number);
+        const double stored = holder == changed ? length : holder;
+        storeHolder(holder, storeTool(number, 1), stored);
+        if (holder <= 5) {
+            setSlot(holder, QByteArray::number(stored, 'f', 3),
+                holder == changed ? reported : QByteArray("1.000"), number);
+        }
     }
+    if (decoy != 0)
+        setSlot(decoy, "25.500", "1.500", 7);
     readToolTable();
     ToolDatabaseWidget page(mainWindow());
     QAbstractItemModel *model = page.model();
@@ -436,17 +478,20 @@ void TestToolDatabasePage::widgetEnablesItsChildrenOnly()
 
 void TestToolDatabasePage::editorsOpenWithoutConfiguration()
 {
+    Params params;
+    WidgetToolChangePosition widget(Managers::controller(), &params);
+    widget.setRanges();
     controller::config::Config *config = Managers::config();
     for (int key : { 130, 131, 132 })
         config->remove(key);
-    Params params;
     support::MessageLog log;
-    WidgetToolChangePosition widget(Managers::controller(), &params);
     widget.setRanges();
     DialogToolChangePosition dialog(Managers::controller(), &params);
     dialog.setRanges();
     QCOMPARE(log.warnings().size(), 2);
-    QCOMPARE(rangeOf(&widget, "doubleSpinBoxToolChangeX"), (QPair<double, double>(-1000, 1000)));
+    // The ranges last set stand.
+    QCOMPARE(rangeOf(&widget, "doubleSpinBoxToolChangeX"), (QPair<double, double>(-600, 600)));
+    QCOMPARE(rangeOf(&dialog, "doubleSpinBoxToolChangeX"), (QPair<double, double>(-1000, 1000)));
 }
 
 int main(int argc, char *argv[]) { return runInApplication<TestToolDatabasePage>(argc, argv); }
