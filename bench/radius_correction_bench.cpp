@@ -1,6 +1,7 @@
-// Passes the 100,000 compensated lines of a program through the radius-
-// correction transformer as the program's executor does: each line handed
-// out by the program, then corrected against its neighbours in the tool path.
+// Passes the 100,000 compensated lines of a program, and 32,000 lines at one
+// X Y, through the radius-correction transformer as the program's executor
+// does: each line handed out by the program, then corrected against its
+// neighbours in the tool path.
 // The controller is the fake one on loopback, reporting milling ($32=0).
 #include "controller/executors/stringexecutor.h"
 #include "gcode/gcodeprogramdata.h"
@@ -47,9 +48,22 @@ QString programText(int lineCount)
     return lines.join(QLatin1Char('\n'));
 }
 
-void correctCompensatedLines(benchmark::State &state)
+// One move, then lines that keep the tool at the same X Y under G41 (a
+// plunge cut in steps, say): each looks past all of them for its neighbours.
+QString sameXYText(int lineCount)
 {
-    const int lineCount = int(state.range(0));
+    QStringList lines { QStringLiteral("G21G90G17"), QStringLiteral("G0X0Y0"),
+        QStringLiteral("G41D1G1X10Y0F1000") };
+    for (int i = 3; i < lineCount - 3; ++i)
+        lines << QStringLiteral("G1X10Y0Z-%1").arg(double(i) / lineCount, 0, 'f', 4);
+    lines << QStringLiteral("G1X10Y20") << QStringLiteral("G40G0X0Y0") << QStringLiteral("M30");
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Every line of the text handed out by the program and corrected, as a run
+// would; the counter is the time per line.
+void correctLines(benchmark::State &state, const QString &text, int lineCount)
+{
     support::ControllerLink link;
     link.board.answers.insert("$$", { "$0=10", "$32=0", "ok" });
     if (!link.open()) {
@@ -63,7 +77,7 @@ void correctCompensatedLines(benchmark::State &state)
         model->setParserInitializer([](GcodeViewParse *parser) { parser->setAxisSigns(1, 1, 1); });
     });
     data->findOrCreateChild<VisualizerProgramData>();
-    data->loadText(programText(lineCount));
+    data->loadText(text);
 
     auto executor = SharedPtrDelayedDelete::makeShared<StringExecutor>();
     program.addExecutor(executor);
@@ -91,9 +105,23 @@ void correctCompensatedLines(benchmark::State &state)
     delete context;
 }
 
+void correctCompensatedLines(benchmark::State &state)
+{
+    const int lineCount = int(state.range(0));
+    correctLines(state, programText(lineCount), lineCount);
+}
+
+// Goal: 32,000 lines in under 100 ms.
+void correctSameXYLines(benchmark::State &state)
+{
+    const int lineCount = int(state.range(0));
+    correctLines(state, sameXYText(lineCount), lineCount);
+}
+
 } // namespace
 
 BENCHMARK(correctCompensatedLines)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(correctSameXYLines)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -314,6 +314,19 @@ public:
     QSet<unsigned> reportedTools;
 
 private:
+    // The last span searched in each direction: every line strictly between
+    // its two ends builds no element, and hit is the line that does (-1 for
+    // none). Lines at one X Y make no element, and a run of them is searched
+    // once rather than once per line.
+    struct SearchSpan
+    {
+        int from = 0;
+        int hit = 0;
+        bool known = false;
+    };
+    SearchSpan forwardSpan;
+    SearchSpan backwardSpan;
+
     QString correctNormalised(QString text, int index);
     bool hasCorrectableWord(const QString &text) const;
     int compensationMode(const LineSegment &segment) const;
@@ -482,17 +495,33 @@ CorrectionElement RadiusCorrectionPrivate::findElement(int from, bool forward)
 {
     CorrectionElement element;
     element.anchor = from;
-    if (forward) {
-        for (int k = from + 1; k < lineCount; ++k) {
-            if (buildElement(element, k))
-                return element;
+    SearchSpan &span = forward ? forwardSpan : backwardSpan;
+    const auto known = [&span, forward](int k) {
+        if (!span.known)
+            return false;
+        if (forward)
+            return k > span.from && (span.hit < 0 || k <= span.hit);
+        return k <= span.from && k >= span.hit;
+    };
+    const int step = forward ? 1 : -1;
+    const int first = forward ? from + 1 : from;
+    int hit = -1;
+    for (int k = first; forward ? k < lineCount : k >= 0; k += step) {
+        if (known(k)) {
+            hit = span.hit;
+            if (hit >= 0)
+                buildElement(element, hit);
+            break;
         }
-    } else {
-        for (int k = from; k >= 0; --k) {
-            if (buildElement(element, k))
-                return element;
+        if (buildElement(element, k)) {
+            hit = k;
+            break;
         }
     }
+    span = SearchSpan { forward ? first - 1 : first, hit, true };
+    // A search that meets no element leaves the index at its last line.
+    if (hit < 0)
+        element.index = forward && first < lineCount ? lineCount - 1 : 0;
     return element;
 }
 

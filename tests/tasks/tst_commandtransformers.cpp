@@ -138,6 +138,13 @@ void TestCommandTransformers::radiusCorrection_data()
         << lines("G21G90G17\nG0X0Y-10\nG41D1G1X-2.0000Y2.0000F300\nG1X18.0000Y2.0000\n"
                  "G1X18.0000Y20.0000\nG40G0X30Y30\nM30")
         << QString();
+    // Plunges at one X Y look past each other to the moves around them.
+    QTest::newRow("lines at one X Y take the corner of their neighbours")
+        << "G21G90G17\nG0X0Y-10\nG41D1G1X0Y0F300\nG1X0Y0Z-1\nG1X0Y0Z-2\nG1X20Y0\n"
+           "G40G0X30Y30\nM30"
+        << lines("G21G90G17\nG0X0Y-10\nG41D1G1X-2.0000Y2.0000F300\nG1X-2.0000Y2.0000Z-1\n"
+                 "G1X-2.0000Y2.0000Z-2\nG1X20.0000Y2.0000\nG40G0X30Y30\nM30")
+        << QString();
     // Up x = -10, over the top of a circle of radius 10 clockwise, down x = 10.
     QTest::newRow("R arc grows by the radius under G41 clockwise")
         << "G17G90\nG0X-10Y-5\nG41D1G1X-10Y0F100\nG2X10Y0R10\nG1X10Y-5\nG40G0X20Y-20\nM30"
