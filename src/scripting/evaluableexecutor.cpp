@@ -7,6 +7,7 @@
 #include "util/autodeleteconnection.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
 #include <QMetaEnum>
@@ -16,6 +17,10 @@
 #include <QScriptEngine>
 #include <QScriptValue>
 #include <QSet>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 namespace {
 
@@ -49,6 +54,13 @@ QString expressionText(const QScriptValue &value)
     return value.toString();
 }
 
+// The engine lets events through this often while a script computes, so
+// that the station stays responsive and a script that runs too long is
+// stopped.
+constexpr int EventsInterval = 100;
+
+std::atomic<int> evaluationLimitMs { EvaluableExecutor::DefaultEvaluationLimit };
+
 } // namespace
 
 class EvaluableExecutor::EvaluableExecutorImpl
@@ -57,11 +69,21 @@ public:
     explicit EvaluableExecutorImpl(EvaluableExecutor *owner)
         : owner(owner)
         , engine(new QScriptEngine(owner))
-    { }
+    {
+        engine->setProcessEventsInterval(EventsInterval);
+        watchdog.setInterval(EventsInterval);
+        QObject::connect(&watchdog, &QTimer::timeout, owner, [this] { watch(); });
+    }
 
     void setUpEngine();
-    void collectIncludes(const QString &name, int level);
-    void evaluateIncludes();
+    // Every evaluation goes through here, under the time limit; one that
+    // runs past it is aborted, with timedOut set and the run failed.
+    QScriptValue evaluate(const QString &text, int lineNumber);
+    void watch();
+    // False, with the run failed, when the includes nest too deep or grow
+    // too large.
+    bool collectIncludes(const QString &name, int level);
+    bool evaluateIncludes();
     void evaluateBlock();
     // The text to send for a one-line block; false when the run must fail.
     bool lineText(QString text, QString &result);
@@ -76,6 +98,8 @@ public:
     const QStringList *blockLines = nullptr;
     QStringList includeOrder;
     QHash<QString, QString> includeContents;
+    // Characters of every include read so far.
+    qint64 includedSize = 0;
     QPointer<QEventLoop> syncLoop;
     bool exitRequested = false;
     QString resultText;
@@ -87,7 +111,48 @@ public:
     QStringList sendQueue;
     bool lineIsSource = true;
     bool evaluationPending = false;
+    // The time a script has computed in its evaluation, counted at the ticks
+    // of the watchdog that the engine's event passes let through.
+    QTimer watchdog;
+    QElapsedTimer sinceTick;
+    qint64 busyMs = 0;
+    int evaluationLoopLevel = 0;
+    int evaluationDepth = 0;
+    bool timedOut = false;
 };
+
+QScriptValue EvaluableExecutor::EvaluableExecutorImpl::evaluate(const QString &text, int lineNumber)
+{
+    if (evaluationDepth++ == 0) {
+        busyMs = 0;
+        evaluationLoopLevel = QThread::currentThread()->loopLevel();
+        sinceTick.start();
+        watchdog.start();
+    }
+    const QScriptValue value = engine->evaluate(text, QString(), lineNumber);
+    if (--evaluationDepth == 0)
+        watchdog.stop();
+    return value;
+}
+
+void EvaluableExecutor::EvaluableExecutorImpl::watch()
+{
+    const qint64 elapsed = sinceTick.restart();
+    // A tick in a loop of its own is a wait for the controller or for the
+    // operator, which the script does not spend computing.
+    if (evaluationDepth == 0 || timedOut
+        || QThread::currentThread()->loopLevel() != evaluationLoopLevel)
+        return;
+    busyMs += elapsed;
+    if (busyMs < evaluationLimitMs.load())
+        return;
+    timedOut = true;
+    qWarning() << "[ev_exec]"
+               << "Script evaluation stopped after" << busyMs << "ms" << owner;
+    fail(error::ScriptCategory::EvaluationTooLong,
+        QString::number(double(evaluationLimitMs.load()) / 1000));
+    engine->abortEvaluation();
+}
 
 void EvaluableExecutor::EvaluableExecutorImpl::setUpEngine()
 {
@@ -112,14 +177,30 @@ void EvaluableExecutor::EvaluableExecutorImpl::setUpEngine()
         [this](const QString &command, int mode) { onSend(command, mode); });
 }
 
-void EvaluableExecutor::EvaluableExecutorImpl::collectIncludes(const QString &name, int level)
+bool EvaluableExecutor::EvaluableExecutorImpl::collectIncludes(const QString &name, int level)
 {
     if (includeContents.contains(name))
-        return;
+        return true;
+    // Macros come from the machine database, which another installation or
+    // a backup may bring: a chain of them must not take the stack or the
+    // memory with it.
+    if (level > MaxIncludeDepth) {
+        fail(error::ScriptCategory::IncludesTooDeep, name);
+        return false;
+    }
     const QString text
         = level == 0 ? blockLines->join(QLatin1Char('\n')) : owner->includeContent(name);
+    if (level > 0) {
+        includedSize += text.size();
+        if (includedSize > MaxIncludedSize) {
+            fail(error::ScriptCategory::IncludesTooLarge, name);
+            return false;
+        }
+    }
     QStringList names;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
+    for (const QStringRef &line : text.splitRef(QLatin1Char('\n'))) {
+        if (!line.contains(QLatin1String("include")))
+            continue;
         const QRegularExpressionMatch match = includePattern().match(line);
         if (!match.hasMatch())
             continue;
@@ -130,17 +211,21 @@ void EvaluableExecutor::EvaluableExecutorImpl::collectIncludes(const QString &na
     // Stored before its own includes are followed, so a cycle ends here.
     if (level > 0)
         includeContents.insert(name, text);
-    for (const QString &included : qAsConst(names))
-        collectIncludes(included, level + 1);
+    for (const QString &included : qAsConst(names)) {
+        if (!collectIncludes(included, level + 1))
+            return false;
+    }
     if (level > 0)
         includeOrder << name;
+    return true;
 }
 
-void EvaluableExecutor::EvaluableExecutorImpl::evaluateIncludes()
+bool EvaluableExecutor::EvaluableExecutorImpl::evaluateIncludes()
 {
     blockLines = &scriptLines;
     includeOrder.clear();
-    collectIncludes(QString(), 0);
+    if (!collectIncludes(QString(), 0))
+        return false;
     for (const QString &name : qAsConst(includeOrder)) {
         const QString text = includeContents.value(name);
         if (text.isEmpty()) {
@@ -148,12 +233,15 @@ void EvaluableExecutor::EvaluableExecutorImpl::evaluateIncludes()
                        << "Can't find script content for include" << name << owner;
             continue;
         }
-        const QScriptValue value = engine->evaluate(text, QString(), 1);
+        const QScriptValue value = evaluate(text, 1);
+        if (timedOut)
+            return false;
         if (value.isError())
             qWarning() << "[ev_exec]"
                        << "Error in script evaluate: " << name << value.toString() << owner;
         engine->clearExceptions();
     }
+    return true;
 }
 
 bool EvaluableExecutor::EvaluableExecutorImpl::lineText(QString text, QString &result)
@@ -169,7 +257,9 @@ bool EvaluableExecutor::EvaluableExecutorImpl::lineText(QString text, QString &r
             fail(error::ScriptCategory::SubstitutionUnbounded, text.left(200));
             return false;
         }
-        const QScriptValue value = engine->evaluate(match.captured(0), QString());
+        const QScriptValue value = evaluate(match.captured(0), 1);
+        if (timedOut)
+            return false;
         if (value.isError()) {
             qWarning() << "[ev_exec]"
                        << "Error in script evaluate: "
@@ -198,7 +288,11 @@ void EvaluableExecutor::EvaluableExecutorImpl::evaluateBlock()
 {
     if (!owner->canContinue() || braceDepth > 0 || scriptLines.isEmpty())
         return;
-    evaluateIncludes();
+    if (!evaluateIncludes()) {
+        scriptLines.clear();
+        braceDepth = 0;
+        return;
+    }
     const QString text = scriptLines.join(QLatin1Char('\n'));
     resultText.clear();
     QString line;
@@ -206,14 +300,16 @@ void EvaluableExecutor::EvaluableExecutorImpl::evaluateBlock()
     if (scriptLines.size() == 1) {
         ok = lineText(text, line);
     } else {
-        const QScriptValue value = engine->evaluate(text, QString(), 1);
+        const QScriptValue value = evaluate(text, 1);
         if (engine->hasUncaughtException()) {
             qDebug() << "[ev_exec]"
                      << "Error in string:" << engine->uncaughtExceptionLineNumber();
             qDebug() << "[ev_exec]"
                      << "Description:" << engine->uncaughtException().toString();
         }
-        if (value.isError()) {
+        if (timedOut) {
+            ok = false;
+        } else if (value.isError()) {
             qWarning() << "[ev_exec]"
                        << "Error in script evaluate: "
                        << "root" << value.toString() << owner;
@@ -298,6 +394,13 @@ EvaluableExecutor::EvaluableExecutor(const controller::command::CommandContext::
 
 EvaluableExecutor::~EvaluableExecutor() = default;
 
+int EvaluableExecutor::evaluationLimit() { return ::evaluationLimitMs.load(); }
+
+void EvaluableExecutor::setEvaluationLimit(int milliseconds)
+{
+    evaluationLimitMs.store(milliseconds);
+}
+
 QString EvaluableExecutor::includeContent(const QString &name) const
 {
     Q_UNUSED(name)
@@ -373,6 +476,16 @@ QString ScriptCategory::message(const Error &error) const
         return tr("Script error: %1").arg(text);
     case SubstitutionUnbounded:
         return tr("Brace expressions do not end: %1").arg(text);
+    case EvaluationTooLong:
+        return tr("Script ran longer than %1 s and was stopped").arg(text);
+    case IncludesTooDeep:
+        return tr("Includes nest deeper than %1 levels at \"%2\"")
+            .arg(EvaluableExecutor::MaxIncludeDepth)
+            .arg(text);
+    case IncludesTooLarge:
+        return tr("Included scripts pass %1 characters at \"%2\"")
+            .arg(EvaluableExecutor::MaxIncludedSize)
+            .arg(text);
     default:
         return tr("Error");
     }

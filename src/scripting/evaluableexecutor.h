@@ -24,6 +24,17 @@ public:
     static constexpr int MaxSubstitutionPasses = 1000;
     // Longest line substitution may build; far beyond any controller's line.
     static constexpr int MaxSubstitutedLength = 65536;
+    // Includes within includes, and the characters of all the includes of a
+    // run; past either the run fails, naming the include.
+    static constexpr int MaxIncludeDepth = 16;
+    static constexpr int MaxIncludedSize = 4 * 1024 * 1024;
+
+    // A script that computes longer than this in one evaluation (waits for
+    // the controller or the operator aside) is stopped and fails its run.
+    static constexpr int DefaultEvaluationLimit = 10000;
+    static int evaluationLimit();
+    // Milliseconds, for every executor from its next evaluation on.
+    static void setEvaluationLimit(int milliseconds);
 
     explicit EvaluableExecutor(const controller::command::CommandContext::Ptr &parent = {});
     ~EvaluableExecutor() override;
@@ -54,7 +65,13 @@ class ScriptCategory : public QObject, public CategoryBase<ScriptCategory>
 public:
     CNC_TYPE_ID(ScriptCategory, 0x5C7E2B9A40D31F68ull)
 
-    enum Code { EvaluationFailed = 0, SubstitutionUnbounded = 1 };
+    enum Code {
+        EvaluationFailed = 0,
+        SubstitutionUnbounded = 1,
+        IncludesTooDeep = 2,
+        IncludesTooLarge = 3,
+        EvaluationTooLong = 4
+    };
 
     static const ScriptCategory *instance();
     QString message(const Error &error) const override;

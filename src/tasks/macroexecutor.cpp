@@ -12,14 +12,17 @@ MacroExecutor::~MacroExecutor() = default;
 
 QString MacroExecutor::includeContent(const QString &name) const
 {
-    const MacroManager *macros = macroManager();
-    if (!macros)
-        return QString();
-    for (const MacroAction *macro : macros->macros()) {
-        if (macro->name() == name)
-            return macro->script();
+    if (!m_scriptsRead) {
+        m_scriptsRead = true;
+        if (const MacroManager *macros = macroManager()) {
+            for (const MacroAction *macro : macros->macros()) {
+                // The first of a name wins.
+                if (!m_scripts.contains(macro->name()))
+                    m_scripts.insert(macro->name(), macro->script());
+            }
+        }
     }
-    return QString();
+    return m_scripts.value(name);
 }
 
 MacroExecutor *MacroExecutor::fromCommand(controller::command::Command *command)

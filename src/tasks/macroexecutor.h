@@ -2,6 +2,8 @@
 
 #include "scripting/evaluableexecutor.h"
 
+#include <QHash>
+
 namespace controller::command {
 class Command;
 }
@@ -22,4 +24,10 @@ public:
 
     // The macro executor whose command this is, or null.
     static MacroExecutor *fromCommand(controller::command::Command *command);
+
+private:
+    // Scripts by name, read at the first include of the run: many includes
+    // do not each walk every macro.
+    mutable QHash<QString, QString> m_scripts;
+    mutable bool m_scriptsRead = false;
 };

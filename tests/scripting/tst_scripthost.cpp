@@ -136,6 +136,9 @@ private Q_SLOTS:
     void includesRunOnceDepthFirst_data();
     void includesRunOnceDepthFirst();
     void missingIncludeIsLoggedAndTheBlockRuns();
+    void includesAreBounded_data();
+    void includesAreBounded();
+    void endlessScriptIsStoppedAndSendsNothing();
     void rootObjectReadsAndDrivesTheController();
     void savevarKeepsOneRowInTheTable();
     void inputGivesTheTextsAsTyped_data();
@@ -408,6 +411,78 @@ void TestScriptHost::missingIncludeIsLoggedAndTheBlockRuns()
     for (const QString &warning : log.warnings())
         logged = logged || warning.contains("Can't find script content for include");
     QVERIFY2(logged, qPrintable(log.warnings().join('\n')));
+}
+
+void TestScriptHost::includesAreBounded_data()
+{
+    QTest::addColumn<int>("links"); // lib1 includes lib2, ... up to lib<links>
+    QTest::addColumn<int>("padding"); // characters of comment in each
+    QTest::addColumn<QStringList>("wire");
+    QTest::addColumn<QString>("error");
+
+    const QString tooDeep = "Includes nest deeper than 16 levels at \"lib17\"";
+    QTest::newRow("chain of 16") << 16 << 0 << QStringList { "G0 X16" } << QString();
+    QTest::newRow("chain of 20") << 20 << 0 << QStringList {} << tooDeep;
+    // Each macro of the chain is looked up once, not searched for among all.
+    QTest::newRow("chain of 100,000") << 100000 << 0 << QStringList {} << tooDeep;
+    QTest::newRow("too large") << 2 << 3 * 1024 * 1024 << QStringList {}
+                               << "Included scripts pass 4194304 characters at \"lib2\"";
+}
+
+void TestScriptHost::includesAreBounded()
+{
+    QFETCH(int, links);
+    QFETCH(int, padding);
+    QFETCH(QStringList, wire);
+    QFETCH(QString, error);
+
+    QList<MacroAction *> added;
+    added.reserve(links);
+    const QString comment = padding > 0 ? "\n//" + QString(padding, QLatin1Char('x')) : QString();
+    for (int i = 1; i <= links; ++i) {
+        const QString include = i < links ? QString("// include \"lib%1\"\n").arg(i + 1) : "";
+        added << addMacro(QString("lib%1").arg(i),
+            include + "var depth = (typeof depth == 'undefined') ? 1 : depth + 1;" + comment);
+    }
+    const RunResult result = run("// include \"lib1\"\nG0 X{depth}");
+    // In the order they were made, each is the manager's first child.
+    for (MacroAction *macro : qAsConst(added))
+        macroManager()->removeMacro(macro);
+    QVERIFY(result.finished);
+    QCOMPARE(written(), support::toBytes(wire));
+    QCOMPARE(result.ok, error.isEmpty());
+    if (!error.isEmpty())
+        QCOMPARE(result.error.message(), error);
+}
+
+void TestScriptHost::endlessScriptIsStoppedAndSendsNothing()
+{
+    EvaluableExecutor::setEvaluationLimit(300);
+    const auto restore = qScopeGuard(
+        [] { EvaluableExecutor::setEvaluationLimit(EvaluableExecutor::DefaultEvaluationLimit); });
+    // Events go on while the script loops.
+    int ticksWhileLooping = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    connect(&ticks, &QTimer::timeout, this, [&ticksWhileLooping] {
+        if (vars()->var("looping").isValid())
+            ++ticksWhileLooping;
+    });
+    ticks.start();
+    support::MessageLog log;
+    const RunResult result
+        = run("{\n$.send('G0 X9', SendMode.ASYNC);\n$.savevar('looping', 1);\nwhile (true) {}\n}"
+              "\nG0 X1");
+    vars()->setVar("looping", QVariant());
+    QVERIFY(result.finished);
+    QVERIFY(!result.ok);
+    QCOMPARE(
+        result.error.message(), QStringLiteral("Script ran longer than 0.3 s and was stopped"));
+    QVERIFY(ticksWhileLooping > 0);
+    QCOMPARE(written(), QList<QByteArray> {});
+    // The station runs the next macro as ever.
+    QVERIFY(run("G0 X2").ok);
+    QCOMPARE(written(), QList<QByteArray> { "G0 X2" });
 }
 
 void TestScriptHost::rootObjectReadsAndDrivesTheController()
