@@ -14,6 +14,15 @@
 namespace {
 
 const QLatin1String controllerColumn("controller_id");
+const QLatin1String idColumn("id");
+const QLatin1String controllersTable("controllers");
+// The tool library, one for every controller of the station: the tool-change
+// macros look tools up in it.
+const QLatin1String toolLibraryTable("tool_database");
+
+// What a macro may do with a table: its own controller's rows and the tool
+// library, nothing else.
+enum class Scope { None, Readable, Writable };
 
 struct Column
 {
@@ -27,6 +36,9 @@ struct Table
     QString quotedName;
     std::vector<Column> columns;
     bool perController = false;
+    // The controllers table: only the connected controller's own row.
+    bool ownRowOnly = false;
+    Scope scope = Scope::None;
 
     // The first column whose name equals name, exactly or ignoring case.
     const Column *column(const QString &name, Qt::CaseSensitivity sensitivity) const
@@ -40,12 +52,14 @@ struct Table
     // " WHERE controller_id = :controllerId" for a per-controller table.
     QString condition() const
     {
+        if (ownRowOnly)
+            return QStringLiteral(" WHERE id = :controllerId");
         return perController ? QStringLiteral(" WHERE controller_id = :controllerId") : QString();
     }
     SettingsBase::Values values() const
     {
         SettingsBase::Values bound;
-        if (perController)
+        if (perController || ownRowOnly)
             bound.insert(QStringLiteral(":controllerId"), connectedControllerId());
         return bound;
     }
@@ -78,7 +92,24 @@ std::optional<Table> describe(SettingsBase *db, const QString &tableName)
     }
     if (table.columns.empty())
         return std::nullopt;
+    // Table names are compared as the database does, ignoring case.
+    if (table.perController) {
+        table.scope = Scope::Writable;
+    } else if (tableName.compare(controllersTable, Qt::CaseInsensitive) == 0) {
+        table.ownRowOnly = true;
+        table.scope = Scope::Readable;
+    } else if (tableName.compare(toolLibraryTable, Qt::CaseInsensitive) == 0) {
+        table.scope = Scope::Readable;
+    }
     return table;
+}
+
+// The keys stay the station's: a macro that moved a row to another
+// controller, or renumbered it, would reach past its own controller.
+bool isKeyColumn(const QString &name, bool reading)
+{
+    return name.compare(controllerColumn, Qt::CaseInsensitive) == 0
+        || (!reading && name.compare(idColumn, Qt::CaseInsensitive) == 0);
 }
 
 std::optional<int> count(SettingsBase *db, const Table &table)
@@ -105,7 +136,7 @@ int DatabaseScriptProvider::get_size(const QString &tableName, SettingsBase *bas
 {
     SettingsBase *db = pick(base);
     const std::optional<Table> table = describe(db, tableName);
-    if (!table)
+    if (!table || table->scope == Scope::None)
         return -1;
     return count(db, *table).value_or(-1);
 }
@@ -122,7 +153,9 @@ QVariant DatabaseScriptProvider::read_param(
         return {};
     SettingsBase *db = pick(base);
     const std::optional<Table> table = describe(db, tableName);
-    const Column *column = table ? table->column(paramName, Qt::CaseInsensitive) : nullptr;
+    if (!table || table->scope == Scope::None || isKeyColumn(paramName, true))
+        return {};
+    const Column *column = table->column(paramName, Qt::CaseInsensitive);
     if (!column)
         return {};
     const std::unique_ptr<QSqlQuery> query(
@@ -150,7 +183,9 @@ int DatabaseScriptProvider::set_param(const QString &tableName, int index, const
         return 0;
     SettingsBase *db = applicationDatabase();
     const std::optional<Table> table = describe(db, tableName);
-    const Column *column = table ? table->column(paramName, Qt::CaseSensitive) : nullptr;
+    if (!table || table->scope != Scope::Writable || isKeyColumn(paramName, false))
+        return 0;
+    const Column *column = table->column(paramName, Qt::CaseSensitive);
     if (!column)
         return 0;
     QVariant value;

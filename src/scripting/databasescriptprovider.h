@@ -9,7 +9,10 @@ class SettingsBase;
 // `$.dbtable`: counts, reads and writes rows of the machine database's tables
 // by their position among the rows ordered by id. A table with a
 // "controller_id" column shows only the rows of the controller connected now,
-// so a macro reaches its own controller's rows and nothing else.
+// so a macro reaches its own controller's rows and nothing else: besides
+// those it may read the tool library ("tool_database") and its own row of
+// "controllers", and no table else. No macro writes the "id" or
+// "controller_id" column, nor reads "controller_id".
 //
 // Only tables that exist and their own columns are accepted, written into a
 // statement as quoted identifiers; any other name is refused (-1, undefined,

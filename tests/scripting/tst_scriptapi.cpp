@@ -206,6 +206,8 @@ private Q_SLOTS:
 
     void tablesShowTheConnectedControllersRows_data();
     void tablesShowTheConnectedControllersRows();
+    void scriptsReachNoOtherControllersRows_data();
+    void scriptsReachNoOtherControllersRows();
     void setParamConvertsToTheColumnType_data();
     void setParamConvertsToTheColumnType();
     void filesReadAndWriteUtf8Text();
@@ -347,6 +349,77 @@ void TestScriptApi::tablesShowTheConnectedControllersRows()
     // Refused names never reach the database.
     QVERIFY2(!log.messages().join('\n').contains(QLatin1String("executeQuery")),
         qPrintable(log.messages().join('\n')));
+}
+
+void TestScriptApi::scriptsReachNoOtherControllersRows_data()
+{
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("expected");
+
+    const auto write = [](const char *table, const char *column, const char *value) {
+        return QStringLiteral("$.dbtable.set_param(\"%1\", 0, \"%2\", %3)")
+            .arg(QLatin1String(table), QLatin1String(column), QLatin1String(value));
+    };
+    QTest::newRow("write the controller column") << write("tc_params", "controller_id", "7") << "0";
+    QTest::newRow("write the id") << write("tc_params", "id", "99") << "0";
+    QTest::newRow("write the id in capitals") << write("tc_params", "ID", "99") << "0";
+    QTest::newRow("write the controllers table")
+        << write("controllers", "board_serial", "'x'") << "0";
+    QTest::newRow("write the tool library") << write("tool_database", "radius", "5") << "0";
+    QTest::newRow("write a table of no controller") << write("probe_params", "safe_z", "5") << "0";
+    QTest::newRow("read the controller column")
+        << "$.dbtable.read_param(\"tc_params\", 0, \"controller_id\")"
+        << "undefined";
+    QTest::newRow("count the controllers") << "$.dbtable.get_size(\"controllers\")"
+                                           << "1";
+    QTest::newRow("count the controllers in capitals") << "$.dbtable.get_size(\"CONTROLLERS\")"
+                                                       << "1";
+    QTest::newRow("own controller row") << "$.dbtable.read_param(\"controllers\", 0, \"id\")"
+                                        << "5";
+    QTest::newRow("no other controller row")
+        << "$.dbtable.read_param(\"controllers\", 1, \"board_serial\")"
+        << "undefined";
+    QTest::newRow("count a table of no controller") << "$.dbtable.get_size(\"security\")"
+                                                    << "-1";
+    QTest::newRow("read the password")
+        << "$.dbtable.read_param(\"security\", 0, \"mprop_change_password\")"
+        << "undefined";
+    QTest::newRow("the tool library reads")
+        << "$.dbtable.read_param(\"tool_database\", 0, \"tool_db_no\")"
+        << "1";
+}
+
+void TestScriptApi::scriptsReachNoOtherControllersRows()
+{
+    QFETCH(QString, expression);
+    QFETCH(QString, expected);
+
+    Sql sql;
+    sql.exec(QStringLiteral("DELETE FROM tc_params"));
+    sql.exec(QStringLiteral("INSERT INTO tc_params (id, controller_id, tc_type) "
+                            "VALUES (1, 7, 71), (2, 5, 52)"));
+    sql.exec(QStringLiteral("DELETE FROM tool_database"));
+    sql.exec(QStringLiteral("INSERT INTO tool_database (tool_db_no, radius) VALUES (1, 3)"));
+    sql.exec(QStringLiteral("DELETE FROM security"));
+    sql.exec(QStringLiteral("INSERT INTO security (mprop_change_password) VALUES ('secret')"));
+    sql.exec(QStringLiteral("DELETE FROM probe_params"));
+    sql.exec(QStringLiteral("INSERT INTO probe_params (safe_z) VALUES (1)"));
+    const QStringList queries {
+        QStringLiteral("SELECT quote(id) || quote(board_serial) FROM controllers ORDER BY id"),
+        QStringLiteral("SELECT quote(id) || quote(radius) FROM tool_database ORDER BY id"),
+        QStringLiteral("SELECT quote(id) || quote(mprop_change_password) FROM security"),
+        QStringLiteral("SELECT quote(id) || quote(safe_z) FROM probe_params"),
+    };
+    const auto snapshot = [&] {
+        QStringList rows = tableRows(sql, QStringLiteral("tc_params"));
+        for (const QString &query : queries)
+            rows << sql.column(query);
+        return rows;
+    };
+    const QStringList before = snapshot();
+
+    QCOMPARE(evaluate(expression).toString(), expected);
+    QCOMPARE(snapshot(), before);
 }
 
 void TestScriptApi::setParamConvertsToTheColumnType_data()
