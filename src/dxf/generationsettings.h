@@ -6,8 +6,9 @@ namespace dxf {
 
 // The blade and machine values of one drawing's conversion. The caller fills
 // it before the conversion starts; the conversion only reads it. Rates and
-// the angle are whole numbers the caller truncated from its own settings; a
-// rate the task never set arrives as -1.
+// the angle are whole numbers the caller truncated from its own settings,
+// kept as doubles so that no value a task list may hold is cast; a rate the
+// task never set arrives as -1.
 class GenerationSettings
 {
 public:
@@ -23,15 +24,15 @@ public:
     QString verticalAxis() const { return m_verticalAxis; }
     void setVerticalAxis(const QString &axis) { m_verticalAxis = axis; }
     // mm/min
-    int feedRate() const { return m_feedRate; }
-    void setFeedRate(int rate) { m_feedRate = rate; }
+    double feedRate() const { return m_feedRate; }
+    void setFeedRate(double rate) { m_feedRate = rate; }
     // degrees/min
-    int turnRate() const { return m_turnRate; }
-    void setTurnRate(int rate) { m_turnRate = rate; }
+    double turnRate() const { return m_turnRate; }
+    void setTurnRate(double rate) { m_turnRate = rate; }
     // A change of direction larger than this many degrees lifts the blade
     // to turn it.
-    int activationAngle() const { return m_activationAngle; }
-    void setActivationAngle(int angle) { m_activationAngle = angle; }
+    double activationAngle() const { return m_activationAngle; }
+    void setActivationAngle(double angle) { m_activationAngle = angle; }
     // 0 is the tangential blade, the only kind with a tool.
     int toolKind() const { return m_toolKind; }
     int bladeDriver() const { return m_bladeDriver; }
@@ -58,9 +59,9 @@ public:
 private:
     QString m_rotaryAxis;
     QString m_verticalAxis;
-    int m_feedRate = 0;
-    int m_turnRate = 0;
-    int m_activationAngle = 0;
+    double m_feedRate = 0;
+    double m_turnRate = 0;
+    double m_activationAngle = 0;
     int m_toolKind;
     int m_bladeDriver;
     QString m_liftCommand;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace dxf {
 
@@ -278,9 +279,13 @@ QString TanBladeGcodeTool::refusal() const
 {
     // Each of these would give a program that the controller refuses in the
     // middle of the job, or one that travels with the blade in the sheet.
+    const GenerationSettings &settings = *m_settings;
+    // Rates come from a task list, which may hold any number: a whole number
+    // that fits the controller's integers.
+    constexpr double maxRate = std::numeric_limits<int>::max();
+    const auto number = [](double value) { return QString::number(value, 'f', 0); };
     // -1 is what a task holds until its blade settings are applied: the
     // operator needs the field to fill in, not the value.
-    const GenerationSettings &settings = *m_settings;
     const auto notSet = [](const QString &what, const char *field) {
         return tr("%1 is not set: fill in \"%2\" of the DXF to G code settings in the task's "
                   "settings")
@@ -288,14 +293,20 @@ QString TanBladeGcodeTool::refusal() const
     };
     if (settings.feedRate() == neverSet)
         return notSet(tr("the blade's cutting feed"), QT_TR_NOOP("Feed rate, mm/min"));
-    if (settings.feedRate() <= 0)
+    if (!(settings.feedRate() > 0))
         return tr("the blade's cutting feed is %1 mm/min; it must be above 0")
-            .arg(settings.feedRate());
+            .arg(number(settings.feedRate()));
+    if (settings.feedRate() > maxRate)
+        return tr("the blade's cutting feed is %1 mm/min; it must be at most %2")
+            .arg(number(settings.feedRate()), number(maxRate));
     if (settings.turnRate() == neverSet)
         return notSet(tr("the blade's turn rate"), QT_TR_NOOP("Tool rotation rate, grad/min"));
-    if (settings.turnRate() <= 0)
+    if (!(settings.turnRate() > 0))
         return tr("the blade's turn rate is %1 degrees/min; it must be above 0")
-            .arg(settings.turnRate());
+            .arg(number(settings.turnRate()));
+    if (settings.turnRate() > maxRate)
+        return tr("the blade's turn rate is %1 degrees/min; it must be at most %2")
+            .arg(number(settings.turnRate()), number(maxRate));
     if (settings.rotaryAxis().isEmpty())
         return tr("the tool head names no rotary axis that turns the blade");
     if (settings.bladeDriver() == AxisDriven) {
@@ -382,10 +393,10 @@ const QString &TanBladeGcodeTool::feedWord(Feed kind)
     if (word.isEmpty()) {
         switch (kind) {
         case Feed::Cutting:
-            word = QLatin1Char('F') + QString::number(m_settings->feedRate());
+            word = QLatin1Char('F') + QString::number(m_settings->feedRate(), 'f', 0);
             break;
         case Feed::Turn:
-            word = QLatin1Char('F') + QString::number(m_settings->turnRate());
+            word = QLatin1Char('F') + QString::number(m_settings->turnRate(), 'f', 0);
             break;
         case Feed::Dive:
             word = QLatin1Char('F') + shortText(m_divingRate, m_settings->divingRate());

@@ -16,6 +16,8 @@
 #include <QDebug>
 #include <QElapsedTimer>
 
+#include <cmath>
+
 namespace {
 
 // A blade or feed rate the task never set.
@@ -139,9 +141,9 @@ std::unique_ptr<dxf::GenerationSettings> SubLoader::dxfSettings() const
     auto generation = std::make_unique<dxf::GenerationSettings>(0, stepper ? 1 : 0);
     generation->setRotaryAxis(rotaryAxis);
     generation->setVerticalAxis(verticalAxis);
-    generation->setFeedRate(int(settings->tanBladeFeedRate()));
-    generation->setTurnRate(int(settings->tanBladeTurnRate()));
-    generation->setActivationAngle(int(settings->tanBladeActivationAngle()));
+    generation->setFeedRate(std::trunc(settings->tanBladeFeedRate()));
+    generation->setTurnRate(std::trunc(settings->tanBladeTurnRate()));
+    generation->setActivationAngle(std::trunc(settings->tanBladeActivationAngle()));
     generation->setLiftCommand(liftCommand);
     generation->setDiveCommand(diveCommand);
     generation->setSurfaceZ(settings->workpieceSurfaceZCoord());
@@ -169,8 +171,8 @@ void SubLoader::applyOverrides()
         if (rate != int(unset))
             m_data->overrideFeeds(rate, settings->tanBladeTurnRate());
     } else if (singleNode) {
-        const int rate = nodeFeedRate(ids.first());
-        if (rate != int(unset))
+        const double rate = nodeFeedRate(ids.first());
+        if (!isUnset(rate))
             m_data->overrideFeeds(rate, nodeTurnRate(ids.first()));
     } else if (!ids.isEmpty()) {
         const executivenode::ExecutiveNode *node = nodeById(ids.first());
@@ -187,25 +189,25 @@ int SubLoader::profileFeedRate(int profileId) const
     return profile && profile->overrideGcodeXyFeedRate() ? profile->xyFeedRate() : int(unset);
 }
 
-int SubLoader::nodeFeedRate(int nodeId) const
+double SubLoader::nodeFeedRate(int nodeId) const
 {
     const ProgramTask *settings = task();
     if (!isUnset(settings->tanBladeFeedRate()))
-        return int(settings->tanBladeFeedRate());
+        return std::trunc(settings->tanBladeFeedRate());
     const executivenode::ExecutiveNode *node = nodeById(nodeId);
     if (!node)
-        return int(unset);
+        return unset;
     const int profileRate = profileFeedRate(node->workProfileId());
     if (profileRate != int(unset))
         return profileRate;
-    return settings->isDxf() ? int(node->workProfileXyFeedRate()) : int(unset);
+    return settings->isDxf() ? std::trunc(node->workProfileXyFeedRate()) : unset;
 }
 
-int SubLoader::nodeTurnRate(int nodeId) const
+double SubLoader::nodeTurnRate(int nodeId) const
 {
     const ProgramTask *settings = task();
     if (!isUnset(settings->tanBladeTurnRate()))
-        return int(settings->tanBladeTurnRate());
+        return std::trunc(settings->tanBladeTurnRate());
     const executivenode::ExecutiveNode *node = nodeById(nodeId);
     if (!node || !node->rotaryAxis())
         return 0;

@@ -35,8 +35,10 @@ public:
     void applyOverrides();
     // -1 when the profile does not exist or does not override the XY feed.
     int profileFeedRate(int profileId) const;
-    int nodeFeedRate(int nodeId) const;
-    int nodeTurnRate(int nodeId) const;
+    // Whole numbers; a task's own rate is truncated, never cast, as a task
+    // list may hold any number.
+    double nodeFeedRate(int nodeId) const;
+    double nodeTurnRate(int nodeId) const;
 
 protected:
     void doStart(ExecutionContext *context) override;

@@ -165,6 +165,8 @@ private Q_SLOTS:
     void newSessionStartsAfresh();
     void sessionSyncsOnlyAgainstReportedOverrides_data();
     void sessionSyncsOnlyAgainstReportedOverrides();
+    void heightsFromTheSettingsFileStayInRange_data();
+    void heightsFromTheSettingsFileStayInRange();
 };
 
 void tst_Overriding::feedStepsOneBytePerReport_data()
@@ -343,6 +345,31 @@ void tst_Overriding::sessionSyncsOnlyAgainstReportedOverrides()
     QCOMPARE(m_bench->cncStatus()->hasOverrides(), reportsWithout >= 0);
     QCOMPARE(m_simulation.spindle, 100);
     QCOMPARE(m_simulation.rapid, 100);
+}
+
+void tst_Overriding::heightsFromTheSettingsFileStayInRange_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<int>("minHeight");
+    QTest::addColumn<int>("maxHeight");
+    // The settings file may hold any number; none is cast out of its range.
+    QTest::newRow("far above") << 1e30 << 300 << 300;
+    QTest::newRow("far below") << -3e9 << -300 << -300;
+    QTest::newRow("no number") << qQNaN() << -10 << 100;
+    QTest::newRow("within") << 12.7 << 12 << 12;
+}
+
+void tst_Overriding::heightsFromTheSettingsFileStayInRange()
+{
+    QFETCH(double, stored);
+    QFETCH(int, minHeight);
+    QFETCH(int, maxHeight);
+    m_bench->settings.thcMinHeightValue.setValue(stored);
+    m_bench->settings.thcMaxHeightValue.setValue(stored);
+    Overriding *overriding = createOverriding();
+    QVERIFY(overriding->thcMinHeight());
+    QCOMPARE(overriding->thcMinHeight()->value(), minHeight);
+    QCOMPARE(overriding->thcMaxHeight()->value(), maxHeight);
 }
 
 QTEST_MAIN(tst_Overriding)

@@ -32,6 +32,14 @@ private Q_SLOTS:
             << "Can't convert the drawing: the blade's cutting feed is not set: fill in "
                "\"Feed rate, mm/min\" of the DXF to G code settings in the "
                "task's settings";
+        // A task list may hold any number; none is cast out of its range.
+        QTest::newRow("feed 3e9") << "part.dxf" << 3e9
+                                  << "Can't convert the drawing: the blade's cutting feed is "
+                                     "3000000000 mm/min; it must be at most 2147483647";
+        QTest::newRow("feed not a number")
+            << "part.dxf" << qQNaN()
+            << "Can't convert the drawing: the blade's cutting feed is nan mm/min; it must be "
+               "above 0";
     }
     void loadsThroughTheSubLoader()
     {

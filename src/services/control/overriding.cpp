@@ -12,6 +12,8 @@
 #include <QDebug>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <exception>
 
@@ -21,6 +23,15 @@ namespace {
 
 // Differences below this are closed with the fine steps.
 constexpr int coarseStep = 10;
+
+// A height kept in the settings file, which may hold any number: brought
+// into the value's range before it is cast, the default for no number.
+int heightSetting(double value, int min, int max, int fallback)
+{
+    if (std::isnan(value))
+        return fallback;
+    return int(std::clamp(value, double(min), double(max)));
+}
 
 } // namespace
 
@@ -386,11 +397,11 @@ void Overriding::onInitDone()
             states->thcMinFeedRateOverride.value(), 0, 200, 0),
         &Status::thcMinFeedRateChanged);
     create(m_thcMinHeight,
-        new ThcMinHeight(this, int(states->thcMinHeightValue.value()),
+        new ThcMinHeight(this, heightSetting(states->thcMinHeightValue.value(), -300, 300, -10),
             states->thcMinHeightOverride.value(), -300, 300, -10),
         &Status::thcMinHeightChanged);
     create(m_thcMaxHeight,
-        new ThcMaxHeight(this, int(states->thcMaxHeightValue.value()),
+        new ThcMaxHeight(this, heightSetting(states->thcMaxHeightValue.value(), -300, 300, 100),
             states->thcMaxHeightOverride.value(), -300, 300, 100),
         &Status::thcMaxHeightChanged);
     connect(config(), &controller::config::Config::changed, this, [this] { updateThcDefaults(); });
