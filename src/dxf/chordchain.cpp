@@ -1,10 +1,9 @@
 #include "chordchain.h"
 
-#include "dxfline.h"
-
 #include <QtMath>
 
 #include <cmath>
+#include <utility>
 
 namespace dxf {
 
@@ -14,19 +13,14 @@ constexpr double fullTurn = 2 * M_PI;
 
 } // namespace
 
-SegmentChain segmentsThrough(const ChordPoints &points)
+SegmentChain segmentsThrough(ChordPoints points)
 {
     SegmentChain chain;
     if (points.size() < 2)
         return chain;
-    chain.segments.reserve(points.size() - 1);
-    for (int i = 1; i < points.size(); ++i) {
-        const QPointF &from = points[i - 1];
-        const QPointF &to = points[i];
-        chain.segments.append(new DxfLine(nullptr, from.x(), from.y(), to.x(), to.y()));
-        chain.lowerCorner = DxfElement::minPoint(chain.lowerCorner, from);
-    }
-    chain.lowerCorner = DxfElement::minPoint(chain.lowerCorner, points.last());
+    for (const QPointF &point : qAsConst(points))
+        chain.lowerCorner = DxfElement::minPoint(chain.lowerCorner, point);
+    chain.segments = SegmentList(std::move(points));
     return chain;
 }
 

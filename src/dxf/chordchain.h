@@ -3,16 +3,13 @@
 #include "dxfelement.h"
 
 #include <QPointF>
-#include <QVector>
 
 namespace dxf {
 
-// The points of a chain of chords, each joined to the next.
-using ChordPoints = QVector<QPointF>;
-
-// The segments through the points; the lower corner is the minimum of
-// (0, 0) and every point. Fewer than two points give no segment.
-SegmentChain segmentsThrough(const ChordPoints &points);
+// The segments through the points, which the chain takes over; the lower
+// corner is the minimum of (0, 0) and every point. Fewer than two points
+// give no segment.
+SegmentChain segmentsThrough(ChordPoints points);
 
 // The angle that one chord of an arc of the radius may span so that it
 // strays from the arc by the tolerance at most: 2 acos(1 - tolerance /

@@ -1,11 +1,10 @@
 #include "dxfelement.h"
 
-#include "dxfline.h"
-
 #include <QtMath>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace dxf {
 
@@ -32,7 +31,7 @@ DxfElement::DxfElement(Type type, QObject *parent)
     , m_chordBudget(maxDrawingChords)
 { }
 
-DxfElement::~DxfElement() { deleteSegmentsBut({}); }
+DxfElement::~DxfElement() = default;
 
 double DxfElement::doubleValue(int code, const GroupMap &groups)
 {
@@ -124,33 +123,23 @@ bool DxfElement::isMirrored(const GroupMap &groups) const
 
 const SegmentList &DxfElement::shiftedSegments(double dx, double dy)
 {
-    for (DxfLine *segment : qAsConst(m_segments))
-        segment->moveOrigin(dx, dy);
+    const QPointF offset(dx, dy);
+    for (QPointF &point : m_segments.points())
+        point -= offset;
     return m_segments;
 }
 
 void DxfElement::scaleBy(double factor)
 {
-    for (DxfLine *segment : qAsConst(m_segments))
-        segment->scalePoints(factor);
+    for (QPointF &point : m_segments.points())
+        point *= factor;
     m_lowerCorner *= factor;
 }
 
-void DxfElement::setSegments(const SegmentChain &chain)
+void DxfElement::setSegments(SegmentChain chain)
 {
-    deleteSegmentsBut(chain.segments);
-    m_segments = chain.segments;
+    m_segments = std::move(chain.segments);
     m_lowerCorner = chain.lowerCorner;
-}
-
-void DxfElement::deleteSegmentsBut(const SegmentList &kept)
-{
-    // A LINE is its own segment and must not delete itself.
-    for (DxfLine *segment : qAsConst(m_segments)) {
-        if (static_cast<DxfElement *>(segment) != this && !kept.contains(segment))
-            delete segment;
-    }
-    m_segments.clear();
 }
 
 } // namespace dxf

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entityinput.h"
+#include "segmentlist.h"
 
 #include <QList>
 #include <QObject>
@@ -13,7 +14,6 @@ class DxfElement;
 class DxfLine;
 
 using ElementList = QList<DxfElement *>;
-using SegmentList = QList<DxfLine *>;
 
 // The straight segments that replace an entity's geometry, with the
 // component-wise minimum of their points.
@@ -24,8 +24,8 @@ struct SegmentChain
 };
 
 // An entity of a drawing, read from its input and cut as a chain of
-// straight segments. The element owns its segments; a LINE's list holds
-// the line itself. A curve that cannot be cut soundly is refused: read and
+// straight segments, held as plain values; a LINE's list holds its own one
+// chord. A curve that cannot be cut soundly is refused: read and
 // buildSegments throw the reason, naming the entity's line, as a QString.
 class DxfElement : public QObject
 {
@@ -47,8 +47,7 @@ public:
     virtual void read(const EntityInput &input) = 0;
     // A list that holds only this element.
     virtual ElementList elements() = 0;
-    // Curves choose their chords by the tolerance; the new segments are the
-    // caller's until it stores them.
+    // Curves choose their chords by the tolerance.
     virtual SegmentChain buildSegments(double arcTolerance) = 0;
 
     int type() const { return m_type; }
@@ -80,8 +79,9 @@ public:
 protected:
     DxfElement(Type type, QObject *parent);
 
-    // Takes the chain over; the segments it replaces are deleted.
-    void setSegments(const SegmentChain &chain);
+    // Takes the chain over in place of the segments held before.
+    void setSegments(SegmentChain chain);
+    ChordPoints &segmentPoints() { return m_segments.points(); }
     void setLineNumber(int line) { m_lineNumber = line; }
 
     // Throws "<ENTITY> at line <n>: <reason>".
@@ -103,8 +103,6 @@ protected:
     bool isMirrored(const GroupMap &groups) const;
 
 private:
-    void deleteSegmentsBut(const SegmentList &kept);
-
     const Type m_type;
     int m_lineNumber = 0;
     double m_chordBudget;

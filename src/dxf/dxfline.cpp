@@ -6,24 +6,12 @@ DxfLine::DxfLine(QObject *parent)
     : DxfElement(Line, parent)
 { }
 
-DxfLine::DxfLine(QObject *parent, double x1, double y1, double x2, double y2)
-    : DxfElement(Line, parent)
-    , m_start(x1, y1)
-    , m_end(x2, y2)
-{ }
-
-void DxfLine::moveOrigin(double dx, double dy)
+QPointF DxfLine::start() const
 {
-    const QPointF offset(dx, dy);
-    m_start -= offset;
-    m_end -= offset;
+    return segments().isEmpty() ? m_start : segments().first().start();
 }
 
-void DxfLine::scalePoints(double factor)
-{
-    m_start *= factor;
-    m_end *= factor;
-}
+QPointF DxfLine::end() const { return segments().isEmpty() ? m_end : segments().first().end(); }
 
 void DxfLine::read(const EntityInput &input)
 {
@@ -40,7 +28,7 @@ ElementList DxfLine::elements() { return { this }; }
 SegmentChain DxfLine::buildSegments(double arcTolerance)
 {
     Q_UNUSED(arcTolerance)
-    return { { this }, minPoint(m_start, m_end) };
+    return { SegmentList({ m_start, m_end }), minPoint(m_start, m_end) };
 }
 
 } // namespace dxf

@@ -4,23 +4,19 @@
 
 namespace dxf {
 
-// The LINE entity, and the straight segment into which every other entity
-// is cut. Only X and Y are read: a drawing lies in its XY plane.
+// The LINE entity: its one chord is the line itself. Only X and Y are read:
+// a drawing lies in its XY plane.
 class DxfLine : public DxfElement
 {
     Q_OBJECT
 
 public:
     explicit DxfLine(QObject *parent = nullptr);
-    // A segment of a curve: never read, so its own segment list stays empty.
-    DxfLine(QObject *parent, double x1, double y1, double x2, double y2);
 
-    QPointF start() const { return m_start; }
-    QPointF end() const { return m_end; }
-    // Subtracts (dx, dy) from both points.
-    void moveOrigin(double dx, double dy);
-    // Multiplies both points by the factor.
-    void scalePoints(double factor);
+    // The ends as the segment has them now, shifted and scaled; (0, 0) until
+    // the line has been read.
+    QPointF start() const;
+    QPointF end() const;
 
     // Start from the codes 10 and 20, end from 11 and 21; a missing code or
     // one that holds no finite number is refused.

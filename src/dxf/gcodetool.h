@@ -22,7 +22,7 @@ public:
     virtual QString dive() = 0;
     // A blade angle of exactly 0 means that the move gives no angle.
     virtual QString cutTo(double x, double y, double bladeAngle) = 0;
-    virtual QString cutLine(DxfLine *segment) = 0;
+    virtual QString cutLine(const Chord &segment) = 0;
     virtual QString cutChain(const SegmentList &segments) = 0;
     // Moves the element's segments by minus the origin, then cuts them.
     virtual QString cutElement(DxfElement *element, double originX, double originY) = 0;

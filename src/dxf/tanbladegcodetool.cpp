@@ -169,11 +169,11 @@ void TanBladeGcodeTool::appendCut(
     m_current = { x, y };
 }
 
-QString TanBladeGcodeTool::cutLine(DxfLine *segment)
+QString TanBladeGcodeTool::cutLine(const Chord &segment)
 {
     QString text;
-    const QPointF start = segment->start();
-    const QPointF end = segment->end();
+    const QPointF start = segment.start();
+    const QPointF end = segment.end();
     if (!isAt(start))
         text += rapidTo(start.x(), start.y());
     text += turnToward(end.x(), end.y());
@@ -189,11 +189,11 @@ QString TanBladeGcodeTool::cutChain(const SegmentList &segments)
     // With the turns and lifts between them, chords take about this much
     // text each.
     text.reserve(segments.size() * 64);
-    const QPointF first = segments.first()->start();
+    const QPointF first = segments.first().start();
     if (!isAt(first))
         text += rapidTo(first.x(), first.y());
-    for (const DxfLine *segment : segments) {
-        const QPointF end = segment->end();
+    for (const Chord &segment : segments) {
+        const QPointF end = segment.end();
         const double newAngle = m_bladeAngle + turnDelta(end.x(), end.y());
         if (angleBetween(m_bladeAngle, newAngle) > m_settings->activationAngle()) {
             appendLiftAndTurnTo(text, newAngle);

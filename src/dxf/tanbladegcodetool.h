@@ -23,7 +23,7 @@ public:
     QString lift() override;
     QString dive() override;
     QString cutTo(double x, double y, double bladeAngle) override;
-    QString cutLine(DxfLine *segment) override;
+    QString cutLine(const Chord &segment) override;
     QString cutChain(const SegmentList &segments) override;
     QString cutElement(DxfElement *element, double originX, double originY) override;
     QString finish() override;

@@ -44,10 +44,10 @@ void verifyNear(const dxf::SegmentList &segments,
     // Room for the rounding of the points and of the distance itself.
     const double allowed = tolerance * (1 + 1e-9) + 1e-9;
     for (int i = 0; i < segments.size(); ++i) {
-        const QPointF start = segments[i]->start();
-        const QPointF end = segments[i]->end();
+        const QPointF start = segments[i].start();
+        const QPointF end = segments[i].end();
         if (i > 0)
-            QCOMPARE(start, segments[i - 1]->end());
+            QCOMPARE(start, segments[i - 1].end());
         for (const QPointF &point : { start, (start + end) / 2, end }) {
             const double distance = distanceToCurve(point);
             if (!(distance <= allowed))
@@ -130,12 +130,10 @@ dxf::SegmentChain Chain::buildSegments(double arcTolerance)
     if (m_points.isEmpty())
         return chain;
     chain.lowerCorner = m_points.first();
-    for (int i = 1; i < m_points.size(); ++i) {
-        const QPointF a = m_points[i - 1];
-        const QPointF b = m_points[i];
-        chain.segments.append(new dxf::DxfLine(nullptr, a.x(), a.y(), b.x(), b.y()));
-        chain.lowerCorner = minPoint(chain.lowerCorner, b);
-    }
+    for (const QPointF &point : m_points)
+        chain.lowerCorner = minPoint(chain.lowerCorner, point);
+    if (m_points.size() > 1)
+        chain.segments = dxf::SegmentList(m_points);
     return chain;
 }
 

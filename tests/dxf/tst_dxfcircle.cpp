@@ -60,8 +60,8 @@ void TestDxfCircle::cutsClosedCircle()
     QCOMPARE(circle->elements(), dxf::ElementList { circle.get() });
     const dxf::SegmentList &segments = circle->segments();
     QVERIFY(segments.size() > 4);
-    QCOMPARE(segments.first()->start(), QPointF(7, 5));
-    QCOMPARE(segments.last()->end(), QPointF(7, 5));
+    QCOMPARE(segments.first().start(), QPointF(7, 5));
+    QCOMPARE(segments.last().end(), QPointF(7, 5));
     QCOMPARE(circle->lowerCorner(), QPointF(0, 0));
     drawing::verifyNear(segments, circleAbout({ 5, 5 }, 2), 0.1);
 }
@@ -90,7 +90,7 @@ void TestDxfCircle::cutsCircleWithinTolerance()
         numbers({ { 10, centre.x() }, { 20, centre.y() }, { 40, radius } }), tolerance);
     const dxf::SegmentList &segments = circle->segments();
     QCOMPARE(segments.size(), chords);
-    QCOMPARE(segments.last()->end(), segments.first()->start());
+    QCOMPARE(segments.last().end(), segments.first().start());
     drawing::verifyNear(segments, circleAbout(centre, radius), tolerance);
     // The lowest point of the chain lies on the circle's bottom-left chords.
     const QPointF corner = circle->lowerCorner();
@@ -146,12 +146,12 @@ void TestDxfCircle::cutsArc()
             + 10
             * QPointF(std::cos(qDegreesToRadians(degrees)), std::sin(qDegreesToRadians(degrees)));
     };
-    QCOMPARE(segments.first()->start(), onCircle(startAngle));
-    QCOMPARE(segments.last()->end(), onCircle(endAngle));
+    QCOMPARE(segments.first().start(), onCircle(startAngle));
+    QCOMPARE(segments.last().end(), onCircle(endAngle));
     // Counter-clockwise throughout, and never past either end.
     double previous = startAngle;
-    for (const dxf::DxfLine *segment : segments) {
-        double angle = angleAbout(centre, segment->end());
+    for (const dxf::Chord &segment : segments) {
+        double angle = angleAbout(centre, segment.end());
         while (angle < previous - 1e-9)
             angle += 360;
         QVERIFY2(angle > previous && angle <= endAngle + 1e-9, qPrintable(QString::number(angle)));
@@ -169,11 +169,11 @@ void TestDxfCircle::cutsMirroredArc()
         0.1);
     const dxf::SegmentList &segments = arc->segments();
     QCOMPARE(segments.size(), 6);
-    QCOMPARE(segments.first()->start(), QPointF(-20, 0));
-    QCOMPARE(segments.last()->end(), QPointF(-10, 10));
+    QCOMPARE(segments.first().start(), QPointF(-20, 0));
+    QCOMPARE(segments.last().end(), QPointF(-10, 10));
     drawing::verifyNear(segments, circleAbout({ -10, 0 }, 10), 0.1);
-    for (const dxf::DxfLine *segment : segments) {
-        QVERIFY(angleAbout({ -10, 0 }, segment->end()) < angleAbout({ -10, 0 }, segment->start()));
+    for (const dxf::Chord &segment : segments) {
+        QVERIFY(angleAbout({ -10, 0 }, segment.end()) < angleAbout({ -10, 0 }, segment.start()));
     }
     QCOMPARE(arc->lowerCorner(), QPointF(-20, 0));
 
@@ -191,7 +191,7 @@ void TestDxfCircle::ignoresZAndThickness()
     const auto actual = readCircle(DxfElement::Arc, decorated, 0.05);
     QCOMPARE(actual->segments().size(), expected->segments().size());
     for (int i = 0; i < expected->segments().size(); ++i)
-        QCOMPARE(actual->segments()[i]->end(), expected->segments()[i]->end());
+        QCOMPARE(actual->segments()[i].end(), expected->segments()[i].end());
 }
 
 void TestDxfCircle::refusesUncuttableCircle_data()

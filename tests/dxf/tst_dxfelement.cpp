@@ -2,7 +2,6 @@
 
 #include "dxf/dxfline.h"
 
-#include <QPointer>
 #include <QtTest>
 
 using dxf::DxfElement;
@@ -90,11 +89,12 @@ void TestDxfElement::readsLine()
     QCOMPARE(line.start(), start);
     QCOMPARE(line.end(), end);
     QCOMPARE(line.lowerCorner(), lowerCorner);
-    QCOMPARE(line.segments(), dxf::SegmentList { &line });
+    const dxf::SegmentList itself({ start, end });
+    QCOMPARE(line.segments(), itself);
     QCOMPARE(line.elements(), dxf::ElementList { &line });
     // A second read keeps the line as its own one segment.
     line.read({ groups });
-    QCOMPARE(line.segments(), dxf::SegmentList { &line });
+    QCOMPARE(line.segments(), itself);
 }
 
 // A coordinate that is missing or no number would end the cut at a point
@@ -146,30 +146,29 @@ void TestDxfElement::refusesLineWithoutItsPoints()
 void TestDxfElement::shiftsSegments()
 {
     std::unique_ptr<DxfLine> line(drawing::line(5, 5, 2, 8));
-    QCOMPARE(line->shiftedSegments(2, 3), dxf::SegmentList { line.get() });
+    QCOMPARE(line->shiftedSegments(2, 3), dxf::SegmentList({ QPointF(3, 2), QPointF(0, 5) }));
     QCOMPARE(line->start(), QPointF(3, 2));
     QCOMPARE(line->end(), QPointF(0, 5));
 
     drawing::Chain chain({ { 1, 1 }, { 4, 1 }, { 4, 6 } });
     const dxf::SegmentList segments = chain.shiftedSegments(-1, 1);
     QCOMPARE(segments.size(), 2);
-    QCOMPARE(segments[0]->start(), QPointF(2, 0));
-    QCOMPARE(segments[1]->end(), QPointF(5, 5));
+    QCOMPARE(segments[0].start(), QPointF(2, 0));
+    QCOMPARE(segments[1].end(), QPointF(5, 5));
     QCOMPARE(chain.lowerCorner(), QPointF(1, 1));
 }
 
-// Segments go with their element, and those a new read replaces go at once;
-// a LINE, its own segment, is deleted once (the address sanitizer watches).
+// A new read replaces the segments rather than adding to them; they are
+// values, which go with their element (the address sanitizer watches).
 void TestDxfElement::ownsItsSegments()
 {
     auto *chain = new drawing::Chain({ { 0, 0 }, { 1, 0 }, { 1, 1 } });
-    const QPointer<DxfLine> first = chain->segments().first();
+    const dxf::SegmentList first = chain->segments();
+    chain->shiftedSegments(1, 1);
     chain->read({});
-    QVERIFY(first.isNull());
+    QCOMPARE(chain->segments(), first);
     QCOMPARE(chain->segments().size(), 2);
-    const QPointer<DxfLine> replaced = chain->segments().first();
     delete chain;
-    QVERIFY(replaced.isNull());
 
     delete drawing::line(0, 0, 1, 1);
 }

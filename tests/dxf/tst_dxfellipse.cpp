@@ -56,14 +56,14 @@ void TestDxfEllipse::followsMajorAxis()
     QCOMPARE(ellipse->type(), int(dxf::DxfElement::Ellipse));
     QCOMPARE(ellipse->elements(), dxf::ElementList { ellipse.get() });
     const dxf::SegmentList &segments = ellipse->segments();
-    QCOMPARE(segments.first()->start(), QPointF(50, 70));
-    QCOMPARE(segments.last()->end(), QPointF(50, 70));
+    QCOMPARE(segments.first().start(), QPointF(50, 70));
+    QCOMPARE(segments.last().end(), QPointF(50, 70));
     double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
-    for (const dxf::DxfLine *segment : segments) {
-        left = std::min(left, segment->end().x());
-        right = std::max(right, segment->end().x());
-        bottom = std::min(bottom, segment->end().y());
-        top = std::max(top, segment->end().y());
+    for (const dxf::Chord &segment : segments) {
+        left = std::min(left, segment.end().x());
+        right = std::max(right, segment.end().x());
+        bottom = std::min(bottom, segment.end().y());
+        top = std::max(top, segment.end().y());
     }
     QVERIFY2(left >= 40 && left < 40.1 && right <= 60 && right > 59.9,
         qPrintable(QStringLiteral("X %1 to %2").arg(left).arg(right)));
@@ -101,8 +101,8 @@ void TestDxfEllipse::cutsWholeEllipse()
     const dxf::SegmentList &segments = ellipse->segments();
     QCOMPARE(segments.size(), chords);
     const QPointF first(10 * std::cos(start), 10 * ratio * std::sin(start));
-    QCOMPARE(segments.first()->start(), first);
-    QCOMPARE(segments.last()->end(), first);
+    QCOMPARE(segments.first().start(), first);
+    QCOMPARE(segments.last().end(), first);
     drawing::verifyNear(segments,
         drawing::curveNear(
             [ratio](double t) { return QPointF(10 * std::cos(t), 10 * ratio * std::sin(t)); }, 0,
@@ -134,8 +134,8 @@ void TestDxfEllipse::cutsArcWithoutClosing()
     const auto ellipse = readEllipse(flatEllipse(ratio, start, end));
     const dxf::SegmentList &segments = ellipse->segments();
     auto at = [ratio](double t) { return QPointF(10 * std::cos(t), 10 * ratio * std::sin(t)); };
-    QCOMPARE(segments.first()->start(), at(start));
-    QCOMPARE(segments.last()->end(), at(end));
+    QCOMPARE(segments.first().start(), at(start));
+    QCOMPARE(segments.last().end(), at(end));
     const double sweep = std::fmod(end > start ? end - start : end - start + 2 * M_PI, 2 * M_PI);
     QVERIFY(segments.size() <= 23);
     drawing::verifyNear(segments, drawing::curveNear(at, start, start + sweep), 0.1);
@@ -148,8 +148,8 @@ void TestDxfEllipse::cutsMirroredEllipse()
     GroupMap groups = flatEllipse(0.5, 0, M_PI / 2);
     groups.insert(numbers({ { 210, 0 }, { 220, 0 }, { 230, -1 } }));
     const auto ellipse = readEllipse(groups);
-    QCOMPARE(ellipse->segments().first()->start(), QPointF(10, 0));
-    QCOMPARE(ellipse->segments().last()->end(), QPointF(0, -5));
+    QCOMPARE(ellipse->segments().first().start(), QPointF(10, 0));
+    QCOMPARE(ellipse->segments().last().end(), QPointF(0, -5));
     drawing::verifyNear(ellipse->segments(),
         drawing::curveNear(
             [](double t) { return QPointF(10 * std::cos(t), -5 * std::sin(t)); }, 0, M_PI / 2),

@@ -25,8 +25,8 @@ Segments segmentsOf(dxf::ElementList elements)
 {
     Segments segments;
     for (DxfElement *element : qAsConst(elements)) {
-        for (const dxf::DxfLine *segment : element->segments())
-            segments.append({ segment->start(), segment->end() });
+        for (const dxf::Chord &segment : element->segments())
+            segments.append({ segment.start(), segment.end() });
     }
     qDeleteAll(elements);
     return segments;

@@ -78,8 +78,8 @@ void TestDxfPolyline::closesOnBitZero()
     const dxf::SegmentList &chain = polyline->segments();
     QCOMPARE(chain.size(), segments);
     for (int i = 0; i < chain.size(); ++i) {
-        QCOMPARE(chain[i]->start(), square[i].point);
-        QCOMPARE(chain[i]->end(), square[(i + 1) % square.size()].point);
+        QCOMPARE(chain[i].start(), square[i].point);
+        QCOMPARE(chain[i].end(), square[(i + 1) % square.size()].point);
     }
 }
 
@@ -87,13 +87,13 @@ void TestDxfPolyline::usesCountedVertices()
 {
     const auto three = readPolyline(square, numbers({ { 90, 3 } }));
     QCOMPARE(three->segments().size(), 2);
-    QCOMPARE(three->segments().last()->end(), QPointF(10, 10));
+    QCOMPARE(three->segments().last().end(), QPointF(10, 10));
 
     // One vertex, closed: a chain of one point.
     const auto one = readPolyline({ { { 2, 3 } } }, 1);
     QCOMPARE(one->segments().size(), 1);
-    QCOMPARE(one->segments().first()->start(), QPointF(2, 3));
-    QCOMPARE(one->segments().first()->end(), QPointF(2, 3));
+    QCOMPARE(one->segments().first().start(), QPointF(2, 3));
+    QCOMPARE(one->segments().first().end(), QPointF(2, 3));
 
     const auto none = readPolyline({}, 1);
     QVERIFY(none->segments().isEmpty());
@@ -128,16 +128,16 @@ void TestDxfPolyline::cutsBulgeAsArc()
     const auto polyline = readPolyline({ { { 0, 0 }, bulge }, { { 10, 0 } } }, groups);
     const dxf::SegmentList &chain = polyline->segments();
     QVERIFY(chain.size() > 4);
-    QCOMPARE(chain.first()->start(), QPointF(0, 0));
-    QCOMPARE(chain.last()->end(), end);
+    QCOMPARE(chain.first().start(), QPointF(0, 0));
+    QCOMPARE(chain.last().end(), end);
     drawing::verifyNear(chain, circleAbout(centre, 5), 0.1);
     // Every point lies on the bulge's side of the chord, one of them near
     // the top of the half circle.
     double nearest = 1e9;
-    for (const dxf::DxfLine *segment : chain) {
-        QVERIFY(segment->end().y() * farthest.y() >= 0);
+    for (const dxf::Chord &segment : chain) {
+        QVERIFY(segment.end().y() * farthest.y() >= 0);
         nearest = std::min(nearest,
-            std::hypot(segment->end().x() - farthest.x(), segment->end().y() - farthest.y()));
+            std::hypot(segment.end().x() - farthest.x(), segment.end().y() - farthest.y()));
     }
     QVERIFY2(nearest < 1, qPrintable(QString::number(nearest)));
 }
@@ -150,7 +150,7 @@ void TestDxfPolyline::cutsQuarterBulgeWithinTolerance()
         { { { 10, 0 }, std::tan(M_PI / 8) }, { { 0, 10 } } }, numbers({ { 90, 2 } }));
     QCOMPARE(polyline->segments().size(), 6);
     drawing::verifyNear(polyline->segments(), circleAbout({ 0, 0 }, 10), 0.1);
-    QCOMPARE(polyline->segments().last()->end(), QPointF(0, 10));
+    QCOMPARE(polyline->segments().last().end(), QPointF(0, 10));
 
     // An arc lower than the tolerance is its chord.
     const auto flat = readPolyline({ { { 0, 0 }, 0.01 }, { { 10, 0 } } }, numbers({ { 90, 2 } }));
@@ -164,8 +164,8 @@ void TestDxfPolyline::closesThroughLastBulge()
     const auto slot
         = readPolyline({ { { 0, 0 } }, { { 20, 0 }, 1 }, { { 20, 10 } }, { { 0, 10 }, 1 } }, 1);
     const dxf::SegmentList &chain = slot->segments();
-    QCOMPARE(chain.first()->start(), QPointF(0, 0));
-    QCOMPARE(chain.last()->end(), QPointF(0, 0));
+    QCOMPARE(chain.first().start(), QPointF(0, 0));
+    QCOMPARE(chain.last().end(), QPointF(0, 0));
     const QPointF corner = slot->lowerCorner();
     QVERIFY2(corner.x() < -4.9 && corner.x() >= -5 && corner.y() == 0,
         qPrintable(QStringLiteral("(%1, %2)").arg(corner.x()).arg(corner.y())));

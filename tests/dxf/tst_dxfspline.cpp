@@ -114,9 +114,8 @@ void TestDxfSpline::halvesSimpleSpline()
             = std::make_unique<dxf::CubicSimpleSpline>(points[0], points[1], points[2], points[3]);
     const dxf::SegmentChain chain = piece->lines(tolerance);
     QCOMPARE(chain.segments.size(), chords);
-    QCOMPARE(chain.segments.first()->start(), points.first());
-    QCOMPARE(chain.segments.last()->end(), points.last());
-    qDeleteAll(chain.segments);
+    QCOMPARE(chain.segments.first().start(), points.first());
+    QCOMPARE(chain.segments.last().end(), points.last());
 
     // The SPLINE entity of the same points gives the same chords.
     const auto spline = readSpline(points.size() - 1, points, tolerance);
@@ -150,13 +149,13 @@ void TestDxfSpline::cutsControlPolygon()
     QFETCH(Points, passing);
     const auto spline = readSpline(degree, points, 0.1);
     const dxf::SegmentList &segments = spline->segments();
-    QCOMPARE(segments.first()->start(), points.first());
-    QCOMPARE(segments.last()->end(), points.last());
+    QCOMPARE(segments.first().start(), points.first());
+    QCOMPARE(segments.last().end(), points.last());
     for (int i = 1; i < segments.size(); ++i)
-        QCOMPARE(segments[i]->start(), segments[i - 1]->end());
+        QCOMPARE(segments[i].start(), segments[i - 1].end());
     for (const QPointF &point : passing) {
         QVERIFY2(std::any_of(segments.cbegin(), segments.cend(),
-                     [&point](const dxf::DxfLine *segment) { return segment->end() == point; }),
+                     [&point](const dxf::Chord &segment) { return segment.end() == point; }),
             qPrintable(QStringLiteral("not through (%1, %2)").arg(point.x()).arg(point.y())));
     }
 }
@@ -190,8 +189,8 @@ void TestDxfSpline::followsKnots()
     const double last = knots[points.size()];
     auto curve = [&](double u) { return deBoor(degree, points, knots, weights, u); };
     const dxf::SegmentList &segments = spline->segments();
-    QCOMPARE(segments.first()->start(), curve(first));
-    QCOMPARE(segments.last()->end(), curve(last));
+    QCOMPARE(segments.first().start(), curve(first));
+    QCOMPARE(segments.last().end(), curve(last));
     const auto distance = drawing::curveNear(curve, first, last);
     drawing::verifyNear(segments, distance, 0.1);
     // A B-spline passes near its control points, not through them.
@@ -208,15 +207,15 @@ void TestDxfSpline::cutsBezierKnotsAsPolygon()
         = readSpline(3, seven, 0.01, { 0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 2 }, { 1, 1, 1, 1, 1, 1, 1 });
     QCOMPARE(knotted->segments().size(), polygon->segments().size());
     for (int i = 0; i < polygon->segments().size(); ++i) {
-        QCOMPARE(knotted->segments()[i]->start().x(), polygon->segments()[i]->start().x());
-        QCOMPARE(knotted->segments()[i]->start().y(), polygon->segments()[i]->start().y());
+        QCOMPARE(knotted->segments()[i].start().x(), polygon->segments()[i].start().x());
+        QCOMPARE(knotted->segments()[i].start().y(), polygon->segments()[i].start().y());
     }
     QCOMPARE(knotted->lowerCorner(), polygon->lowerCorner());
 
     // Weights make a quadratic piece a circular arc.
     const auto quarter = readSpline(2, { { 10, 0 }, { 10, 10 }, { 0, 10 } }, 0.01,
         { 0, 0, 0, 1, 1, 1 }, { 1, std::sqrt(0.5), 1 });
-    QCOMPARE(quarter->segments().last()->end(), QPointF(0, 10));
+    QCOMPARE(quarter->segments().last().end(), QPointF(0, 10));
     drawing::verifyNear(quarter->segments(), drawing::circleAbout({ 0, 0 }, 10), 0.01);
 }
 

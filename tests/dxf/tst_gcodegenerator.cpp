@@ -122,12 +122,12 @@ void TestGcodeGenerator::deletesElements()
     const GenerationSettings settings = drawing::axisBlade();
     ElementList elements { drawing::line(0, 0, 1, 1), new drawing::Chain({ { 1, 1 }, { 2, 2 } }) };
     const QPointer<dxf::DxfElement> line = elements[0];
-    const QPointer<dxf::DxfLine> segment = elements[1]->segments().first();
+    const QPointer<dxf::DxfElement> chain = elements[1];
     GcodeGenerator generator(&settings);
     generator.generate(elements, "T");
     QVERIFY(elements.isEmpty());
     QVERIFY(line.isNull());
-    QVERIFY(segment.isNull());
+    QVERIFY(chain.isNull());
 }
 
 void TestGcodeGenerator::refusesUnfitSettings_data()
