@@ -213,3 +213,5 @@ bool GcodeProgramParser::takePieces(qint64 count)
         m_processor->stop(m_pieces.errorAt(m_lineRead + 1));
     return false;
 }
+
+bool GcodeProgramParser::isCancelled() const { return m_reader && m_reader->isCancelled(); }

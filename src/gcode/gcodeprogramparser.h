@@ -113,6 +113,7 @@ public:
     // program's budget is spent, and the walk stops with an error naming
     // that line.
     bool takePieces(qint64 count);
+    bool isCancelled() const;
 
 private:
     GcodeParser m_parser;

@@ -31,7 +31,7 @@ bool HeightMapLineModifier::modifyRange(
         m_previousPiece = *m_splitter.last();
 
     if (!m_splitter.splitRange(index, first, last)) {
-        if (m_error.isEmpty()) {
+        if (m_error.isEmpty() && !m_splitter.wasCancelled()) {
             m_error = m_splitter.budget().errorAt(programLine + 1);
             qWarning().noquote() << "[heightmap]" << m_error;
         }

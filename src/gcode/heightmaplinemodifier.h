@@ -26,11 +26,15 @@ public:
 
     // The pieces the correction of the whole program may make.
     void setMaxPieces(qint64 count) { m_splitter.setMaxPieces(count); }
+    void setCancelCheck(std::function<bool()> cancelled)
+    {
+        m_splitter.setCancelCheck(std::move(cancelled));
+    }
 
     // Splits and raises the pieces first..last (inclusive) of the index, the
     // tool path of program line programLine (from 0); the result is the
-    // splitter's pieces, valid until the next call. False, with no pieces and
-    // the error set, once the program's pieces are spent.
+    // splitter's pieces, valid until the next call. False, with no pieces,
+    // once the program's pieces are spent (the error set) or when cancelled.
     bool modifyRange(
         const sequential_storage<LineSegment *> &index, int first, int last, int programLine);
 

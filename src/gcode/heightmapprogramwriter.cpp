@@ -78,6 +78,8 @@ bool HeightMapProgramWriter::write(
     if (count < 1)
         return true;
     text.reserve(std::max(text.size(), program.contentLength()));
+    m_modifier.setCancelCheck(
+        task ? std::function<bool()>([task] { return task->isCancelled(); }) : nullptr);
     for (int i = 0; i < count; ++i) {
         if (task && task->isCancelled())
             return false;

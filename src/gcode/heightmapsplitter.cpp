@@ -8,6 +8,12 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+constexpr int CancelCheckMask = (1 << 14) - 1;
+
+} // namespace
+
 HeightMapSplitter::HeightMapSplitter(float maxStepX, float maxStepY)
     : m_maxStepX(maxStepX)
     , m_maxStepY(maxStepY)
@@ -66,6 +72,10 @@ bool HeightMapSplitter::subXY(const LineSegment &piece)
     const Vector3D unit = v3::dot(d, d) > 0 ? v3::scaled(d, 1.0f / len) : d;
     const Vector3D stepVector = v3::scaled(unit, float(step));
     for (int k = 1; k <= n; ++k) {
+        if ((k & CancelCheckMask) == 0 && m_cancelled && m_cancelled()) {
+            m_wasCancelled = true;
+            return false;
+        }
         m_last->setEnd(v3::add(m_last->start(), stepVector));
         if (k == n)
             break;

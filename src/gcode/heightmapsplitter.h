@@ -4,6 +4,8 @@
 #include "geometrylines.h"
 #include "piecebudget.h"
 
+#include <functional>
+
 // Cuts tool-path pieces at the grid spacing of a height map, so that each
 // piece can follow the surface. The pieces of the last split are reused
 // memory: they stay valid until the next split. All splits together make no
@@ -15,6 +17,10 @@ public:
 
     void setMaxPieces(qint64 count) { m_budget.setLimit(count); }
     const PieceBudget &budget() const { return m_budget; }
+    // Asked every so many pieces of one move: a move cut into millions must
+    // not hold a cancel up. A split it stops returns false.
+    void setCancelCheck(std::function<bool()> cancelled) { m_cancelled = std::move(cancelled); }
+    bool wasCancelled() const { return m_wasCancelled; }
 
     // Splits the pieces first..last (inclusive) of the index; false, leaving
     // no pieces, once they would pass the budget.
@@ -38,4 +44,6 @@ private:
     float m_maxStepX;
     float m_maxStepY;
     PieceBudget m_budget;
+    std::function<bool()> m_cancelled;
+    bool m_wasCancelled = false;
 };

@@ -157,12 +157,22 @@ void RotaryLineParser::prepare(const GcodeViewParse &options, int)
     m_axis = length > 0 ? v3::scaled(direction, 1.0f / length) : Vector3D(0, 0, 0);
 }
 
-void RotaryLineParser::addTurned(const MotionRecord &previous, const MotionRecord &current,
-    const Vector3D &start, const Vector3D &end, float degrees)
+bool RotaryLineParser::turns(float degrees) const
 {
-    if (degrees != 0 && v3::dot(m_axis, m_axis) > 0) {
-        const float radians = degrees * DegreesToRadians;
-        m_after = Rotation3::about(m_axis, std::cos(radians), std::sin(radians)) * m_before;
+    return degrees != 0 && v3::dot(m_axis, m_axis) > 0;
+}
+
+Rotation3 RotaryLineParser::turnBy(float degrees) const
+{
+    const float radians = degrees * DegreesToRadians;
+    return Rotation3::about(m_axis, std::cos(radians), std::sin(radians));
+}
+
+void RotaryLineParser::addTurned(const MotionRecord &previous, const MotionRecord &current,
+    const Vector3D &start, const Vector3D &end, const Rotation3 *turn)
+{
+    if (turn) {
+        m_after = *turn * m_before;
         addSegment(previous, current, m_before.map(start), m_after.map(end));
         m_before = m_after;
     } else {
@@ -179,11 +189,16 @@ void RotaryLineParser::processLine(const MotionRecord &previous, const MotionRec
         return;
     const Vector3D from = previous.xyz();
     const Vector3D delta = v3::scaled(v3::sub(current.xyz(), from), 1.0f / float(n));
+    // Every piece of the move turns by the same angle.
     const float degrees = float(turn / n);
+    const Rotation3 step = turnBy(degrees);
+    const Rotation3 *rotation = turns(degrees) ? &step : nullptr;
     Vector3D start = from;
     for (int i = 1; i <= n; ++i) {
+        if (isCancelledAt(i))
+            return;
         const Vector3D end = i == n ? current.xyz() : v3::add(from, v3::scaled(delta, float(i)));
-        addTurned(previous, current, start, end, degrees);
+        addTurned(previous, current, start, end, rotation);
         start = end;
     }
 }
@@ -194,8 +209,13 @@ void RotaryLineParser::processArc(const MotionRecord &previous, const MotionReco
     const float degrees = float(turn / m_arcs.segmentCount());
     if (!takePieces(m_arcs.segmentCount()))
         return;
-    while (m_points->next())
-        addTurned(previous, current, m_points->from(), m_points->to(), degrees);
+    const Rotation3 step = turnBy(degrees);
+    const Rotation3 *rotation = turns(degrees) ? &step : nullptr;
+    for (int i = 1; m_points->next(); ++i) {
+        if (isCancelledAt(i))
+            return;
+        addTurned(previous, current, m_points->from(), m_points->to(), rotation);
+    }
 }
 
 GCodeGeometry *RotaryLineParser::createGeometry()
@@ -221,11 +241,22 @@ double LatheLineParser::latheAxisTravel(
     return nanToZero(current.position()[m_latheAxis]) - nanToZero(previous.position()[m_latheAxis]);
 }
 
+Rotation3 LatheLineParser::turnBy(float degrees) const
+{
+    const float radians = degrees * -DegreesToRadians;
+    return Rotation3::about(m_axis, std::cos(radians), std::sin(radians));
+}
+
 void LatheLineParser::addTurned(const MotionRecord &previous, const MotionRecord &current,
     const Vector3D &start, const Vector3D &end, float degrees)
 {
-    const float radians = degrees * -DegreesToRadians;
-    m_after = Rotation3::about(m_axis, std::cos(radians), std::sin(radians)) * m_before;
+    addTurned(previous, current, start, end, degrees, turnBy(degrees));
+}
+
+void LatheLineParser::addTurned(const MotionRecord &previous, const MotionRecord &current,
+    const Vector3D &start, const Vector3D &end, float degrees, const Rotation3 &turn)
+{
+    m_after = turn * m_before;
     addSegment(previous, current, m_before.map(start), m_after.map(end));
     m_before = m_after;
     m_angle = float(normalizeAngle(double(m_angle) + degrees));
@@ -265,10 +296,15 @@ void LatheLineParser::addPieces(const MotionRecord &previous, const MotionRecord
     if (!takePieces(count))
         return;
     const Vector3D delta = v3::sub(to, from);
+    // Every part of the piece turns by the same angle.
+    const float degrees = step * 360;
+    const Rotation3 turn = turnBy(degrees);
     Vector3D start = from;
     for (int i = 1; i <= count; ++i) {
+        if (isCancelledAt(i))
+            return;
         const Vector3D end = i == count ? to : v3::add(from, v3::scaled(delta, float(i) / count));
-        addTurned(previous, current, start, end, step * 360);
+        addTurned(previous, current, start, end, degrees, turn);
         start = end;
     }
 }

@@ -37,6 +37,13 @@ protected:
     // False once the program's pieces are spent: the move is left out and
     // the walk stops.
     bool takePieces(qint64 count) { return this->m_walk.takePieces(count); }
+    // Asked every so many pieces of one move: a move of a million pieces
+    // must not hold a cancel up.
+    bool isCancelledAt(int piece) const
+    {
+        return (piece & CancelCheckMask) == 0 && this->m_walk.isCancelled();
+    }
+    static constexpr int CancelCheckMask = (1 << 14) - 1;
 
     GeometryInfo m_info;
     GeometryLines m_lines;
@@ -73,8 +80,11 @@ public:
     GCodeGeometry *createGeometry() override;
 
 private:
+    bool turns(float degrees) const;
+    Rotation3 turnBy(float degrees) const;
+    // Turned by the rotation given, or not at all for null.
     void addTurned(const MotionRecord &previous, const MotionRecord &current, const Vector3D &start,
-        const Vector3D &end, float degrees);
+        const Vector3D &end, const Rotation3 *turn);
 
     Vector3D m_axis { 0, 0, 0 };
     Rotation3 m_before;
@@ -93,8 +103,12 @@ private:
     double latheAxisTravel(const MotionRecord &previous, const MotionRecord &current) const;
     void addPieces(const MotionRecord &previous, const MotionRecord &current, const Vector3D &from,
         const Vector3D &to, bool arc);
+    Rotation3 turnBy(float degrees) const;
     void addTurned(const MotionRecord &previous, const MotionRecord &current, const Vector3D &start,
         const Vector3D &end, float degrees);
+    // As above, with the rotation of those degrees made beforehand.
+    void addTurned(const MotionRecord &previous, const MotionRecord &current, const Vector3D &start,
+        const Vector3D &end, float degrees, const Rotation3 &turn);
 
     float m_degreesPerLength = 0;
     Vector3D m_axis { 0, 0, 1 };

@@ -9,8 +9,10 @@
 class PieceBudget
 {
 public:
-    // Ten times the 1.7 million pieces of a 1,000,000-line milling program.
-    static constexpr qint64 DefaultLimit = 20000000;
+    // Some 2.4 times the 1.7 million pieces of a 1,000,000-line milling
+    // program. Stopping at it takes at most 400 MB: about 90 bytes a piece
+    // in the lathe view with the view's display records.
+    static constexpr qint64 DefaultLimit = 4000000;
 
     void setLimit(qint64 pieces) { m_limit = pieces; }
     qint64 limit() const { return m_limit; }

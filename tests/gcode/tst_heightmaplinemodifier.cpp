@@ -185,7 +185,8 @@ void TestHeightMapLineModifier::piecesOfAWholeProgramAreBounded_data()
     // 20 million pieces of 5 mm, refused before one is made.
     QTest::newRow("a forgotten decimal point")
         << 100000000.0 << PieceBudget::DefaultLimit << 2
-        << "Program needs more than 20000000 pieces at line 3";
+        << QStringLiteral("Program needs more than %1 pieces at line 3")
+               .arg(PieceBudget::DefaultLimit);
     // 11 pieces a line are taken: the line and its ten cuts.
     QTest::newRow("lines that add up")
         << 50.0 << qint64(1000) << 90 << "Program needs more than 1000 pieces at line 91";

@@ -10,17 +10,17 @@
 
 namespace support {
 
-ChildResult runInChild(const std::function<QString()> &work, int cpuSeconds)
+RunningChild startChild(const std::function<QString()> &work, int cpuSeconds)
 {
-    ChildResult result;
+    RunningChild child;
     int fds[2];
     if (pipe(fds) != 0)
-        return result;
+        return child;
     const pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
         close(fds[1]);
-        return result;
+        return child;
     }
     if (pid == 0) {
         close(fds[0]);
@@ -38,22 +38,39 @@ ChildResult runInChild(const std::function<QString()> &work, int cpuSeconds)
         _exit(0);
     }
     close(fds[1]);
+    child.pid = pid;
+    child.output = fds[0];
+    return child;
+}
+
+ChildResult finishChild(RunningChild &child)
+{
+    ChildResult result;
+    if (child.pid < 0)
+        return result;
     QByteArray text;
     char buffer[4096];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+    for (ssize_t n; (n = read(child.output, buffer, sizeof buffer)) != 0;) {
         if (n > 0)
             text.append(buffer, int(n));
         else if (errno != EINTR)
             break;
     }
-    close(fds[0]);
+    close(child.output);
     int status = 0;
     rusage usage {};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) { }
+    while (wait4(child.pid, &status, 0, &usage) < 0 && errno == EINTR) { }
+    child = RunningChild();
     result.finished = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     result.text = QString::fromUtf8(text);
     result.peakKb = usage.ru_maxrss;
     return result;
+}
+
+ChildResult runInChild(const std::function<QString()> &work, int cpuSeconds)
+{
+    RunningChild child = startChild(work, cpuSeconds);
+    return finishChild(child);
 }
 
 } // namespace support

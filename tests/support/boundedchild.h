@@ -22,4 +22,16 @@ struct ChildResult
 // peak includes what the parent held.
 ChildResult runInChild(const std::function<QString()> &work, int cpuSeconds = 60);
 
+// A child started by startChild, to be finished by finishChild: several run
+// side by side, each under its own cap.
+struct RunningChild
+{
+    int pid = -1;
+    int output = -1;
+};
+RunningChild startChild(const std::function<QString()> &work, int cpuSeconds = 60);
+// Waits for the child to end; a child that could not start gives a result
+// that did not finish.
+ChildResult finishChild(RunningChild &child);
+
 } // namespace support

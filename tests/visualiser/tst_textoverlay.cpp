@@ -84,6 +84,7 @@ private Q_SLOTS:
     void progressBar_data();
     void progressBar();
     void keyboardLineMovesTheLinesBelow();
+    void toolPathNoticeEndsTheTopBlockInRed();
     void bottomLinesFollowTheSurfaceSize();
     void narrowBottomBlocksStack();
     void textsNeverOverlap_data();
@@ -208,6 +209,25 @@ void TestTextOverlay::keyboardLineMovesTheLinesBelow()
     QVERIFY(m_overlay->analogInputTexts().isEmpty());
 }
 
+void TestTextOverlay::toolPathNoticeEndsTheTopBlockInRed()
+{
+    const QString notice = "Tool path incomplete: Program needs more than 3 pieces at line 4";
+    resize(2 * widthOf(notice), 400);
+    m_overlay->setAnalogInputs({ 0.5 });
+    m_overlay->setNoticeText(notice);
+    paint();
+    QCOMPARE(text("Tool: 0, 0")->position, QPointF(10, topLine(1)));
+    QCOMPARE(text("Tool: 0, 0")->color, QColor(Qt::white));
+    const support::PaintedText *painted = text(notice);
+    QVERIFY(painted);
+    QCOMPARE(painted->position, QPointF(10, topLine(2)));
+    QCOMPARE(painted->color, QColor(Qt::red));
+
+    m_overlay->setNoticeText(QString());
+    paint();
+    QCOMPARE(m_device->texts().size(), 2 + 4 + 4);
+}
+
 void TestTextOverlay::bottomLinesFollowTheSurfaceSize()
 {
     BoxDrawable box(Bounds::fromPoints(Vector3D(-1.5f, 2, 0), Vector3D(10, 20.25f, 3)));
@@ -286,6 +306,8 @@ void TestTextOverlay::textsNeverOverlap()
     m_overlay->setKeyboardControlOn(true);
     m_overlay->setAnalogInputs({ 0.5, 12, 3.25, 10 });
     m_overlay->setTool({ 12, 3 });
+    m_overlay->setNoticeText("Tool path incomplete: Program needs more than 4000000 pieces at "
+                             "line 1");
     m_overlay->setBufferText("Buffer: 127 / 10 / 1000000");
     m_overlay->setRepeat(3, 5);
     m_overlay->setLastLine(200);
@@ -314,10 +336,10 @@ void TestTextOverlay::textsNeverOverlap()
                 qPrintable(QStringLiteral("%1 and %2").arg(i).arg(j)));
         }
     }
-    // 7 status lines, keyboard, 4 inputs, tool; 4 extent lines; percentage,
-    // time, buffer, vertices, frame rate, repeat.
+    // 7 status lines, keyboard, 4 inputs, tool, tool path notice; 4 extent
+    // lines; percentage, time, buffer, vertices, frame rate, repeat.
     if (everything)
-        QCOMPARE(m_device->texts().size(), 13 + 4 + 6);
+        QCOMPARE(m_device->texts().size(), 14 + 4 + 6);
     // The lines that stand first are the last to go.
     QVERIFY(m_device->find("Tasklist repeat: 3 of 5"));
     QVERIFY(m_device->find("2469.000 / 500.000 / 30.250"));
@@ -346,12 +368,14 @@ void TestTextOverlay::changesAskForAFrame()
     m_overlay->setTool(m_overlay->tool());
     m_overlay->setAnalogInputs({});
     m_overlay->setRepeat(0, -1);
+    m_overlay->setNoticeText(QString());
     QCOMPARE(view.requests, 0);
     m_overlay->setFeedText("Feed rate: 10 mm/min");
     m_overlay->setAnalogInputs({ 1 });
     m_overlay->setRepeat(1, -1);
     m_overlay->setReservedCorner(QSize(10, 10));
-    QCOMPARE(view.requests, 4);
+    m_overlay->setNoticeText("Tool path incomplete");
+    QCOMPARE(view.requests, 5);
 }
 
 QTEST_MAIN(TestTextOverlay)

@@ -1,5 +1,6 @@
 #include "controller/config/config.h"
 #include "controller/executors/controllerexecutioncontext.h"
+#include "gcode/gcodeviewparse.h"
 #include "gcode/plannerparser.h"
 #include "gcode/programdata.h"
 #include "gcode/programdatareader.h"
@@ -7,6 +8,7 @@
 #include "gcode/programs/gcodeprogram.h"
 #include "services/control/estimatedtimeupdater.h"
 #include "services/controlbench.h"
+#include "tasks/visualizerprogramdata.h"
 #include "visualiser/render/renderer.h"
 #include "visualiser/widget/textoverlay.h"
 #include "visualiser/widget/visualizerstatuslines.h"
@@ -115,6 +117,7 @@ private Q_SLOTS:
     void executorDrivesTheProgress();
     void estimateRestartsTheElapsedTime();
     void estimateCutsArcsAsTheView();
+    void incompleteToolPathIsNamed();
 };
 
 void TestVisualizerStatusLines::spindleLine_data()
@@ -290,6 +293,29 @@ void TestVisualizerStatusLines::estimateCutsArcsAsTheView()
     m_bench->settings.arcDegreeMode.setValue(false);
     m_bench->settings.arcLength.setValue(1.0);
     QCOMPARE(arcPieces(configurator), 16);
+}
+
+void TestVisualizerStatusLines::incompleteToolPathIsNamed()
+{
+    QVERIFY(start({ "$32=0" }, "|FS:0,0"));
+    auto *data = qobject_cast<ProgramData *>(m_holder->activeProgram()->data());
+    QVERIFY(data);
+    data->unload();
+    // The tool path comes after the data, as the view makes it.
+    data->setChildInitializer<VisualizerProgramData>([](VisualizerProgramData *toolPath) {
+        toolPath->setParserInitializer([](GcodeViewParse *parser) {
+            parser->setAxisSigns(1, 1, 1);
+            parser->setMaxPieces(3);
+        });
+    });
+    data->findOrCreateChild<VisualizerProgramData>();
+    QVERIFY(!data->loadText(lines(5)));
+    QCOMPARE(overlay().noticeText(),
+        QStringLiteral("Tool path incomplete: Program needs more than 3 pieces at line 4"));
+    data->unload();
+    QCOMPARE(overlay().noticeText(), QString());
+    QVERIFY(!data->loadText(lines(3)));
+    QCOMPARE(overlay().noticeText(), QString());
 }
 
 QTEST_MAIN(TestVisualizerStatusLines)

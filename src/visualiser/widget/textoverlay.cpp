@@ -176,6 +176,8 @@ TextOverlay::Layout TextOverlay::layout(const QFontMetrics &fm) const
     for (const QString &text : qAsConst(m_analogInputTexts))
         state.append({ text, false });
     state.append({ tr("Tool: %1, %2").arg(m_tool.first).arg(m_tool.second), false });
+    if (!m_noticeText.isEmpty())
+        state.append({ m_noticeText, true });
     int y = margin + ascent;
     for (const auto &line : qAsConst(state)) {
         if (top(y) + h + h / 2 > bandTop)

@@ -13,10 +13,11 @@ class QFontMetrics;
 class Renderer;
 
 // The status texts over the 3D image: the controller's state at the top
-// left, the extent of the program shown at the bottom left, job time and
-// progress, send buffer, vertices, frame rate and task-list pass at the
-// bottom right. It only draws what it is given and what the renderer
-// measured; a setter that changes what it shows asks for a frame.
+// left, under it in red why the tool path stops short, the extent of the
+// program shown at the bottom left, job time and progress, send buffer,
+// vertices, frame rate and task-list pass at the bottom right. It only
+// draws what it is given and what the renderer measured; a setter that
+// changes what it shows asks for a frame.
 //
 // The blocks are laid out against each other, never over each other: the
 // two bottom blocks side by side where they fit, else the right one above
@@ -49,6 +50,9 @@ public:
     void setBufferText(const QString &text) { set(m_bufferText, text); }
     void setTool(const QPair<int, int> &tool) { set(m_tool, tool); }
     void setTextColor(const QColor &color) { set(m_textColor, color); }
+    // Why the tool path shown stops short of the program's end; drawn in red
+    // under the controller's state, nothing when empty.
+    void setNoticeText(const QString &text) { set(m_noticeText, text); }
     // One line per value, counted from 1.
     void setAnalogInputs(const QList<double> &values);
     // The top right corner that something else covers (the view's buttons),
@@ -72,6 +76,7 @@ public:
     QString extBoardInputsText() const { return m_extBoardInputsText; }
     QString extBoardOutputsText() const { return m_extBoardOutputsText; }
     QString bufferText() const { return m_bufferText; }
+    QString noticeText() const { return m_noticeText; }
     QStringList analogInputTexts() const { return m_analogInputTexts; }
     QPair<int, int> tool() const { return m_tool; }
     QColor textColor() const { return m_textColor; }
@@ -118,6 +123,7 @@ private:
     QString m_extBoardInputsText;
     QString m_extBoardOutputsText;
     QString m_bufferText;
+    QString m_noticeText;
     QStringList m_analogInputTexts;
     QPair<int, int> m_tool { 0, 0 };
     QColor m_textColor;

@@ -8,6 +8,7 @@
 #include "controller/isendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/iostate.h"
+#include "gcode/gcodemodel.h"
 #include "gcode/plannerparser.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
@@ -17,6 +18,7 @@
 #include "services/control/overriding.h"
 #include "services/icontrolfunctions.h"
 #include "settings/mainsettings.h"
+#include "tasks/visualizerprogramdata.h"
 #include "textoverlay.h"
 #include "util/executable.h"
 #include "util/objectstracker.h"
@@ -114,6 +116,11 @@ void VisualizerStatusLines::onInitDone()
     connect(timer, &QTimer::timeout, this, &VisualizerStatusLines::updateBuffer);
     timer->start(bufferInterval);
     updateBuffer();
+
+    // The program active now may already have its tool path.
+    ActiveProgramHolder *holder = activeProgramHolder();
+    ProgramWithData *program = holder ? holder->activeProgram() : nullptr;
+    watchToolPath(program ? program->data() : nullptr);
 }
 
 void VisualizerStatusLines::passActiveProgramData()
@@ -122,6 +129,37 @@ void VisualizerStatusLines::passActiveProgramData()
     ProgramWithData *program = holder ? holder->activeProgram() : nullptr;
     m_timeUpdater->setProgramData(
         program ? qobject_cast<AProgramDataLines *>(program->data()) : nullptr);
+    watchToolPath(program ? program->data() : nullptr);
+}
+
+void VisualizerStatusLines::watchToolPath(AProgramData *data)
+{
+    m_dataContext = std::make_unique<QObject>();
+    m_overlay->setNoticeText(QString());
+    if (!data)
+        return;
+    QObject *context = m_dataContext.get();
+    const auto follow = [this, context](VisualizerProgramData *toolPath) {
+        connect(toolPath, &VisualizerProgramData::modelChanged, context,
+            [this, toolPath] { showToolPathNotice(toolPath); });
+        showToolPathNotice(toolPath);
+    };
+    if (auto *toolPath
+        = data->findChild<VisualizerProgramData *>(QString(), Qt::FindDirectChildrenOnly))
+        follow(toolPath);
+    connect(data, &AProgramData::childCreated, context, [follow](AProgramData *child) {
+        if (auto *toolPath = qobject_cast<VisualizerProgramData *>(child))
+            follow(toolPath);
+    });
+    connect(
+        data, &AProgramData::unloadEnd, context, [this] { m_overlay->setNoticeText(QString()); });
+}
+
+void VisualizerStatusLines::showToolPathNotice(const VisualizerProgramData *toolPath)
+{
+    const QString &reason = toolPath->model()->stopReason();
+    m_overlay->setNoticeText(
+        reason.isEmpty() ? QString() : trLine("Tool path incomplete: %1").arg(reason));
 }
 
 void VisualizerStatusLines::attachExecutor()

@@ -6,7 +6,11 @@
 #include <QPointer>
 #include <QSharedPointer>
 
+#include <memory>
+
+class AProgramData;
 class EstimatedTimeUpdater;
+class VisualizerProgramData;
 class ObjectsTracker;
 class TextOverlay;
 
@@ -54,9 +58,15 @@ protected:
 private:
     void onConfigChanged(const QSharedPointer<controller::config::Config> &difference);
     void passActiveProgramData();
+    // Follows the tool path of the active program's data, which may come
+    // after the data.
+    void watchToolPath(AProgramData *data);
+    void showToolPathNotice(const VisualizerProgramData *toolPath);
 
     TextOverlay *m_overlay;
     EstimatedTimeUpdater *m_timeUpdater = nullptr;
     QPointer<ObjectsTracker> m_tracker;
+    // Holds the connections to the active program's data.
+    std::unique_ptr<QObject> m_dataContext;
     bool m_toolModeMissingReported = false;
 };
