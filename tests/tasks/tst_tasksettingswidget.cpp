@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <cmath>
 #include <memory>
 
 using controller::Tool;
@@ -340,6 +341,33 @@ private Q_SLOTS:
         QCOMPARE(ui<QDoubleSpinBox>("DoubleSpinBoxFeedRate")->value(), double(feed));
         auto *turn = ui<QDoubleSpinBox>("DoubleSpinBoxToolRotationRate");
         QCOMPARE(turn->value(), turn->maximum());
+    }
+
+    void bladeRatesOfAnyNumberShowInTheBoxes_data()
+    {
+        QTest::addColumn<double>("stored");
+        QTest::addColumn<bool>("atMaximum");
+
+        // A task list may hold any number; none is cast out of its range.
+        QTest::newRow("3e9") << 3e9 << true;
+        QTest::newRow("-3e9") << -3e9 << false;
+        QTest::newRow("whole part") << 1500.7 << false;
+    }
+    void bladeRatesOfAnyNumberShowInTheBoxes()
+    {
+        QFETCH(double, stored);
+        QFETCH(bool, atMaximum);
+        setBladeTask(0, 22, QStringLiteral("/jobs/part.dxf"));
+        live(0)->setTanBladeFeedRate(stored);
+        live(0)->setTanBladeTurnRate(stored);
+        open(0);
+        for (const char *name : { "DoubleSpinBoxFeedRate", "DoubleSpinBoxToolRotationRate" }) {
+            auto *box = ui<QDoubleSpinBox>(name);
+            const double shown = atMaximum
+                ? box->maximum()
+                : qBound(box->minimum(), std::trunc(stored), box->maximum());
+            QCOMPARE(box->value(), shown);
+        }
     }
 
     void applyOnTheCommonPageKeepsBladeRates()

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 
+#include <cmath>
 #include <exception>
 #include <optional>
 
@@ -342,9 +343,8 @@ void TaskSettingsWidget::showTask()
         }
     }
 
-    m_ui->DoubleSpinBoxFeedRate->setValue(bladeFeedRateValue(int(task->tanBladeFeedRate())));
-    m_ui->DoubleSpinBoxToolRotationRate->setValue(
-        bladeTurnRateValue(int(task->tanBladeTurnRate())));
+    m_ui->DoubleSpinBoxFeedRate->setValue(bladeFeedRateValue(task->tanBladeFeedRate()));
+    m_ui->DoubleSpinBoxToolRotationRate->setValue(bladeTurnRateValue(task->tanBladeTurnRate()));
     m_ui->DoubleSpinBoxActivationAngle->setValue(task->tanBladeActivationAngle());
     m_ui->DoubleSpinBoxTollerance->setValue(task->arcTollerance());
 
@@ -552,15 +552,15 @@ bool TaskSettingsWidget::isBladeGroupShown() const
     return m_ui->DoubleSpinBoxFeedRate->isVisibleTo(m_ui->taskSettingsPage);
 }
 
-int TaskSettingsWidget::bladeFeedRateValue(int value) const
+double TaskSettingsWidget::bladeFeedRateValue(double value) const
 {
     if (value != -1)
-        return value;
+        return std::trunc(value);
     const WorkProfile *profile = taskWorkProfile(m_task);
     return profile && profile->xyFeedRate() > 0 ? profile->xyFeedRate() : defaultBladeFeedRate;
 }
 
-int TaskSettingsWidget::bladeTurnRateValue(int value) const
+double TaskSettingsWidget::bladeTurnRateValue(double value) const
 {
-    return value != -1 ? value : int(m_ui->DoubleSpinBoxToolRotationRate->maximum());
+    return value != -1 ? std::trunc(value) : m_ui->DoubleSpinBoxToolRotationRate->maximum();
 }

@@ -84,8 +84,11 @@ private:
     void selectWorkProfile(int id);
     bool isDxfTask() const;
     bool isBladeGroupShown() const;
-    int bladeFeedRateValue(int value) const;
-    int bladeTurnRateValue(int value) const;
+    // Whole numbers of the rate a task holds, -1 for one never set. A task
+    // list may hold any number: it is truncated, never cast, and the box
+    // brings it into its range.
+    double bladeFeedRateValue(double value) const;
+    double bladeTurnRateValue(double value) const;
 
     std::unique_ptr<Ui::TaskSettingsWidget> m_ui;
     FileChooser m_chooser;
