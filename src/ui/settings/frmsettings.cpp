@@ -129,6 +129,7 @@ frmSettings::frmSettings(QWidget *parent)
 {
     ui->setupUi(this);
     ui->stackedWidget->setCurrentIndex(0);
+    fitStackToShownPage();
     setAttribute(Qt::WA_DeleteOnClose);
     if (const QScreen *shown = screen())
         resize(size().boundedTo(shown->availableGeometry().size()));
@@ -190,6 +191,7 @@ void frmSettings::on_listCategoriesRowChanged(int row)
 {
     qDebug() << "on_listCategoriesRowChanged to" << row;
     ui->stackedWidget->setCurrentIndex(row);
+    fitStackToShownPage();
 }
 
 void frmSettings::on_cb_MillType_currentIndexChanged(int index)
@@ -219,6 +221,20 @@ void frmSettings::on_radGrayscaleS_toggled(bool checked)
 void frmSettings::on_radGrayscaleZ_toggled(bool checked)
 {
     ui->radGrayscaleS->setChecked(!checked);
+}
+
+void frmSettings::fitStackToShownPage()
+{
+    // Only the shown page decides how far the page area scrolls: a short page
+    // gets no scroll bar for the height of the tallest.
+    const QWidget *shown = ui->stackedWidget->currentWidget();
+    for (int page = 0; page < ui->stackedWidget->count(); ++page) {
+        QWidget *widget = ui->stackedWidget->widget(page);
+        const QSizePolicy::Policy policy
+            = widget == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        widget->setSizePolicy(policy, policy);
+    }
+    ui->stackedWidget->updateGeometry();
 }
 
 void frmSettings::fillCategories()

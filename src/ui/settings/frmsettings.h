@@ -56,6 +56,7 @@ private Q_SLOTS:
     void on_radGrayscaleZ_toggled(bool checked);
 
 private:
+    void fitStackToShownPage();
     void fillCategories();
     void fillThemes();
     // Shows the blade's controls in advanced mode; returns whether it is on.

@@ -1,4 +1,5 @@
 #include "app/managers.h"
+#include "controller/axes.h"
 #include "controller/controller.h"
 #include "gui/colorpicker.h"
 #include "logger/logger.h"
@@ -505,6 +506,8 @@ void TestSettingsDialog::gantryKeepsAFunctionItDoesNotOffer()
     MainSettings *application = Managers::mainSettings();
     application->aAxisType.setValue(MainSettings::RotaryTanBlade);
     application->bAxisType.setValue(MainSettings::RotaryByY);
+    const controller::Axis *axisA = Managers::controller()->axes.object()->a();
+    const Vector3D rotation = axisA->rotationVector();
     const ChangeLog log(application);
     const QPointer<frmSettings> dialog = openDialog();
     QCOMPARE(control<QComboBox>(dialog, "cboAxisAType")->currentIndex(), -1);
@@ -517,6 +520,7 @@ void TestSettingsDialog::gantryKeepsAFunctionItDoesNotOffer()
     QCOMPARE(application->bAxisType.value(), MainSettings::RotaryByY);
     QVERIFY(!log.keys.contains("aAxisType"));
     QVERIFY(!log.keys.contains("bAxisType"));
+    QVERIFY(axisA->rotationVector() == rotation);
     QTRY_VERIFY(dialog.isNull());
     application->aAxisType.setValue(MainSettings::RotaryByX);
     application->bAxisType.setValue(MainSettings::NoFunction);
