@@ -183,12 +183,8 @@ void frmMain::on_actionAxis_Calibration_triggered()
 
 void frmMain::on_actionCNC_Controller_triggered()
 {
-    controller::CncInfo *info = MainProviderInheritable::cncInfo();
-    if (!info)
-        return;
-    auto *dialog = new frmCncCtrl(info, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    if (const controller::CncInfo *info = MainProviderInheritable::cncInfo())
+        frmCncCtrl::showControllerInfo(this, *info);
 }
 
 void frmMain::on_action_Properties_triggered()

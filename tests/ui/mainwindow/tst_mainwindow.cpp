@@ -21,22 +21,28 @@
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
 #include "tasks/ui/tasklistwidget.h"
+#include "ui/cncproperties/frmcncctrl.h"
 #include "ui/mainview/mainviewhorizontal.h"
 #include "ui/mainview/mainviewvertical.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/panels/console.h"
 #include "ui/panels/heightmapdatawidget.h"
+#include "ui/panels/panelboard.h"
 #include "ui/panels/taskpanelwidget.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
@@ -44,6 +50,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -635,6 +642,59 @@ private Q_SLOTS:
         QVERIFY(landscape());
         QCOMPARE(programHeader()->sectionSize(1), width);
         QCOMPARE(console()->isHidden(), !shown);
+    }
+
+    void controllerInfoFromTheMachineMenu_data()
+    {
+        QTest::addColumn<QByteArray>("serial");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no board")
+            << QByteArray()
+            << "Board name: Not set\nBoard serial: Not set\nFirmware version: "
+               "Undefined\nFimware revision: Undefined\nBuild date: Undefined "
+               "Undefined";
+        QTest::newRow("serial with markup and a place")
+            << QByteArray("A%9<b>")
+            << "Board name: RDX-B2\nBoard serial: A%9<b>\nFirmware version: 4.4.41\nFimware "
+               "revision: g1a2b3c4\nBuild date: 2023-05-17 14:03:22UTC";
+    }
+
+    // The operator opens the controller's identity from the Machine menu; it
+    // holds the window until OK. Last here: the board's connection stops the
+    // window's parser-state reads for good.
+    void controllerInfoFromTheMachineMenu()
+    {
+        QFETCH(QByteArray, serial);
+        QFETCH(QString, text);
+        std::unique_ptr<PanelBoard> board;
+        if (!serial.isEmpty()) {
+            board = std::make_unique<PanelBoard>(PanelBoard::jogSettings());
+            for (QByteArray &line : board->script.answers["$I"]) {
+                if (line.startsWith("[BOARD SERIAL:"))
+                    line = "[BOARD SERIAL:" + serial + "]";
+            }
+            QVERIFY(board->connect());
+        }
+        QTRY_COMPARE(Managers::cncInfo()->boardSerial().toUtf8(),
+            serial.isEmpty() ? QByteArray("Not set") : serial);
+
+        chooseFromMenu("menuMachine", "actionCNC_Controller");
+        QTRY_VERIFY(window()->findChild<frmCncCtrl *>());
+        const QPointer<frmCncCtrl> dialog = window()->findChild<frmCncCtrl *>();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QCOMPARE(dialog->windowModality(), Qt::WindowModal);
+        QTextDocument shown;
+        shown.setHtml(named<QLabel>(dialog, "lblCncController")->text());
+        QCOMPARE(shown.toPlainText(), text);
+        QTest::mouseClick(
+            named<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok),
+            Qt::LeftButton);
+        QTRY_VERIFY(dialog.isNull());
+
+        if (board) {
+            NodeTestBoard::disconnectAll();
+            QTRY_VERIFY(!Managers::controller()->session());
+        }
     }
 };
 
