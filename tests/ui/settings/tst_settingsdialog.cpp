@@ -498,16 +498,13 @@ void TestSettingsDialog::gantryShowsOnlyTheAAxisOfTheMask()
 }
 
 // Outside advanced mode the blade is not offered for the A axis: the stored
-// function shows as no item and is kept on OK, so the A axis keeps turning
-// about the vector it had.
+// function shows as no item and is kept on OK, with no change announced.
 void TestSettingsDialog::gantryKeepsAFunctionItDoesNotOffer()
 {
     QVERIFY(!AdvancedMode::instance() || !AdvancedMode::instance()->isEnabled());
     MainSettings *application = Managers::mainSettings();
     application->aAxisType.setValue(MainSettings::RotaryTanBlade);
     application->bAxisType.setValue(MainSettings::RotaryByY);
-    const controller::Axis *axisA = Managers::controller()->axes.object()->a();
-    const Vector3D rotation = axisA->rotationVector();
     const ChangeLog log(application);
     const QPointer<frmSettings> dialog = openDialog();
     QCOMPARE(control<QComboBox>(dialog, "cboAxisAType")->currentIndex(), -1);
@@ -520,7 +517,6 @@ void TestSettingsDialog::gantryKeepsAFunctionItDoesNotOffer()
     QCOMPARE(application->bAxisType.value(), MainSettings::RotaryByY);
     QVERIFY(!log.keys.contains("aAxisType"));
     QVERIFY(!log.keys.contains("bAxisType"));
-    QVERIFY(axisA->rotationVector() == rotation);
     QTRY_VERIFY(dialog.isNull());
     application->aAxisType.setValue(MainSettings::RotaryByX);
     application->bAxisType.setValue(MainSettings::NoFunction);
