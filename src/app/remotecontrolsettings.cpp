@@ -1,5 +1,6 @@
 #include "app/remotecontrolsettings.h"
 
+#include "gui/guihelpers.h"
 #include "gui/thememanager.h"
 #include "settings/windowgeometrymanager.h"
 
@@ -17,6 +18,14 @@ RemoteControlSettings::RemoteControlSettings(QWidget *parent)
 }
 
 RemoteControlSettings::~RemoteControlSettings() = default;
+
+void RemoteControlSettings::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The form's size, or one kept from a larger screen, may not fit this
+    // one: OK and Apply would lie off the screen.
+    fitIntoScreen(this);
+}
 
 void RemoteControlSettings::closeEvent(QCloseEvent *event)
 {

@@ -18,6 +18,7 @@ public:
     ~RemoteControlSettings() override;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private Q_SLOTS:

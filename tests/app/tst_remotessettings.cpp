@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QGraphicsEllipseItem>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTabWidget>
@@ -375,6 +376,25 @@ private Q_SLOTS:
         click(m_window, "applyButton");
         closeWindow("okButton");
         QCOMPARE(settings()->gamepadDevice.value(), "No");
+    }
+
+    // On a screen smaller than the form OK, Cancel and Apply stay on it; the
+    // picture shares the page with the table until the handle is moved.
+    void fitsTheScreen()
+    {
+        QVERIFY(openWindow());
+        const QRect room = m_window->screen()->availableGeometry();
+        QVERIFY2(room.width() < 1000, "the offscreen screen is smaller than the form");
+        QVERIFY(room.contains(m_window->frameGeometry()));
+        auto *apply = m_window->findChild<QPushButton *>("applyButton");
+        QVERIFY(room.contains(QRect(apply->mapToGlobal(QPoint()), apply->size())));
+
+        settings()->splitGamepad.setValue(QByteArray());
+        GamepadWidget *page = gamepadPage();
+        QVERIFY(page);
+        const QList<int> sizes = page->findChild<QSplitter *>("splitter")->sizes();
+        QVERIFY2(qAbs(sizes.value(0) - sizes.value(1)) <= 1,
+            qPrintable(QStringLiteral("%1 and %2").arg(sizes.value(0)).arg(sizes.value(1))));
     }
 
     // The splitter comes back where it was left.

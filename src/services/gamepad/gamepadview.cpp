@@ -51,6 +51,9 @@ GamepadView::GamepadView(QWidget *parent)
     , m_scene(new QGraphicsScene(this))
 {
     setScene(m_scene);
+    // The picture always fits: nothing to scroll to.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void GamepadView::setPixmap(const QPixmap &pixmap)

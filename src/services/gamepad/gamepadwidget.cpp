@@ -84,8 +84,15 @@ void GamepadWidget::showEvent(QShowEvent *event)
     fillDevices();
     if (const Gamepad *current = manager->current())
         ui->cbDevice->setCurrentText(current->name());
-    if (const MainSettings *stored = settings(); stored && !stored->splitGamepad.value().isEmpty())
+    if (const MainSettings *stored = settings();
+        stored && !stored->splitGamepad.value().isEmpty()) {
         ui->splitter->restoreState(stored->splitGamepad.value());
+    } else {
+        // Left to the size hints the table takes nearly all and the picture
+        // is a sliver: half each until the operator moves the handle.
+        const int half = ui->splitter->width() / 2;
+        ui->splitter->setSizes({ half, half });
+    }
 }
 
 void GamepadWidget::closeEvent(QCloseEvent *event)
