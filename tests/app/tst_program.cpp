@@ -203,6 +203,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("portrait");
         QTest::newRow("landscape 1920 x 1080") << QSize(1920, 1080) << false;
         QTest::newRow("portrait 1080 x 1920") << QSize(1080, 1920) << true;
+        // The smallest panels the station is run on: the side columns and the
+        // program's buttons leave the 3D view its room without widening the
+        // window past the screen.
+        QTest::newRow("landscape 1024 x 768") << QSize(1024, 768) << false;
+        QTest::newRow("portrait 768 x 1024") << QSize(768, 1024) << true;
     }
 
     void firstWindowFitsTheScreen()

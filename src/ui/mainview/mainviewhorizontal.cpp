@@ -27,7 +27,6 @@ MainViewHorizontal::MainViewHorizontal(QWidget *parent)
     , m_form(new Ui::MainViewHorizontal)
 {
     m_form->setupUi(this);
-    m_form->stateWidget->setMinimumWidth(300);
     // The right column is as wide as the jog panel, which scrolls by dragging.
     m_form->scaPanelRight->setFitContentWidth(true);
     m_form->scaPanelRight->setDragScroll(true);
