@@ -16,6 +16,7 @@
 #include "settings/database/macrossettings.h"
 #include "settings/mainsettings.h"
 #include "settings/records/macroaction.h"
+#include "support/eventloop.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
 #include "tasks/programtasklist.h"
@@ -181,6 +182,12 @@ private Q_SLOTS:
         turnToLandscape();
         QSplitter *split = splitter("splitConsole");
         QTRY_VERIFY(split->width() > 300);
+        // The view the last turn made may still be laying out its columns:
+        // the sizes are chosen on the settled splitter.
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            support::runOneTurn();
+        }
         split->setSizes({ split->width() - 200, 200 });
         const QList<int> moved = split->sizes();
         orientation()->toggle();
