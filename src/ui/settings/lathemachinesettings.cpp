@@ -1,5 +1,6 @@
 #include "lathemachinesettings.h"
 
+#include "controller/machinetype.h"
 #include "settings/mainsettings.h"
 #include "ui_lathemachinesettings.h"
 
@@ -11,6 +12,11 @@ QList<ui_binders::UIBinder *> LatheSettingsPage::getBinders(
     QComboBox *tailstock = form->cboTailstockAxis;
     SettingsAttribute<QString> *axis = &settings->latheTailstockAxis;
     return {
+        new ui_binders::CurrentIndex<QComboBox *, machine::LatheSpindleType>(
+            form->cboSpindleMotorType,
+            new ui_binders::StorageFilter<machine::LatheSpindleType>(&settings->latheSpindleType)),
+        new ui_binders::CurrentText<QComboBox *, QString>(form->cboRotaryAxis,
+            new ui_binders::StorageFilter<QString>(&settings->latheRotaryAxis)),
         new ui_binders::UIBinder(
             [tailstock, axis] {
                 axis->setValue(
@@ -22,6 +28,8 @@ QList<ui_binders::UIBinder *> LatheSettingsPage::getBinders(
                 else
                     tailstock->setCurrentText(axis->value());
             }),
+        new ui_binders::Checked<QCheckBox *>(form->chkCutterSide,
+            new ui_binders::StorageFilter<bool>(&settings->latheCutterOppositeSide)),
     };
 }
 
@@ -33,9 +41,25 @@ LatheMachineSettings::LatheMachineSettings(QWidget *parent)
     , ui(new Ui::LatheMachineSettings)
 {
     ui->setupUi(this);
+    ui->cboSpindleMotorType->addItem(tr("Variable frequency driver"));
+    ui->cboSpindleMotorType->addItem(tr("Step motor"));
     ui->cboTailstockAxis->addItem(tr("No"));
-    for (const char *letter : { "Y", "A", "B", "C" })
+    // X and Z are the lathe's own axes: neither can turn the spindle or move
+    // the tailstock.
+    for (const char *letter : { "Y", "A", "B", "C" }) {
+        ui->cboRotaryAxis->addItem(QString::fromLatin1(letter));
         ui->cboTailstockAxis->addItem(QString::fromLatin1(letter));
+    }
+    connect(ui->cboSpindleMotorType, qOverload<int>(&QComboBox::currentIndexChanged), this,
+        &LatheMachineSettings::updateRotaryAxisVisibility);
+    updateRotaryAxisVisibility();
+    for (QComboBox *box : { ui->cboSpindleMotorType, ui->cboTailstockAxis, ui->cboRotaryAxis })
+        box->adjustSize();
 }
 
 LatheMachineSettings::~LatheMachineSettings() { delete ui; }
+
+void LatheMachineSettings::updateRotaryAxisVisibility()
+{
+    ui->wgtRotaryAxis->setVisible(ui->cboSpindleMotorType->currentIndex() == machine::StepMotor);
+}

@@ -10,8 +10,9 @@ class LatheMachineSettings;
 
 namespace settings_adapter {
 
-// The lathe's tailstock axis; its first item stands for none, stored as
-// the empty text.
+// The lathe's spindle drive, its rotary axis, the tailstock axis and the
+// cutter side. The tailstock's first item stands for none, stored as the
+// empty text.
 class LatheSettingsPage : public SettingsAdapter<Ui::LatheMachineSettings>
 {
 public:
@@ -25,7 +26,8 @@ public:
 
 Q_DECLARE_INTERFACE(settings_adapter::LatheSettingsPage, "settings_adapter::LatheSettingsPage")
 
-// The lathe part of the machine page.
+// The lathe part of the machine page. The rotary axis is offered only for a
+// spindle driven by a step motor.
 class LatheMachineSettings : public QWidget, public settings_adapter::LatheSettingsPage
 {
     Q_OBJECT
@@ -35,5 +37,7 @@ public:
     ~LatheMachineSettings() override;
 
 private:
+    void updateRotaryAxisVisibility();
+
     Ui::LatheMachineSettings *ui;
 };

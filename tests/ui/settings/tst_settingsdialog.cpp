@@ -16,6 +16,7 @@
 #include "ui/settings/lathemachinesettings.h"
 #include "ui/settings/logsettingswidget.h"
 #include "ui/settings/machinesettingspage.h"
+#include "ui/settings/settingsformprobe.h"
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -36,34 +37,13 @@
 
 #include <memory>
 
+using settingsform::ChangeLog;
+using settingsform::control;
+using settingsform::shown;
+
 namespace {
 
 const QString themeTitle = QStringLiteral("Dark Teal");
-
-// The keys of the settings that announced a change, in order.
-class ChangeLog
-{
-public:
-    explicit ChangeLog(MainSettings *settings)
-    {
-        for (Attribute *attribute : settings->children()) {
-            const auto *saved = dynamic_cast<SavedAttribute *>(attribute);
-            const QString key = saved ? saved->persistKey() : QString();
-            m_connections << QObject::connect(
-                attribute->events(), &AttrEvents::changed, [this, key] { keys << key; });
-        }
-    }
-    ~ChangeLog()
-    {
-        for (const QMetaObject::Connection &connection : qAsConst(m_connections))
-            QObject::disconnect(connection);
-    }
-
-    QStringList keys;
-
-private:
-    QList<QMetaObject::Connection> m_connections;
-};
 
 // Settings of their own, loaded from a "settings.ini" of the given text in
 // the application folder, which the dialogs edit while the object lives.
@@ -107,31 +87,9 @@ QPointer<frmSettings> openDialog()
     return dialog;
 }
 
-template <class W = QWidget> W *control(QWidget *dialog, const char *name)
-{
-    W *found = dialog->findChild<W *>(QLatin1String(name));
-    if (!found)
-        qWarning() << "no control" << name;
-    return found;
-}
-
 void click(QWidget *dialog, const char *button)
 {
     QTest::mouseClick(control<QPushButton>(dialog, button), Qt::LeftButton);
-}
-
-// What a control shows, as the operator reads it.
-QString shown(const QWidget *widget)
-{
-    if (const auto *box = qobject_cast<const QComboBox *>(widget))
-        return box->currentText();
-    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget))
-        return spin->text();
-    if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
-        return edit->text();
-    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
-        return button->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked");
-    return QString();
 }
 
 void typeInto(QComboBox *box, const QString &text)
