@@ -1,21 +1,101 @@
 #include "frmcncproperties.h"
 
+#include "controller/axes.h"
+#include "controller/axisid.h"
 #include "controller/cncdataprovider.h"
+#include "controller/cncinfo.h"
+#include "controller/command/commandcontext.h"
+#include "controller/config/config.h"
+#include "controller/config/configchangescope.h"
+#include "controller/config/configkeys.h"
+#include "controller/controller.h"
+#include "controller/controllersession.h"
+#include "gui/guihelpers.h"
+#include "gui/wheelblocker.h"
 #include "services/mainproviderinheritable.h"
+#include "services/workprofilemanager.h"
+#include "settings/windowgeometrymanager.h"
+#include "ui/cncproperties/axescomboline.h"
+#include "ui/cncproperties/axescoordtable.h"
+#include "ui/cncproperties/axeswidget.h"
 #include "ui/cncproperties/axeswidgetset.h"
+#include "ui/cncproperties/cncioproperties.h"
+#include "ui/cncproperties/cncproppage.h"
+#include "ui/cncproperties/cncpwmproperties.h"
+#include "ui/cncproperties/encoderpage.h"
+#include "ui/cncproperties/feedratectrl.h"
+#include "ui/cncproperties/pagesettings.h"
+#include "ui/cncproperties/plasmasettings.h"
+#include "ui/settings/passwordform.h"
+#include "ui/settings/securitymanager.h"
 #include "ui_frmcncproperties.h"
+#include "util/postable.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
+#include <QComboBox>
+#include <QDebug>
+#include <QDoubleSpinBox>
+#include <QMessageBox>
 #include <QPointer>
-#include <QScreen>
+#include <QPushButton>
+
+#include <stdexcept>
+
+using controller::config::Config;
+using controller::config::ConfigKeys;
 
 namespace {
+
+// Between two lines of a chain, and before the first.
+constexpr int chainStepMs = 50;
+
+const QString scrollBarStyle = QStringLiteral(
+    "QScrollBar:vertical {border: none; width: 8px; padding-top: 8px;}"
+    "QScrollBar::handle:vertical {background: darkgray;}"
+    "QScrollBar::add-line:vertical {border: none; background: none; height: 0px;}"
+    "QScrollBar::sub-line:vertical {border: none; background: none; height: 0px;}"
+    "QScrollBar:horizontal {border: none; height: 8px; padding-left: 8px;}"
+    "QScrollBar::handle:horizontal {background: darkgray;}"
+    "QScrollBar::add-line:horizontal {border: none; background: none; width: 0px;}"
+    "QScrollBar::sub-line:horizontal {border: none; background: none; width: 0px;}");
+
+enum PageRow {
+    IpRow = 0,
+    IoSignalsRow = 8,
+    EncodersRow = 10,
+    PlasmaRow = 11,
+    FeedRateRow = 12,
+    ControlChannelsRow = 13,
+    ConfigMgmtRow = 15,
+};
 
 QPointer<frmCncProperties> &openDialog()
 {
     static QPointer<frmCncProperties> dialog;
     return dialog;
+}
+
+controller::ControllerSession *currentSession()
+{
+    controller::Controller *cnc = MainProviderInheritable::controller();
+    return cnc ? cnc->session() : nullptr;
+}
+
+[[noreturn]] void missingKey() { throw std::runtime_error("key does not exist"); }
+
+// The keys the dialog's own widgets load, in the order they load.
+const QList<int> &loadOrder()
+{
+    static const QList<int> keys { ConfigKeys::STEP_PULSE_TIME, ConfigKeys::INVERT_PROBE_PIN,
+        ConfigKeys::CONTROL_SIGNALS_INVERT, ConfigKeys::SOFT_LIMITS_ENABLE,
+        ConfigKeys::HARD_LIMITS_ENABLE, ConfigKeys::HOMING_ENABLE, ConfigKeys::LIMIT_JOG_COMMANDS,
+        ConfigKeys::PARKING_ENABLE, ConfigKeys::HOMING_PASSES, ConfigKeys::PULLOUT_INCREMENT,
+        ConfigKeys::PULLOUT_RATE, ConfigKeys::PARKING_TARGET, ConfigKeys::PARKING_FAST_RATE,
+        ConfigKeys::HOLD_ACTIONS_BITMAP, ConfigKeys::PROBING_FEED_OVERRIDE,
+        ConfigKeys::MAIN_CONTROL_CHANNEL, ConfigKeys::UART_DEVICE_TYPE,
+        ConfigKeys::IGNORE_ROTARY_AXIS, ConfigKeys::BACKUP_CONTROL_CHANNEL,
+        ConfigKeys::JUNCTION_DEVIATION, ConfigKeys::ARC_TOLERANCE };
+    return keys;
 }
 
 } // namespace
@@ -25,15 +105,58 @@ frmCncProperties::frmCncProperties(QWidget *parent)
     , ui(new Ui::frmCncProperties)
 {
     ui->setupUi(this);
-    // The pages scroll: on a small or portrait screen the window shrinks to it.
-    if (const QScreen *shownOn = parent ? parent->screen() : QGuiApplication::primaryScreen())
-        resize(size().boundedTo(shownOn->availableGeometry().size()));
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_provider = MainProviderInheritable::cncDataProvider();
     // Without an application (a test of the form alone) nothing was reported.
-    const controller::CncDataProxyProvider *provider = MainProviderInheritable::cncDataProvider();
-    m_axesWidgets.reset(new AxesWidgetSet(*ui, provider ? provider->info.object() : nullptr));
+    m_axesWidgets.reset(new AxesWidgetSet(*ui, info()));
+    defineKeyFields();
+
+    ui->buttonBoxApplyDefaults->button(QDialogButtonBox::Apply)->setText(tr("Apply"));
+    ui->buttonBoxOkCancel->button(QDialogButtonBox::Ok)->setText(tr("OK"));
+    ui->buttonBoxOkCancel->button(QDialogButtonBox::Cancel)->setText(tr("Cancel"));
+    ui->scrollArea->setStyleSheet(scrollBarStyle);
+
+    connect(ui->listWidgetMenu, &QListWidget::currentRowChanged, this, [this](int row) {
+        ui->stackedWidgetProperties->setCurrentIndex(row);
+        ui->scrollArea->ensureVisible(0, 0, 0, 0);
+    });
+    for (int row = 0; row < ui->listWidgetMenu->count(); ++row)
+        ui->listWidgetMenu->item(row)->setData(Qt::CheckStateRole, QVariant());
+
+    if (WindowGeometryManager *geometry = WindowGeometryManager::instance())
+        geometry->manage(this);
+    setLocked(true);
+
+    connect(ui->pwm, &CncPwmProperties::gotoEncoder, this, &frmCncProperties::showEncoder);
     // The coordinates on the limit switches matter only while they are set.
     connect(ui->checkBoxSetMachineOriginToZero, &QCheckBox::stateChanged, ui->w_limitSwitchCoord,
         [this](int state) { ui->w_limitSwitchCoord->setVisible(state != Qt::Unchecked); });
+    ui->plasma->setPeers({ ui->feedRateCtrl });
+    ui->feedRateCtrl->setPeers({ ui->plasma });
+    blockWheelOnInputs(this);
+
+    Config *config = m_provider ? m_provider->config.object() : nullptr;
+    if (config)
+        connect(config, &Config::changed, this, [this] {
+            if (const Config *whole = controllerConfig())
+                loadConfig(whole);
+        });
+    if (m_provider) {
+        ui->ioSignalsWidget->setController(m_provider);
+        ui->pwm->setController(m_provider);
+        ui->feedRateCtrl->setController(m_provider);
+        ui->plasma->setController(m_provider);
+        for (int i = 0; i < ui->stackedWidgetProperties->count(); ++i) {
+            if (auto *page = qobject_cast<CncPropPage *>(ui->stackedWidgetProperties->widget(i)))
+                page->setController(m_provider);
+        }
+    }
+    if (config)
+        loadConfig(config);
+    if (controller::CncInfo *cncInfo = m_provider ? m_provider->info.object() : nullptr)
+        connect(cncInfo, &controller::CncInfo::stateChanged, this,
+            &frmCncProperties::onControllerInfoChanged);
+    onControllerInfoChanged();
 }
 
 frmCncProperties::~frmCncProperties()
@@ -44,10 +167,333 @@ frmCncProperties::~frmCncProperties()
 
 frmCncProperties *frmCncProperties::instance() { return openDialog(); }
 
+const Config *frmCncProperties::controllerConfig() const
+{
+    return m_provider ? m_provider->config.object() : nullptr;
+}
+
+const controller::CncInfo *frmCncProperties::info() const
+{
+    return m_provider ? m_provider->info.object() : nullptr;
+}
+
+void frmCncProperties::defineKeyFields()
+{
+    const auto bits = [](const QList<QWidget *> &boxes, const QList<int> &numbers) {
+        QMap<int, QWidget *> result;
+        for (int i = 0; i < boxes.size(); ++i)
+            result.insert(numbers.at(i), boxes.at(i));
+        return result;
+    };
+    m_fields.insert(ConfigKeys::STEP_PULSE_TIME, { Real, ui->spinBoxDoubleStepPulseTime, {} });
+    m_fields.insert(
+        ConfigKeys::JUNCTION_DEVIATION, { Real, ui->spinBoxDoubleJunctionDeviation, {} });
+    m_fields.insert(ConfigKeys::ARC_TOLERANCE, { Real, ui->spinBoxDoubleArcTolerance, {} });
+    m_fields.insert(ConfigKeys::HOMING_ENABLE,
+        { Bits, nullptr,
+            bits({ ui->checkBoxHomingEnable, ui->checkBoxEnableSingleAxisCmd,
+                     ui->checkBoxHomingOnStartupRequired, ui->checkBoxSetMachineOriginToZero,
+                     ui->checkBoxHomingAllowManual, ui->checkBoxConnectAllSwithesToSingleInput },
+                { 0, 1, 2, 3, 5, 6 }) });
+    m_fields.insert(ConfigKeys::HOMING_PASSES, { Whole, ui->spinBoxDoubleHomingPasses, {} });
+    m_fields.insert(ConfigKeys::HARD_LIMITS_ENABLE, { Flag, ui->checkBoxHardLimitsEnable, {} });
+    m_fields.insert(ConfigKeys::SOFT_LIMITS_ENABLE, { Flag, ui->checkBoxSoftLimitsEnable, {} });
+    m_fields.insert(ConfigKeys::LIMIT_JOG_COMMANDS, { Flag, ui->checkBoxLimitJogCommands, {} });
+    m_fields.insert(ConfigKeys::IGNORE_ROTARY_AXIS, { Flag, ui->checkBoxIgnoreRotaryAxis, {} });
+    m_fields.insert(ConfigKeys::INVERT_PROBE_PIN, { Flag, ui->checkBoxInvertProbePin, {} });
+    m_fields.insert(
+        ConfigKeys::PROBING_FEED_OVERRIDE, { Flag, ui->checkBoxProbingFeedOverride, {} });
+    m_fields.insert(ConfigKeys::CONTROL_SIGNALS_INVERT,
+        { Bits, nullptr,
+            bits({ ui->checkBoxCsInvertReset, ui->checkBoxCsInvertFeedHold,
+                     ui->checkBoxCsInvertCycleStart, ui->checkBoxCsInvertDoor,
+                     ui->checkBoxCsInvertEStop },
+                { 0, 1, 2, 3, 4 }) });
+    m_fields.insert(ConfigKeys::PARKING_ENABLE, { Flag, ui->checkBoxParkingEnable, {} });
+    m_fields.insert(ConfigKeys::PARKING_AXIS, { Index, ui->comboBoxParkingAxis, {} });
+    m_fields.insert(ConfigKeys::PULLOUT_INCREMENT, { Real, ui->doubleSpinBoxPulloutInc, {} });
+    m_fields.insert(ConfigKeys::PULLOUT_RATE, { Real, ui->doubleSpinBoxPulloutRate, {} });
+    m_fields.insert(ConfigKeys::PARKING_TARGET, { Real, ui->doubleSpinBoxParkingTarget, {} });
+    m_fields.insert(ConfigKeys::PARKING_FAST_RATE, { Real, ui->doubleSpinBoxParkingFastRate, {} });
+    m_fields.insert(ConfigKeys::HOLD_ACTIONS_BITMAP,
+        { Bits, nullptr, bits({ ui->checkBoxParkingOnHold }, { 2 }) });
+    m_fields.insert(ConfigKeys::MAIN_CONTROL_CHANNEL, { Index, ui->cboMainControlChannel, {} });
+    m_fields.insert(ConfigKeys::UART_DEVICE_TYPE, { Index, ui->cboUartDeviceType, {} });
+    m_fields.insert(ConfigKeys::BACKUP_CONTROL_CHANNEL, { Index, ui->cboBackupControlChannel, {} });
+}
+
+void frmCncProperties::loadKey(const Config *config, int key, bool required)
+{
+    if (!config->contains(key)) {
+        if (required)
+            missingKey();
+        return;
+    }
+    const KeyField &field = m_fields[key];
+    switch (field.encoding) {
+    case Flag:
+        static_cast<QCheckBox *>(field.widget)->setChecked(intSetting(config, key) != 0);
+        break;
+    case Bits: {
+        const int value = intSetting(config, key);
+        for (auto it = field.bits.cbegin(); it != field.bits.cend(); ++it)
+            static_cast<QCheckBox *>(it.value())->setChecked((value & (1 << it.key())) != 0);
+        break;
+    }
+    case Index:
+        static_cast<QComboBox *>(field.widget)->setCurrentIndex(intSetting(config, key));
+        break;
+    case Real:
+        static_cast<QDoubleSpinBox *>(field.widget)->setValue(doubleSetting(config, key));
+        break;
+    case Whole:
+        static_cast<QDoubleSpinBox *>(field.widget)->setValue(intSetting(config, key));
+        break;
+    }
+}
+
+void frmCncProperties::storeKey(Config *target, int key)
+{
+    const KeyField &field = m_fields[key];
+    switch (field.encoding) {
+    case Flag:
+        target->set(key, static_cast<QCheckBox *>(field.widget)->isChecked() ? 1 : 0);
+        break;
+    case Bits: {
+        // The bits no box stands for are the controller's: kept as read.
+        int value = target->value<int>(key);
+        for (auto it = field.bits.cbegin(); it != field.bits.cend(); ++it) {
+            if (static_cast<QCheckBox *>(it.value())->isChecked())
+                value |= 1 << it.key();
+            else
+                value &= ~(1 << it.key());
+        }
+        target->set(key, value);
+        break;
+    }
+    case Index:
+        target->set(key, static_cast<QComboBox *>(field.widget)->currentIndex());
+        break;
+    case Real:
+        target->set(key, static_cast<QDoubleSpinBox *>(field.widget)->value());
+        break;
+    case Whole:
+        target->set(key, int(static_cast<QDoubleSpinBox *>(field.widget)->value()));
+        break;
+    }
+}
+
+// Loading
+
+void frmCncProperties::loadConfig(const Config *config)
+{
+    if (config->contains(ConfigKeys::PARKING_AXIS))
+        ui->comboBoxParkingAxis->setCurrentIndex(intSetting(config, ConfigKeys::PARKING_AXIS));
+    updateRanges();
+    updateStepPulseMinimum();
+    for (AxesWidget *widget : m_axesWidgets->all())
+        widget->load(config);
+    updatePageVisibility();
+    for (int key : loadOrder())
+        loadKey(config, key, false);
+}
+
+void frmCncProperties::updateRanges()
+{
+    const Config *config = controllerConfig();
+    if (!config)
+        return;
+    const controller::CncInfo *cncInfo = info();
+    const int axesCount = cncInfo ? cncInfo->axesCount() : 3;
+    const controller::Axes *axes = m_provider->axes.object();
+    // The backlash rule needs only the travel the configuration holds.
+    m_axesWidgets->narrowRanges(*config, axes, axesCount);
+    updateParkingRanges(ui->comboBoxParkingAxis->currentIndex());
+}
+
+void frmCncProperties::updateParkingRanges(int axis)
+{
+    const Config *config = controllerConfig();
+    if (!config || axis < 0)
+        return;
+    guarded(QStringLiteral("Parking ranges"), [this, config, axis] {
+        const auto id = controller::AxisId(axis);
+        const double travel = config->maxTravel(id);
+        const double rate = config->axisMaxRate(id);
+        ui->doubleSpinBoxPulloutInc->setRange(0, travel);
+        ui->doubleSpinBoxPulloutRate->setRange(0.001, rate);
+        ui->doubleSpinBoxParkingFastRate->setRange(0.001, rate);
+        ui->doubleSpinBoxParkingTarget->setRange(-travel, travel);
+        // Clamped afresh to the new ranges.
+        for (int key : { ConfigKeys::PULLOUT_INCREMENT, ConfigKeys::PULLOUT_RATE,
+                 ConfigKeys::PARKING_FAST_RATE, ConfigKeys::PARKING_TARGET })
+            loadKey(config, key, true);
+    });
+}
+
+void frmCncProperties::updateStepPulseMinimum()
+{
+    const controller::CncInfo *cncInfo = info();
+    ui->spinBoxDoubleStepPulseTime->setMinimum(cncInfo && cncInfo->hasEthernet() ? 1.1 : 2.0);
+}
+
+void frmCncProperties::updatePageVisibility()
+{
+    const controller::CncInfo *cncInfo = info();
+    if (!cncInfo)
+        return;
+    const bool extension = cncInfo->isExtensionBoard();
+    QListWidget *list = ui->listWidgetMenu;
+    for (int row = 0; row < list->count(); ++row) {
+        if (row != IoSignalsRow && row != ControlChannelsRow && row != ConfigMgmtRow)
+            list->setRowHidden(row, extension);
+    }
+    list->setRowHidden(FeedRateRow, cncInfo->adcChannelsCount() < 1 || extension);
+    list->setRowHidden(EncodersRow, cncInfo->encodersCount() <= 0 || extension);
+    list->setRowHidden(PlasmaRow, !cncInfo->hasPlasmaThc() || extension);
+    list->setRowHidden(IpRow, !cncInfo->hasEthernet());
+}
+
+void frmCncProperties::reloadPages()
+{
+    const Config *config = controllerConfig();
+    if (!config)
+        return;
+    for (int i = 0; i < ui->stackedWidgetProperties->count(); ++i) {
+        if (auto *page = qobject_cast<CncPropPage *>(ui->stackedWidgetProperties->widget(i)))
+            guarded(page->objectName(), [page, config] { page->load(config); });
+    }
+    guarded(QStringLiteral("I/O signals"), [this, config] { ui->ioSignalsWidget->load(config); });
+    guarded(QStringLiteral("Spindle"), [this, config] { ui->pwm->load(config); });
+    const auto keys = [this, config](const QList<int> &list) {
+        for (int key : list)
+            loadKey(config, key, true);
+    };
+    guarded(QStringLiteral("Maximum travel"),
+        [this, config] { loadAxisWidgets(m_axesWidgets->maximumTravelPage(), config); });
+    guarded(QStringLiteral("Step motors"), [this, config, &keys] {
+        keys({ ConfigKeys::STEP_PULSE_TIME });
+        loadAxisWidgets(m_axesWidgets->stepMotorsPage(), config);
+    });
+    guarded(QStringLiteral("Homing"), [this, config, &keys] {
+        loadAxisWidgets(m_axesWidgets->homingPage(), config);
+        keys({ ConfigKeys::HOMING_ENABLE, ConfigKeys::HOMING_PASSES });
+    });
+    guarded(QStringLiteral("Limit switches"), [this, config, &keys] {
+        loadAxisWidgets(m_axesWidgets->limitSwitchesPage(), config);
+        keys({ ConfigKeys::HARD_LIMITS_ENABLE, ConfigKeys::SOFT_LIMITS_ENABLE,
+            ConfigKeys::LIMIT_JOG_COMMANDS, ConfigKeys::IGNORE_ROTARY_AXIS });
+    });
+    guarded(QStringLiteral("Z probe"), [&keys] {
+        keys({ ConfigKeys::INVERT_PROBE_PIN, ConfigKeys::PROBING_FEED_OVERRIDE });
+    });
+    guarded(QStringLiteral("Control signals"),
+        [&keys] { keys({ ConfigKeys::CONTROL_SIGNALS_INVERT }); });
+    guarded(QStringLiteral("Parking"), [this, config] { loadParking(config); });
+    guarded(QStringLiteral("Control channels"), [&keys] {
+        keys({ ConfigKeys::MAIN_CONTROL_CHANNEL, ConfigKeys::BACKUP_CONTROL_CHANNEL,
+            ConfigKeys::UART_DEVICE_TYPE });
+    });
+    updateBaseline();
+}
+
+void frmCncProperties::loadParking(const Config *config)
+{
+    for (int key : { ConfigKeys::PARKING_ENABLE, ConfigKeys::PARKING_AXIS,
+             ConfigKeys::PULLOUT_INCREMENT, ConfigKeys::PULLOUT_RATE, ConfigKeys::PARKING_FAST_RATE,
+             ConfigKeys::PARKING_TARGET, ConfigKeys::HOLD_ACTIONS_BITMAP })
+        loadKey(config, key, true);
+}
+
+void frmCncProperties::loadAxisWidgets(const QList<AxesWidget *> &page, const Config *config)
+{
+    for (AxesWidget *widget : page)
+        widget->load(config);
+}
+
+void frmCncProperties::fillParkingAxes()
+{
+    const controller::CncInfo *cncInfo = info();
+    QComboBox *box = ui->comboBoxParkingAxis;
+    box->clear();
+    const int count = cncInfo ? cncInfo->axesCount() : 3;
+    for (int axis = 0; axis < count; ++axis)
+        box->addItem(controller::axisIdToString(controller::AxisId(axis)));
+    if (const Config *config = controllerConfig())
+        guarded(QStringLiteral("Parking axis"),
+            [this, config] { loadKey(config, ConfigKeys::PARKING_AXIS, true); });
+}
+
+void frmCncProperties::fillControlChannels()
+{
+    const controller::CncInfo *cncInfo = info();
+    const bool ethernet = cncInfo && cncInfo->hasEthernet();
+    QStringList names { QStringLiteral("USB"), QStringLiteral("UART") };
+    if (ethernet)
+        names << QStringLiteral("Ethernet");
+    ui->w_backpChanel->setVisible(ethernet);
+    for (QComboBox *box : { ui->cboMainControlChannel, ui->cboBackupControlChannel }) {
+        box->clear();
+        box->addItems(names);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContentsOnFirstShow);
+    }
+    if (const Config *config = controllerConfig())
+        guarded(QStringLiteral("Control channels"), [this, config] {
+            loadKey(config, ConfigKeys::MAIN_CONTROL_CHANNEL, true);
+            loadKey(config, ConfigKeys::BACKUP_CONTROL_CHANNEL, true);
+        });
+}
+
+void frmCncProperties::onControllerInfoChanged()
+{
+    const controller::CncInfo *cncInfo = info();
+    ui->encoders->setEncodersCount(cncInfo ? cncInfo->encodersCount() : 0);
+    // After every load of the configuration's changes, the fresh encoder
+    // tabs' included: the baseline is what they all show.
+    disconnect(m_baselineFollow);
+    if (Config *config = m_provider ? m_provider->config.object() : nullptr)
+        m_baselineFollow
+            = connect(config, &Config::changed, this, &frmCncProperties::updateBaseline);
+    updatePageVisibility();
+    updateBaseline();
+}
+
+// Showing
+
 void frmCncProperties::showEvent(QShowEvent *event)
 {
     openDialog() = this;
     QDialog::showEvent(event);
+    // The form's size, or one kept from a larger screen, may not fit this
+    // one: OK and Apply would lie off the screen. It stays centred where the
+    // dialog placed it.
+    const QPoint centre = geometry().center();
+    fitIntoScreen(this);
+    move(pos() + centre - geometry().center());
+    fitIntoScreen(this);
+
+    if (const controller::CncInfo *cncInfo = info()) {
+        ui->widgetAutosquaring->setVisible(cncInfo->hasAutosquaringMask());
+        ui->widgetCsIvnertDoor->setVisible(cncInfo->isNotKvtModel());
+        ui->widgetCsPullupDoor->setVisible(cncInfo->isNotKvtModel());
+        ui->widgetCsIvnertEStop->setVisible(cncInfo->hasEstopInput());
+        ui->widgetCsPullupEStop->setVisible(cncInfo->hasEstopInput());
+        ui->widgetIgnoreRotaryAxis->setVisible(cncInfo->hasExtraAxes());
+    }
+    fillParkingAxes();
+    fillControlChannels();
+    ui->labelConfigRestoreSelectedFileName->clear();
+    ui->labelGrblSelectedFileName->clear();
+    m_restoreFile.clear();
+    m_uploadFile.clear();
+    m_state = Loading;
+    setWidgetsEnabled(false);
+    for (AxesWidget *widget : m_axesWidgets->all())
+        widget->updateAxes(m_provider);
+    updatePageVisibility();
+    setLocked(true);
+    updateBaseline();
+    readConfig();
 }
 
 void frmCncProperties::hideEvent(QHideEvent *event)
@@ -55,4 +501,441 @@ void frmCncProperties::hideEvent(QHideEvent *event)
     if (openDialog() == this)
         openDialog() = nullptr;
     QDialog::hideEvent(event);
+}
+
+void frmCncProperties::readConfig()
+{
+    controller::ControllerSession *session = currentSession();
+    if (!session) {
+        // Nothing to show or to write to: the dialog goes, not only its
+        // window.
+        if (frmCncProperties *dialog = instance())
+            QMetaObject::invokeMethod(dialog, &QWidget::close, Qt::QueuedConnection);
+        return;
+    }
+    MainProviderInheritable::controller()->fetchConfig(
+        [](Config *config) {
+            if (frmCncProperties *dialog = instance())
+                dialog->onConfigRead(config);
+        },
+        session);
+}
+
+void frmCncProperties::onConfigRead(Config *)
+{
+    qDebug() << "Config read is finished, mgmt state is" << int(m_state);
+    if (m_state == Loading) {
+        setWidgetsEnabled(true);
+        updateRanges();
+        m_state = Idle;
+        updateBaseline();
+    }
+}
+
+void frmCncProperties::setWidgetsEnabled(bool enabled)
+{
+    for (QWidget *widget :
+        std::initializer_list<QWidget *> { ui->pushButtonConfigBackup, ui->pushButtonConfigReset,
+            ui->pushButtonConfigRestore, ui->pushButtonConfigBrowse, ui->pushButtonGrblUpload,
+            ui->pushButtonGrblBrowse, ui->buttonBoxOkCancel->button(QDialogButtonBox::Ok),
+            ui->buttonBoxOkCancel->button(QDialogButtonBox::Cancel),
+            ui->buttonBoxApplyDefaults->button(QDialogButtonBox::Apply) })
+        widget->setEnabled(enabled);
+    setParkingWidgetsEnabled(enabled && ui->checkBoxParkingEnable->isChecked());
+    setCursor(enabled ? Qt::ArrowCursor : Qt::WaitCursor);
+    qDebug() << "Widgets enabled:" << enabled;
+}
+
+void frmCncProperties::setParkingWidgetsEnabled(bool enabled)
+{
+    for (QWidget *widget :
+        std::initializer_list<QWidget *> { ui->comboBoxParkingAxis, ui->doubleSpinBoxPulloutInc,
+            ui->doubleSpinBoxPulloutRate, ui->doubleSpinBoxParkingFastRate,
+            ui->doubleSpinBoxParkingTarget, ui->checkBoxParkingOnHold })
+        widget->setEnabled(enabled);
+}
+
+void frmCncProperties::on_checkBoxParkingEnable_stateChanged(int state)
+{
+    setParkingWidgetsEnabled(state != 0);
+}
+
+void frmCncProperties::on_comboBoxParkingAxis_currentIndexChanged(int index)
+{
+    updateParkingRanges(index);
+}
+
+void frmCncProperties::showEncoder(int n)
+{
+    ui->listWidgetMenu->setCurrentRow(EncodersRow);
+    ui->encoders->showEncoder(n);
+}
+
+// Lock
+
+void frmCncProperties::setLocked(bool locked)
+{
+    const bool closed = locked && SecurityManager().hasPassword();
+    ui->stackedWidgetProperties->setEnabled(!closed);
+    ui->btn_unlock->setVisible(closed);
+}
+
+void frmCncProperties::on_btn_unlock_clicked()
+{
+    PasswordForm form(PasswordForm::UnlockMenu, this);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    if (SecurityManager().checkPassword(form.password()))
+        setLocked(false);
+    else
+        QMessageBox::critical(this, tr("Incorrect password"),
+            tr("The current password is incorrect"), QMessageBox::Ok);
+}
+
+// Stores
+
+void frmCncProperties::guarded(const QString &page, const std::function<void()> &step)
+{
+    try {
+        step();
+    } catch (const std::exception &e) {
+        if (!m_quiet && !m_reportedFailures.contains(page)) {
+            m_reportedFailures.insert(page);
+            qWarning().noquote() << "[config] The page" << page << "is left out:" << e.what();
+        }
+    }
+}
+
+void frmCncProperties::storeAxisWidgets(const QList<AxesWidget *> &page, Config *target)
+{
+    for (AxesWidget *widget : page)
+        widget->storeIfShown(target);
+}
+
+void frmCncProperties::storeMaximumTravel(Config *target)
+{
+    storeAxisWidgets(m_axesWidgets->maximumTravelPage(), target);
+}
+
+void frmCncProperties::storeStepMotors(Config *target)
+{
+    storeKey(target, ConfigKeys::STEP_PULSE_TIME);
+    storeAxisWidgets(m_axesWidgets->stepMotorsPage(), target);
+}
+
+void frmCncProperties::storeHoming(Config *target)
+{
+    storeAxisWidgets(m_axesWidgets->homingPage(), target);
+    m_axesWidgets->searchType->store(target);
+    storeKey(target, ConfigKeys::HOMING_PASSES);
+    storeKey(target, ConfigKeys::HOMING_ENABLE);
+}
+
+void frmCncProperties::storeLimitSwitches(Config *target)
+{
+    storeAxisWidgets(m_axesWidgets->limitSwitchesPage(), target);
+    storeKey(target, ConfigKeys::HARD_LIMITS_ENABLE);
+    storeKey(target, ConfigKeys::SOFT_LIMITS_ENABLE);
+    storeKey(target, ConfigKeys::LIMIT_JOG_COMMANDS);
+    const controller::CncInfo *cncInfo = info();
+    if (cncInfo && cncInfo->hasExtraAxes())
+        storeKey(target, ConfigKeys::IGNORE_ROTARY_AXIS);
+}
+
+void frmCncProperties::storeZProbe(Config *target)
+{
+    storeKey(target, ConfigKeys::INVERT_PROBE_PIN);
+    storeKey(target, ConfigKeys::PROBING_FEED_OVERRIDE);
+}
+
+void frmCncProperties::storeControlSignals(Config *target)
+{
+    storeKey(target, ConfigKeys::CONTROL_SIGNALS_INVERT);
+}
+
+void frmCncProperties::storeParking(Config *target)
+{
+    storeKey(target, ConfigKeys::PARKING_ENABLE);
+    if (!ui->checkBoxParkingEnable->isChecked()) {
+        // Parking off keeps the controller's parking values: they show again.
+        if (const Config *config = controllerConfig())
+            loadParking(config);
+        return;
+    }
+    for (int key : { ConfigKeys::PARKING_AXIS, ConfigKeys::PULLOUT_INCREMENT,
+             ConfigKeys::PULLOUT_RATE, ConfigKeys::PARKING_FAST_RATE, ConfigKeys::PARKING_TARGET,
+             ConfigKeys::HOLD_ACTIONS_BITMAP })
+        storeKey(target, key);
+}
+
+void frmCncProperties::storeControlChannels(Config *target)
+{
+    storeKey(target, ConfigKeys::MAIN_CONTROL_CHANNEL);
+    storeKey(target, ConfigKeys::UART_DEVICE_TYPE);
+    storeKey(target, ConfigKeys::BACKUP_CONTROL_CHANNEL);
+}
+
+void frmCncProperties::updateBaseWorkProfile()
+{
+    WorkProfileManager *profiles = WorkProfileManager::instance();
+    const WorkProfile *base = profiles ? profiles->baseProfile() : nullptr;
+    if (!base)
+        return;
+    WorkProfile copy = *base;
+    for (int axis = 0; axis < AxesWidget::axisCount; ++axis) {
+        copy.setG0Velocity(axis, int(float(m_axesWidgets->maxRate->spinBoxes().at(axis)->value())));
+        copy.setAcceleration(
+            axis, int(float(m_axesWidgets->acceleration->spinBoxes().at(axis)->value())));
+    }
+    copy.setJunctionDeviation(ui->spinBoxDoubleJunctionDeviation->value());
+    profiles->saveProfile(copy);
+}
+
+bool frmCncProperties::storeAllPages(Config *target)
+{
+    for (int i = 0; i < ui->stackedWidgetProperties->count(); ++i) {
+        if (auto *page = qobject_cast<CncPropPage *>(ui->stackedWidgetProperties->widget(i)))
+            guarded(page->objectName(), [page, target] { page->store(target); });
+    }
+    guarded(QStringLiteral("Maximum travel"), [this, target] { storeMaximumTravel(target); });
+    guarded(QStringLiteral("Step motors"), [this, target] { storeStepMotors(target); });
+    guarded(QStringLiteral("Homing"), [this, target] { storeHoming(target); });
+    guarded(QStringLiteral("Spindle"), [this, target] { ui->pwm->store(target); });
+    guarded(QStringLiteral("Limit switches"), [this, target] { storeLimitSwitches(target); });
+    guarded(QStringLiteral("Z probe"), [this, target] { storeZProbe(target); });
+    guarded(QStringLiteral("Control signals"), [this, target] { storeControlSignals(target); });
+    guarded(QStringLiteral("Parking"), [this, target] { storeParking(target); });
+    guarded(QStringLiteral("Control channels"), [this, target] { storeControlChannels(target); });
+    guarded(QStringLiteral("Junction deviation"),
+        [this, target] { storeKey(target, ConfigKeys::JUNCTION_DEVIATION); });
+    guarded(QStringLiteral("Arc tolerance"),
+        [this, target] { storeKey(target, ConfigKeys::ARC_TOLERANCE); });
+    guarded(QStringLiteral("I/O signals"), [this, target] { ui->ioSignalsWidget->store(target); });
+    bool passed = true;
+    guarded(QStringLiteral("Plasma"), [&] { passed = ui->plasma->store(target); });
+    if (passed)
+        guarded(
+            QStringLiteral("Feed rate control"), [&] { passed = ui->feedRateCtrl->store(target); });
+    if (passed)
+        guarded(QStringLiteral("Encoders"), [&] { passed = ui->encoders->store(target); });
+    return passed;
+}
+
+bool frmCncProperties::storeCurrentPage(Config *target)
+{
+    QWidget *page = ui->stackedWidgetProperties->currentWidget();
+    bool passed = true;
+    if (auto *own = qobject_cast<CncPropPage *>(page)) {
+        qDebug() << "CncPropPage widget is current!" << own;
+        guarded(own->objectName(), [own, target] { own->store(target); });
+    } else if (page == ui->maximumTravel) {
+        qDebug() << "Maximum travel widget is current!";
+        guarded(QStringLiteral("Maximum travel"), [this, target] { storeMaximumTravel(target); });
+    } else if (page == ui->stepMotors) {
+        qDebug() << "Step motors widget is current!";
+        guarded(QStringLiteral("Step motors"), [this, target] { storeStepMotors(target); });
+        updateBaseWorkProfile();
+        guarded(QStringLiteral("Junction deviation"),
+            [this, target] { storeKey(target, ConfigKeys::JUNCTION_DEVIATION); });
+        guarded(QStringLiteral("Arc tolerance"),
+            [this, target] { storeKey(target, ConfigKeys::ARC_TOLERANCE); });
+    } else if (page == ui->homing) {
+        qDebug() << "Homing widget is current!";
+        guarded(QStringLiteral("Homing"), [this, target] { storeHoming(target); });
+    } else if (page == ui->pwm) {
+        qDebug() << "PWM widget is current!";
+        guarded(QStringLiteral("Spindle"), [this, target] { ui->pwm->store(target); });
+    } else if (page == ui->limitSwitches) {
+        qDebug() << "Limit switches widget is current!";
+        guarded(QStringLiteral("Limit switches"), [this, target] { storeLimitSwitches(target); });
+    } else if (page == ui->zProbe) {
+        qDebug() << "Z probe widget is current!";
+        guarded(QStringLiteral("Z probe"), [this, target] { storeZProbe(target); });
+    } else if (page == ui->controlSignals) {
+        qDebug() << "Control signals widget is current!";
+        guarded(QStringLiteral("Control signals"), [this, target] { storeControlSignals(target); });
+    } else if (page == ui->ioSignalsWidget) {
+        qDebug() << "IO signals widget is current!";
+        guarded(
+            QStringLiteral("I/O signals"), [this, target] { ui->ioSignalsWidget->store(target); });
+    } else if (page == ui->parking) {
+        qDebug() << "Parking widget is current!";
+        guarded(QStringLiteral("Parking"), [this, target] { storeParking(target); });
+    } else if (page == ui->controlChannels) {
+        qDebug() << "Control channels widget is current!";
+        guarded(
+            QStringLiteral("Control channels"), [this, target] { storeControlChannels(target); });
+    } else if (page == ui->plasma) {
+        qDebug() << "Plasma widget is current!";
+        guarded(QStringLiteral("Plasma"), [&] { passed = ui->plasma->store(target); });
+    } else if (page == ui->feedRateCtrl) {
+        qDebug() << "Feed rate widget is current!";
+        guarded(
+            QStringLiteral("Feed rate control"), [&] { passed = ui->feedRateCtrl->store(target); });
+    } else if (page == ui->encoders) {
+        qDebug() << "Encoders widget is current!";
+        guarded(QStringLiteral("Encoders"), [&] { passed = ui->encoders->store(target); });
+    }
+    return passed;
+}
+
+void frmCncProperties::storeAndApply(const std::function<bool(Config *)> &stores)
+{
+    const Config *config = controllerConfig();
+    if (!config)
+        return;
+    m_workingCopy.reset(config->clone());
+    m_workingCopy->setParent(nullptr);
+    Config *working = m_workingCopy.get();
+    QMetaObject::Connection applying;
+    {
+        controller::config::ConfigChangeScope scope(working);
+        // A refusing page has said why; nothing of the others goes out either.
+        if (!stores(working))
+            return;
+        keepUntouched(working);
+        applying = connect(working, &Config::changed, this,
+            [this](const Config::SPtr &difference) { applyDifference(difference.data()); });
+    }
+    disconnect(applying);
+}
+
+void frmCncProperties::applyDifference(Config *difference)
+{
+    Q_EMIT beforeApply(difference);
+    applyCommands(difference->toStringList());
+}
+
+void frmCncProperties::applyCommands(const QStringList &lines)
+{
+    QStringList cleaned;
+    for (const QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.isEmpty())
+            cleaned << trimmed;
+    }
+    if (cleaned.isEmpty())
+        return;
+    commandsApplyChain(cleaned);
+}
+
+void frmCncProperties::commandsApplyChain(const QStringList &lines)
+{
+    controller::ControllerSession *session = currentSession();
+    if (!session)
+        return;
+    if (lines.isEmpty()) {
+        qDebug() << "commandsApplyChain: Need to read config.";
+        readConfig();
+        return;
+    }
+    // Dropped with the session: a chain never reaches the next link.
+    postDelayedToThread(session, chainStepMs, [lines] {
+        const QString &first = lines.constFirst();
+        qDebug() << "Send command to console: " << first;
+        if (controller::Controller *cnc = MainProviderInheritable::controller())
+            cnc->send(first, controller::command::CommandContext::Ptr());
+        commandsApplyChain(lines.mid(1));
+    });
+}
+
+// Baseline
+
+void frmCncProperties::updateBaseline()
+{
+    const Config *config = controllerConfig();
+    if (!config)
+        return;
+    std::unique_ptr<Config> scratch(config->clone());
+    scratch->setParent(nullptr);
+    m_quiet = true;
+    ui->plasma->setMessagesShown(false);
+    ui->feedRateCtrl->setMessagesShown(false);
+    {
+        controller::config::ConfigChangeScope scope(scratch.get());
+        storeAllPages(scratch.get());
+    }
+    ui->plasma->setMessagesShown(true);
+    ui->feedRateCtrl->setMessagesShown(true);
+    m_quiet = false;
+    m_baseline = scratch->values();
+}
+
+void frmCncProperties::keepUntouched(Config *working)
+{
+    const Config *config = controllerConfig();
+    Config::Values untouched;
+    const Config::Values &stored = working->values();
+    for (auto it = stored.cbegin(); it != stored.cend(); ++it) {
+        const auto loaded = m_baseline.constFind(it.key());
+        if (loaded != m_baseline.cend() && loaded.value() == it.value()
+            && config->contains(it.key()))
+            untouched.insert(it.key(), config->text(it.key()));
+    }
+    if (untouched.isEmpty())
+        return;
+    const Config source(false, nullptr, untouched);
+    working->merge(source, true);
+}
+
+// Buttons
+
+bool frmCncProperties::checkControlChannels()
+{
+    if (ui->w_backpChanel->isHidden())
+        return true;
+    const int main = ui->cboMainControlChannel->currentIndex();
+    const int backup = ui->cboBackupControlChannel->currentIndex();
+    if (main != backup)
+        return true;
+    // A pair the controller itself reports equal is its own business.
+    const Config *config = controllerConfig();
+    if (config && config->contains(ConfigKeys::MAIN_CONTROL_CHANNEL)
+        && config->contains(ConfigKeys::BACKUP_CONTROL_CHANNEL)
+        && intSetting(config, ConfigKeys::MAIN_CONTROL_CHANNEL) == main
+        && intSetting(config, ConfigKeys::BACKUP_CONTROL_CHANNEL) == backup)
+        return true;
+    QMessageBox::information(this, tr("Channels match"),
+        tr("Main and backup control channels should not match!"), QMessageBox::Ok);
+    return false;
+}
+
+void frmCncProperties::on_buttonBoxOkCancel_clicked(QAbstractButton *button)
+{
+    switch (ui->buttonBoxOkCancel->standardButton(button)) {
+    case QDialogButtonBox::Ok: {
+        qDebug() << "Ok button is pressed!";
+        if (!checkControlChannels())
+            return;
+        bool passed = false;
+        storeAndApply([this, &passed](Config *working) {
+            passed = storeAllPages(working);
+            if (passed)
+                updateBaseWorkProfile();
+            return passed;
+        });
+        if (passed)
+            close();
+        break;
+    }
+    case QDialogButtonBox::Cancel:
+        qDebug() << "Cancel button is pressed!";
+        reloadPages();
+        close();
+        break;
+    default:
+        qDebug() << "Illegal button is pressed!";
+        close();
+        break;
+    }
+}
+
+void frmCncProperties::on_buttonBoxApplyDefaults_clicked(QAbstractButton *button)
+{
+    if (ui->buttonBoxApplyDefaults->standardButton(button) != QDialogButtonBox::Apply)
+        return;
+    if (!checkControlChannels())
+        return;
+    qDebug() << "Apply button is pressed!";
+    storeAndApply([this](Config *working) { return storeCurrentPage(working); });
 }

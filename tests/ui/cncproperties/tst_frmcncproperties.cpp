@@ -1,0 +1,466 @@
+#include "../panels/panelboard.h"
+
+#include "controller/cncinfo.h"
+#include "controller/config/config.h"
+#include "controller/config/configkeys.h"
+#include "services/workprofilemanager.h"
+#include "settings/database/workprofilesettings.h"
+#include "support/modalanswers.h"
+#include "ui/cncproperties/frmcncproperties.h"
+#include "ui/settings/securitymanager.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+#include <memory>
+
+using controller::config::Config;
+using controller::config::ConfigKeys;
+
+namespace {
+
+// Keys whose widgets round, clamp or drop what the board holds.
+QList<QByteArray> boardSettings()
+{
+    return { "$0=10.0", "$6=0", "$14=32", "$20=0", "$22=16", "$33=250.75", "$41=1", "$42=2",
+        "$43=0", "$63=3", "$100=80.000", "$110=500.000", "$111=500.000", "$112=500.000",
+        "$120=12.5", "$130=300.000", "$131=300.000", "$132=150.000", "$317=80", "$350=1",
+        "$364=-200", "$367=1", "$376=56", "$450=25", "$530=0.0004" };
+}
+
+// Not a "$MARK" line: the board's helpers leave those out.
+const QByteArray marker = "$CHAINEND";
+
+QList<QDoubleSpinBox *> spinBoxesIn(const QLayout *layout)
+{
+    QList<QDoubleSpinBox *> found;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (auto *box = qobject_cast<QDoubleSpinBox *>(item->widget()))
+            found << box;
+        else if (item->layout())
+            found << spinBoxesIn(item->layout());
+    }
+    return found;
+}
+
+} // namespace
+
+// The controller properties dialog of the running station against the fake
+// board: what reaches the wire after OK and Apply, when, and what never does.
+class tst_FrmCncProperties : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<PanelBoard> m_board;
+    QPointer<frmCncProperties> m_dialog;
+    // Line texts with the time they came, counted from the click.
+    QElapsedTimer m_clock;
+    QList<QPair<QByteArray, qint64>> m_timed;
+
+    bool connectBoard(const QList<QByteArray> &settings, const QList<QByteArray> &infoLines = {},
+        const QByteArray &model = QByteArray())
+    {
+        m_board.reset();
+        auto board = std::make_unique<PanelBoard>(settings);
+        QList<QByteArray> &info = board->script.answers["$I"];
+        for (const QByteArray &line : infoLines)
+            info.insert(info.size() - 1, line);
+        if (!model.isEmpty())
+            board->script.answers.insert("$459", { "$459=" + model, "ok" });
+        m_board = std::move(board);
+        if (!m_board->connect())
+            return false;
+        QObject::connect(&m_board->peer, &support::FakeController::lineReceived, this,
+            [this](const support::FakeController::Line &line) {
+                m_timed.append({ line.text, m_clock.elapsed() });
+            });
+        return true;
+    }
+
+    // Opens the dialog through the menu, as the operator does, and waits
+    // for its first read; the lines up to then are forgotten.
+    bool openDialog()
+    {
+        mainWindow()->findChild<QAction *>(QStringLiteral("action_Properties"))->trigger();
+        m_dialog = frmCncProperties::instance();
+        // A read asked for while another runs is made after it: both done.
+        if (!m_dialog || !QTest::qWaitFor([this] {
+                return m_dialog->mgmtState() == frmCncProperties::Idle
+                    && !Managers::controller()->isReadingConfig();
+            }))
+            return false;
+        m_board->linesUntilMarker();
+        return true;
+    }
+
+    template <class T> T *find(const char *name) const
+    {
+        return m_dialog->findChild<T *>(QLatin1String(name));
+    }
+    QList<QDoubleSpinBox *> table(const char *layout) const
+    {
+        return spinBoxesIn(find<QLayout>(layout));
+    }
+    void showPage(int row) { find<QListWidget>("listWidgetMenu")->setCurrentRow(row); }
+
+    void click(QAbstractButton *button)
+    {
+        m_timed.clear();
+        m_clock.start();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    void clickOk()
+    {
+        click(find<QDialogButtonBox>("buttonBoxOkCancel")->button(QDialogButtonBox::Ok));
+    }
+    void clickApply()
+    {
+        click(find<QDialogButtonBox>("buttonBoxApplyDefaults")->button(QDialogButtonBox::Apply));
+    }
+
+    // The lines of a chain up to and with its read ("$$").
+    QList<QByteArray> chainLines()
+    {
+        if (!m_board->waitForLine("$$"))
+            return { "no $$" };
+        return m_board->linesUntilMarker();
+    }
+    // The lines sent before a chain started now: any chain started earlier
+    // sends its first line before this one's.
+    QList<QByteArray> linesBeforeNextChain()
+    {
+        frmCncProperties::commandsApplyChain({ QString::fromLatin1(marker) });
+        if (!m_board->waitForLine(marker))
+            return { "no marker" };
+        const QList<QByteArray> lines = m_board->linesUntilMarker();
+        return lines.mid(0, lines.indexOf(marker));
+    }
+    void closeDialog()
+    {
+        if (m_dialog)
+            m_dialog->close();
+        QTRY_VERIFY(!m_dialog);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QTRY_VERIFY(mainWindow());
+        QVERIFY(connectBoard(boardSettings()));
+    }
+
+    void cleanup()
+    {
+        closeDialog();
+        SecurityManager().deletePassword();
+    }
+
+    // One edit, Apply on its page: that key and the read, 50 ms on; the
+    // base profile takes the rate at once.
+    void applyStepMotorsSendsTheEdit()
+    {
+        QVERIFY(openDialog());
+        showPage(2);
+        table("maxRateLayout").at(0)->setValue(600);
+        clickApply();
+        QCOMPARE(chainLines(), (QList<QByteArray> { "$110=600.000000", "$$" }));
+        QVERIFY(m_timed.value(0).second >= 45);
+        QVERIFY(m_dialog);
+
+        const int controllerId = Managers::cncInfo()->controllerId();
+        const QList<WorkProfile> stored = WorkProfileSettings().load(controllerId);
+        QVERIFY(!stored.isEmpty());
+        QCOMPARE(stored.first().g0Velocity(0), 600);
+        QCOMPARE(WorkProfileManager::instance()->baseProfile()->g0Velocity(0), 600);
+    }
+
+    // Edits on three pages: the difference once, its lines ascending, one
+    // every 50 ms, then the read.
+    void okSendsEditsInKeyOrder()
+    {
+        QVERIFY(openDialog());
+        QSignalSpy before(m_dialog.data(), &frmCncProperties::beforeApply);
+        table("maxRateLayout").at(1)->setValue(700);
+        find<QCheckBox>("checkBoxSoftLimitsEnable")->setChecked(true);
+        find<QCheckBox>("checkBoxInvertProbePin")->setChecked(true);
+        clickOk();
+        QCOMPARE(chainLines(), (QList<QByteArray> { "$6=1", "$20=1", "$111=700.000000", "$$" }));
+        QCOMPARE(before.count(), 1);
+        QTRY_VERIFY(!m_dialog);
+        for (int k = 1; k <= 3; ++k)
+            QVERIFY2(m_timed.at(k - 1).second >= 50 * k - 5,
+                qPrintable(
+                    QStringLiteral("line %1 after %2 ms").arg(k).arg(m_timed.at(k - 1).second)));
+    }
+
+    // A receiver of the difference decides what goes out.
+    void receiverHoldsKeysBack()
+    {
+        QVERIFY(openDialog());
+        connect(m_dialog.data(), &frmCncProperties::beforeApply, this,
+            [](Config *difference) { difference->remove(ConfigKeys::AXIS_TRAVEL_RESOLUTION_X); });
+        table("travelResLayout").at(0)->setValue(90);
+        find<QCheckBox>("checkBoxInvertProbePin")->setChecked(true);
+        clickOk();
+        QCOMPARE(chainLines(), (QList<QByteArray> { "$6=1", "$$" }));
+
+        QVERIFY(openDialog());
+        connect(m_dialog.data(), &frmCncProperties::beforeApply, this, [](Config *difference) {
+            for (int key : difference->keys())
+                difference->remove(key);
+        });
+        table("travelResLayout").at(0)->setValue(95);
+        clickOk();
+        QCOMPARE(linesBeforeNextChain().join(' '), QByteArray());
+    }
+
+    // Nothing the operator left alone is sent, however the widgets round
+    // or clamp it: OK, and Apply on every page, and OK while locked.
+    void untouchedDialogSendsNothing()
+    {
+        QVERIFY(openDialog());
+        for (int row = 0; row < 16; ++row) {
+            showPage(row);
+            clickApply();
+        }
+        clickOk();
+        QCOMPARE(linesBeforeNextChain().join(' '), QByteArray());
+
+        QVERIFY(SecurityManager().setPassword(QStringLiteral("1234")));
+        QVERIFY(openDialog());
+        QVERIFY(!find<QStackedWidget>("stackedWidgetProperties")->isEnabled());
+        QVERIFY(find<QPushButton>("btn_unlock")->isVisible());
+        clickOk();
+        QCOMPARE(linesBeforeNextChain().join(' '), QByteArray());
+    }
+
+    // A wrong password keeps the pages locked; the right one opens them.
+    void unlockAsksForThePassword()
+    {
+        QVERIFY(SecurityManager().setPassword(QStringLiteral("1234")));
+        QVERIFY(openDialog());
+        auto *pages = find<QStackedWidget>("stackedWidgetProperties");
+        const auto typed = [](const QString &password) {
+            return [password](QWidget *form) {
+                form->findChild<QLineEdit *>(QStringLiteral("line_password"))->setText(password);
+                form->findChild<QPushButton *>(QStringLiteral("btn_save"))->click();
+            };
+        };
+        support::ModalAnswers answers(
+            { typed(QStringLiteral("4321")), support::press(QMessageBox::Ok) });
+        QTest::mouseClick(find<QPushButton>("btn_unlock"), Qt::LeftButton);
+        QTRY_COMPARE(answers.texts,
+            (QStringList { QStringLiteral("Unlock menu"),
+                QStringLiteral("The current password is incorrect") }));
+        QVERIFY(!pages->isEnabled());
+
+        support::ModalAnswers right({ typed(QStringLiteral("1234")) });
+        QTest::mouseClick(find<QPushButton>("btn_unlock"), Qt::LeftButton);
+        QTRY_VERIFY(pages->isEnabled());
+        QVERIFY(!find<QPushButton>("btn_unlock")->isVisible());
+    }
+
+    // The dialog fits the screen and stays centred on the window.
+    void fitsTheScreen()
+    {
+        QVERIFY(openDialog());
+        const QRect room = m_dialog->screen()->availableGeometry();
+        QVERIFY2(room.contains(m_dialog->frameGeometry()),
+            qPrintable(QStringLiteral("%1x%2 on %3x%4")
+                           .arg(m_dialog->width())
+                           .arg(m_dialog->height())
+                           .arg(room.width())
+                           .arg(room.height())));
+        // Centred on the window, unless the screen's edge holds it back.
+        const QRect frame = m_dialog->frameGeometry();
+        const QPoint offset = frame.center() - mainWindow()->frameGeometry().center();
+        QVERIFY2(
+            qAbs(offset.x()) <= 1 || frame.left() == room.left() || frame.right() == room.right(),
+            qPrintable(QString::number(offset.x())));
+        QVERIFY2(
+            qAbs(offset.y()) <= 1 || frame.top() == room.top() || frame.bottom() == room.bottom(),
+            qPrintable(QString::number(offset.y())));
+    }
+
+    // The bits no box stands for stay as the board has them.
+    void bitStores_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QStringList>("checked");
+        QTest::addColumn<QStringList>("unchecked");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("homing over bit 4")
+            << 3
+            << QStringList { "checkBoxHomingEnable", "checkBoxEnableSingleAxisCmd",
+                   "checkBoxHomingOnStartupRequired", "checkBoxSetMachineOriginToZero",
+                   "checkBoxHomingAllowManual", "checkBoxConnectAllSwithesToSingleInput" }
+            << QStringList() << QByteArray("$22=127");
+        QTest::newRow("parking off")
+            << 9 << QStringList() << QStringList { "checkBoxParkingEnable" } << QByteArray("$41=0");
+        QTest::newRow("parking on hold")
+            << 9 << QStringList { "checkBoxParkingOnHold" } << QStringList() << QByteArray("$63=7");
+        QTest::newRow("invert reset over bit 5") << 7 << QStringList { "checkBoxCsInvertReset" }
+                                                 << QStringList() << QByteArray("$14=33");
+    }
+    void bitStores()
+    {
+        QFETCH(int, page);
+        QFETCH(QStringList, checked);
+        QFETCH(QStringList, unchecked);
+        QFETCH(QByteArray, sent);
+        QVERIFY(openDialog());
+        showPage(page);
+        for (const QString &name : checked)
+            find<QCheckBox>(qPrintable(name))->setChecked(true);
+        for (const QString &name : unchecked)
+            find<QCheckBox>(qPrintable(name))->setChecked(false);
+        clickApply();
+        QCOMPARE(chainLines(), (QList<QByteArray> { sent, "$$" }));
+    }
+
+    // A key the configuration lost leaves its page out, once reported; the
+    // other pages' edits still go.
+    void missingKeyLeavesOnlyItsPage()
+    {
+        Managers::config()->remove(ConfigKeys::MISC_SETTINGS);
+        QVERIFY(openDialog());
+        find<QCheckBox>("checkBoxInvertProbePin")->setChecked(true);
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("The page misc is left out: key does not exist")));
+        clickOk();
+        QCOMPARE(chainLines().value(0), QByteArray("$6=1"));
+        // The board's full settings come back for the cases after this one.
+        QVERIFY(connectBoard(boardSettings()));
+    }
+
+    // The link goes after the first line: the rest of the chain goes with
+    // its session, and its read with it.
+    void chainEndsWithTheLink()
+    {
+        QVERIFY(openDialog());
+        find<QCheckBox>("checkBoxInvertProbePin")->setChecked(true);
+        find<QCheckBox>("checkBoxSoftLimitsEnable")->setChecked(true);
+        table("maxRateLayout").at(2)->setValue(800);
+        QSignalSpy sessions(Managers::controller(), &controller::Controller::newSession);
+        const QMetaObject::Connection drop
+            = QObject::connect(&m_board->peer, &support::FakeController::lineReceived, this,
+                [this](const support::FakeController::Line &line) {
+                    if (line.text.startsWith("$6="))
+                        m_board->peer.dropConnection();
+                });
+        clickOk();
+        QVERIFY(sessions.wait(15000));
+        QObject::disconnect(drop);
+        const QList<QByteArray> lines = m_board->peer.lineTexts();
+        const int dropped = lines.indexOf("$6=1");
+        QVERIFY(dropped >= 0);
+        const QList<QByteArray> after = lines.mid(dropped + 1);
+        QVERIFY2(!after.contains("$20=1") && !after.contains("$112=800.000000"),
+            after.join(' ').constData());
+        // The new session's own read, and no other.
+        QCOMPARE(after.count("$$"), 1);
+        m_board->linesUntilMarker();
+        QCOMPARE(linesBeforeNextChain().join(' '), QByteArray());
+    }
+
+    // A board with Ethernet, encoders without analogue inputs and plasma.
+    void ethernetBoardChecksChannelsAndPages()
+    {
+        QVERIFY(connectBoard(boardSettings() << "$452=0"
+                                             << "$456=1",
+            { "[ETHERNET]", "[ENCODERS:2]", "[PLASMA, THC]" }));
+        QVERIFY(openDialog());
+        auto *list = find<QListWidget>("listWidgetMenu");
+        QVERIFY(!list->isRowHidden(0));
+        QVERIFY(!list->isRowHidden(10));
+        QVERIFY(list->isRowHidden(12));
+        QVERIFY(!list->isRowHidden(11));
+
+        // Equal channels are refused from any page.
+        find<QComboBox>("cboBackupControlChannel")->setCurrentIndex(0);
+        for (int row : { 2, 13 }) {
+            showPage(row);
+            support::ModalAnswers answers({ support::press(QMessageBox::Ok) });
+            clickApply();
+            QTRY_COMPARE(answers.texts,
+                QStringList {
+                    QStringLiteral("Main and backup control channels should not match!") });
+        }
+        support::ModalAnswers answers({ support::press(QMessageBox::Ok) });
+        clickOk();
+        QTRY_COMPARE(answers.texts.size(), 1);
+        QVERIFY(m_dialog);
+        QCOMPARE(linesBeforeNextChain().join(' '), QByteArray());
+        find<QComboBox>("cboBackupControlChannel")->setCurrentIndex(1);
+
+        // A refusing plasma page keeps every other page's edit back too.
+        find<QComboBox>("cb_plasmaMode")->setCurrentIndex(3);
+        find<QComboBox>("cb_portArcOk")->setCurrentIndex(0);
+        table("maxRateLayout").at(0)->setValue(650);
+        support::ModalAnswers plasma({ support::press(QMessageBox::Ok) });
+        clickOk();
+        QTRY_COMPARE(plasma.texts.size(), 1);
+        QVERIFY2(plasma.texts.first().endsWith(QStringLiteral("not assigned!")),
+            qPrintable(plasma.texts.first()));
+        QVERIFY(m_dialog);
+        QVERIFY(m_dialog->isVisible());
+        QCOMPARE(linesBeforeNextChain().join(' '), QByteArray());
+
+        // The spindle page's encoder button leads to that encoder.
+        QMetaObject::invokeMethod(find<QWidget>("pwm"), "gotoEncoder", Q_ARG(int, 2));
+        QCOMPARE(list->currentRow(), 10);
+        QCOMPARE(find<QTabWidget>("tw_encoders")->currentIndex(), 1);
+    }
+
+    void extensionBoardRows_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("info");
+        QTest::addColumn<QList<int>>("rows");
+        QTest::newRow("plain") << QList<QByteArray>() << QList<int> { 8, 13, 15 };
+        QTest::newRow("ethernet") << QList<QByteArray> { "[ETHERNET]" }
+                                  << QList<int> { 0, 8, 13, 15 };
+    }
+    void extensionBoardRows()
+    {
+        QFETCH(QList<QByteArray>, info);
+        QFETCH(QList<int>, rows);
+        QVERIFY(connectBoard(boardSettings(), info, "12"));
+        QVERIFY(openDialog());
+        const auto *list = find<QListWidget>("listWidgetMenu");
+        QList<int> shown;
+        for (int row = 0; row < list->count(); ++row) {
+            if (!list->isRowHidden(row))
+                shown << row;
+        }
+        QCOMPARE(shown, rows);
+    }
+
+    // Shown without a board, the dialog goes at once.
+    void noBoardClosesTheDialog()
+    {
+        m_board.reset();
+        QTRY_VERIFY(!Managers::controller()->session());
+        mainWindow()->findChild<QAction *>(QStringLiteral("action_Properties"))->trigger();
+        QPointer<frmCncProperties> shown = mainWindow()->findChild<frmCncProperties *>();
+        QVERIFY(shown);
+        QTRY_VERIFY(!shown);
+        QVERIFY(!frmCncProperties::instance());
+    }
+};
+
+int main(int argc, char *argv[]) { return runInApplication<tst_FrmCncProperties>(argc, argv); }
+
+#include "tst_frmcncproperties.moc"
