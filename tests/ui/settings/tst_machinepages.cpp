@@ -1,5 +1,6 @@
 #include "app/managers.h"
 #include "controller/cncinfo.h"
+#include "scripting/scriptitemdelegate.h"
 #include "settings/mainsettings.h"
 #include "ui/panels/panelboard.h"
 #include "ui/settings/lathemachinesettings.h"
@@ -425,6 +426,9 @@ void TestMachinePages::probeMacroIsGeneratedFromThePage()
     QVERIFY(generate->isEnabled());
     QVERIFY(control(p, "tw_macro")->isEnabled());
     QCOMPARE(cellText(p), QString());
+    // The cell is edited with the script editor.
+    QVERIFY(qobject_cast<ScriptItemDelegate *>(
+        control<QTableWidget>(p, "tw_macro")->itemDelegateForColumn(0)));
 
     QuestionWatch question;
     QTest::mouseClick(generate, Qt::LeftButton);
