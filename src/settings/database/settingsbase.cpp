@@ -12,6 +12,7 @@
 #include <QSqlDriver>
 #include <QSqlQuery>
 
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -220,7 +221,9 @@ QHash<QString, QString> SettingsBase::defaultScripts(const QString &resource, co
 {
     // The statements are run into a database in memory: SQLite itself reads
     // the literals, so the texts compare exactly as they were stored.
-    const QString name = m_connectionName + QLatin1String("_default_") + table;
+    // Pages and the upgrade may read at the same time on their threads.
+    static std::atomic<int> reads { 0 };
+    const QString name = QStringLiteral("default_scripts_%1_%2").arg(table).arg(++reads);
     QHash<QString, QString> scripts;
     {
         QSqlDatabase memory = QSqlDatabase::addDatabase(sqliteDriver, name);
@@ -238,7 +241,7 @@ QHash<QString, QString> SettingsBase::defaultScripts(const QString &resource, co
                     qCritical() << "SettingsBase: default macro not readable:"
                                 << query.lastError().text();
             }
-            query.exec(QStringLiteral("SELECT uuid, script FROM %1").arg(table));
+            query.exec(QStringLiteral("SELECT uuid, script FROM %1 ORDER BY id").arg(table));
             while (query.next())
                 scripts.insert(query.value(0).toString(), query.value(1).toString());
             memory.close();

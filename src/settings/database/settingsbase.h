@@ -58,6 +58,12 @@ public:
 
     bool columnExists(const QString &table, const QString &column);
 
+    // uuid -> script of the macros that a default macro file (a resource or
+    // any file) inserts into the table ("probe_macros", "tc_macros"). A
+    // statement SQLite refuses gives nothing; of two for one uuid the later
+    // wins.
+    static QHash<QString, QString> defaultScripts(const QString &resource, const QString &table);
+
 private:
     explicit SettingsBase(const QString &connectionName, QObject *parent = nullptr);
 
@@ -79,8 +85,6 @@ private:
     void replaceEmptyMacros();
     void replaceEmptyDefaultMacros(
         const QString &table, const QString &emptyResource, const QString &realResource);
-    // uuid -> script of the macros of the table a default script inserts.
-    QHash<QString, QString> defaultScripts(const QString &resource, const QString &table);
 
     QString m_connectionName;
     QSqlError m_lastError;
