@@ -201,6 +201,7 @@ private Q_SLOTS:
 
     void builtInMacroEditsAreStored();
     void restorePutsTheShippedScriptBack();
+    void restoreWithoutShippedScriptChangesNothing();
     void defaultScripts_data();
     void defaultScripts();
     void probeTabFollowsThePanelSetting();
@@ -555,6 +556,33 @@ void TestMacroPages::restorePutsTheShippedScriptBack()
         QCOMPARE(m_sql.value("SELECT script FROM probe_macros WHERE uuid = '" + id + "'"),
             QVariant(accept ? shipped : QStringLiteral("old")));
     }
+}
+
+void TestMacroPages::restoreWithoutShippedScriptChangesNothing()
+{
+    const int rowId = m_sql.exec("INSERT INTO probe_macros (uuid, name, description, script) "
+                                 "VALUES ('{0d4c7a52-0000-4000-8000-00000000beef}', 'mine', '', "
+                                 "'G38.2 Z-1')");
+    {
+        MacroPages pages;
+        pages.showTab(1);
+        QWidget *page = pages.tabs->probeMacrosPage();
+        QTableView *view = macroTable(page);
+        const int last = view->model()->rowCount() - 1;
+        QCOMPARE(view->model()->index(last, 1).data().toString(), QStringLiteral("mine"));
+        clickCell(view, last, 1);
+        BoxAnswers answers({ QMessageBox::Ok, QMessageBox::Ok });
+        press(page, "cmdRestoreMacros");
+        QCOMPARE(answers.seen,
+            QStringList({ ": Are you sure you want to restore default code of \"mine\" macro?",
+                ": There is no default code for \"mine\" macro; it stays as it is." }));
+        QCOMPARE(view->model()->index(last, 4).data().toString(), QStringLiteral("G38.2 Z-1"));
+        pages.ok();
+    }
+    QCOMPARE(
+        m_sql.value(QStringLiteral("SELECT script FROM probe_macros WHERE id = %1").arg(rowId)),
+        QVariant("G38.2 Z-1"));
+    m_sql.exec(QStringLiteral("DELETE FROM probe_macros WHERE id = %1").arg(rowId));
 }
 
 void TestMacroPages::defaultScripts_data()
