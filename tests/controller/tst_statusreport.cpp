@@ -506,8 +506,12 @@ void TestStatusReport::validLineCountsAsConsumed()
 // keeps what the board can have, and a reset leaves nothing of it behind.
 void TestStatusReport::longListsKeepOnlyWhatTheBoardHas()
 {
+    // Built with room reserved: each += of a concatenation reserves exactly
+    // what it needs, which copies the whole text every time.
     QString pins;
     QString values;
+    pins.reserve(24000 * 5);
+    values.reserve(24000 * 5);
     for (int i = 0; i < 24000; ++i) {
         pins += QChar('A' + i % 26) + QString::number(i / 26);
         values += QStringLiteral("%1.5,").arg(i % 7);
