@@ -4,6 +4,7 @@
 #include "controller/axisid.h"
 #include "controller/cncdataprovider.h"
 #include "controller/cncinfo.h"
+#include "controller/command/command.h"
 #include "controller/command/commandcontext.h"
 #include "controller/config/config.h"
 #include "controller/config/configchangescope.h"
@@ -14,6 +15,7 @@
 #include "gui/wheelblocker.h"
 #include "services/mainproviderinheritable.h"
 #include "services/workprofilemanager.h"
+#include "settings/mainsettings.h"
 #include "settings/windowgeometrymanager.h"
 #include "ui/cncproperties/axescomboline.h"
 #include "ui/cncproperties/axescoordtable.h"
@@ -33,11 +35,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QTextStream>
 
 #include <stdexcept>
 
@@ -81,6 +88,34 @@ controller::ControllerSession *currentSession()
     return cnc ? cnc->session() : nullptr;
 }
 
+// A file's folder: the path cut before its last run of slashes.
+QString folderOf(const QString &path)
+{
+    const auto isSlash = [&path](int i) {
+        return path.at(i) == QLatin1Char('/') || path.at(i) == QLatin1Char('\\');
+    };
+    int end = path.size() - 1;
+    while (end >= 0 && !isSlash(end))
+        --end;
+    while (end > 0 && isSlash(end - 1))
+        --end;
+    return end < 0 ? QString() : path.left(end);
+}
+
+void rememberFolder(SettingsAttribute<QString> *folder, const QString &path)
+{
+    const QString chosen = folderOf(path);
+    if (folder->value() != chosen)
+        folder->setValue(chosen);
+}
+
+const QString backupFilter = QStringLiteral("Backup (*.bkp);;All files (*.*)");
+const QString settingsFilter = QStringLiteral("GRBL settings files (*.txt);;All files (*.*)");
+const QString selectedFileLabel = QStringLiteral(
+    "<html><head/><body><p><span style='color:#008000;'>%1</span></p></body></html>");
+// A refusal names this many of the offending lines at most.
+constexpr int shownBadLines = 5;
+
 [[noreturn]] void missingKey() { throw std::runtime_error("key does not exist"); }
 
 // The keys the dialog's own widgets load, in the order they load.
@@ -122,6 +157,10 @@ frmCncProperties::frmCncProperties(QWidget *parent)
     });
     for (int row = 0; row < ui->listWidgetMenu->count(); ++row)
         ui->listWidgetMenu->item(row)->setData(Qt::CheckStateRole, QVariant());
+
+    m_protectionTimer.setSingleShot(true);
+    m_protectionTimer.stop();
+    connect(&m_protectionTimer, &QTimer::timeout, this, &frmCncProperties::onProtectionTimeout);
 
     if (WindowGeometryManager *geometry = WindowGeometryManager::instance())
         geometry->manage(this);
@@ -521,14 +560,45 @@ void frmCncProperties::readConfig()
         session);
 }
 
-void frmCncProperties::onConfigRead(Config *)
+void frmCncProperties::onConfigRead(Config *config)
 {
     qDebug() << "Config read is finished, mgmt state is" << int(m_state);
-    if (m_state == Loading) {
+    switch (m_state) {
+    case Loading:
         setWidgetsEnabled(true);
         updateRanges();
         m_state = Idle;
         updateBaseline();
+        break;
+    case BackingUp: {
+        m_protectionTimer.stop();
+        const QStringList lines = config ? config->toStringList() : QStringList();
+        if (lines.isEmpty()) {
+            qDebug() << "Command queue is empty!";
+            critical(
+                tr("Configuration read error. Backup cannot be prepared. Please repeat later."));
+        } else if (saveConfigToFile(lines)) {
+            information(tr("Configuration is saved to:\n") + m_backupFile);
+        } else {
+            qDebug() << "Cannot open file for writing" << m_backupFile;
+            critical(tr("Can't open file:\n") + m_backupFile);
+        }
+        setWidgetsEnabled(true);
+        updateRanges();
+        m_state = Idle;
+        break;
+    }
+    case Restoring:
+    case Resetting:
+    case Uploading:
+        // A read asked for before the transfer may end during it: only the
+        // read after its last line ends it.
+        if (m_transferCommands && m_transferCommands->size() < m_transferLines)
+            break;
+        endTransfer(config);
+        break;
+    case Idle:
+        break;
     }
 }
 
@@ -819,7 +889,8 @@ void frmCncProperties::applyCommands(const QStringList &lines)
     commandsApplyChain(cleaned);
 }
 
-void frmCncProperties::commandsApplyChain(const QStringList &lines)
+void frmCncProperties::commandsApplyChain(
+    const QStringList &lines, const QSharedPointer<QList<controller::command::TCommand>> &sent)
 {
     controller::ControllerSession *session = currentSession();
     if (!session)
@@ -830,12 +901,16 @@ void frmCncProperties::commandsApplyChain(const QStringList &lines)
         return;
     }
     // Dropped with the session: a chain never reaches the next link.
-    postDelayedToThread(session, chainStepMs, [lines] {
+    postDelayedToThread(session, chainStepMs, [lines, sent] {
         const QString &first = lines.constFirst();
         qDebug() << "Send command to console: " << first;
-        if (controller::Controller *cnc = MainProviderInheritable::controller())
-            cnc->send(first, controller::command::CommandContext::Ptr());
-        commandsApplyChain(lines.mid(1));
+        if (controller::Controller *cnc = MainProviderInheritable::controller()) {
+            const controller::command::TCommand command
+                = cnc->send(first, controller::command::CommandContext::Ptr());
+            if (sent)
+                sent->append(command);
+        }
+        commandsApplyChain(lines.mid(1), sent);
     });
 }
 
@@ -938,4 +1013,291 @@ void frmCncProperties::on_buttonBoxApplyDefaults_clicked(QAbstractButton *button
         return;
     qDebug() << "Apply button is pressed!";
     storeAndApply([this](Config *working) { return storeCurrentPage(working); });
+}
+
+// Configuration management
+
+void frmCncProperties::information(const QString &text)
+{
+    QMessageBox::information(this, windowTitle(), text, QMessageBox::Ok);
+}
+
+void frmCncProperties::critical(const QString &text)
+{
+    QMessageBox::critical(this, windowTitle(), text, QMessageBox::Ok);
+}
+
+void frmCncProperties::warning(const QString &text)
+{
+    QMessageBox::warning(this, windowTitle(), text, QMessageBox::Ok);
+}
+
+QString frmCncProperties::chooseFile(const QString &caption, const QString &filter,
+    const QString &folder, bool save, const QString &preselected)
+{
+    QFileDialog dialog(this, caption, folder, filter);
+    // The same dialog on every desktop, and one a test can answer.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    if (!preselected.isEmpty())
+        dialog.selectFile(preselected);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    const QString path = dialog.selectedFiles().constFirst();
+    qDebug() << "Selected file: " << path;
+    return path;
+}
+
+void frmCncProperties::on_pushButtonConfigBackup_clicked()
+{
+    MainSettings *settings = MainProviderInheritable::mainSettings();
+    if (!settings)
+        return;
+    qDebug() << "Backup CNC settings to folder" << settings->lastFolderCreateBackup.value();
+    const QString path = chooseFile(tr("Save as"), backupFilter,
+        settings->lastFolderCreateBackup.value(), true, QStringLiteral("cnc_backup.bkp"));
+    if (path.isEmpty())
+        return;
+    m_backupFile = path;
+    rememberFolder(&settings->lastFolderCreateBackup, path);
+    setWidgetsEnabled(false);
+    // Asked before the state: a read that ends at once finds Idle, and the
+    // timer ends the backup.
+    readConfig();
+    m_state = BackingUp;
+    m_protectionTimer.start(5000);
+    qDebug() << "Wait till configuration reading is finished...";
+}
+
+bool frmCncProperties::saveConfigToFile(const QStringList &lines)
+{
+    qDebug() << "Save config to file" << m_backupFile;
+    QByteArray body;
+    for (const QString &line : lines)
+        body += line.toLatin1() + "\r\n";
+    const QByteArray digest = QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex();
+    qDebug() << "Data size is" << body.size() << " MD5 is" << digest;
+    // The old file stays until the new one is whole.
+    QSaveFile file(m_backupFile);
+    // Unbuffered: a write the disk refuses is seen here, not lost in a flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray bytes = digest + "\r\n" + body;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+void frmCncProperties::onProtectionTimeout()
+{
+    qDebug() << "Error protection timer expired while being in state" << int(m_state);
+    if (m_state != BackingUp)
+        return;
+    critical(tr("Backup configuration error. Please repeat the operation."));
+    m_state = Loading;
+    onConfigRead(nullptr);
+}
+
+void frmCncProperties::chooseSource(const QString &filter,
+    SettingsAttribute<QString> MainStates::*folder, QString *path, QLabel *label)
+{
+    MainSettings *settings = MainProviderInheritable::mainSettings();
+    if (!settings)
+        return;
+    SettingsAttribute<QString> &lastFolder = settings->*folder;
+    const QString chosen = chooseFile(tr("Open"), filter, lastFolder.value(), false);
+    if (chosen.isEmpty())
+        return;
+    *path = chosen;
+    rememberFolder(&lastFolder, chosen);
+    label->setText(selectedFileLabel.arg(chosen.toHtmlEscaped()));
+}
+
+void frmCncProperties::on_pushButtonConfigBrowse_clicked()
+{
+    qDebug() << "Browse file to restore settings from folder";
+    chooseSource(backupFilter, &MainStates::lastFolderRestoreBackup, &m_restoreFile,
+        ui->labelConfigRestoreSelectedFileName);
+}
+
+void frmCncProperties::on_pushButtonGrblBrowse_clicked()
+{
+    qDebug() << "Browse GRBL file in folder";
+    chooseSource(
+        settingsFilter, &MainStates::lastFolderGrbl, &m_uploadFile, ui->labelGrblSelectedFileName);
+}
+
+bool frmCncProperties::settingsLines(
+    const QStringList &lines, int firstNumber, QStringList *accepted)
+{
+    QStringList bad;
+    int badCount = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty())
+            continue;
+        // Only "$N=value": a program or a command chosen by mistake would
+        // move or reset the machine.
+        if (controller::config::Config::parseLines({ line }).isEmpty()) {
+            if (++badCount <= shownBadLines)
+                bad << tr("Line %1: %2").arg(firstNumber + i).arg(line);
+            continue;
+        }
+        *accepted << line;
+    }
+    if (badCount == 0)
+        return true;
+    critical(tr("The file holds lines that are no settings; nothing is sent:\n%1")
+                 .arg(bad.join(QLatin1Char('\n'))));
+    return false;
+}
+
+void frmCncProperties::on_pushButtonConfigRestore_clicked()
+{
+    if (m_restoreFile.isEmpty()) {
+        warning(tr("Please select file to restore from."));
+        return;
+    }
+    QFile file(m_restoreFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        critical(tr("Can't open file:\n") + m_restoreFile);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QTextStream stream(bytes);
+    const QString checkLine = stream.readLine();
+    const QByteArray body = bytes.mid(int(stream.pos()));
+    const QString digest
+        = QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex());
+    qDebug() << "MD5 in file is" << checkLine << "Calculated MD5 is" << digest;
+    if (checkLine != digest) {
+        qDebug() << "MD5 is invalid!";
+        critical(
+            tr("Wrong format or damaged backup file provided, configuration cannot be restored."));
+        return;
+    }
+    QStringList lines;
+    while (!stream.atEnd())
+        lines << stream.readLine();
+    QStringList accepted;
+    if (!settingsLines(lines, 2, &accepted))
+        return;
+    if (accepted.isEmpty()) {
+        qDebug() << "File is empty!";
+        critical(tr("Backup file is empty. Please select another file."));
+        return;
+    }
+    startTransfer(Restoring, accepted);
+}
+
+void frmCncProperties::on_pushButtonConfigReset_clicked()
+{
+    QMessageBox question(QMessageBox::Question, tr("Reset to defaults"),
+        tr("You are going to reset configuration to factory settings, continue?"),
+        QMessageBox::Yes | QMessageBox::No, this);
+    question.button(QMessageBox::Yes)->setText(tr("Yes"));
+    question.button(QMessageBox::No)->setText(tr("No"));
+    if (question.exec() != QMessageBox::Yes)
+        return;
+    const controller::CncInfo *cncInfo = info();
+    if (!cncInfo)
+        return;
+    const std::unique_ptr<Config> defaults(Config::createResetDefaults(*cncInfo));
+    qDebug() << "Reset CNC settings!";
+    startTransfer(Resetting, defaults->toStringList());
+}
+
+void frmCncProperties::on_pushButtonGrblUpload_clicked()
+{
+    if (m_uploadFile.isEmpty()) {
+        warning(tr("Please select file with GRBL settings."));
+        return;
+    }
+    QFile file(m_uploadFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        critical(tr("Can't open file:\n") + m_uploadFile);
+        return;
+    }
+    QTextStream stream(&file);
+    QStringList lines;
+    while (!stream.atEnd())
+        lines << stream.readLine();
+    file.close();
+    QStringList accepted;
+    if (!settingsLines(lines, 1, &accepted))
+        return;
+    if (accepted.isEmpty()) {
+        critical(tr("The file holds no settings. Please select another file."));
+        return;
+    }
+    startTransfer(Uploading, accepted);
+}
+
+void frmCncProperties::startTransfer(ConfigMgmtState state, const QStringList &lines)
+{
+    controller::ControllerSession *session = currentSession();
+    if (!session) {
+        critical(tr("The controller is not connected; nothing is sent."));
+        return;
+    }
+    setWidgetsEnabled(false);
+    m_state = state;
+    m_transferCommands.reset(new QList<controller::command::TCommand>);
+    // A link lost on the way ends the chain without its read: the state
+    // ends here instead.
+    disconnect(m_transferSession);
+    m_transferSession = connect(session, &QObject::destroyed, this, [this] {
+        if (m_state != Restoring && m_state != Resetting && m_state != Uploading)
+            return;
+        m_state = Idle;
+        setWidgetsEnabled(true);
+        critical(tr("The connection to the controller was lost; the operation did not finish."));
+    });
+    QStringList cleaned;
+    for (const QString &line : lines) {
+        if (!line.trimmed().isEmpty())
+            cleaned << line.trimmed();
+    }
+    m_transferLines = cleaned.size();
+    commandsApplyChain(cleaned, m_transferCommands);
+}
+
+void frmCncProperties::endTransfer(Config *)
+{
+    disconnect(m_transferSession);
+    const ConfigMgmtState state = std::exchange(m_state, Idle);
+    QStringList refused;
+    if (m_transferCommands) {
+        for (const controller::command::TCommand &command : qAsConst(*m_transferCommands)) {
+            if (command && command->isError())
+                refused << QStringLiteral("%1: %2").arg(command->text(), command->responseText());
+        }
+    }
+    m_transferCommands.reset();
+    setWidgetsEnabled(true);
+    updateRanges();
+    reloadPages();
+    if (state != Uploading) {
+        if (WorkProfileManager *profiles = WorkProfileManager::instance())
+            profiles->updateBaseProfileFromConfig();
+    }
+    if (!refused.isEmpty()) {
+        critical(
+            tr("The controller refused these settings:\n%1").arg(refused.join(QLatin1Char('\n'))));
+        return;
+    }
+    switch (state) {
+    case Restoring:
+        information(tr("Configuration is restored from:\n") + m_restoreFile);
+        break;
+    case Resetting:
+        information(tr("Configuration is reset to defaults."));
+        break;
+    default:
+        information(tr("GRBL settings are restored from:\n") + m_uploadFile);
+        break;
+    }
 }

@@ -3,15 +3,20 @@
 #include <QDialog>
 #include <QMap>
 #include <QSet>
+#include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
 
 class AxesWidget;
 class AxesWidgetSet;
+class MainStates;
 class QAbstractButton;
+class QLabel;
+template <class T> class SettingsAttribute;
 
 namespace controller {
 class CncDataProxyProvider;
@@ -20,6 +25,10 @@ class CncInfo;
 
 namespace controller::config {
 class Config;
+}
+
+namespace controller::command {
+class Command;
 }
 
 namespace Ui {
@@ -56,7 +65,10 @@ public:
     // Sends the lines one by one, 50 ms apart, the first 50 ms from now,
     // then reads the settings again. The chain belongs to the session: it
     // stops when the link goes.
-    static void commandsApplyChain(const QStringList &lines);
+    // Each command sent joins sent, when given, so its answer can be looked
+    // at once the read after the last line ended.
+    static void commandsApplyChain(const QStringList &lines,
+        const QSharedPointer<QList<QSharedPointer<controller::command::Command>>> &sent = {});
 
     ConfigMgmtState mgmtState() const { return m_state; }
     void setWidgetsEnabled(bool enabled);
@@ -82,6 +94,12 @@ private Q_SLOTS:
     void on_btn_unlock_clicked();
     void on_checkBoxParkingEnable_stateChanged(int state);
     void on_comboBoxParkingAxis_currentIndexChanged(int index);
+    void on_pushButtonConfigBackup_clicked();
+    void on_pushButtonConfigBrowse_clicked();
+    void on_pushButtonConfigRestore_clicked();
+    void on_pushButtonConfigReset_clicked();
+    void on_pushButtonGrblBrowse_clicked();
+    void on_pushButtonGrblUpload_clicked();
 
 private:
     enum Encoding { Flag, Bits, Index, Real, Whole };
@@ -142,6 +160,27 @@ private:
     void updateBaseline();
     void keepUntouched(controller::config::Config *working);
 
+    // Configuration management.
+    bool saveConfigToFile(const QStringList &lines);
+    void onProtectionTimeout();
+    // The file dialog's choice, empty when cancelled.
+    QString chooseFile(const QString &caption, const QString &filter, const QString &folder,
+        bool save, const QString &preselected = QString());
+    // A file to restore or upload: path and label take the choice, the
+    // folder setting its folder.
+    void chooseSource(const QString &filter, SettingsAttribute<QString> MainStates::*folder,
+        QString *path, QLabel *label);
+    // Settings lines of a file, numbered from firstNumber; false, with a box
+    // naming the first lines that are no settings, when any is not one.
+    bool settingsLines(const QStringList &lines, int firstNumber, QStringList *accepted);
+    // Sends the lines in the state, which ends with the read after them, or
+    // at once when the session goes first.
+    void startTransfer(ConfigMgmtState state, const QStringList &lines);
+    void endTransfer(controller::config::Config *config);
+    void information(const QString &text);
+    void critical(const QString &text);
+    void warning(const QString &text);
+
     const controller::config::Config *controllerConfig() const;
     const controller::CncInfo *info() const;
 
@@ -158,5 +197,9 @@ private:
     QMap<int, QString> m_baseline;
     bool m_quiet = false;
     QMetaObject::Connection m_baselineFollow;
+    QTimer m_protectionTimer;
+    QSharedPointer<QList<QSharedPointer<controller::command::Command>>> m_transferCommands;
+    QMetaObject::Connection m_transferSession;
+    int m_transferLines = 0;
     QSet<QString> m_reportedFailures;
 };

@@ -5,6 +5,8 @@
 #include "controller/config/configkeys.h"
 #include "services/workprofilemanager.h"
 #include "settings/database/workprofilesettings.h"
+#include "settings/mainsettings.h"
+#include "support/filesizelimit.h"
 #include "support/modalanswers.h"
 #include "ui/cncproperties/frmcncproperties.h"
 #include "ui/settings/securitymanager.h"
@@ -15,6 +17,8 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -23,6 +27,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -96,6 +101,13 @@ class tst_FrmCncProperties : public QObject
     {
         mainWindow()->findChild<QAction *>(QStringLiteral("action_Properties"))->trigger();
         m_dialog = frmCncProperties::instance();
+        // Window-modal, the dialog itself would be the first modal window the
+        // answers of a case meet: shown again without.
+        if (m_dialog) {
+            m_dialog->hide();
+            m_dialog->setWindowModality(Qt::NonModal);
+            m_dialog->show();
+        }
         // A read asked for while another runs is made after it: both done.
         if (!m_dialog || !QTest::qWaitFor([this] {
                 return m_dialog->mgmtState() == frmCncProperties::Idle
@@ -148,6 +160,50 @@ class tst_FrmCncProperties : public QObject
         const QList<QByteArray> lines = m_board->linesUntilMarker();
         return lines.mid(0, lines.indexOf(marker));
     }
+    // Line k of the chain came no earlier than 50 k ms after the click,
+    // less 5 ms for the clocks.
+    bool spacedFromTheClick(const QList<QByteArray> &chain) const
+    {
+        for (int k = 1; k <= chain.size(); ++k) {
+            qint64 at = -1;
+            for (const auto &timed : m_timed) {
+                if (timed.first == chain.at(k - 1)) {
+                    at = timed.second;
+                    break;
+                }
+            }
+            if (at < 50 * k - 5) {
+                qWarning() << "Line" << k << chain.at(k - 1) << "came after" << at << "ms";
+                return false;
+            }
+        }
+        return true;
+    }
+    void press(const char *button) { click(find<QPushButton>(button)); }
+    static bool write(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+    }
+    // Chooses the file for a restore or an upload.
+    void browse(const char *button, const QString &path)
+    {
+        support::ModalAnswers answers({ support::choose(path) });
+        QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton);
+    }
+    bool buttonsEnabled() const
+    {
+        return find<QPushButton>("pushButtonConfigBackup")->isEnabled()
+            && find<QDialogButtonBox>("buttonBoxOkCancel")
+                   ->button(QDialogButtonBox::Ok)
+                   ->isEnabled();
+    }
+
     void closeDialog()
     {
         if (m_dialog)
@@ -200,10 +256,7 @@ private Q_SLOTS:
         QCOMPARE(chainLines(), (QList<QByteArray> { "$6=1", "$20=1", "$111=700.000000", "$$" }));
         QCOMPARE(before.count(), 1);
         QTRY_VERIFY(!m_dialog);
-        for (int k = 1; k <= 3; ++k)
-            QVERIFY2(m_timed.at(k - 1).second >= 50 * k - 5,
-                qPrintable(
-                    QStringLiteral("line %1 after %2 ms").arg(k).arg(m_timed.at(k - 1).second)));
+        QVERIFY(spacedFromTheClick({ "$6=1", "$20=1", "$111=700.000000" }));
     }
 
     // A receiver of the difference decides what goes out.
@@ -446,6 +499,167 @@ private Q_SLOTS:
                 shown << row;
         }
         QCOMPARE(shown, rows);
+    }
+
+    // The backup holds what the board reported, under its digest; a write
+    // that fails keeps the old file and says so.
+    void backupWritesTheReportedSettings()
+    {
+        QVERIFY(connectBoard({ "$0=10", "$1=25" }));
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("cnc_backup.bkp"));
+        QVERIFY(openDialog());
+        MainSettings *settings = Managers::mainSettings();
+        QSignalSpy folderChanges(settings->lastFolderCreateBackup.events(), &AttrEvents::changed);
+        {
+            support::ModalAnswers answers(
+                { support::choose(path), support::press(QMessageBox::Ok) });
+            press("pushButtonConfigBackup");
+            QTRY_COMPARE(answers.texts.size(), 2);
+            QCOMPARE(answers.texts.at(1), QStringLiteral("Configuration is saved to:\n") + path);
+        }
+        const QByteArray expected = "d18491804b4e35f1ab5d37ed5dccba4d\r\n$0=10\r\n$1=25\r\n";
+        QCOMPARE(read(path), expected);
+        QCOMPARE(settings->lastFolderCreateBackup.value(), folder.path());
+        QCOMPARE(folderChanges.count(), 1);
+        QTRY_VERIFY(buttonsEnabled());
+
+        // The file dialog may ask before it replaces the file.
+        const QString failed = QStringLiteral("Can't open file:\n") + path;
+        {
+            support::FileSizeLimit limit(20);
+            support::ModalAnswers answers({ support::choose(path), support::press(QMessageBox::Yes),
+                support::press(QMessageBox::Ok) });
+            press("pushButtonConfigBackup");
+            QTRY_VERIFY2(
+                answers.texts.contains(failed), qPrintable(answers.texts.join(QLatin1Char('|'))));
+        }
+        QCOMPARE(read(path), expected);
+        // The same folder again is no change.
+        QCOMPARE(folderChanges.count(), 1);
+        QTRY_VERIFY(buttonsEnabled());
+    }
+
+    // A backup restored or a settings file uploaded: its lines, then the
+    // read; a backup whose bytes changed, or a file holding anything but
+    // settings, sends nothing.
+    void fileTransfers_data()
+    {
+        const QByteArray digest = "d18491804b4e35f1ab5d37ed5dccba4d";
+        const QByteArray body = "$0=10\r\n$1=25\r\n";
+        const QString damaged = QStringLiteral(
+            "Wrong format or damaged backup file provided, configuration cannot be restored.");
+        QTest::addColumn<bool>("restore");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QList<QByteArray>>("sent");
+        QTest::newRow("backup") << true << digest + "\r\n" + body
+                                << QStringLiteral("Configuration is restored from:\n%1")
+                                << QList<QByteArray> { "$0=10", "$1=25", "$$" };
+        QTest::newRow("upper-case digest")
+            << true << digest.toUpper() + "\r\n" + body << damaged << QList<QByteArray>();
+        QTest::newRow("line feeds") << true << digest + "\n$0=10\n$1=25\n"
+                                    << damaged << QList<QByteArray>();
+        QTest::newRow("value edited") << true << digest + "\r\n$0=10\r\n$1=26\r\n"
+                                      << damaged << QList<QByteArray>();
+        QTest::newRow("check line only")
+            << true << QByteArray("d41d8cd98f00b204e9800998ecf8427e\r\n")
+            << QStringLiteral("Backup file is empty. Please select another file.")
+            << QList<QByteArray>();
+        QTest::newRow("settings file") << false << QByteArray("  $1=25\n\n$2=3  \n")
+                                       << QStringLiteral("GRBL settings are restored from:\n%1")
+                                       << QList<QByteArray> { "$1=25", "$2=3", "$$" };
+        QTest::newRow("a move on line 2") << false << QByteArray("$1=25\nG0X10\n$2=3\n")
+                                          << QStringLiteral("Line 2: G0X10") << QList<QByteArray>();
+    }
+    void fileTransfers()
+    {
+        QFETCH(bool, restore);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, box);
+        QFETCH(QList<QByteArray>, sent);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("settings.file"));
+        QVERIFY(write(path, file));
+        QVERIFY(openDialog());
+        browse(restore ? "pushButtonConfigBrowse" : "pushButtonGrblBrowse", path);
+        QVERIFY(find<QLabel>(
+            restore ? "labelConfigRestoreSelectedFileName" : "labelGrblSelectedFileName")
+                    ->text()
+                    .contains(path));
+        support::ModalAnswers answers({ support::press(QMessageBox::Ok) });
+        press(restore ? "pushButtonConfigRestore" : "pushButtonGrblUpload");
+        QTRY_COMPARE(answers.texts.size(), 1);
+        const QString shown = box.contains(QLatin1String("%1")) ? box.arg(path) : box;
+        QVERIFY2(answers.texts.first().contains(shown), qPrintable(answers.texts.first()));
+        if (sent.isEmpty())
+            QCOMPARE(linesBeforeNextChain().join(' '), QByteArray());
+        else
+            QCOMPARE(m_board->linesUntilMarker(), sent);
+        QTRY_VERIFY(buttonsEnabled());
+    }
+
+    // What the board refuses in a restore is named instead of the success.
+    void restoreNamesRefusedLines()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("settings.bkp"));
+        QVERIFY(write(path, "d18491804b4e35f1ab5d37ed5dccba4d\r\n$0=10\r\n$1=25\r\n"));
+        m_board->script.answers.insert("$1=25", { "error:3" });
+        QVERIFY(openDialog());
+        browse("pushButtonConfigBrowse", path);
+        // The station's own box of the error comes first.
+        support::ModalAnswers answers(
+            { support::press(QMessageBox::Ok), support::press(QMessageBox::Ok) });
+        press("pushButtonConfigRestore");
+        QTRY_COMPARE(answers.texts.size(), 2);
+        m_board->script.answers.remove("$1=25");
+        QVERIFY2(answers.texts.last().contains(QStringLiteral("$1=25: error:3")),
+            qPrintable(answers.texts.last()));
+        QVERIFY(!answers.texts.last().contains(QStringLiteral("restored from")));
+        m_board->linesUntilMarker();
+    }
+
+    // Yes sends the board's reset defaults, 50 ms apart, then reads; No
+    // sends nothing.
+    void resetToDefaults()
+    {
+        QVERIFY(openDialog());
+        support::ModalAnswers no({ support::press(QMessageBox::No) });
+        press("pushButtonConfigReset");
+        QTRY_COMPARE(no.texts.size(), 1);
+        QCOMPARE(linesBeforeNextChain().join(' '), QByteArray());
+
+        const std::unique_ptr<Config> defaults(Config::createResetDefaults(*Managers::cncInfo()));
+        QList<QByteArray> expected;
+        for (const QString &line : defaults->toStringList())
+            expected << line.toLatin1();
+        QVERIFY(!defaults->contains(ConfigKeys::MAIN_CONTROL_CHANNEL));
+        support::ModalAnswers yes(
+            { support::press(QMessageBox::Yes), support::press(QMessageBox::Ok) });
+        press("pushButtonConfigReset");
+        QTRY_COMPARE_WITH_TIMEOUT(yes.texts.size(), 2, 30000);
+        QCOMPARE(yes.texts.at(1), QStringLiteral("Configuration is reset to defaults."));
+        QCOMPARE(
+            m_board->linesUntilMarker().join(' '), (QList<QByteArray>(expected) << "$$").join(' '));
+        QVERIFY(spacedFromTheClick(expected));
+    }
+
+    // A board silent on "$$": the backup gives up after 5 s.
+    void backupTimesOut()
+    {
+        QVERIFY(openDialog());
+        m_board->script.silence("$$");
+        QTemporaryDir folder;
+        support::ModalAnswers answers({ support::choose(folder.filePath(QStringLiteral("b.bkp"))),
+            support::press(QMessageBox::Ok) });
+        press("pushButtonConfigBackup");
+        QTRY_COMPARE_WITH_TIMEOUT(answers.texts.size(), 2, 15000);
+        QCOMPARE(answers.texts.at(1),
+            QStringLiteral("Backup configuration error. Please repeat the operation."));
+        QTRY_VERIFY(buttonsEnabled());
+        QCOMPARE(m_dialog->mgmtState(), frmCncProperties::Idle);
+        QVERIFY(connectBoard(boardSettings()));
     }
 
     // Shown without a board, the dialog goes at once.
