@@ -402,7 +402,7 @@ void frmMain::placeCornerWidget(bool portrait)
 
 void frmMain::openSettingsDialog(const QUuid &macro)
 {
-    auto *dialog = new frmSettings(this);
+    auto *dialog = new frmSettings(this, mainExecutor());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->showMacro(macro);
     connect(dialog, &QDialog::finished, this, [this](int result) {

@@ -1,15 +1,30 @@
+#include "app/application.h"
 #include "app/managers.h"
 #include "controller/axes.h"
 #include "controller/controller.h"
+#include "gcode/programdata.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programwithdata.h"
 #include "gui/colorpicker.h"
+#include "gui/themefolder.h"
+#include "gui/thememanager.h"
 #include "logger/logger.h"
 #include "logger/logrecord.h"
 #include "logger/logsemitter.h"
+#include "machine/imainexecutor.h"
+#include "scripting/macromanager.h"
 #include "services/advancedmode.h"
+#include "services/livedatabase.h"
 #include "services/mainproviderinheritable.h"
 #include "services/nodetestboard.h"
+#include "settings/database/settingsbase.h"
 #include "settings/database/theme.h"
 #include "settings/mainsettings.h"
+#include "settings/records/macroaction.h"
+#include "support/filesizelimit.h"
+#include "support/modalanswers.h"
+#include "support/testfiles.h"
+#include "ui/mainwindow/frmmain.h"
 #include "ui/settings/connectionsettingspage.h"
 #include "ui/settings/frmsettings.h"
 #include "ui/settings/gantrymachinesettings.h"
@@ -19,19 +34,25 @@
 #include "ui/settings/settingsformprobe.h"
 
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -44,6 +65,15 @@ using settingsform::shown;
 namespace {
 
 const QString themeTitle = QStringLiteral("Dark Teal");
+// A second theme with a sheet of its own, for the previews.
+const QString roseTitle = QStringLiteral("Rose");
+const QByteArray roseSheet = "QWidget { color: #a01050; }\n";
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 // Settings of their own, loaded from a "settings.ini" of the given text in
 // the application folder, which the dialogs edit while the object lives.
@@ -143,6 +173,18 @@ private Q_SLOTS:
     void initTestCase();
 
     void formHoldsEveryBoundControl();
+    void categoryRowsShowTheirPages();
+    void closingWithoutOkTakesBackThePreviews_data();
+    void closingWithoutOkTakesBackThePreviews();
+    void fontSizePreviewsOnlyWholeSizes();
+    void defaultsLoadOnlyOnYes_data();
+    void defaultsLoadOnlyOnYes();
+    void commandsFollowTheMachineKind();
+    void backupCopiesOneControllersRows();
+    void failedBackupKeepsTheEarlierFile();
+    void backupRefusesTheMachineDatabase();
+    void unidentifiedControllerHidesItsWidgets();
+    void showMacroOpensTheMacrosPageAtIt();
     void acceptWithoutEditsChangesNothing_data();
     void acceptWithoutEditsChangesNothing();
     void valuesCrossAsTheirControlsHoldThem_data();
@@ -159,16 +201,25 @@ private Q_SLOTS:
     void connectionPageListsPortsAndTakesTypedRates();
     void connectionAcceptedReachesTheStation();
     void logLevelAcceptedReachesTheLogger();
+    // Last: it leaves the station connected to a board that is gone.
+    void keyboardControlLockedWhileAProgramRuns();
 };
 
 void TestSettingsDialog::initTestCase()
 {
-    QTRY_VERIFY(Managers::mainSettings());
+    // The station as it runs: its managers and window are made once the
+    // event loop runs.
+    QTRY_VERIFY_WITH_TIMEOUT(!Application::instance()->isInitializing(), 20000);
+    QVERIFY(Managers::mainSettings());
+    // The look as the shown station has it, which the previews change.
+    ThemeManager::instance()->refresh();
     // One installed theme, named as the default setting.
     const QString folder = themesDirectory() + QStringLiteral("darkteal");
     QVERIFY(QDir().mkpath(folder));
     QSettings theme(folder + QStringLiteral("/settings.ini"), QSettings::IniFormat);
     theme.setValue(QStringLiteral("title"), themeTitle);
+    QVERIFY(support::writeThemeFolder(
+        QStringLiteral("rose"), QStringLiteral("title=") + roseTitle, roseSheet));
 }
 
 void TestSettingsDialog::formHoldsEveryBoundControl()
@@ -177,7 +228,7 @@ void TestSettingsDialog::formHoldsEveryBoundControl()
     const QPointer<frmSettings> dialog = openDialog();
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Settings"));
     QCOMPARE(dialog->binders().size(), 69);
-    QCOMPARE(static_cast<SettingsAdapterBase *>(dialog.data())->children().size(), 3);
+    QCOMPARE(static_cast<SettingsAdapterBase *>(dialog.data())->children().size(), 4);
 
     // The categories are the pages' group boxes; the first page is shown.
     const auto *categories = control<QListWidget>(dialog, "listCategories");
@@ -185,10 +236,12 @@ void TestSettingsDialog::formHoldsEveryBoundControl()
     for (int row = 0; row < categories->count(); ++row)
         titles << categories->item(row)->text();
     QCOMPARE(titles,
-        QStringList({ "Connection", "Sender", "Machine information", "Syslog", "Control",
-            "Heightmap", "Parser", "Visualizer", "Tool models", "Console", "Panels", "Appearance",
-            "Colors", "Keyboard control" }));
+        QStringList({ "Connection", "Sender", "Machine information", "Syslog", "Z Probe", "Control",
+            "Macros", "Macro calls", "Background tasks", "Heightmap", "Parser", "Visualizer",
+            "Tool models", "Console", "Panels", "Appearance", "Colors", "Keyboard control",
+            "Security", "Settings backup" }));
     QCOMPARE(control<QStackedWidget>(dialog, "stackedWidget")->currentIndex(), 0);
+    QVERIFY(categories->item(0)->isSelected());
 
     // Every colour group holds its pickers, found in the order they were made.
     QStringList pickers;
@@ -202,11 +255,13 @@ void TestSettingsDialog::formHoldsEveryBoundControl()
     // The whole-number combos take 1 to 999 only.
     for (const char *name : { "cboFps", "cboFontSize", "cboFontSizeCoordinates" }) {
         QComboBox *box = control<QComboBox>(dialog, name);
+        // Without the previews, each of which styles the whole station anew.
+        const QSignalBlocker quiet(box);
         QCOMPARE(box->inputMethodHints(), Qt::ImhDigitsOnly);
         typeInto(box, QStringLiteral("1234a"));
         QCOMPARE(box->currentText(), QStringLiteral("123"));
     }
-    QCOMPARE(items(control<QComboBox>(dialog, "cboTheme")), QStringList { themeTitle });
+    QCOMPARE(items(control<QComboBox>(dialog, "cboTheme")), QStringList({ themeTitle, roseTitle }));
     QCOMPARE(
         control<QComboBox>(dialog, "cboTheme")->itemData(0).value<Theme>().title(), themeTitle);
 
@@ -215,6 +270,412 @@ void TestSettingsDialog::formHoldsEveryBoundControl()
     QTest::mouseClick(raster, Qt::LeftButton);
     QVERIFY(raster->isChecked());
     QVERIFY(!control<QRadioButton>(dialog, "radDrawModeVectors")->isChecked());
+    delete dialog;
+}
+
+// Row i shows page i, whose first group box named the row.
+void TestSettingsDialog::categoryRowsShowTheirPages()
+{
+    const StoredSettings settings;
+    const QPointer<frmSettings> dialog = openDialog();
+    auto *categories = control<QListWidget>(dialog, "listCategories");
+    auto *stack = control<QStackedWidget>(dialog, "stackedWidget");
+    QCOMPARE(categories->count(), stack->count());
+    for (int row = categories->count() - 1; row >= 0; --row) {
+        QListWidgetItem *item = categories->item(row);
+        QTest::mouseClick(
+            categories->viewport(), Qt::LeftButton, {}, categories->visualItemRect(item).center());
+        QCOMPARE(stack->currentIndex(), row);
+        const QString box = item->data(Qt::UserRole).toString();
+        QVERIFY2(stack->currentWidget()->findChild<QGroupBox *>(box), qPrintable(box));
+    }
+    delete dialog;
+}
+
+void TestSettingsDialog::closingWithoutOkTakesBackThePreviews_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("theme");
+    QTest::addColumn<bool>("fonts");
+    // Each preview styles the whole station anew, which is slow: the other
+    // ways to close take one each.
+    QTest::newRow("Cancel") << QStringLiteral("cancel") << true << true;
+    QTest::newRow("Escape") << QStringLiteral("escape") << true << false;
+    QTest::newRow("close button") << QStringLiteral("close") << false << true;
+}
+
+// Through the main window, which writes "settings.ini" after an accepted
+// dialog only.
+void TestSettingsDialog::closingWithoutOkTakesBackThePreviews()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, theme);
+    QFETCH(bool, fonts);
+    MainSettings *application = Managers::mainSettings();
+    application->save();
+    const QByteArray stored = fileBytes(MainSettings::fileName());
+    QVERIFY(!stored.isEmpty());
+    const QString sheet = qApp->styleSheet();
+    const ChangeLog log(application);
+
+    QTRY_VERIFY(Application::instance()->mainWindow());
+    frmMain *window = Application::instance()->mainWindow();
+    QVERIFY(window->findChildren<frmSettings *>().isEmpty());
+    auto *open = window->findChild<QAction *>(QStringLiteral("actServiceSettings"));
+    QVERIFY(open);
+    open->trigger();
+    QPointer<frmSettings> dialog = window->findChild<frmSettings *>();
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isVisible());
+
+    if (theme) {
+        auto *themes = control<QComboBox>(dialog, "cboTheme");
+        themes->setCurrentIndex(themes->findText(roseTitle));
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("#a01050")));
+    }
+    if (fonts) {
+        auto *family = control<QComboBox>(dialog, "cboFontFamily");
+        const int other = family->currentIndex() == 0 ? 1 : 0;
+        QVERIFY(other < family->count());
+        family->setCurrentIndex(other);
+        QVERIFY(qApp->styleSheet().contains(family->currentText()));
+    }
+    if (theme && fonts) {
+        auto *size = control<QComboBox>(dialog, "cboFontSize");
+        size->setCurrentText(QStringLiteral("17"));
+        QVERIFY(qApp->styleSheet().contains(QStringLiteral("font-size: 17pt")));
+    }
+
+    if (how == QLatin1String("cancel"))
+        click(dialog, "cmdCancel");
+    else if (how == QLatin1String("escape"))
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        QVERIFY(dialog->close());
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(qApp->styleSheet(), sheet);
+    QCOMPARE(log.keys, QStringList());
+    QCOMPARE(fileBytes(MainSettings::fileName()), stored);
+}
+
+// Each acceptable text applies at once; what is not yet a size leaves the
+// last one in effect and is never stored.
+void TestSettingsDialog::fontSizePreviewsOnlyWholeSizes()
+{
+    ThemeManager *themes = ThemeManager::instance();
+    QVERIFY(themes);
+    const auto restore = qScopeGuard([themes] {
+        themes->setFontSize(QString::number(Managers::mainSettings()->fontSize.value()), true);
+    });
+    const StoredSettings settings("[General]\nfontSize=10\n");
+    QPointer<frmSettings> dialog = openDialog();
+    auto *size = control<QComboBox>(dialog, "cboFontSize");
+    QVERIFY(qApp->styleSheet().contains(QStringLiteral("* { font-size: 10pt }")));
+    size->lineEdit()->selectAll();
+    QTest::keyClick(size->lineEdit(), Qt::Key_1);
+    QVERIFY(qApp->styleSheet().contains(QStringLiteral("* { font-size: 1pt }")));
+    QTest::keyClick(size->lineEdit(), Qt::Key_2);
+    QVERIFY(qApp->styleSheet().contains(QStringLiteral("* { font-size: 12pt }")));
+    click(dialog, "cmdOK");
+    QCOMPARE(settings->fontSize.value(), 12);
+
+    dialog = openDialog();
+    size = control<QComboBox>(dialog, "cboFontSize");
+    size->lineEdit()->selectAll();
+    QTest::keyClick(size->lineEdit(), Qt::Key_Backspace);
+    QCOMPARE(size->currentText(), QString());
+    QVERIFY(qApp->styleSheet().contains(QStringLiteral("* { font-size: 12pt }")));
+    QVERIFY(!qApp->styleSheet().contains(QStringLiteral("font-size: pt")));
+    click(dialog, "cmdOK");
+    QCOMPARE(settings->fontSize.value(), 12);
+}
+
+void TestSettingsDialog::defaultsLoadOnlyOnYes_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::addColumn<bool>("accept");
+    QTest::addColumn<bool>("defaults");
+    QTest::newRow("No") << QList<int> { QMessageBox::No } << true << false;
+    QTest::newRow("Cancel") << QList<int> { QMessageBox::Cancel } << true << false;
+    QTest::newRow("Yes, then Cancel") << QList<int> { QMessageBox::Yes } << false << false;
+    QTest::newRow("Yes, then OK") << QList<int> { QMessageBox::Yes } << true << true;
+}
+
+// The values the dialog moves itself are not reset: the task macros and
+// the four commands keep what the dialog shows.
+void TestSettingsDialog::defaultsLoadOnlyOnYes()
+{
+    QFETCH(QList<int>, answers);
+    QFETCH(bool, accept);
+    QFETCH(bool, defaults);
+    const QList<MacroAction *> macros = Managers::macroManager()->macros();
+    QVERIFY(!macros.isEmpty());
+    const QString macro = macros.first()->id().toString();
+    // The look stays as the station has it: each change of it styles the
+    // whole station anew, which is slow.
+    QByteArray ini;
+    for (const QByteArray &line : fittingIni().split('\n')) {
+        if (!line.startsWith("theme=") && !line.startsWith("font"))
+            ini += line + '\n';
+    }
+    const StoredSettings settings(ini + "[General]\nmacroBefore=" + macro.toUtf8()
+        + "\nmacroAfter=" + macro.toUtf8()
+        + "\nsafePositionCommand=G53G0Z-1\nsafePositionLatheCommand=G53G0X-1\n"
+          "axisReturnCommand=G0X1Y1\naxisReturnLatheCommand=G0X1Z1\n");
+    MainSettings before;
+    before.assign(*settings.get());
+    const MainSettings fresh;
+    QPointer<frmSettings> dialog = openDialog();
+    {
+        QList<support::ModalAnswers::Handler> handlers;
+        for (int answer : answers)
+            handlers << support::press(QMessageBox::StandardButton(answer));
+        support::ModalAnswers boxes(handlers);
+        click(dialog, "cmdDefaults");
+        QCOMPARE(boxes.texts, QStringList { "Reset settings to default values?" });
+    }
+    click(dialog, accept ? "cmdOK" : "cmdCancel");
+
+    const QStringList kept { "macroBefore", "macroAfter", "safePositionCommand",
+        "safePositionLatheCommand", "axisReturnCommand", "axisReturnLatheCommand" };
+    const QList<Attribute *> now = settings->children();
+    const QList<Attribute *> stored = before.children();
+    const QList<Attribute *> defaultValues = fresh.children();
+    QStringList changed;
+    QStringList notDefault;
+    for (int i = 0; i < now.size(); ++i) {
+        const auto *saved = dynamic_cast<SavedAttribute *>(now.at(i));
+        const QString key = saved ? saved->persistKey() : QString::number(i);
+        if (!now.at(i)->equals(*stored.at(i)))
+            changed << key;
+        if (!now.at(i)->equals(*defaultValues.at(i)))
+            notDefault << key;
+    }
+    if (!defaults) {
+        QCOMPARE(changed, QStringList());
+        return;
+    }
+    for (const QString &key : kept) {
+        QVERIFY2(!changed.contains(key), qPrintable(key));
+        QVERIFY2(notDefault.contains(key), qPrintable(key));
+    }
+    // Every key the stored file set, and the dialog binds, is back at its
+    // default value.
+    QSettings file(MainSettings::fileName(), QSettings::IniFormat);
+    QStringList boundKeys = file.allKeys();
+    for (const QString &key : kept)
+        boundKeys.removeAll(key);
+    // The lathe's axes are the machine page's own, stored for the kind it
+    // shows: the default gantry.
+    boundKeys.removeAll(QStringLiteral("latheShowAxis"));
+    QStringList left;
+    for (const QString &key : qAsConst(boundKeys)) {
+        if (notDefault.contains(key.section('/', -1)))
+            left << key;
+    }
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+}
+
+void TestSettingsDialog::commandsFollowTheMachineKind()
+{
+    const StoredSettings settings(
+        "[General]\nmachineType=0\n"
+        "safePositionCommand=G53G0Z-1\nsafePositionLatheCommand=G53G0X-1\n"
+        "axisReturnCommand=G0X1Y1\naxisReturnLatheCommand=G0X1Z1\n");
+    const QPointer<frmSettings> dialog = openDialog();
+    auto *safe = control<QLineEdit>(dialog, "txtSafeCommand");
+    QCOMPARE(safe->text(), QStringLiteral("G53G0Z-1"));
+    QCOMPARE(shown(control(dialog, "txtAxisReturnCommand")), QStringLiteral("G0X1Y1"));
+    QCOMPARE(control<QLabel>(dialog, "lbl_moveToZero")->text(),
+        QStringLiteral("Move to working X=0,Y=0:"));
+
+    safe->setText(QStringLiteral("typed before"));
+    control<QComboBox>(dialog, "cboMachineType")->setCurrentIndex(1);
+    QCOMPARE(safe->text(), QStringLiteral("G53G0X-1"));
+    QCOMPARE(shown(control(dialog, "txtAxisReturnCommand")), QStringLiteral("G0X1Z1"));
+    QCOMPARE(control<QLabel>(dialog, "lbl_moveToZero")->text(),
+        QStringLiteral("Move to working X=0,Z=0:"));
+    safe->setText(QStringLiteral("G53G0X-2"));
+    click(dialog, "cmdOK");
+    QCOMPARE(settings->machineType.value(), machine::Lathe);
+    QCOMPARE(settings->safePositionLatheCommand.value(), QStringLiteral("G53G0X-2"));
+    QCOMPARE(settings->safePositionCommand.value(), QStringLiteral("G53G0Z-1"));
+    QCOMPARE(settings->axisReturnLatheCommand.value(), QStringLiteral("G0X1Z1"));
+}
+
+namespace {
+
+// Controllers 5 and 6, each with a macro of its own.
+void insertTwoControllers()
+{
+    Sql sql;
+    sql.exec(QStringLiteral(
+        "INSERT OR REPLACE INTO controllers (id, board_serial) VALUES (5, 'five'), (6, 'six')"));
+    sql.exec(QStringLiteral("DELETE FROM macros WHERE name IN ('of five', 'of six')"));
+    sql.exec(QStringLiteral("INSERT INTO macros (controller_id, uuid, name, script) VALUES "
+                            "(5, '%1', 'of five', 'a'), (6, '%2', 'of six', 'b')")
+                 .arg(QUuid::createUuid().toString(), QUuid::createUuid().toString()));
+}
+
+// Backs the controller up into the path through the dialog's button; the
+// texts of the boxes met after the file dialog.
+QStringList backUp(frmSettings *dialog, int controllerId, const QString &path)
+{
+    auto *controllers = control<QComboBox>(dialog, "cb_controllers");
+    controllers->setCurrentIndex(controllers->findData(controllerId));
+    // The file dialog asks before it names an existing file.
+    const bool exists = QFile::exists(path);
+    QList<support::ModalAnswers::Handler> handlers { support::choose(path) };
+    if (exists)
+        handlers << support::press(QMessageBox::Yes);
+    handlers << support::press(QMessageBox::Ok);
+    support::ModalAnswers answers(handlers);
+    // The file dialog and the boxes run their own loops: all are answered
+    // when the click returns.
+    click(dialog, "pushButtonControllerBackup");
+    return answers.texts.mid(exists ? 2 : 1);
+}
+
+} // namespace
+
+void TestSettingsDialog::backupCopiesOneControllersRows()
+{
+    insertTwoControllers();
+    const StoredSettings settings;
+    const QPointer<frmSettings> dialog = openDialog();
+    auto *controllers = control<QComboBox>(dialog, "cb_controllers");
+    QVERIFY(items(controllers).contains("five"));
+    QCOMPARE(controllers->itemData(controllers->findText("six")).toInt(), 6);
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("five.db"));
+    QVERIFY(support::writeFile(path, "an earlier backup"));
+    QCOMPARE(backUp(dialog, 5, path), QStringList { "Settings saved to file:\n" + path });
+    Sql copy(path);
+    QCOMPARE(
+        copy.column(QStringLiteral("SELECT name FROM macros WHERE name LIKE 'of %' ORDER BY name")),
+        QStringList { "of five" });
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { "five.db" });
+    delete dialog;
+}
+
+void TestSettingsDialog::failedBackupKeepsTheEarlierFile()
+{
+    insertTwoControllers();
+    const StoredSettings settings;
+    const QPointer<frmSettings> dialog = openDialog();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("five.db"));
+    QVERIFY(support::writeFile(path, "an earlier backup"));
+    QStringList texts;
+    {
+        const support::FileSizeLimit limit(2048);
+        QVERIFY(limit.isActive());
+        texts = backUp(dialog, 5, path);
+    }
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().contains(path) && !texts.first().startsWith("Settings saved"),
+        qPrintable(texts.first()));
+    QCOMPARE(fileBytes(path), QByteArray("an earlier backup"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { "five.db" });
+    delete dialog;
+}
+
+void TestSettingsDialog::backupRefusesTheMachineDatabase()
+{
+    insertTwoControllers();
+    Sql sql;
+    const QString counts = QStringLiteral(
+        "SELECT (SELECT count(*) FROM controllers) || ' ' || (SELECT count(*) FROM macros)");
+    const QString before = sql.value(counts).toString();
+    const StoredSettings settings;
+    const QPointer<frmSettings> dialog = openDialog();
+    const QStringList texts = backUp(dialog, 5, SettingsBase::absolutePath(liveDatabase));
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().contains(liveDatabase) && !texts.first().startsWith("Settings saved"),
+        qPrintable(texts.first()));
+    QCOMPARE(sql.value(counts).toString(), before);
+    delete dialog;
+}
+
+void TestSettingsDialog::keyboardControlLockedWhileAProgramRuns()
+{
+    NodeTestBoard board;
+    board.setSettings(
+        { "$22=1", "$30=24000", "$31=0", "$32=0", "$130=300.000", "$131=300.000", "$132=100.000" });
+    QVERIFY(board.connect(true));
+    QVERIFY(board.settleSessionStart());
+    frmMain *window = Application::instance()->mainWindow();
+    ActiveProgramHolder *holder = window->activeProgramHolder();
+    holder->setActiveProgram(nullptr);
+    auto *data = qobject_cast<ProgramData *>(holder->activeProgram()->data());
+    data->unload();
+    data->loadText(QStringLiteral("G1 X1 F100\nM2"));
+
+    IMainExecutor *executor = window->mainExecutor();
+    auto *dialog = new frmSettings(nullptr, executor);
+    auto *keyboard = control<QCheckBox>(dialog, "chkKeyboardControl");
+    QVERIFY(keyboard->isEnabled());
+    // Read once the dialog has had each event: it connected first.
+    bool lockedAtStart = false;
+    bool lockedWhenOpenedDuringTheRun = false;
+    bool done = false;
+    const QMetaObject::Connection started
+        = connect(executor->events(), &MainExecutorEvents::executionStarted, this, [&] {
+              lockedAtStart = !keyboard->isEnabled();
+              frmSettings second(nullptr, executor);
+              lockedWhenOpenedDuringTheRun
+                  = !control<QCheckBox>(&second, "chkKeyboardControl")->isEnabled();
+          });
+    const QMetaObject::Connection ended = connect(
+        executor->events(), &MainExecutorEvents::executionDone, this, [&done] { done = true; });
+    executor->start();
+    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    disconnect(started);
+    disconnect(ended);
+    QVERIFY(board.peer.lineTexts().contains("G1 X1 F100"));
+    QVERIFY(lockedAtStart);
+    QVERIFY(lockedWhenOpenedDuringTheRun);
+    QVERIFY(keyboard->isEnabled());
+    delete dialog;
+}
+
+void TestSettingsDialog::showMacroOpensTheMacrosPageAtIt()
+{
+    const StoredSettings settings;
+    const QPointer<frmSettings> dialog = openDialog();
+    auto *tabs = control(dialog, "pageMacros")->findChild<QTabWidget *>();
+    // The operator's macros, on the first tab; the other tabs have tables
+    // of that name too.
+    const auto *table = tabs->widget(0)->findChild<QAbstractItemView *>("tableMacros");
+    QVERIFY(table);
+    // The last macro the page lists, far from the first row.
+    const int listed = table->model()->rowCount();
+    QVERIFY(listed > 1);
+    const QString id = table->model()->index(listed - 1, 0).data().toString();
+    dialog->showMacro(QUuid(id));
+    auto *categories = control<QListWidget>(dialog, "listCategories");
+    QCOMPARE(categories->currentItem()->text(), QStringLiteral("Macros"));
+    QCOMPARE(control<QStackedWidget>(dialog, "stackedWidget")->currentWidget(),
+        control(dialog, "pageMacros"));
+    QCOMPARE(tabs->tabText(tabs->currentIndex()), QStringLiteral("Common"));
+    // The row's shown cells: the id column may be hidden.
+    QSet<int> rows;
+    for (const QModelIndex &cell : table->selectionModel()->selectedIndexes())
+        rows << cell.row();
+    QCOMPARE(rows, QSet<int> { listed - 1 });
+    delete dialog;
+}
+
+void TestSettingsDialog::unidentifiedControllerHidesItsWidgets()
+{
+    const StoredSettings settings;
+    const QPointer<frmSettings> dialog = openDialog();
+    for (const char *name : { "chkAdvancedMode", "w_tanBlade", "lbl_tabBladeColor",
+             "clpTanBladeColor", "w_plasma", "sb_plasmaSize", "lbl_PlasmaColor",
+             "clpPlasmaTorchOffColor", "lbl_torchColor", "clpPlasmaTorchOnColor" })
+        QVERIFY2(control(dialog, name)->isHidden(), name);
+    QVERIFY(!control(dialog, "w_laser")->isHidden());
     delete dialog;
 }
 
