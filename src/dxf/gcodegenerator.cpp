@@ -3,6 +3,8 @@
 #include "generationsettings.h"
 #include "tanbladegcodetool.h"
 
+#include "util/hugepages.h"
+
 #include <QScopeGuard>
 
 #ifdef __GLIBC__
@@ -73,6 +75,8 @@ QString GcodeGenerator::generate(ElementList &elements, const QString &title)
 
     QString program;
     program.reserve(256 + segmentCount * charsPerSegment);
+    // A big drawing's program is a hundred megabytes of fresh memory.
+    adviseHugePages(program.data(), std::size_t(program.capacity()) * sizeof(QChar));
     program += header(title);
     program += setupLine();
     program += m_tool->lift();
