@@ -83,7 +83,7 @@ QString GcodeGenerator::generate(ElementList &elements, const QString &title)
     program += m_tool->resetBladeAngle();
     int deletedSegments = 0;
     for (DxfElement *&element : elements) {
-        program += m_tool->cutElement(element, origin.x(), origin.y());
+        m_tool->appendElement(program, element, origin.x(), origin.y());
         deletedSegments += element->segments().size();
         // Its chords are written: the program grows as they go.
         delete std::exchange(element, nullptr);

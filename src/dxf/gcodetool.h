@@ -26,6 +26,10 @@ public:
     virtual QString cutChain(const SegmentList &segments) = 0;
     // Moves the element's segments by minus the origin, then cuts them.
     virtual QString cutElement(DxfElement *element, double originX, double originY) = 0;
+    // As cutElement, written onto the end of the text: the program of a big
+    // drawing is written in place, without a copy of each element's text.
+    virtual void appendElement(QString &text, DxfElement *element, double originX, double originY)
+        = 0;
     virtual QString finish() = 0;
     virtual QString resetBladeAngle() = 0;
     virtual QString rapidTo(double x, double y) = 0;

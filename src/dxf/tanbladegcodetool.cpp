@@ -189,6 +189,14 @@ QString TanBladeGcodeTool::cutChain(const SegmentList &segments)
     // With the turns and lifts between them, chords take about this much
     // text each.
     text.reserve(segments.size() * 64);
+    appendChain(text, segments);
+    return text;
+}
+
+void TanBladeGcodeTool::appendChain(QString &text, const SegmentList &segments)
+{
+    if (segments.isEmpty())
+        return;
     const QPointF first = segments.first().start();
     if (!isAt(first))
         text += rapidTo(first.x(), first.y());
@@ -205,16 +213,24 @@ QString TanBladeGcodeTool::cutChain(const SegmentList &segments)
             appendCut(text, end.x(), end.y(), stays ? std::nullopt : std::optional(newAngle));
         }
     }
-    return text;
 }
 
 QString TanBladeGcodeTool::cutElement(DxfElement *element, double originX, double originY)
 {
+    QString text;
+    appendElement(text, element, originX, originY);
+    return text;
+}
+
+void TanBladeGcodeTool::appendElement(
+    QString &text, DxfElement *element, double originX, double originY)
+{
     const SegmentList &segments = element->shiftedSegments(originX, originY);
     if (element->type() != DxfElement::Line)
-        return cutChain(segments);
+        appendChain(text, segments);
     // A LINE that was never read has nothing to cut.
-    return segments.isEmpty() ? QString() : cutLine(segments.first());
+    else if (!segments.isEmpty())
+        text += cutLine(segments.first());
 }
 
 QString TanBladeGcodeTool::finish()

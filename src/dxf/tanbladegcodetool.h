@@ -26,6 +26,7 @@ public:
     QString cutLine(const Chord &segment) override;
     QString cutChain(const SegmentList &segments) override;
     QString cutElement(DxfElement *element, double originX, double originY) override;
+    void appendElement(QString &text, DxfElement *element, double originX, double originY) override;
     QString finish() override;
     QString resetBladeAngle() override;
     QString rapidTo(double x, double y) override;
@@ -59,6 +60,7 @@ private:
     void appendCut(QString &text, double x, double y, std::optional<double> bladeAngle);
     void appendTurnTo(QString &text, double bladeAngle);
     void appendLiftAndTurnTo(QString &text, double bladeAngle);
+    void appendChain(QString &text, const SegmentList &segments);
     bool isAt(const QPointF &point) const;
 
     // The text of a number that most moves repeat, made again only when
