@@ -4,8 +4,10 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -98,6 +100,52 @@ template <class T> void BaseGeometryLines<T>::swap(BaseGeometryLines &other) noe
 
 template class BaseGeometryLines<LineSegment>;
 template class BaseGeometryLines<LineFlags>;
+
+LineSegment *GeometryLines::append(
+    const LineSegment &piece, const Vector3D &startRotary, const Vector3D &endRotary)
+{
+    // Compared bytewise: values not addressed are NaN, and a run of them is
+    // still one run.
+    const bool sameRun = !m_rotaryRuns.isEmpty()
+        && std::memcmp(&m_rotaryRuns.last().start, &startRotary, sizeof(Vector3D)) == 0
+        && std::memcmp(&m_rotaryRuns.last().end, &endRotary, sizeof(Vector3D)) == 0;
+    if (!sameRun)
+        m_rotaryRuns.append(RotaryRun { count(), startRotary, endRotary });
+    return BaseGeometryLines<LineSegment>::append(piece);
+}
+
+GeometryLines::RotaryRun GeometryLines::runOf(int i) const
+{
+    const auto after = std::upper_bound(m_rotaryRuns.begin(), m_rotaryRuns.end(), i,
+        [](int piece, const RotaryRun &run) { return piece < run.first; });
+    if (after == m_rotaryRuns.begin())
+        return RotaryRun { 0, Vector3D(0, 0, 0), Vector3D(0, 0, 0) };
+    return *(after - 1);
+}
+
+qint64 GeometryLines::memUsage() const
+{
+    return BaseGeometryLines<LineSegment>::memUsage()
+        + qint64(m_rotaryRuns.capacity()) * qint64(sizeof(RotaryRun));
+}
+
+void GeometryLines::reset()
+{
+    BaseGeometryLines<LineSegment>::reset();
+    m_rotaryRuns.clear();
+}
+
+void GeometryLines::clear()
+{
+    m_rotaryRuns.release();
+    BaseGeometryLines<LineSegment>::clear();
+}
+
+void GeometryLines::swap(GeometryLines &other) noexcept
+{
+    BaseGeometryLines<LineSegment>::swap(other);
+    m_rotaryRuns.swap(other.m_rotaryRuns);
+}
 
 void GeometryLineFlags::build(int programLineCount, int count)
 {

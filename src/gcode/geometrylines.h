@@ -92,16 +92,15 @@ private:
 
 static_assert(sizeof(GeometryLineState) == 12);
 
-// One straight piece of the tool path, in millimetres; the rotary values are
-// those of the whole move the piece belongs to.
+// One straight piece of the tool path, in millimetres. The rotary values of
+// its move are kept by GeometryLines: most programs never turn an axis, and a
+// move's many pieces share them.
 class LineSegment
 {
 public:
     LineSegment(const Vector3D &start, const Vector3D &end)
         : m_start(start)
         , m_end(end)
-        , m_startRotary(0, 0, 0)
-        , m_endRotary(0, 0, 0)
     {
         m_state.setDefaults();
     }
@@ -110,10 +109,6 @@ public:
     void setStart(const Vector3D &point) { m_start = point; }
     const Vector3D &end() const { return m_end; }
     void setEnd(const Vector3D &point) { m_end = point; }
-    const Vector3D &startRotary() const { return m_startRotary; }
-    void setStartRotary(const Vector3D &rotary) { m_startRotary = rotary; }
-    const Vector3D &endRotary() const { return m_endRotary; }
-    void setEndRotary(const Vector3D &rotary) { m_endRotary = rotary; }
     GeometryLineState &state() { return m_state; }
     const GeometryLineState &state() const { return m_state; }
 
@@ -124,12 +119,10 @@ public:
 private:
     Vector3D m_start;
     Vector3D m_end;
-    Vector3D m_startRotary;
-    Vector3D m_endRotary;
     GeometryLineState m_state;
 };
 
-static_assert(sizeof(LineSegment) == 60);
+static_assert(sizeof(LineSegment) == 36);
 
 // The display record of one piece.
 struct LineFlags
@@ -197,8 +190,40 @@ protected:
     chunk_storage<T> m_records;
 };
 
+// The pieces of a tool path and the rotary values of their moves, kept once
+// for each run of pieces that share them.
 class GeometryLines : public BaseGeometryLines<LineSegment>
 {
+public:
+    LineSegment *append(
+        const LineSegment &piece, const Vector3D &startRotary, const Vector3D &endRotary);
+    // A piece of a move that turns no axis.
+    LineSegment *append(const LineSegment &piece)
+    {
+        return append(piece, Vector3D(0, 0, 0), Vector3D(0, 0, 0));
+    }
+
+    // The rotary values at the start and the end of piece i's move.
+    Vector3D startRotary(int i) const { return runOf(i).start; }
+    Vector3D endRotary(int i) const { return runOf(i).end; }
+    int rotaryRunCount() const { return m_rotaryRuns.count(); }
+
+    qint64 memUsage() const;
+    void reset();
+    void clear();
+    void swap(GeometryLines &other) noexcept;
+
+private:
+    struct RotaryRun
+    {
+        qint32 first; // the run's first piece
+        Vector3D start;
+        Vector3D end;
+    };
+
+    RotaryRun runOf(int i) const;
+
+    sequential_storage<RotaryRun> m_rotaryRuns { 4096 };
 };
 
 class GeometryLineFlags : public BaseGeometryLines<LineFlags>

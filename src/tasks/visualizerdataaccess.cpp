@@ -97,19 +97,19 @@ QString coordinate(double value) { return QString::number(value, 'f', 4); }
 bool isFinite(float value) { return std::isfinite(value); }
 
 // The first geometry piece of the first line at or after the line that
-// made any; null when there is none.
-const LineSegment *referenceSegment(const VisualizerProgramData *data, int lineCount, int line)
+// made any; -1 when there is none.
+int referencePiece(const VisualizerProgramData *data, int lineCount, int line)
 {
     const GCodeModel *model = data ? data->model() : nullptr;
     const GCodeGeometry *geometry = data ? data->geometry() : nullptr;
     if (!model || !geometry)
-        return nullptr;
+        return -1;
     for (int i = std::max(line, 0); i < lineCount; ++i) {
         const GCodeModel::Range range = model->lineGeometryRange(i);
         if (range.found && range.first >= 0 && range.first < geometry->lines().count())
-            return geometry->lines().at(range.first);
+            return range.first;
     }
-    return nullptr;
+    return -1;
 }
 
 int firstLineWithGeometry(const VisualizerProgramData *data, int lineCount, int line)
@@ -201,13 +201,14 @@ QStringList VisualizerDataAccess::moveToLineCommands(int line, const StartLineSe
 {
     const VisualizerProgramData *data = visualizerData();
     const int lineCount = programLineCount(program());
-    const LineSegment *segment = referenceSegment(data, lineCount, line);
-    if (!segment)
+    const int piece = referencePiece(data, lineCount, line);
+    if (piece < 0)
         return {};
+    const GCodeGeometry *lines = data->geometry();
+    const LineSegment *segment = lines->lines().at(piece);
     const GeometryLineState &state = segment->state();
     Vector3D start = segment->start();
-    const float a = segment->startRotary()[0];
-    const GCodeGeometry *lines = data->geometry();
+    const float a = lines->lines().startRotary(piece)[0];
     if (usesRotaryAxis() && isFinite(a))
         start = unwound(start, a, setup.rotaryAxisDirection);
     const float x = start[0], y = start[1], z = start[2];
@@ -300,11 +301,11 @@ QStringList VisualizerDataAccess::startFromLineCommands(const StartLineSetup &se
     if (!current)
         return {};
     const int line = current->nextCommandIndex();
-    const LineSegment *segment
-        = referenceSegment(visualizerData(), programLineCount(current), line);
-    if (!segment)
+    const VisualizerProgramData *data = visualizerData();
+    const int piece = referencePiece(data, programLineCount(current), line);
+    if (piece < 0)
         return {};
-    const GeometryLineState &state = segment->state();
+    const GeometryLineState &state = data->geometry()->lines().at(piece)->state();
 
     QStringList commands;
     if (setup.toolMode == controller::Tool::Milling || setup.toolMode == controller::Tool::Lathe

@@ -166,8 +166,8 @@ void TestGcodeViewParse::arcPiecesCarryTheArcState()
     QCOMPARE(piece->state().motion(), int(GeometryLineState::ArcCcw));
     QVERIFY(piece->state().isArcCenterAbsolute());
     QCOMPARE(piece->state().feed(), 300.0f);
-    QCOMPARE(piece->startRotary()[0], 5.0f);
-    QCOMPARE(piece->endRotary()[0], 7.0f);
+    QCOMPARE(lines.startRotary(2)[0], 5.0f);
+    QCOMPARE(lines.endRotary(2)[0], 7.0f);
     QCOMPARE(lines.at(0)->state().motion(), int(GeometryLineState::Linear));
 }
 

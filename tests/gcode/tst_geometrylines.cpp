@@ -6,6 +6,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 class TestGeometryLines : public QObject
 {
     Q_OBJECT
@@ -25,6 +28,7 @@ private Q_SLOTS:
     void containsPointWithinTolerance_data();
     void containsPointWithinTolerance();
     void flagsAreBuiltAndSet();
+    void rotaryValuesAreKeptOncePerRun();
 };
 
 void TestGeometryLines::sequentialStorageGrowsByTheLargerOfShortfallAndStep()
@@ -99,7 +103,7 @@ void TestGeometryLines::chunkStorageNeverMovesRecords()
     GeometryLines lines;
     lines.setGrowSizes(0);
     const int perChunk = lines.chunkCapacity();
-    QCOMPARE(perChunk, 279620);
+    QCOMPARE(perChunk, int(16777216 / sizeof(LineSegment)));
     LineSegment *first = lines.append(LineSegment(Vector3D(1, 2, 3), Vector3D(4, 5, 6)));
     for (int i = 1; i < perChunk + 10; ++i)
         lines.append(LineSegment(Vector3D(float(i), 0, 0), Vector3D(0, 0, 0)));
@@ -131,11 +135,13 @@ void TestGeometryLines::growSizesSnapToTheNearestStep_data()
     QTest::addColumn<int>("programLines");
     QTest::addColumn<int>("indexStep");
     QTest::addColumn<int>("chunkCapacity");
-    QTest::newRow("small program keeps the defaults") << 5 << 2097152 << 279620;
-    QTest::newRow("12 million lines") << 12000000 << 2097152 << 67108864 / 60;
-    QTest::newRow("index exactly between 16 and 32 MiB") << 18874368 << 2097152 << 67108864 / 60;
-    QTest::newRow("30 million lines") << 30000000 << 4194304 << 67108864 / 60;
-    QTest::newRow("largest int") << 2147483647 << 8388608 << 67108864 / 60;
+    QTest::newRow("small program keeps the defaults")
+        << 5 << 2097152 << int(16777216 / sizeof(LineSegment));
+    QTest::newRow("12 million lines") << 12000000 << 2097152 << int(67108864 / sizeof(LineSegment));
+    QTest::newRow("index exactly between 16 and 32 MiB")
+        << 18874368 << 2097152 << int(67108864 / sizeof(LineSegment));
+    QTest::newRow("30 million lines") << 30000000 << 4194304 << int(67108864 / sizeof(LineSegment));
+    QTest::newRow("largest int") << 2147483647 << 8388608 << int(67108864 / sizeof(LineSegment));
 }
 
 void TestGeometryLines::growSizesSnapToTheNearestStep()
@@ -157,7 +163,8 @@ void TestGeometryLines::memUsageCountsIndexAndChunks()
     GeometryLines lines;
     QCOMPARE(lines.memUsage(), qint64(176));
     lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(1, 0, 0)));
-    QCOMPARE(lines.memUsage(), 8 * qint64(2097152) + 279620 * 60 + 40 + 176);
+    QCOMPARE(lines.memUsage(),
+        8 * qint64(2097152) + qint64(16777216 / sizeof(LineSegment)) * 36 + 40 + 176 + 4096 * 28);
 }
 
 void TestGeometryLines::clearAnnouncesAndFreesEverything()
@@ -246,6 +253,38 @@ void TestGeometryLines::flagsAreBuiltAndSet()
     GeometryLineFlags none;
     none.build(0, 0);
     QCOMPARE(none.count(), 0);
+}
+
+void TestGeometryLines::rotaryValuesAreKeptOncePerRun()
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Vector3D none(nan, nan, nan);
+    const Vector3D quarter(90, 0, 0);
+    const LineSegment piece(Vector3D(0, 0, 0), Vector3D(1, 0, 0));
+    GeometryLines lines;
+    // Not addressed (NaN) on three pieces, then a move that turns A to 90 in
+    // two pieces, then one that stays there.
+    for (int i = 0; i < 3; ++i)
+        lines.append(piece, none, none);
+    lines.append(piece, Vector3D(0, 0, 0), quarter);
+    lines.append(piece, Vector3D(0, 0, 0), quarter);
+    lines.append(piece, quarter, quarter);
+    QCOMPARE(lines.count(), 6);
+    QCOMPARE(lines.rotaryRunCount(), 3);
+    QVERIFY(std::isnan(lines.startRotary(0)[0]) && std::isnan(lines.endRotary(2)[2]));
+    QCOMPARE(lines.startRotary(3), Vector3D(0, 0, 0));
+    QCOMPARE(lines.endRotary(4), quarter);
+    QCOMPARE(lines.startRotary(5), quarter);
+    QCOMPARE(lines.endRotary(5), quarter);
+
+    GeometryLines other;
+    other.swap(lines);
+    QCOMPARE(other.endRotary(4), quarter);
+    QCOMPARE(lines.rotaryRunCount(), 0);
+    other.reset();
+    QCOMPARE(other.rotaryRunCount(), 0);
+    other.append(piece);
+    QCOMPARE(other.endRotary(0), Vector3D(0, 0, 0));
 }
 
 QTEST_GUILESS_MAIN(TestGeometryLines)

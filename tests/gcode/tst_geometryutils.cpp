@@ -186,7 +186,6 @@ void TestGeometryUtils::splitsAtTheGridSpacing()
     HeightMapSplitter splitter(stepX, stepY);
     LineSegment piece(Vector3D(0, 0, 0), end);
     piece.state().setFeed(123);
-    piece.setEndRotary(Vector3D(1, 2, 3));
     sequential_storage<LineSegment *> index;
     index.append(&piece);
     support::MessageLog log;
@@ -202,7 +201,6 @@ void TestGeometryUtils::splitsAtTheGridSpacing()
     for (size_t i = 1; i < split.size(); ++i)
         QCOMPARE(split[i].start(), split[i - 1].end());
     QCOMPARE(split.back().state().feed(), 123.0f);
-    QCOMPARE(split.back().endRotary(), Vector3D(1, 2, 3));
     QCOMPARE(splitter.last()->end(), piece.end());
 }
 

@@ -673,7 +673,7 @@ void TestPathProgramDrawers::checkModeReportsTheAnsweredLine()
     executor->answer(QStringLiteral("G1 X41"));
     QCOMPARE(positions.count(), 1);
     // The rotary values are the line's own: not addressed, NaN.
-    const Vector3D &rotary = geometry->lines().at(40)->endRotary();
+    const Vector3D &rotary = geometry->lines().endRotary(40);
     QCOMPARE(positions.at(0).at(0).value<Vector6D>(),
         Vector6D(41, 0, 0, rotary[0], rotary[1], rotary[2]));
     QCOMPARE(bits(geometry, true), span(50, 0, 40));
@@ -731,7 +731,7 @@ void TestPathProgramDrawers::rotaryTurnsByTheLinesA()
     auto drawer = makeDrawer<RotaryProgramDrawer>(&program);
     GCodeGeometry *geometry = drawer->visualizerData()->geometry();
     const int last = drawer->geometryLineOf(1);
-    QCOMPARE(geometry->lines().at(last)->endRotary()[0], 45.f);
+    QCOMPARE(geometry->lines().endRotary(last)[0], 45.f);
 
     QSignalSpy positions(drawer.get(), &PathProgramDrawer::toolPosChanged);
     const QSharedPointer<IdleExecutor> executor = program.startRun();
@@ -744,7 +744,7 @@ void TestPathProgramDrawers::rotaryTurnsByTheLinesA()
     const QVector3D axis(1, 0, 0);
     const QVector3D expected = turned(axis, 45, endOf(geometry, last));
     QVERIFY(vertexlists::near(QVector3D(reported[0], reported[1], reported[2]), expected));
-    const Vector3D &rotary = geometry->lines().at(last)->endRotary();
+    const Vector3D &rotary = geometry->lines().endRotary(last);
     QCOMPARE(reported[3], rotary[0]);
     QCOMPARE(reported[4], rotary[1]);
     QCOMPARE(reported[5], rotary[2]);
