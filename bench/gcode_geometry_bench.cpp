@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
     view.setSpindleSpeed(1000);
     const std::unique_ptr<GCodeModel> model(view.parse(&reader));
     if (flags)
-        model->geometry()->lineFlags().build(data.lineCount(), model->geometry()->lines().count());
+        model->geometry()->lineFlags().build(model->geometry()->lines().count());
     const qint64 ms = timer.elapsed();
 
     std::fprintf(stderr, "read=%lld ms, build=%lld ms\n", readMs, ms - readMs);

@@ -95,7 +95,7 @@ std::unique_ptr<Program> loadProgram(int lineCount)
     view.setAxisSigns(1, 1, 1);
     program->model.reset(view.parse(&reader));
     GCodeGeometry *geometry = program->geometry();
-    geometry->lineFlags().build(program->data.lineCount(), geometry->lines().count());
+    geometry->lineFlags().build(geometry->lines().count());
     // What the parse freed goes back, so that only the model stays resident.
     malloc_trim(0);
     return program;

@@ -99,7 +99,6 @@ template <class T> void BaseGeometryLines<T>::swap(BaseGeometryLines &other) noe
 }
 
 template class BaseGeometryLines<LineSegment>;
-template class BaseGeometryLines<LineFlags>;
 
 LineSegment *GeometryLines::append(
     const LineSegment &piece, const Vector3D &startRotary, const Vector3D &endRotary)
@@ -147,12 +146,36 @@ void GeometryLines::swap(GeometryLines &other) noexcept
     m_rotaryRuns.swap(other.m_rotaryRuns);
 }
 
-void GeometryLineFlags::build(int programLineCount, int count)
+GeometryLineFlags::GeometryLineFlags()
+    : m_events(std::make_unique<GeometryEvents>())
+{ }
+
+void GeometryLineFlags::build(int count)
 {
-    setGrowSizes(programLineCount);
+    m_records.release();
     if (count <= 0)
         return;
-    m_index.reserve(count);
-    for (int i = 0; i < count; ++i)
-        append(LineFlags());
+    m_records.reserve(count);
+    m_records.appendCopies(count, LineFlags());
+}
+
+qint64 GeometryLineFlags::memUsage() const
+{
+    return qint64(m_records.capacity()) * qint64(sizeof(LineFlags)) + 40;
+}
+
+void GeometryLineFlags::dump() const
+{
+    qDebug().noquote() << "[bm_lines]"
+                       << "GeometryLineFlags" << static_cast<const void *>(this) << ":";
+    qDebug().noquote() << "[bm_lines]"
+                       << "lines count" << count();
+    qDebug().noquote() << "[bm_lines]"
+                       << "memUsage" << sizeText(memUsage());
+}
+
+void GeometryLineFlags::clear()
+{
+    m_records.release();
+    Q_EMIT m_events->cleared();
 }

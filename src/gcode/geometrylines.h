@@ -124,7 +124,9 @@ private:
 
 static_assert(sizeof(LineSegment) == 36);
 
-// The display record of one piece.
+// The display record of one piece: five bytes, as there is one for every
+// piece of the biggest programs.
+#pragma pack(push, 1)
 struct LineFlags
 {
     qint32 m_vertexIndex = -1; // first vertex in the drawer's buffer, -1 while none
@@ -134,6 +136,9 @@ struct LineFlags
     bool isDrawn() const { return m_bits & 1; }
     bool isExecuted() const { return m_bits & 2; }
 };
+#pragma pack(pop)
+
+static_assert(sizeof(LineFlags) == 5);
 
 class GeometryEvents : public QObject
 {
@@ -226,23 +231,40 @@ private:
     sequential_storage<RotaryRun> m_rotaryRuns { 4096 };
 };
 
-class GeometryLineFlags : public BaseGeometryLines<LineFlags>
+// The display records of a tool path's pieces, side by side in one array
+// of exactly their number.
+class GeometryLineFlags
 {
 public:
-    // One new record {-1, 0} per piece.
-    void build(int programLineCount, int count);
+    GeometryLineFlags();
+    GeometryLineFlags(const GeometryLineFlags &) = delete;
+    GeometryLineFlags &operator=(const GeometryLineFlags &) = delete;
 
-    void setVertexIndex(int i, int vertexIndex) { at(i)->m_vertexIndex = vertexIndex; }
+    // One new record {-1, 0} per piece, in place of those held.
+    void build(int count);
+
+    int count() const { return m_records.count(); }
+    const LineFlags *at(int i) const { return &m_records[i]; }
+    GeometryEvents *events() const { return m_events.get(); }
+
+    void setVertexIndex(int i, int vertexIndex) { m_records[i].m_vertexIndex = vertexIndex; }
     void setExecuted(int i, bool on) { setBit(i, 2, on); }
     void setDrawn(int i, bool on) { setBit(i, 1, on); }
+
+    qint64 memUsage() const;
+    void dump() const;
+    // Gives the records back and announces it.
+    void clear();
 
 private:
     void setBit(int i, quint8 bit, bool on)
     {
-        LineFlags *flags = at(i);
-        flags->m_bits = quint8(on ? (flags->m_bits | bit) : (flags->m_bits & ~bit));
+        LineFlags &flags = m_records[i];
+        flags.m_bits = quint8(on ? (flags.m_bits | bit) : (flags.m_bits & ~bit));
     }
+
+    sequential_storage<LineFlags> m_records;
+    std::unique_ptr<GeometryEvents> m_events;
 };
 
 extern template class BaseGeometryLines<LineSegment>;
-extern template class BaseGeometryLines<LineFlags>;

@@ -151,7 +151,7 @@ void VisualizerProgramData::doLoad()
         if (running->isCancelled())
             return;
         if (tracksLineStates)
-            model->geometry()->lineFlags().build(lineCount, model->geometry()->lines().count());
+            model->geometry()->lineFlags().build(model->geometry()->lines().count());
         // Made on this thread, read on the GUI thread.
         model->geometry()->moveToThread(guiThread);
         model->moveToThread(guiThread);

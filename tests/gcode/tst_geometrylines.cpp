@@ -238,7 +238,7 @@ void TestGeometryLines::containsPointWithinTolerance()
 void TestGeometryLines::flagsAreBuiltAndSet()
 {
     GeometryLineFlags flags;
-    flags.build(0, 3);
+    flags.build(3);
     QCOMPARE(flags.count(), 3);
     QCOMPARE(flags.at(2)->vertexIndex(), -1);
     flags.setExecuted(1, true);
@@ -251,7 +251,7 @@ void TestGeometryLines::flagsAreBuiltAndSet()
     QVERIFY(!flags.at(0)->isExecuted());
 
     GeometryLineFlags none;
-    none.build(0, 0);
+    none.build(0);
     QCOMPARE(none.count(), 0);
 }
 

@@ -62,7 +62,7 @@ std::unique_ptr<GCodeGeometry> geometryOf(const QVector<Piece> &pieces)
         box.extend(piece.end);
     }
     geometry->info().setBounds(box);
-    geometry->lineFlags().build(pieces.size(), pieces.size());
+    geometry->lineFlags().build(pieces.size());
     return geometry;
 }
 
@@ -76,7 +76,7 @@ std::unique_ptr<GCodeModel> parse(const QString &program)
     view.setAxisSigns(1, 1, 1);
     std::unique_ptr<GCodeModel> model(view.parse(&reader));
     GCodeGeometry *geometry = model->geometry();
-    geometry->lineFlags().build(data.lineCount(), geometry->lines().count());
+    geometry->lineFlags().build(geometry->lines().count());
     return model;
 }
 

@@ -58,7 +58,7 @@ struct PathOnSurface
             geometry.lines().append(LineSegment(Vector3D(x, 0, 0), Vector3D(x + 1, 0, 0)));
         }
         geometry.info().setBounds(Bounds::fromPoints(Vector3D(-40, 0, 0), Vector3D(40, 0, 0)));
-        geometry.lineFlags().build(lineCount, lineCount);
+        geometry.lineFlags().build(lineCount);
         renderer.setBackgroundColor(background);
         drawer.setLineWidth(3);
         drawer.setColorNormal(normal);
