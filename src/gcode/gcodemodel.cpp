@@ -52,7 +52,8 @@ double GCodeGeometry::minLineLength()
     if (m_minLineLengthCached)
         return m_minLineLength;
     double shortest = std::numeric_limits<double>::quiet_NaN();
-    for (const LineSegment *piece : m_lines.index()) {
+    for (int i = 0; i < m_lines.count(); ++i) {
+        const LineSegment *piece = m_lines.at(i);
         const double length = v3::distance(piece->end(), piece->start());
         if (std::isnan(length) || !(length > 0))
             continue;

@@ -42,26 +42,40 @@ bool LineSegment::containsPoint(const Vector3D &point) const
 
 template <class T>
 BaseGeometryLines<T>::BaseGeometryLines()
-    : m_index(defaultIndexStep)
-    , m_events(std::make_unique<GeometryEvents>())
+    : m_events(std::make_unique<GeometryEvents>())
 { }
 
 template <class T> void BaseGeometryLines<T>::setGrowSizes(int programLineCount)
 {
     const qint64 n = programLineCount / 6;
-    const qint64 indexBytes = snapGrowBytes(n * qint64(sizeof(T *)));
     const qint64 storageBytes = snapGrowBytes(n * qint64(sizeof(T)));
-    m_index.setGrowStep(int(indexBytes / qint64(sizeof(T *))));
-    m_records.setChunkCapacity(int(storageBytes / qint64(sizeof(T))));
-    qDebug().noquote() << "[bm_lines]"
-                       << "Lines index grow size" << sizeText(indexBytes);
+    const int capacity = int(storageBytes / qint64(sizeof(T)));
+    // Kept chunks of another size would break the arithmetic of at().
+    if (m_count == 0 && capacity != m_records.chunkCapacity()) {
+        m_records.release();
+        m_chunkStarts.release();
+        m_leftInChunk = 0;
+        m_records.setChunkCapacity(capacity);
+    }
     qDebug().noquote() << "[bm_lines]"
                        << "Lines storage grow size" << sizeText(storageBytes);
 }
 
+template <class T> void BaseGeometryLines<T>::setPerChunk(int perChunk)
+{
+    // Granlund and Montgomery: with l = ceil(log2 d) and m = ceil(2^(31 + l) / d),
+    // n / d == (n * m) >> (31 + l) for every n below 2^31.
+    int l = 0;
+    while ((qint64(1) << l) < perChunk)
+        ++l;
+    m_perChunk = perChunk;
+    m_shift = 31 + l;
+    m_divisor = ((quint64(1) << m_shift) + quint64(perChunk) - 1) / quint64(perChunk);
+}
+
 template <class T> qint64 BaseGeometryLines<T>::memUsage() const
 {
-    qint64 bytes = 8 * qint64(m_index.capacity()) + 176;
+    qint64 bytes = 8 * qint64(m_chunkStarts.capacity()) + 176;
     for (auto chunk = m_records.firstChunk(); chunk; chunk = chunk->next)
         bytes += qint64(chunk->capacity) * qint64(sizeof(T)) + 40;
     return bytes;
@@ -79,23 +93,32 @@ template <class T> void BaseGeometryLines<T>::dump() const
 
 template <class T> void BaseGeometryLines<T>::reset()
 {
-    m_index.clear();
+    // The chunks are refilled in the same order: their starts are found again.
     m_records.reset();
+    m_chunkStarts.clear();
+    m_count = 0;
+    m_leftInChunk = 0;
 }
 
 template <class T> void BaseGeometryLines<T>::clear()
 {
-    sequential_storage<T *> index(defaultIndexStep);
     chunk_storage<T> records;
-    m_index.swap(index);
     m_records.swap(records);
+    m_chunkStarts.release();
+    m_count = 0;
+    m_leftInChunk = 0;
     Q_EMIT m_events->cleared();
 }
 
 template <class T> void BaseGeometryLines<T>::swap(BaseGeometryLines &other) noexcept
 {
-    m_index.swap(other.m_index);
     m_records.swap(other.m_records);
+    m_chunkStarts.swap(other.m_chunkStarts);
+    std::swap(m_count, other.m_count);
+    std::swap(m_leftInChunk, other.m_leftInChunk);
+    std::swap(m_perChunk, other.m_perChunk);
+    std::swap(m_divisor, other.m_divisor);
+    std::swap(m_shift, other.m_shift);
 }
 
 template class BaseGeometryLines<LineSegment>;

@@ -149,31 +149,43 @@ Q_SIGNALS:
 };
 
 // Records in insertion order that keep their address for the life of the
-// container: they come from big chunks, and an index of pointers gives the
-// order.
+// container. They come from big chunks of one size, filled in order, so that
+// record i is found from its number: no index of pointers.
 template <class T> class BaseGeometryLines
 {
 public:
-    static constexpr int defaultIndexStep = 2097152;
-
     BaseGeometryLines();
     ~BaseGeometryLines() = default;
     BaseGeometryLines(const BaseGeometryLines &) = delete;
     BaseGeometryLines &operator=(const BaseGeometryLines &) = delete;
 
-    // Raises both growth steps for a big program before it is parsed.
+    // Raises the chunk size for a big program before it is parsed; only an
+    // empty container changes it.
     void setGrowSizes(int programLineCount);
 
     T *append(const T &record)
     {
         T *placed = new (m_records.take()) T(record);
-        m_index.append(placed);
+        if (m_leftInChunk == 0) {
+            // The first record of the next chunk.
+            if (m_chunkStarts.isEmpty())
+                setPerChunk(m_records.chunkCapacity());
+            m_chunkStarts.append(placed);
+            m_leftInChunk = m_perChunk;
+        }
+        --m_leftInChunk;
+        ++m_count;
         return placed;
     }
 
-    int count() const { return m_index.count(); }
-    T *at(int i) const { return m_index[i]; }
-    const sequential_storage<T *> &index() const { return m_index; }
+    int count() const { return m_count; }
+    T *at(int i) const
+    {
+        // i / m_perChunk as a multiply and a shift: exact for every
+        // non-negative int.
+        const int chunk = int((quint64(i) * m_divisor) >> m_shift);
+        return m_chunkStarts[chunk] + (i - chunk * m_perChunk);
+    }
     GeometryEvents *events() const { return m_events.get(); }
 
     qint64 memUsage() const;
@@ -185,14 +197,20 @@ public:
     void clear();
     void swap(BaseGeometryLines &other) noexcept;
 
-    int indexGrowStep() const { return m_index.growStep(); }
     int chunkCapacity() const { return m_records.chunkCapacity(); }
     int chunkCount() const { return m_records.chunkCount(); }
 
 protected:
-    sequential_storage<T *> m_index;
+    void setPerChunk(int perChunk);
+
     std::unique_ptr<GeometryEvents> m_events;
     chunk_storage<T> m_records;
+    sequential_storage<T *> m_chunkStarts { 64 };
+    int m_count = 0;
+    int m_leftInChunk = 0;
+    int m_perChunk = 1;
+    quint64 m_divisor = 1;
+    int m_shift = 0;
 };
 
 // The pieces of a tool path and the rotary values of their moves, kept once

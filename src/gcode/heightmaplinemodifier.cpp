@@ -21,16 +21,16 @@ Vector3D HeightMapLineModifier::raised(const Vector3D &point) const
 }
 
 bool HeightMapLineModifier::modifyRange(
-    const sequential_storage<LineSegment *> &index, int first, int last, int programLine)
+    const GeometryLines &lines, int first, int last, int programLine)
 {
     first = std::max(first, 0);
-    last = std::min(last, index.count() - 1);
+    last = std::min(last, lines.count() - 1);
     // The split reuses the memory of the last piece: keep a copy.
     const bool joined = m_splitter.last() && first == m_lastLineIndex + 1;
     if (joined)
         m_previousPiece = *m_splitter.last();
 
-    if (!m_splitter.splitRange(index, first, last)) {
+    if (!m_splitter.splitRange(lines, first, last)) {
         if (m_error.isEmpty() && !m_splitter.wasCancelled()) {
             m_error = m_splitter.budget().errorAt(programLine + 1);
             qWarning().noquote() << "[heightmap]" << m_error;

@@ -35,8 +35,7 @@ public:
     // tool path of program line programLine (from 0); the result is the
     // splitter's pieces, valid until the next call. False, with no pieces,
     // once the program's pieces are spent (the error set) or when cancelled.
-    bool modifyRange(
-        const sequential_storage<LineSegment *> &index, int first, int last, int programLine);
+    bool modifyRange(const GeometryLines &lines, int first, int last, int programLine);
 
     // Why the correction stopped, empty while it has not.
     const QString &error() const { return m_error; }

@@ -149,7 +149,7 @@ bool HeightMapProgramWriter::writeLine(
         appendTrimmed(text, line);
         return true;
     }
-    if (!m_modifier.modifyRange(model.geometry()->lines().index(), range.first, range.last, index))
+    if (!m_modifier.modifyRange(model.geometry()->lines(), range.first, range.last, index))
         return false;
     const auto &pieces = m_modifier.splitter().pieces();
     for (auto chunk = pieces.firstChunk(); chunk; chunk = chunk->next) {

@@ -19,13 +19,12 @@ HeightMapSplitter::HeightMapSplitter(float maxStepX, float maxStepY)
     , m_maxStepY(maxStepY)
 { }
 
-bool HeightMapSplitter::splitRange(
-    const sequential_storage<LineSegment *> &index, int first, int last)
+bool HeightMapSplitter::splitRange(const GeometryLines &lines, int first, int last)
 {
     m_pieces.reset();
     m_last = nullptr;
     for (int i = first; i <= last; ++i) {
-        if (!addSegment(*index[i])) {
+        if (!addSegment(*lines.at(i))) {
             m_pieces.reset();
             m_last = nullptr;
             return false;

@@ -24,7 +24,7 @@ public:
 
     // Splits the pieces first..last (inclusive) of the index; false, leaving
     // no pieces, once they would pass the budget.
-    bool splitRange(const sequential_storage<LineSegment *> &index, int first, int last);
+    bool splitRange(const GeometryLines &lines, int first, int last);
     // False, adding nothing more, when the budget is spent.
     bool addSegment(const LineSegment &piece);
     bool subXY(const LineSegment &piece);

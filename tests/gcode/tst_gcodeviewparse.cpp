@@ -52,8 +52,8 @@ const GeometryLines &linesOf(const std::unique_ptr<GCodeModel> &model)
 // LineSegment::containsPoint).
 bool passesThrough(const GeometryLines &lines, const Vector3D &point)
 {
-    for (const LineSegment *piece : lines.index()) {
-        if (piece->containsPoint(point))
+    for (int i = 0; i < lines.count(); ++i) {
+        if (lines.at(i)->containsPoint(point))
             return true;
     }
     return false;

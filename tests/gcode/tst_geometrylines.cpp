@@ -112,6 +112,9 @@ void TestGeometryLines::chunkStorageNeverMovesRecords()
     QCOMPARE(lines.at(0), first);
     QCOMPARE(first->start(), Vector3D(1, 2, 3));
     QCOMPARE(lines.at(perChunk + 9)->start()[0], float(perChunk + 9));
+    // Every record is found from its number, on both sides of the boundary.
+    for (int i = 1; i < lines.count(); ++i)
+        QCOMPARE(lines.at(i)->start()[0], float(i));
 }
 
 void TestGeometryLines::chunkStorageHandsOutRuns()
@@ -133,29 +136,24 @@ void TestGeometryLines::chunkStorageHandsOutRuns()
 void TestGeometryLines::growSizesSnapToTheNearestStep_data()
 {
     QTest::addColumn<int>("programLines");
-    QTest::addColumn<int>("indexStep");
     QTest::addColumn<int>("chunkCapacity");
-    QTest::newRow("small program keeps the defaults")
-        << 5 << 2097152 << int(16777216 / sizeof(LineSegment));
-    QTest::newRow("12 million lines") << 12000000 << 2097152 << int(67108864 / sizeof(LineSegment));
-    QTest::newRow("index exactly between 16 and 32 MiB")
-        << 18874368 << 2097152 << int(67108864 / sizeof(LineSegment));
-    QTest::newRow("30 million lines") << 30000000 << 4194304 << int(67108864 / sizeof(LineSegment));
-    QTest::newRow("largest int") << 2147483647 << 8388608 << int(67108864 / sizeof(LineSegment));
+    QTest::newRow("small program keeps the defaults") << 5 << int(16777216 / sizeof(LineSegment));
+    QTest::newRow("12 million lines") << 12000000 << int(67108864 / sizeof(LineSegment));
+    QTest::newRow("18 million lines") << 18874368 << int(67108864 / sizeof(LineSegment));
+    QTest::newRow("30 million lines") << 30000000 << int(67108864 / sizeof(LineSegment));
+    QTest::newRow("largest int") << 2147483647 << int(67108864 / sizeof(LineSegment));
 }
 
 void TestGeometryLines::growSizesSnapToTheNearestStep()
 {
     QFETCH(int, programLines);
-    QFETCH(int, indexStep);
     QFETCH(int, chunkCapacity);
     support::MessageLog log;
     GeometryLines lines;
     lines.setGrowSizes(programLines);
-    QCOMPARE(lines.indexGrowStep(), indexStep);
     QCOMPARE(lines.chunkCapacity(), chunkCapacity);
-    QCOMPARE(log.messages().size(), 2);
-    QVERIFY(log.messages().at(0).contains(QLatin1String("[bm_lines] Lines index grow size")));
+    QCOMPARE(log.messages().size(), 1);
+    QVERIFY(log.messages().at(0).contains(QLatin1String("[bm_lines] Lines storage grow size")));
 }
 
 void TestGeometryLines::memUsageCountsIndexAndChunks()
@@ -164,7 +162,7 @@ void TestGeometryLines::memUsageCountsIndexAndChunks()
     QCOMPARE(lines.memUsage(), qint64(176));
     lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(1, 0, 0)));
     QCOMPARE(lines.memUsage(),
-        8 * qint64(2097152) + qint64(16777216 / sizeof(LineSegment)) * 36 + 40 + 176 + 4096 * 28);
+        8 * 64 + qint64(16777216 / sizeof(LineSegment)) * 36 + 40 + 176 + 4096 * 28);
 }
 
 void TestGeometryLines::clearAnnouncesAndFreesEverything()

@@ -186,10 +186,10 @@ void TestGeometryUtils::splitsAtTheGridSpacing()
     HeightMapSplitter splitter(stepX, stepY);
     LineSegment piece(Vector3D(0, 0, 0), end);
     piece.state().setFeed(123);
-    sequential_storage<LineSegment *> index;
-    index.append(&piece);
+    GeometryLines lines;
+    lines.append(piece);
     support::MessageLog log;
-    splitter.splitRange(index, 0, 0);
+    splitter.splitRange(lines, 0, 0);
     const auto split = piecesOf(splitter);
     QCOMPARE(int(split.size()), pieces);
     QVERIFY(log.messages().isEmpty());
@@ -210,16 +210,16 @@ void TestGeometryUtils::zeroLengthAndZOnlyPieces()
     LineSegment still(Vector3D(1, 1, 0), Vector3D(1, 1, 0));
     LineSegment plunge(Vector3D(0, 0, 0), Vector3D(0, 0, -5));
     plunge.state().setZOnly(true);
-    sequential_storage<LineSegment *> index;
-    index.append(&still);
-    index.append(&plunge);
+    GeometryLines lines;
+    lines.append(still);
+    lines.append(plunge);
     support::MessageLog log;
-    splitter.splitRange(index, 0, 1);
+    splitter.splitRange(lines, 0, 1);
     QCOMPARE(int(piecesOf(splitter).size()), 2);
     QCOMPARE(log.messages().size(), 1);
     QVERIFY(log.messages().at(0).contains(QLatin1String("[subXY] ERROR length:")));
     // The next split starts afresh in the same memory.
-    splitter.splitRange(index, 1, 1);
+    splitter.splitRange(lines, 1, 1);
     QCOMPARE(int(piecesOf(splitter).size()), 1);
 }
 

@@ -125,7 +125,7 @@ void TestHeightMapLineModifier::flatGridRaisesByItsHeight()
 
     const DoubleTable grid = flatGrid(0.375);
     HeightMapLineModifier modifier(Area, 1, 1, &grid);
-    modifier.modifyRange(lines.index(), 0, 1, 0);
+    modifier.modifyRange(lines, 0, 1, 0);
 
     const std::vector<LineSegment> pieces = piecesOf(modifier);
     // The diagonal crosses a column every 1 / 2.7 of its length; the plunge
@@ -162,11 +162,11 @@ void TestHeightMapLineModifier::consecutiveRangesJoin()
     HeightMapLineModifier modifier(Area, 1, 1, &grid);
     const HeightMapInterpolator &surface = modifier.interpolator();
 
-    modifier.modifyRange(lines.index(), 0, 4, 0);
+    modifier.modifyRange(lines, 0, 4, 0);
     const Vector3D lastEnd = piecesOf(modifier).back().end();
     QCOMPARE(lastEnd, Vector3D(1.125f, 0.5f, float(surface.heightAt(1.125f, 0.5f))));
 
-    modifier.modifyRange(lines.index(), first, 9, 1);
+    modifier.modifyRange(lines, first, 9, 1);
     const std::vector<LineSegment> pieces = piecesOf(modifier);
     QCOMPARE(int(pieces.size()), 10 - first);
     const float x = 0.25f * first;
@@ -211,10 +211,10 @@ void TestHeightMapLineModifier::piecesOfAWholeProgramAreBounded()
         HeightMapLineModifier modifier(QRectF(0, 0, 15, 15), 5, 5, &grid);
         modifier.setMaxPieces(maxPieces);
         int line = 0;
-        while (line < 200 && modifier.modifyRange(lines.index(), line, line, line))
+        while (line < 200 && modifier.modifyRange(lines, line, line, line))
             ++line;
         // Spent stays spent: no later line is cut.
-        const bool later = modifier.modifyRange(lines.index(), 199, 199, 199);
+        const bool later = modifier.modifyRange(lines, 199, 199, 199);
         return QStringList { QString::number(line), modifier.error(),
             QString::number(piecesOf(modifier).size()), later ? "cut" : "refused",
             log.warnings().join(QLatin1Char('|')) }

@@ -84,7 +84,7 @@ void TestLinePointChecker::locksOnAfterFiveForwardSteps()
     GeometryLines lines;
     lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(10, 0, 0)));
     lines.append(LineSegment(Vector3D(10, 0, 0), Vector3D(10, 10, 0)));
-    GeometryLineChecker checker(&lines.index());
+    GeometryLineChecker checker(&lines);
     checker.setIgnoredAxes(ignored.constData());
     // Reaching past the path on both sides.
     const int range[2] = { -3, 99 };

@@ -303,9 +303,9 @@ bool GcodeDrawer::GcodeDrawerImpl::prepareCompactVectors(int count)
     // Room for each line as a feed or, when rapids show, as a rapid.
     int rapidLines = 0;
     if (showG0Path) {
-        const sequential_storage<LineSegment *> &index = geometry->lines().index();
+        const GeometryLines &lines = geometry->lines();
         for (int i = 0; i < count; ++i)
-            rapidLines += index[i]->state().isRapid() ? 1 : 0;
+            rapidLines += lines.at(i)->state().isRapid() ? 1 : 0;
     }
     const int room = 2 * (count - rapidLines);
     const qint64 wholeVertices = 2 * qint64(rapidLines) + 2;
@@ -334,9 +334,9 @@ bool GcodeDrawer::GcodeDrawerImpl::prepareCompactVectors(int count)
 
 template <class Writer> void GcodeDrawer::GcodeDrawerImpl::buildVectors(Writer &writer)
 {
-    const sequential_storage<LineSegment *> &index = geometry->lines().index();
+    const GeometryLines &lines = geometry->lines();
     GeometryLineFlags &flags = geometry->lineFlags();
-    const int count = index.count();
+    const int count = lines.count();
     const int records = std::min(flags.count(), count);
     const auto setVertexIndex = [&flags, records](int i, int vertex) {
         if (i < records)
@@ -350,7 +350,7 @@ template <class Writer> void GcodeDrawer::GcodeDrawerImpl::buildVectors(Writer &
     float previousType = -1;
     int i = 0;
     while (i < count) {
-        const LineSegment &line = *index[i];
+        const LineSegment &line = *lines.at(i);
         const Vector3D &end = line.end();
         // A line that never drew keeps -1, so that it is never recoloured.
         if (std::isnan(end[2])) {
@@ -379,7 +379,7 @@ template <class Writer> void GcodeDrawer::GcodeDrawerImpl::buildVectors(Writer &
             const int kind = kindOf(line.state());
             double length = double(v3::distance(end, line.start()));
             for (int k = j + 1; k < count; k = j + 1) {
-                const LineSegment &next = *index[k];
+                const LineSegment &next = *lines.at(k);
                 if (k < count - 1)
                     length += double(v3::distance(next.end(), next.start()));
                 if (!(length < simplifyPrecision) || kindOf(next.state()) != kind
@@ -389,7 +389,7 @@ template <class Writer> void GcodeDrawer::GcodeDrawerImpl::buildVectors(Writer &
             }
         }
 
-        const LineSegment &last = *index[j];
+        const LineSegment &last = *lines.at(j);
         const QVector3D color = vectorOf(shade(last, j < records ? flags.at(j) : nullptr));
         const float type = rapid ? VertexData::Dash : VertexData::Line;
         const QVector3D start = toQVector3D(line.start());

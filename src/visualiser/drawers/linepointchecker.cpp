@@ -17,12 +17,9 @@ namespace {
 // forward along the path.
 constexpr int confirmations = 5;
 
-const LineSegment &lineOf(const sequential_storage<LineSegment *> &lines, int i)
-{
-    return *lines[i];
-}
+const LineSegment &lineOf(const GeometryLines &lines, int i) { return *lines.at(i); }
 
-int lineCountOf(const sequential_storage<LineSegment *> &lines) { return lines.count(); }
+int lineCountOf(const GeometryLines &lines) { return lines.count(); }
 
 const LineSegment &lineOf(LatheLinePointChecker &checker, int i) { return *checker.lineAt(i); }
 
@@ -91,7 +88,7 @@ int LinePointChecker<S>::observe(int index, const Vector3D &point, const LineSeg
     return index;
 }
 
-template class LinePointChecker<const sequential_storage<LineSegment *>>;
+template class LinePointChecker<const GeometryLines>;
 template class LinePointChecker<LatheLinePointChecker>;
 
 LatheLinePointChecker::LatheLinePointChecker(LatheGeometry *geometry)
@@ -129,7 +126,7 @@ const LineSegment *LatheLinePointChecker::lineAt(int i)
 int LatheLinePointChecker::lineCount() const { return m_geometry->lines().count(); }
 
 RotaryLinePointChecker::RotaryLinePointChecker(const GeometryLines &lines, GcodeDrawer *drawer)
-    : GeometryLineChecker(&lines.index())
+    : GeometryLineChecker(&lines)
     , m_drawer(drawer)
 { }
 
@@ -156,5 +153,5 @@ std::unique_ptr<ILinePointChecker> createLinePointChecker(
         return std::make_unique<RotaryLinePointChecker>(geometry->lines(), drawer);
     if (auto *lathe = qobject_cast<LatheGeometry *>(geometry))
         return std::make_unique<LatheLinePointChecker>(lathe);
-    return std::make_unique<GeometryLineChecker>(&geometry->lines().index());
+    return std::make_unique<GeometryLineChecker>(&geometry->lines());
 }

@@ -54,7 +54,7 @@ private:
     QVector<Candidate> m_candidates;
 };
 
-using GeometryLineChecker = LinePointChecker<const sequential_storage<LineSegment *>>;
+using GeometryLineChecker = LinePointChecker<const GeometryLines>;
 
 // Lathe lines lie where the turning part carries them; a hit also sets the
 // geometry's current turning angle.
@@ -94,5 +94,5 @@ private:
 std::unique_ptr<ILinePointChecker> createLinePointChecker(
     GcodeDrawer *drawer, ProgramWithData *program);
 
-extern template class LinePointChecker<const sequential_storage<LineSegment *>>;
+extern template class LinePointChecker<const GeometryLines>;
 extern template class LinePointChecker<LatheLinePointChecker>;
