@@ -37,19 +37,20 @@ public:
         responseText.release();
     }
 
+    // A row gets its response record with its first response: a program of
+    // a million lines is mostly loaded and looked at, not run.
     void insertRows(int first, int count)
     {
         states.insert(first, count, InQueue);
         responseIndex.insert(first, count, nullptr);
-        for (int i = first; i < first + count; ++i)
-            responseIndex[i] = newRecord();
     }
 
-    ProgramLine *newRecord()
+    void setResponse(int line, const ProgramLine &response)
     {
-        ProgramLine *record = responseRecords.take();
-        *record = ProgramLine { 0, nullptr };
-        return record;
+        ProgramLine *&record = responseIndex[line];
+        if (!record)
+            record = responseRecords.take();
+        *record = response;
     }
 
     // Where the text is stored, storing it when it is not yet.
@@ -160,14 +161,18 @@ void TableProgramData::setState(int line, int state)
 
 const ProgramLine *TableProgramData::response(int line) const
 {
-    return line >= 0 && line < lineCount() ? d->responseIndex[line] : nullptr;
+    static const ProgramLine none { 0, nullptr };
+    if (line < 0 || line >= lineCount())
+        return nullptr;
+    const ProgramLine *record = d->responseIndex[line];
+    return record ? record : &none;
 }
 
 void TableProgramData::setResponse(int line, const QString &text)
 {
     if (line < 0 || line >= lineCount())
         return;
-    *d->responseIndex[line] = ProgramLine { text.size(), d->storeText(text) };
+    d->setResponse(line, ProgramLine { text.size(), d->storeText(text) });
 }
 
 void TableProgramData::reset(int firstQueued, bool completed)
@@ -187,8 +192,12 @@ void TableProgramData::reset(int firstQueued, bool completed)
     const ProgramLine okResponse { ok.size(), d->storeText(ok) };
     const ProgramLine skippedResponse { skipped.size(), d->storeText(skipped) };
     const ProgramLine doneResponse = completed ? okResponse : skippedResponse;
-    for (int i = 0; i < lines; ++i)
-        *d->responseIndex[i] = i < done ? doneResponse : ProgramLine { 0, nullptr };
+    for (int i = 0; i < lines; ++i) {
+        if (i < done)
+            d->setResponse(i, doneResponse);
+        else if (d->responseIndex[i])
+            *d->responseIndex[i] = ProgramLine { 0, nullptr };
+    }
     qDebug() << "TableProgramData::reset:" << timer.elapsed();
 }
 
