@@ -18,8 +18,7 @@
 namespace {
 
 // Growth for ordinary programs; longer texts get steps in proportion.
-constexpr int LineIndexStep = 2097152;
-constexpr int LineChunkCapacity = 1048576;
+constexpr int LineStep = 1048576;
 constexpr int EditedTextChunkCapacity = 8388608;
 constexpr int OrdinaryContentLength = 33554433;
 
@@ -35,8 +34,7 @@ public:
 
     void releaseLines()
     {
-        lineIndex.release();
-        lineRecords.release();
+        lines.release();
         editedText.release();
     }
 
@@ -51,8 +49,8 @@ public:
     QString textToLoad;
     // The line records point into it, so it is never written to.
     QString content;
-    sequential_storage<ProgramLine *> lineIndex { LineIndexStep };
-    chunk_storage<ProgramLine> lineRecords { LineChunkCapacity };
+    // The lines in order, side by side: a million lines take 16 MB.
+    sequential_storage<ProgramLine> lines { LineStep };
     chunk_storage<char16_t> editedText { EditedTextChunkCapacity };
     std::function<void()> postLoadHook;
     bool contentSaved = true;
@@ -68,21 +66,12 @@ void ProgramData::ProgramDataImpl::splitContent()
     const int expected = int(std::count(units, end, u'\n')) + 1;
 
     releaseLines();
-    if (length <= OrdinaryContentLength) {
-        lineRecords.setChunkCapacity(LineChunkCapacity);
-        lineIndex.setGrowStep(LineIndexStep);
-    } else {
-        lineRecords.setChunkCapacity(length / 32);
-        lineIndex.setGrowStep(length / 16);
-    }
-    lineRecords.reserve(expected);
-    lineIndex.reserve(expected);
+    lines.setGrowStep(length <= OrdinaryContentLength ? LineStep : length / 32);
+    lines.reserve(expected);
 
     const QChar *text = content.unicode();
     const auto addLine = [&](int from, int to) {
-        ProgramLine *line = lineRecords.take();
-        *line = ProgramLine { to - from, text + from };
-        lineIndex.append(line);
+        lines.append(ProgramLine { to - from, text + from });
     };
     int from = 0;
     while (from < length) {
@@ -192,7 +181,7 @@ bool ProgramData::save(const QString &fileName)
     QTextStream out(&file);
     const QLatin1String lineEnd("\r\n");
     for (int i = 0; i < lineCount(); ++i)
-        out << d->lineIndex[i]->view() << lineEnd;
+        out << d->lines[i].view() << lineEnd;
     out.flush();
     if (out.status() != QTextStream::Ok || !file.commit()) {
         qWarning() << "[prog_data]"
@@ -262,12 +251,7 @@ void ProgramData::insertLines(int first, int count)
     const bool announce = state() != LOADING;
     if (announce)
         Q_EMIT insertStart(first, count);
-    d->lineIndex.insert(first, count, nullptr);
-    for (int i = first; i < first + count; ++i) {
-        ProgramLine *line = d->lineRecords.take();
-        *line = ProgramLine { 0, nullptr };
-        d->lineIndex[i] = line;
-    }
+    d->lines.insert(first, count, ProgramLine { 0, nullptr });
     markEdited();
     if (announce)
         Q_EMIT insertEnd();
@@ -281,7 +265,7 @@ void ProgramData::removeLines(int first, int count)
     const bool announce = state() != LOADING;
     if (announce)
         Q_EMIT removeStart(first, count);
-    d->lineIndex.remove(first, count);
+    d->lines.remove(first, count);
     markEdited();
     if (announce)
         Q_EMIT removeEnd();
@@ -292,7 +276,7 @@ void ProgramData::setLine(int index, const QString &text)
 {
     if (index < 0 || index >= lineCount())
         return;
-    ProgramLine *line = d->lineIndex[index];
+    ProgramLine *line = &d->lines[index];
     if (line->view() == QStringView(text))
         return;
     if (text.isEmpty()) {
@@ -307,11 +291,11 @@ void ProgramData::setLine(int index, const QString &text)
         Q_EMIT lineChanged(index);
 }
 
-int ProgramData::lineCount() const { return d->lineIndex.count(); }
+int ProgramData::lineCount() const { return d->lines.count(); }
 
 const ProgramLine *ProgramData::lineAt(int index) const
 {
-    return index >= 0 && index < lineCount() ? d->lineIndex[index] : nullptr;
+    return index >= 0 && index < lineCount() ? &d->lines[index] : nullptr;
 }
 
 QString ProgramData::fileName() const { return d->currentFileName; }
@@ -338,8 +322,7 @@ DeferredCall ProgramData::contentSavedChangeBlocker()
 int ProgramData::memUsage() const
 {
     const qint64 bytes = 360 + 2 * qint64(d->content.size()) + 32
-        + 8 * qint64(d->lineIndex.capacity()) + d->lineRecords.memUsage()
-        + d->editedText.memUsage();
+        + qint64(sizeof(ProgramLine)) * qint64(d->lines.capacity()) + d->editedText.memUsage();
     return int(std::min<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 
