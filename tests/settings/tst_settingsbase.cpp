@@ -1,3 +1,4 @@
+#include "settings/database/embedfile.h"
 #include "support/filesizelimit.h"
 #include "support/messagelog.h"
 #include "testdatabase.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void pathsResolve();
     void unopenablePathGivesNullAndFreesTheName();
     void failedTemplateWriteLeavesNoBrokenFile();
+    void upgradeCutOffLeavesTheFileAsItWas();
     void failedStatementLogsFourLinesAndKeepsItsError();
     void wipeEmptiesEveryTableAndResetsCounters();
     void deletingAControllerLeavesItsRows();
@@ -396,13 +398,14 @@ void TestSettingsBase::unopenablePathGivesNullAndFreesTheName()
 }
 
 // A file-size limit makes the template write fail part-way, as a full disk
-// would.
+// would. One byte short of the template, it still leaves room for the
+// smaller database built in its place.
 void TestSettingsBase::failedTemplateWriteLeavesNoBrokenFile()
 {
     TestDatabase db;
     bool opened = false;
     {
-        const support::FileSizeLimit limit(128 * 1024);
+        const support::FileSizeLimit limit(config().size() - 1);
         QVERIFY(limit.isActive());
         opened = db.open();
     }
@@ -414,6 +417,34 @@ void TestSettingsBase::failedTemplateWriteLeavesNoBrokenFile()
     QVERIFY(db.open());
     QCOMPARE(tableNames(db).size(), allTables.size());
     QCOMPARE(count(db, QStringLiteral("probe_macros")), 11);
+}
+
+// Tables written without their default rows would never get them later, so
+// an upgrade that cannot be written in full writes nothing.
+void TestSettingsBase::upgradeCutOffLeavesTheFileAsItWas()
+{
+    TestDatabase db;
+    QFile file(db.path());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    {
+        support::MessageLog log;
+        const support::FileSizeLimit limit(16 * 1024);
+        QVERIFY(limit.isActive());
+        QVERIFY(!db.open());
+        const QStringList lines = criticals(log);
+        QVERIFY(!lines.isEmpty());
+        QVERIFY2(lines.last().contains(QLatin1String("was not written")), qPrintable(lines.last()));
+    }
+    QVERIFY(!QSqlDatabase::contains(QStringLiteral("main")));
+    QCOMPARE(QFileInfo(db.path()).size(), 0);
+
+    QVERIFY(db.open());
+    QCOMPARE(tableNames(db), allTables);
+    QCOMPARE(count(db, QStringLiteral("security")), 1);
+    QCOMPARE(count(db, QStringLiteral("probe_macros")), 11);
+    QCOMPARE(count(db, QStringLiteral("tc_macros")), 10);
 }
 
 void TestSettingsBase::failedStatementLogsFourLinesAndKeepsItsError()

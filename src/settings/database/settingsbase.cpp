@@ -78,20 +78,38 @@ SettingsBase *SettingsBase::open(const QString &path, const QString &connectionN
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(sqliteDriver, connectionName);
         db.setDatabaseName(fullPath);
-        base->createTables();
-        base->addMissingColumns();
-        base->replaceEmptyMacros();
-        opened = db.open() && !db.lastError().isValid();
-        if (opened) {
-            if (!keepData)
-                base->clearAllTables(db);
-            db.close();
-        }
+        opened = db.open() && !db.lastError().isValid() && base->prepareFile(db, keepData);
+        db.close();
     }
     // The handle above is gone, so the destructor can free the name cleanly.
     if (!opened)
         return nullptr;
     return base.release();
+}
+
+bool SettingsBase::prepareFile(QSqlDatabase &db, bool keepData)
+{
+    // One transaction on one open connection: SQLite then reads its schema
+    // once instead of after every statement, and a start cut off half-way
+    // leaves the file as it was rather than tables without their defaults.
+    if (!db.transaction()) {
+        qCritical() << "SettingsBase: cannot start the upgrade of" << db.databaseName() << ":"
+                    << db.lastError().text();
+        return false;
+    }
+    m_holdOpen = true;
+    createTables();
+    addMissingColumns();
+    replaceEmptyMacros();
+    if (!keepData)
+        clearAllTables(db);
+    m_holdOpen = false;
+    if (db.commit())
+        return true;
+    qCritical() << "SettingsBase: the upgrade of" << db.databaseName()
+                << "was not written:" << db.lastError().text();
+    db.rollback();
+    return false;
 }
 
 QSqlQuery *SettingsBase::executeQuery(
@@ -101,7 +119,7 @@ QSqlQuery *SettingsBase::executeQuery(
     // connection anyway, and Qt would warn about a failure a second time.
     QSqlDatabase db = connection ? *connection : QSqlDatabase::database(m_connectionName, false);
     auto *query = new QSqlQuery(db);
-    if (!db.open()) {
+    if (!(m_holdOpen && db.isOpen()) && !db.open()) {
         m_lastError = db.lastError();
         return query;
     }

@@ -29,7 +29,8 @@ public:
 
     // A relative path lands under applicationDirectory(). An existing file, even an
     // empty one, is never replaced. With keepData false every table is emptied
-    // and its id counter reset. Null when the database cannot be opened; the
+    // and its id counter reset. Null when the database cannot be opened or
+    // its upgrade cannot be written (the file then stays as it was); the
     // connection name is then free again. The caller owns the result.
     static SettingsBase *open(const QString &path, const QString &connectionName, bool keepData);
 
@@ -67,6 +68,9 @@ public:
 private:
     explicit SettingsBase(const QString &connectionName, QObject *parent = nullptr);
 
+    // Brings an open file up to date, and empties it unless keepData: all
+    // or nothing. False, with the reason logged, when it could not be written.
+    bool prepareFile(QSqlDatabase &db, bool keepData);
     void createTables();
     // True only when the table was missing and its CREATE statement succeeded.
     bool createTableIfMissing(const QString &table, const QString &definition,
@@ -88,4 +92,7 @@ private:
 
     QString m_connectionName;
     QSqlError m_lastError;
+    // While the file is prepared, statements share the open connection and
+    // its transaction instead of reopening it.
+    bool m_holdOpen = false;
 };

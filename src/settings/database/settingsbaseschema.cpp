@@ -131,8 +131,9 @@ const Column upgrades[] = {
 
 void SettingsBase::createTables()
 {
+    // Open already, inside the upgrade's transaction: opening again would
+    // end it.
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    db.open();
     const QStringList existing = db.tables(QSql::Tables);
     for (const Table &table : tables) {
         const QString name = QLatin1String(table.name);
