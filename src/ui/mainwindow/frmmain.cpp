@@ -352,7 +352,7 @@ void frmMain::onRelayout(Qt::ScreenOrientation orientation)
         m_mainView = new MainViewVertical(this);
     else
         m_mainView = new MainViewHorizontal(this);
-    connect(m_mainView, &MainView::editMacros, this, &frmMain::openSettingsDialog);
+    connect(m_mainView, &MainView::editMacros, this, &frmMain::openSettingsAtMacro);
     if (!consoleLog.isEmpty())
         m_mainView->widgets()->console->restoreLogText(consoleLog);
     initChild(m_mainView);
@@ -400,11 +400,17 @@ void frmMain::placeCornerWidget(bool portrait)
     setContextMenuPolicy(Qt::NoContextMenu);
 }
 
-void frmMain::openSettingsDialog(const QUuid &macro)
+void frmMain::openSettingsAtMacro(const QUuid &macro)
+{
+    frmSettings *dialog = newSettingsDialog();
+    dialog->showMacro(macro);
+    dialog->open();
+}
+
+frmSettings *frmMain::newSettingsDialog()
 {
     auto *dialog = new frmSettings(this, mainExecutor());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->showMacro(macro);
     connect(dialog, &QDialog::finished, this, [this](int result) {
         if (result != QDialog::Accepted)
             return;
@@ -414,7 +420,7 @@ void frmMain::openSettingsDialog(const QUuid &macro)
             m_mainView->applySettings();
         saveSettings();
     });
-    dialog->open();
+    return dialog;
 }
 
 void frmMain::loadSettings() { load(); }

@@ -34,6 +34,7 @@ class QToolBar;
 class RestoreProgramState;
 class ScriptVars;
 class TaskListHolder;
+class frmSettings;
 
 namespace Ui {
 class frmMain;
@@ -225,7 +226,8 @@ private:
     void pauseOnProgramError(const QString &text);
     void onCheckModeChanged();
     void onTaskListCreated(ProgramTaskList *list);
-    void openSettingsDialog(const QUuid &macro);
+    frmSettings *newSettingsDialog();
+    void openSettingsAtMacro(const QUuid &macro);
 
     Ui::frmMain *ui;
     // The coalescing channel of the controls' update, found once: a status

@@ -122,7 +122,8 @@ void frmMain::openRecentFile()
 
 void frmMain::on_actFileExit_triggered() { close(); }
 
-void frmMain::on_actServiceSettings_triggered() { openSettingsDialog(QUuid()); }
+// From the menu the dialog opens on its first page, not on the macros.
+void frmMain::on_actServiceSettings_triggered() { newSettingsDialog()->open(); }
 
 void frmMain::on_actFileOpen_triggered()
 {

@@ -327,6 +327,8 @@ void TestSettingsDialog::closingWithoutOkTakesBackThePreviews()
     QPointer<frmSettings> dialog = window->findChild<frmSettings *>();
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isVisible());
+    // The menu opens the dialog on its first page, not on the macros.
+    QCOMPARE(control<QStackedWidget>(dialog, "stackedWidget")->currentIndex(), 0);
 
     if (theme) {
         auto *themes = control<QComboBox>(dialog, "cboTheme");
