@@ -292,11 +292,23 @@ void frmSettings::discardChanges()
 {
     // The macros page edits the macro manager's own objects.
     ui->pageMacros->discardChanges();
+    // Each preview styles the whole station anew: the stored values go back
+    // into the controls without one each, and the look is restored once.
+    m_previewsHeld = true;
     load();
+    m_previewsHeld = false;
+    ThemeManager *themes = ThemeManager::instance();
+    if (!themes || !m_previewed)
+        return;
+    m_previewed = false;
+    if (isWholeSize(ui->cboFontSize->currentText()))
+        themes->setFontSize(ui->cboFontSize->currentText(), false);
+    if (isWholeSize(ui->cboFontSizeCoordinates->currentText()))
+        themes->setCoordinatesFontSize(ui->cboFontSizeCoordinates->currentText(), false);
+    themes->setFontFamily(ui->cboFontFamily->currentText(), false);
     // A stored theme that names no theme leaves the combo where the operator
     // put it: the look is taken back to the one in use at opening.
-    if (ThemeManager *themes = ThemeManager::instance())
-        themes->applyTheme(m_themeAtOpen);
+    themes->applyTheme(m_themeAtOpen, true);
 }
 
 void frmSettings::on_cmdOK_clicked() { accept(); }
@@ -354,8 +366,10 @@ void frmSettings::on_radGrayscaleZ_toggled(bool checked)
 void frmSettings::on_cboTheme_currentIndexChanged(int index)
 {
     ThemeManager *themes = ThemeManager::instance();
-    if (themes && index >= 0)
-        themes->applyTheme(ui->cboTheme->itemData(index).value<Theme>());
+    if (!themes || index < 0 || m_previewsHeld)
+        return;
+    m_previewed = true;
+    themes->applyTheme(ui->cboTheme->itemData(index).value<Theme>());
 }
 
 // A size is previewed only once it is one: while "12" is typed, an empty or
@@ -363,21 +377,28 @@ void frmSettings::on_cboTheme_currentIndexChanged(int index)
 void frmSettings::on_cboFontSize_currentTextChanged(const QString &text)
 {
     ThemeManager *themes = ThemeManager::instance();
-    if (themes && isWholeSize(text))
-        themes->setFontSize(text, true);
+    if (!themes || !isWholeSize(text) || m_previewsHeld)
+        return;
+    m_previewed = true;
+    themes->setFontSize(text, true);
 }
 
 void frmSettings::on_cboFontSizeCoordinates_currentTextChanged(const QString &text)
 {
     ThemeManager *themes = ThemeManager::instance();
-    if (themes && isWholeSize(text))
-        themes->setCoordinatesFontSize(text, true);
+    if (!themes || !isWholeSize(text) || m_previewsHeld)
+        return;
+    m_previewed = true;
+    themes->setCoordinatesFontSize(text, true);
 }
 
 void frmSettings::on_cboFontFamily_currentTextChanged(const QString &text)
 {
-    if (ThemeManager *themes = ThemeManager::instance())
-        themes->setFontFamily(text, true);
+    ThemeManager *themes = ThemeManager::instance();
+    if (!themes || m_previewsHeld)
+        return;
+    m_previewed = true;
+    themes->setFontFamily(text, true);
 }
 
 bool frmSettings::isWholeSize(const QString &text) const

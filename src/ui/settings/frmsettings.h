@@ -108,4 +108,8 @@ private:
     MainSettings *m_settings = nullptr;
     QIntValidator *m_wholeSizes = nullptr;
     Theme m_themeAtOpen;
+    // Whether a theme or font was previewed since the dialog opened, and
+    // whether previews wait while the stored values go back in.
+    bool m_previewed = false;
+    bool m_previewsHeld = false;
 };
