@@ -225,6 +225,8 @@ frmSettings::frmSettings(QWidget *parent, IMainExecutor *executor)
         loadSafePositionCommand(2);
         loadAxisReturnCommand(2);
     }
+    // The first load shows the look in use: nothing is previewed yet.
+    m_previewed = false;
 }
 
 frmSettings::~frmSettings() { delete ui; }
