@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/hugepages.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -171,6 +173,10 @@ private:
             throw std::bad_alloc();
         // Left uninitialised: the untouched pages of a big chunk cost nothing.
         T *records = static_cast<T *>(::operator new(sizeof(T) * size_t(capacity)));
+        // A big chunk is filled front to back soon after: faulted in 2 MB at
+        // a time instead of 4 KB it costs a few hundred faults, not tens of
+        // thousands, which were half the time of a long tool path.
+        adviseHugePages(records, sizeof(T) * size_t(capacity));
         Chunk *chunk;
         try {
             chunk = new Chunk { this, records, qint64(sizeof(T)) * capacity, int(capacity),
