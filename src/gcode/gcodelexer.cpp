@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -306,6 +307,9 @@ void GcodeLexer::resetLine()
         value = notANumber;
     m_coordinatesSeen = false;
     m_wordState = 0;
+    m_injectedAt = -1;
+    m_setsMotion = false;
+    m_lineAxisUsage = 0;
 }
 
 bool GcodeLexer::lex(QStringView text)
@@ -388,13 +392,16 @@ bool GcodeLexer::lex(QStringView text)
         if (axis < 0 && arc < 0)
             continue;
         // Bare coordinates take the motion of the lines before.
-        if (!m_coordinatesSeen && m_wordState == 0)
+        if (!m_coordinatesSeen && m_wordState == 0) {
+            m_injectedAt = m_gCodes.count();
             m_gCodes.append(m_motionCode);
+        }
         m_coordinatesSeen = true;
         const float value = float(wordValue(word));
         if (axis >= 0) {
             m_axisWords[axis] = value;
             m_axisUsage[axis] = 1;
+            m_lineAxisUsage = quint8(m_lineAxisUsage | (1 << axis));
         } else {
             m_arcWords[arc] = value;
         }
@@ -422,6 +429,7 @@ void GcodeLexer::classifyGCode(quint16 code)
     case 0x5900: // G89
         m_wordState = 2;
         m_motionCode = code;
+        m_setsMotion = true;
         break;
     case 0x0A00: // G10
     case 0x1C00: // G28
@@ -435,4 +443,106 @@ void GcodeLexer::classifyGCode(quint16 code)
     default:
         break;
     }
+}
+
+bool GcodeLexer::lex(QStringView text, LexedLines &kept, int line)
+{
+    const bool hasWords = lex(text);
+    LexedLines::Line *record = hasWords
+        ? kept.add(line, m_gCodes.count() + m_mCodes.count(), m_params.count(), m_oNumbers.count())
+        : kept.add(line, 0, 0, 0);
+    if (!record)
+        return hasWords;
+    record->hasWords = hasWords;
+    if (!hasWords)
+        return false;
+    quint16 *codes = kept.m_codes.data() + record->codes;
+    codes = std::copy(m_gCodes.begin(), m_gCodes.end(), codes);
+    std::copy(m_mCodes.begin(), m_mCodes.end(), codes);
+    record->gCount = m_gCodes.count();
+    record->mCount = m_mCodes.count();
+    std::copy(m_params.begin(), m_params.end(), kept.m_params.data() + record->params);
+    std::copy(m_oNumbers.begin(), m_oNumbers.end(), kept.m_oNumbers.data() + record->oNumbers);
+    record->injectedAt = m_injectedAt;
+    record->setsMotion = m_setsMotion;
+    record->motion = m_motionCode;
+    std::copy_n(m_plWords, 2, record->plWords);
+    std::copy_n(m_axisWords, 6, record->axisWords);
+    std::copy_n(m_arcWords, 4, record->arcWords);
+    record->axisUsage = m_lineAxisUsage;
+    return true;
+}
+
+bool GcodeLexer::replay(const LexedLines &kept, int line)
+{
+    const LexedLines::Line &record = kept.m_lines[kept.m_index[line]];
+    if (!record.hasWords)
+        return false;
+    const auto refill = [](auto &table, const auto *from, int count) {
+        table.clear();
+        for (int i = 0; i < count; ++i)
+            table.append(from[i]);
+    };
+    const quint16 *codes = kept.m_codes.data() + record.codes;
+    refill(m_gCodes, codes, record.gCount);
+    refill(m_mCodes, codes + record.gCount, record.mCount);
+    refill(m_params, kept.m_params.data() + record.params, record.paramCount);
+    refill(m_oNumbers, kept.m_oNumbers.data() + record.oNumbers, record.oCount);
+    if (record.injectedAt >= 0)
+        m_gCodes[record.injectedAt] = m_motionCode;
+    if (record.setsMotion)
+        m_motionCode = record.motion;
+    std::copy_n(record.plWords, 2, m_plWords);
+    std::copy_n(record.axisWords, 6, m_axisWords);
+    std::copy_n(record.arcWords, 4, m_arcWords);
+    for (int axis = 0; axis < 6; ++axis) {
+        if (record.axisUsage & (1 << axis))
+            m_axisUsage[axis] = 1;
+    }
+    m_injectedAt = record.injectedAt;
+    m_setsMotion = record.setsMotion;
+    m_lineAxisUsage = record.axisUsage;
+    return true;
+}
+
+void LexedLines::reset(int lineCount)
+{
+    m_index.release();
+    m_lines.release();
+    m_codes.release();
+    m_params.release();
+    m_oNumbers.release();
+    m_lineCount = lineCount;
+    m_bytes = 0;
+}
+
+LexedLines::Line *LexedLines::add(int line, int codes, int params, int oNumbers)
+{
+    if (line < 0 || line >= m_lineCount || contains(line))
+        return nullptr;
+    if (m_index.isEmpty())
+        m_index.appendCopies(m_lineCount, Unread);
+    // A body read once, as most are, costs no copy.
+    if (m_index[line] == Unread) {
+        m_index[line] = ReadOnce;
+        return nullptr;
+    }
+    const qint64 bytes = qint64(sizeof(Line)) + qint64(codes) * qint64(sizeof(quint16))
+        + qint64(params) * qint64(sizeof(GcodeParam)) + qint64(oNumbers) * qint64(sizeof(int));
+    if (bytes > m_maxBytes - m_bytes)
+        return nullptr;
+    m_bytes += bytes;
+    m_index[line] = m_lines.count();
+    Line record {};
+    record.codes = m_codes.count();
+    record.params = m_params.count();
+    record.paramCount = params;
+    record.oNumbers = m_oNumbers.count();
+    record.oCount = oNumbers;
+    record.injectedAt = -1;
+    m_lines.append(record);
+    m_codes.appendCopies(codes, 0);
+    m_params.appendCopies(params, GcodeParam(0, 0));
+    m_oNumbers.appendCopies(oNumbers, 0);
+    return &m_lines.last();
 }

@@ -62,6 +62,60 @@ private:
     double m_value;
 };
 
+// The tables of lines already lexed, by line number, so that a subprogram
+// body read at every call is split at most twice: a line is kept when it is
+// read a second time. Only what the text alone decides is kept: a line's
+// bare coordinates take the motion of the lines before it, which is filled
+// in at each replay. Holds at most a set number of bytes besides one index
+// entry per program line; lines beyond that are lexed at every read.
+class LexedLines
+{
+public:
+    static constexpr qint64 DefaultMaxBytes = 16 * 1024 * 1024;
+
+    // Drops every kept line; the index covers lines [0, count).
+    void reset(int lineCount);
+    void setMaxBytes(qint64 bytes) { m_maxBytes = bytes; }
+    bool contains(int line) const { return line < m_index.count() && m_index[line] >= 0; }
+
+private:
+    friend class GcodeLexer;
+
+    struct Line
+    {
+        int codes; // its G codes, then its M codes, from here in m_codes
+        int gCount;
+        int mCount;
+        int params;
+        int paramCount;
+        int oNumbers;
+        int oCount;
+        int injectedAt; // the G code that is the motion of the lines before, -1 for none
+        quint16 motion; // the motion the line leaves, when it sets one
+        bool setsMotion;
+        bool hasWords;
+        quint8 axisUsage; // bit per axis
+        double plWords[2];
+        float axisWords[6];
+        float arcWords[4];
+    };
+
+    enum { Unread = -1, ReadOnce = -2 };
+
+    // The place for a line of that many table entries; null on the line's
+    // first read and when the bytes are spent.
+    Line *add(int line, int codes, int params, int oNumbers);
+
+    sequential_storage<qint32> m_index { 4096 };
+    sequential_storage<Line> m_lines { 256 };
+    sequential_storage<quint16> m_codes { 1024 };
+    sequential_storage<GcodeParam> m_params { 256 };
+    sequential_storage<int> m_oNumbers { 256 };
+    int m_lineCount = 0;
+    qint64 m_bytes = 0;
+    qint64 m_maxBytes = DefaultMaxBytes;
+};
+
 // Sorts the words of one line by letter into per-line tables, and keeps the
 // current motion code and the axes the program has used from line to line.
 class GcodeLexer : public GcodeWords
@@ -73,6 +127,10 @@ public:
     // False when the line holds no word; the tables then still hold the
     // previous line.
     bool lex(QStringView text);
+    // As lex, and keeps the tables of that line number, if there is room.
+    bool lex(QStringView text, LexedLines &kept, int line);
+    // The tables of a kept line, as lex would have made them from its text.
+    bool replay(const LexedLines &kept, int line);
 
     const sequential_storage<GcodeParam> &params() const { return m_params; }
     const sequential_storage<quint16> &gCodes() const { return m_gCodes; }
@@ -107,6 +165,11 @@ private:
     float m_arcWords[4] = {};
     bool m_coordinatesSeen = false;
     int m_wordState = 0;
+    // Of the last line lexed: where the motion of the lines before went in
+    // (-1 for nowhere), and whether it set a motion of its own.
+    int m_injectedAt = -1;
+    bool m_setsMotion = false;
+    quint8 m_lineAxisUsage = 0; // bit per axis the last line named
 
     quint16 m_motionCode = 0;
     quint8 m_axisUsage[6] = {};

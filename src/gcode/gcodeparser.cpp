@@ -70,7 +70,7 @@ GcodeParser::~GcodeParser() = default;
 
 const quint8 *GcodeParser::axisUsage() const { return m_lexer->axisUsage(); }
 
-void GcodeParser::parseLine(QStringView line)
+void GcodeParser::beginLine()
 {
     if (m_newest)
         m_carry = *m_newest;
@@ -80,7 +80,30 @@ void GcodeParser::parseLine(QStringView line)
     m_cursor.rewind();
     // A line without words yields no pair: the cursor stays exhausted.
     m_cursor.m_position = 0;
+}
+
+void GcodeParser::parseLine(QStringView line)
+{
+    beginLine();
     if (!m_lexer->lex(line))
+        return;
+    applyWords();
+    m_cursor.rewind();
+}
+
+void GcodeParser::parseLine(QStringView line, LexedLines &kept, int number)
+{
+    beginLine();
+    if (!m_lexer->lex(line, kept, number))
+        return;
+    applyWords();
+    m_cursor.rewind();
+}
+
+void GcodeParser::replayLine(const LexedLines &kept, int number)
+{
+    beginLine();
+    if (!m_lexer->replay(kept, number))
         return;
     applyWords();
     m_cursor.rewind();

@@ -8,6 +8,7 @@
 #include <memory>
 
 class GcodeLexer;
+class LexedLines;
 
 // The centre and radius words of one G2 or G3 motion, in millimetres once the
 // motion is finished; NaN where the word was not given.
@@ -133,11 +134,18 @@ public:
     void setSpindleSpeed(double speed) { m_spindleSpeed = speed; }
 
     void parseLine(QStringView line);
+    // As above for a line of a program that stays as it is: the line's
+    // words are kept under its number for replayLine.
+    void parseLine(QStringView line, LexedLines &kept, int number);
+    // Line number `number` again, from its kept words: what parseLine of its
+    // text would do, without splitting the text anew.
+    void replayLine(const LexedLines &kept, int number);
     MoveCursor &moves() { return m_cursor; }
     double dwellTime() const { return m_dwellTime; }
     const quint8 *axisUsage() const;
 
 private:
+    void beginLine();
     void applyWords();
     void applyMCode(quint16 code);
     void applyGCode(quint16 code);

@@ -103,8 +103,8 @@ void SubprogramsProcessor::subprogramCall(const SubprogramCall &call)
                  .arg(m_cursor->nextLine + 1));
         return;
     }
-    m_calls.append(
-        CallFrame { call.kind, call.programNumber, call.repeatCount, m_cursor->nextLine });
+    m_calls.append(CallFrame { call.kind, call.programNumber, call.repeatCount, m_cursor->nextLine,
+        int(entry - m_subprograms.data()) });
     m_cursor->nextLine = entry->firstLine;
     if (!m_cursor->inSubprogram) {
         m_cursor->reachedLine += 1;
@@ -117,10 +117,8 @@ void SubprogramsProcessor::subprogramReturn()
     if (m_calls.isEmpty())
         return;
     CallFrame &frame = m_calls.last();
-    SubprogramEntry *entry = findSubprogram(frame.number);
+    SubprogramEntry *entry = &m_subprograms[frame.entry];
     --frame.remaining;
-    if (!entry)
-        return;
     entry->endLine = m_cursor->nextLine;
     if (frame.remaining > 0) {
         m_cursor->nextLine = entry->firstLine;
@@ -169,6 +167,7 @@ void GcodeProgramParser::setSource(ProgramDataReader *reader)
     m_steps = 0;
     m_pieces.reset();
     m_cursor.lineCount = reader ? reader->lineCount() : 0;
+    m_kept.reset(m_cursor.lineCount);
     m_processor->setSource(reader);
 }
 
@@ -186,11 +185,16 @@ bool GcodeProgramParser::parseNextLine()
             QStringLiteral("Subprogram repeats read more than %1 lines").arg(m_steps - 1));
         return false;
     }
-    m_lineRead = m_cursor.nextLine;
+    const int line = m_cursor.nextLine;
+    m_lineRead = line;
     if (m_cursor.skipCount > 0)
         --m_cursor.skipCount;
+    else if (!m_cursor.inSubprogram)
+        m_parser.parseLine(m_reader->lineAt(line));
+    else if (m_kept.contains(line))
+        m_parser.replayLine(m_kept, line);
     else
-        m_parser.parseLine(m_reader->lineAt(m_cursor.nextLine));
+        m_parser.parseLine(m_reader->lineAt(line), m_kept, line);
     if (!error().isEmpty())
         return false;
     m_cursor.nextLine += 1;

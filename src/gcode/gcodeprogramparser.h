@@ -23,6 +23,7 @@ struct CallFrame
     int number;
     int remaining;
     int returnLine;
+    int entry; // the index of the subprogram's entry in the table
 };
 
 // Where the walk of a program stands; the subprogram processor moves it.
@@ -99,6 +100,10 @@ public:
     void setMaxRepeatedLines(qint64 count) { m_maxRepeatedLines = count; }
     // The pieces (or planner blocks) the whole walk may be cut into.
     void setMaxPieces(qint64 count) { m_pieces.setLimit(count); }
+    // The memory that may keep the words of subprogram lines, so that a body
+    // read at every call is split at most twice; 0 splits every line at
+    // every read.
+    void setMaxKeptBytes(qint64 bytes) { m_kept.setMaxBytes(bytes); }
     // One line of the walk; false when it is over, cancelled or stopped by an
     // error.
     bool parseNextLine();
@@ -123,5 +128,6 @@ private:
     qint64 m_steps = 0;
     qint64 m_maxRepeatedLines = DefaultMaxRepeatedLines;
     PieceBudget m_pieces;
+    LexedLines m_kept;
     int m_lineRead = 0;
 };

@@ -46,6 +46,67 @@ Walk walk(const QString &program, int maxSteps = 10000, AsyncTask *task = nullpt
     return result;
 }
 
+QString numbers(const float *values, int count)
+{
+    QStringList texts;
+    for (int i = 0; i < count; ++i)
+        texts << QString::number(double(values[i]), 'g', 9);
+    return texts.join(QLatin1Char(','));
+}
+
+// Every move of the walk as text, each with the line read for it when lines
+// is set, each spending a piece of the budget as the views do, then why and
+// where the walk stopped and the axes it used.
+QStringList trace(const QString &program, qint64 keptBytes, qint64 maxPieces, bool lines)
+{
+    ProgramData data;
+    if (data.loadText(program))
+        return { QStringLiteral("not loaded") };
+    ProgramDataReader reader(&data, nullptr);
+    GcodeProgramParser parser;
+    parser.setSource(&reader);
+    parser.setMaxKeptBytes(keptBytes);
+    parser.setMaxPieces(maxPieces);
+    QStringList result;
+    GcodeParser::MoveCursor &moves = parser.parser().moves();
+    for (;;) {
+        const int line = parser.cursor().nextLine;
+        if (!parser.parseNextLine())
+            break;
+        if (parser.parser().dwellTime() != 0)
+            result << QStringLiteral("dwell %1").arg(parser.parser().dwellTime());
+        while (moves.next()) {
+            if (!parser.takePieces(1))
+                break;
+            const MotionRecord &to = moves.current();
+            const GeometryLineState &state = to.state();
+            QString move
+                = QStringLiteral("%1 -> %2 flags %3 F%4 S%5 D%6")
+                      .arg(numbers(moves.previous().position(), 6), numbers(to.position(), 6))
+                      .arg(state.flags())
+                      .arg(double(state.feed()))
+                      .arg(double(state.spindleSpeed()))
+                      .arg(state.offsetNumber());
+            if (const ArcWords *arc = to.arcWords()) {
+                move += QStringLiteral(" arc %1 cw %2 abs %3")
+                            .arg(numbers(arc->words(), 4))
+                            .arg(arc->isClockwise())
+                            .arg(arc->isCenterAbsolute());
+            }
+            result << (lines ? QStringLiteral("line %1: ").arg(line) + move : move);
+        }
+    }
+    if (lines) {
+        result << QStringLiteral("stopped: %1 reached %2")
+                      .arg(parser.error())
+                      .arg(parser.reachedLine());
+    }
+    result << QStringLiteral("axes ")
+            + QString::number(parser.parser().axisUsage()[0] | parser.parser().axisUsage()[1] << 1
+                | parser.parser().axisUsage()[2] << 2 | parser.parser().axisUsage()[3] << 3);
+    return result;
+}
+
 } // namespace
 
 class TestGcodeProgramParser : public QObject
@@ -62,6 +123,8 @@ private Q_SLOTS:
     void bodyWithoutM17EndsAtTheLastLine();
     void subprogramsAreHandedOver();
     void manyLabelsAreFoundByNumber();
+    void repeatedBodiesMoveAsUnrolled_data();
+    void repeatedBodiesMoveAsUnrolled();
 };
 
 void TestGcodeProgramParser::walksInExecutionOrder_data()
@@ -208,6 +271,68 @@ void TestGcodeProgramParser::manyLabelsAreFoundByNumber()
         QCOMPARE(entry->endLine, 3 * (n - 1) + 2);
     }
     QVERIFY(!parser.subprograms().findSubprogram(301));
+}
+
+void TestGcodeProgramParser::repeatedBodiesMoveAsUnrolled_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("unrolled");
+    QTest::addColumn<qint64>("maxPieces");
+    QTest::addColumn<QString>("stopped"); // why and where the walk ended
+    const qint64 all = PieceBudget::DefaultLimit;
+    QTest::newRow("relative moves repeated")
+        << "G1 F100\nO1\nG91 G1 X1 Y2\nG1 Z-0.5 A90\nM17\nM98 P1 L3\nG90 G0 X0"
+        << "G1 F100\n" + QStringLiteral("G91 G1 X1 Y2\nG1 Z-0.5 A90\n").repeated(3) + "G90 G0 X0"
+        << all << "stopped:  reached 7";
+    // The body's bare coordinates follow the motion the pass before left.
+    QTest::newRow("modal motion carried between passes")
+        << "G1 X0\nO1\nG91 X1\nG0 Y1\nM17\nM98 P1 L3"
+        << "G1 X0\n" + QStringLiteral("G91 X1\nG0 Y1\n").repeated(3) << all
+        << "stopped:  reached 6";
+    QTest::newRow("motion left by a body read again")
+        << "G1 X0\nO1\nG91 X1\nG0 Y1\nM17\nM98 P1 L2\nG1 X0\nM98 P1\nX5"
+        << "G1 X0\n" + QStringLiteral("G91 X1\nG0 Y1\n").repeated(2) + "G1 X0\nG91 X1\nG0 Y1\nX5"
+        << all << "stopped:  reached 9";
+    QTest::newRow("modes and feed changed in the body")
+        << "G90 G1 X5 F100\nO2\nG91 X1 F200\nG90 Y3 S900\nG20\nX1 M8\nG4 P0.5\nG21\nT3\nM17\nM98 "
+           "P2 L3\nX1"
+        << "G90 G1 X5 F100\n"
+            + QStringLiteral("G91 X1 F200\nG90 Y3 S900\nG20\nX1 M8\nG4 P0.5\nG21\nT3\n").repeated(3)
+            + "X1"
+        << all << "stopped:  reached 12";
+    QTest::newRow("arcs, comments and empty lines")
+        << "O3\nG91 G2 X2 I1 F50 (half turn)\n\n; note\nG3 X-2 R1.5\nM17\nM98 P3 L3"
+        << QStringLiteral("G91 G2 X2 I1 F50 (half turn)\n\n; note\nG3 X-2 R1.5\n").repeated(3)
+        << all << "stopped:  reached 7";
+    QTest::newRow("nested calls from two places")
+        << "M98 P1 L3\nM98 P2\nM30\nO1\nG91 G1 X1\nM98 P2 L2\nG90\nM17\nO2\nG91 Y1\nM17"
+        << QStringLiteral("G91 G1 X1\nG91 Y1\nG91 Y1\nG90\n").repeated(3) + "G91 Y1\nM30" << all
+        << "stopped:  reached 11";
+    // The walk returns at M17 only: the lines after an M99 are drawn too.
+    QTest::newRow("M99 in the body")
+        << "O4\nG91 G1 X1\nM99\nY1\nM17\nM98 P4 L3"
+        << QStringLiteral("G91 G1 X1\nM99\nY1\n").repeated(3) << all << "stopped:  reached 6";
+    QTest::newRow("budget spent on a pass")
+        << "S1000 F100\nO1\nG91 G1 X10 Y1\nG1 Z1\nM17\nM98 P1 L2000000000\nM30"
+        << "S1000 F100\n" + QStringLiteral("G91 G1 X10 Y1\nG1 Z1\n").repeated(4) << qint64(7)
+        << "stopped: Program needs more than 7 pieces at line 4 reached 6";
+}
+
+void TestGcodeProgramParser::repeatedBodiesMoveAsUnrolled()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, unrolled);
+    QFETCH(qint64, maxPieces);
+    QFETCH(QString, stopped);
+    support::MessageLog log;
+    // Every line split at every read, a few lines kept (a line's record is
+    // some 100 bytes), every line kept.
+    const QStringList read = trace(program, 0, maxPieces, true);
+    QCOMPARE(read.value(read.size() - 2), stopped);
+    QCOMPARE(trace(program, 300, maxPieces, true), read);
+    QCOMPARE(trace(program, LexedLines::DefaultMaxBytes, maxPieces, true), read);
+    QCOMPARE(trace(program, LexedLines::DefaultMaxBytes, maxPieces, false),
+        trace(unrolled, 0, maxPieces, false));
 }
 
 QTEST_GUILESS_MAIN(TestGcodeProgramParser)
