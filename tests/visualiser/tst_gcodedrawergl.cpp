@@ -8,6 +8,7 @@
 
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -30,10 +31,10 @@ public:
     QVector<bool> uploads;
 };
 
-// A straight path from x = -40 to 40 in lines of 1 (the first only places
-// the start) on a shown 200 x 200 surface, looked at from above. With a
-// vertex budget the drawer's frames may draw that many vertices, as a busy
-// view's do.
+// A straight path from x = -40 to 40 in lines of 1, or of 1 / split (the
+// first only places the start) on a shown 200 x 200 surface, looked at from
+// above. With a vertex budget the drawer's frames may draw that many
+// vertices, as a busy view's do.
 struct PathOnSurface
 {
     static constexpr int lineCount = 81;
@@ -50,15 +51,18 @@ struct PathOnSurface
         int budget;
     };
 
-    PathOnSurface(bool deprecated, int budget)
+    PathOnSurface(bool deprecated, int budget, int split = 1)
         : view(&renderer, budget)
+        , lines(1 + (lineCount - 1) * split)
     {
-        for (int i = 0; i < lineCount; ++i) {
-            const float x = float(i - 41);
-            geometry.lines().append(LineSegment(Vector3D(x, 0, 0), Vector3D(x + 1, 0, 0)));
+        geometry.lines().append(LineSegment(Vector3D(-41, 0, 0), Vector3D(-40, 0, 0)));
+        for (int i = 1; i < lines; ++i) {
+            const float x = -40.0f + float(i - 1) * 80.0f / float(lines - 1);
+            const float next = -40.0f + float(i) * 80.0f / float(lines - 1);
+            geometry.lines().append(LineSegment(Vector3D(x, 0, 0), Vector3D(next, 0, 0)));
         }
         geometry.info().setBounds(Bounds::fromPoints(Vector3D(-40, 0, 0), Vector3D(40, 0, 0)));
-        geometry.lineFlags().build(lineCount);
+        geometry.lineFlags().build(lines);
         renderer.setBackgroundColor(background);
         drawer.setLineWidth(3);
         drawer.setColorNormal(normal);
@@ -88,6 +92,7 @@ struct PathOnSurface
     GCodeGeometry geometry;
     Renderer renderer;
     BudgetView view;
+    const int lines;
     ObservedDrawer drawer;
     FramebufferProbe probe;
     std::unique_ptr<QWidget> widget;
@@ -104,6 +109,7 @@ private Q_SLOTS:
     void executedHalfTurnsDrawnInPlace();
     void thinnedFrameKeepsShapeAndColours_data();
     void thinnedFrameKeepsShapeAndColours();
+    void longPathDrawnWholeInBatches();
 };
 
 void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace_data() { addSurfaceRows(); }
@@ -171,6 +177,36 @@ void TestGcodeDrawerGl::thinnedFrameKeepsShapeAndColours()
     QVERIFY(colourNear(probe.frame, right.x(), right.y(), normal));
     QCOMPARE(renderer.vertexCount(), 20 + 2);
     QCOMPARE(drawer.uploads, (QVector<bool> { false, false }));
+}
+
+void TestGcodeDrawerGl::longPathDrawnWholeInBatches()
+{
+    // Half as many vertices again as one draw call takes: the path goes in
+    // two batches, and the second, from x = 13.3 on, is drawn and
+    // recoloured too.
+    const int split = GcodeDrawer::MaxBatchVertices * 3 / 4 / 80;
+    // A view that never asks for a thinned path.
+    PathOnSurface scene(false, std::numeric_limits<int>::max(), split);
+    const int segments = scene.lines - 1;
+    QVERIFY(2 * segments > GcodeDrawer::MaxBatchVertices);
+    Renderer &renderer = scene.renderer;
+    FramebufferProbe &probe = scene.probe;
+    QVERIFY(QTest::qWaitForWindowExposed(scene.widget.get()));
+    QTRY_COMPARE(renderer.vertexCount(), 2 * segments + 2);
+    const QPoint left = pixelOf(-38.5f, 0);
+    const QPoint right = pixelOf(30.5f, 0);
+    QTRY_VERIFY(colourNear(probe.frame, left.x(), left.y(), normal));
+    QVERIFY(colourNear(probe.frame, right.x(), right.y(), normal));
+
+    // The last ten units executed.
+    const int executed = scene.lines - 10 * split;
+    for (int i = executed; i < scene.lines; ++i)
+        scene.geometry.lineFlags().setExecuted(i, true);
+    scene.drawer.markChanged(executed, scene.lines);
+    renderer.setUpdatesEnabled(true);
+    QTRY_VERIFY(colourNear(probe.frame, right.x(), right.y(), drawn));
+    QVERIFY(colourNear(probe.frame, left.x(), left.y(), normal));
+    QCOMPARE(renderer.vertexCount(), 2 * segments + 2);
 }
 
 QTEST_MAIN(TestGcodeDrawerGl)

@@ -24,6 +24,25 @@ namespace {
 
 constexpr int recolourIntervalMs = 100;
 constexpr double defaultPointSize = 6.0;
+constexpr int maxBatchVertices = GcodeDrawer::MaxBatchVertices;
+
+// Lines first .. first + count - 1 of the bound arrays, or of the bound
+// index list, in batches; returns the vertices drawn.
+int drawLineBatches(QOpenGLFunctions *gl, int first, int count, bool indexed)
+{
+    for (int done = 0; done < count; done += maxBatchVertices) {
+        const int batch = std::min(maxBatchVertices, count - done);
+        if (indexed) {
+            gl->glDrawElements(GL_LINES, batch, GL_UNSIGNED_INT,
+                reinterpret_cast<const void *>(quintptr(first + done) * sizeof(GLuint)));
+        } else {
+            gl->glDrawArrays(GL_LINES, first + done, batch);
+        }
+        if (done + batch < count)
+            gl->glFlush();
+    }
+    return std::max(count, 0);
+}
 
 QVector3D toQVector3D(const Vector3D &v) { return QVector3D(v[0], v[1], v[2]); }
 
@@ -545,19 +564,16 @@ int GcodeDrawer::GcodeDrawerImpl::drawCompact(QOpenGLShaderProgram *program)
     SceneView *shownBy = q->view();
     const int factor = q->thinningFor(shownBy ? shownBy->vertexBudget() : -1);
     if (factor > 1 && bindThinIndex(factor)) {
-        gl->glDrawElements(GL_LINES, thinCount, GL_UNSIGNED_INT, nullptr);
+        drawn += drawLineBatches(gl, 0, thinCount, true);
         thinIndex->release();
-        drawn += thinCount;
         shownBy->noteThinned();
     } else if (feedVertices > 0) {
-        gl->glDrawArrays(GL_LINES, 0, feedVertices);
-        drawn += feedVertices;
+        drawn += drawLineBatches(gl, 0, feedVertices, false);
     }
 
     // The rapids and the markers: whole vertices after the feeds' room.
     ShaderDrawable::bindAttributes(program, feedRoom * stride);
-    if (rapidVertices > 0)
-        gl->glDrawArrays(GL_LINES, 0, rapidVertices);
+    drawLineBatches(gl, 0, rapidVertices, false);
     if (markerCount > 0)
         gl->glDrawArrays(GL_POINTS, rapidVertices, markerCount);
     drawn += rapidVertices + markerCount;

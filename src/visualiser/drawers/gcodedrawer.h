@@ -29,6 +29,11 @@ public:
     enum GrayscaleCode { SpindleSpeed = 0, StartZ = 1 };
     // Larger images are not made: the rectangle's outline stands for them.
     static constexpr int MaxRasterSide = 8192;
+    // The path is drawn in calls of at most this many vertices, each handed
+    // to the driver on its own: a software driver bins a whole call's
+    // primitives before it rasterizes them, which for a long path costs more
+    // memory than the vertices themselves.
+    static constexpr int MaxBatchVertices = 1 << 18;
 
     // First geometry line, one past the last.
     using Range = QPair<int, int>;
