@@ -148,6 +148,17 @@ void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace()
     // The recolour wrote colours in place: nothing went up from the lists.
     QCOMPARE(drawer.uploads, (QVector<bool> { false, false }));
     QVERIFY(drawer.pendingRanges().isEmpty());
+
+    // Lines from x = 20 on, a range that starts inside the joined path: the
+    // line before it, which shares its first vertex, keeps its colour.
+    for (int i = 61; i < lineCount; ++i)
+        scene.geometry.lineFlags().setExecuted(i, true);
+    drawer.markChanged(61, lineCount);
+    QTRY_VERIFY(colourNear(probe.frame, right.x(), right.y(), drawn));
+    const QPoint before = pixelOf(18.5f, 0);
+    QVERIFY2(!colourNear(probe.frame, before.x(), before.y(), drawn),
+        qPrintable(probe.frame.pixelColor(before).name()));
+    QVERIFY(colourNear(probe.frame, before.x(), before.y(), normal));
 }
 
 void TestGcodeDrawerGl::thinnedFrameKeepsShapeAndColours_data() { addSurfaceRows(); }
@@ -181,14 +192,14 @@ void TestGcodeDrawerGl::thinnedFrameKeepsShapeAndColours()
 
 void TestGcodeDrawerGl::longPathDrawnWholeInBatches()
 {
-    // Half as many vertices again as one draw call takes: the path goes in
+    // Half as many segments again as one draw call takes: the path goes in
     // two batches, and the second, from x = 13.3 on, is drawn and
     // recoloured too.
-    const int split = GcodeDrawer::MaxBatchVertices * 3 / 4 / 80;
+    const int split = GcodeDrawer::MaxBatchSegments * 3 / 2 / 80;
     // A view that never asks for a thinned path.
     PathOnSurface scene(false, std::numeric_limits<int>::max(), split);
     const int segments = scene.lines - 1;
-    QVERIFY(2 * segments > GcodeDrawer::MaxBatchVertices);
+    QVERIFY(segments > GcodeDrawer::MaxBatchSegments);
     Renderer &renderer = scene.renderer;
     FramebufferProbe &probe = scene.probe;
     QVERIFY(QTest::qWaitForWindowExposed(scene.widget.get()));

@@ -8,7 +8,6 @@
 
 uniform sampler2D texture;
 
-varying vec4 v_color;
 varying vec2 v_start;
 varying vec2 v_position;
 varying vec2 v_texcoord;
@@ -32,10 +31,10 @@ void main()
             if (v > 0.0 && v < 0.95)
                 discard;
         }
-        gl_FragColor = v_color;
+        gl_FragColor = gl_Color;
     } else if (type == DATA_TYPE_TRIANGLE) {
         gl_FragColor = texture2D(texture, v_texcoord);
     } else {
-        gl_FragColor = v_color;
+        gl_FragColor = gl_Color;
     }
 }

@@ -15,7 +15,6 @@ attribute vec4 a_color;
 attribute vec4 a_data;
 attribute float a_type;
 
-varying vec4 v_color;
 varying vec2 v_start;
 varying vec2 v_position;
 varying vec2 v_texcoord;
@@ -36,7 +35,9 @@ void main()
         v_texcoord = vec2(a_data.y, a_data.z);
     }
 
-    v_color = a_color;
+    // The built-in colour, which the context's shading model may draw flat:
+    // lines that share vertices take each its own colour from its last.
+    gl_FrontColor = a_color;
     v_type = a_type;
     gl_Position = mvp * a_position;
 }

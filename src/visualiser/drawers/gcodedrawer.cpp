@@ -24,14 +24,15 @@ namespace {
 
 constexpr int recolourIntervalMs = 100;
 constexpr double defaultPointSize = 6.0;
-constexpr int maxBatchVertices = GcodeDrawer::MaxBatchVertices;
+constexpr int maxBatchSegments = GcodeDrawer::MaxBatchSegments;
 
-// Lines first .. first + count - 1 of the bound arrays, or of the bound
-// index list, in batches; returns the vertices drawn.
+// Vertices first .. first + count - 1 of the bound arrays, or of the bound
+// index list, as lines in batches; returns the vertices drawn.
 int drawLineBatches(QOpenGLFunctions *gl, int first, int count, bool indexed)
 {
-    for (int done = 0; done < count; done += maxBatchVertices) {
-        const int batch = std::min(maxBatchVertices, count - done);
+    constexpr int batchVertices = 2 * maxBatchSegments;
+    for (int done = 0; done < count; done += batchVertices) {
+        const int batch = std::min(batchVertices, count - done);
         if (indexed) {
             gl->glDrawElements(GL_LINES, batch, GL_UNSIGNED_INT,
                 reinterpret_cast<const void *>(quintptr(first + done) * sizeof(GLuint)));
@@ -76,6 +77,32 @@ void packColor(quint8 (&rgba)[4], const QVector3D &color)
     rgba[2] = quint8(qRound(color.z() * 255));
     rgba[3] = 255;
 }
+
+bool samePosition(const QVector3D &a, const QVector3D &b)
+{
+    return a.x() == b.x() && a.y() == b.y() && a.z() == b.z();
+}
+
+// Feed segments that join, each starting exactly where the last one ended,
+// share that vertex: they lie in the buffer as one strip, whose vertex after
+// the first carries the colour of the segment it ends (drawn flat, the last
+// vertex of a line gives its colour). A strip is cut at a batch's size.
+struct StripJoiner
+{
+    bool enabled = false;
+    QVector3D lastEnd;
+    int stripVertices = 0;
+
+    // Whether the segment continues the last strip; takes it in.
+    bool take(const QVector3D &start, const QVector3D &end)
+    {
+        const bool joins = enabled && stripVertices > 0 && stripVertices <= maxBatchSegments
+            && samePosition(start, lastEnd);
+        stripVertices = joins ? stripVertices + 1 : 2;
+        lastEnd = end;
+        return joins;
+    }
+};
 
 // What a segment of the last build is, one byte each.
 enum SegmentBits : quint8 {
@@ -134,11 +161,13 @@ public:
     Shade shadeAt(int i) const;
 
     bool prepareVectors();
-    bool prepareCompactVectors(int count);
+    bool prepareCompactVectors();
     template <class Writer> void buildVectors(Writer &writer);
     bool updateVectors();
     void writeColor(void *mapped, int vertex, const QVector3D &color, bool &listsChanged);
     int drawCompact(QOpenGLShaderProgram *program);
+    int drawStrips(QOpenGLFunctions *gl, int firstStrip, int stripCount);
+    bool resolveStripFunctions();
     bool prepareRaster();
     bool updateRaster();
     void plotLine(int i);
@@ -188,6 +217,18 @@ public:
     bool compact = false;
     int feedRoom = 0;
     int feedVertices = 0;
+    int feedSegments = 0;
+    // Compact with joined feeds as strips, where the context shades lines
+    // flat: each strip's first vertex and vertex count, in buffer order.
+    // Else the feeds lie as two vertices each.
+    bool strips = false;
+    std::vector<GLint> stripFirsts;
+    std::vector<GLsizei> stripCounts;
+    using ShadeModel = void(QOPENGLF_APIENTRYP)(GLenum);
+    using MultiDrawArrays
+        = void(QOPENGLF_APIENTRYP)(GLenum, const GLint *, const GLsizei *, GLsizei);
+    ShadeModel shadeModel = nullptr;
+    MultiDrawArrays multiDrawArrays = nullptr;
     int rapidVertices = 0;
     int markerCount = 0;
     // The thinned frame's index list, for thinFactor; 0 when stale.
@@ -252,14 +293,36 @@ struct ListWriter
     }
 };
 
+// Counts what the compact layout of a build takes, writing nothing.
+struct CountingWriter
+{
+    StripJoiner joiner;
+    qint64 feedVertices = 0;
+    qint64 rapidVertices = 0;
+
+    int add(const VertexData &start, const VertexData &end, bool rapid)
+    {
+        if (rapid)
+            rapidVertices += 2;
+        else
+            feedVertices += joiner.take(start.position, end.position) ? 1 : 2;
+        return -1;
+    }
+};
+
 // The compact layout: feeds as PathVertex from the start of the buffer,
-// rapids as whole vertices after the feeds' room.
+// rapids as whole vertices after the feeds' room. A feed's vertex index is
+// that of its start.
 struct CompactWriter
 {
     PathVertex *feeds;
     VertexData *rapids;
     int feedRoom;
+    StripJoiner joiner;
+    std::vector<GLint> *stripFirsts;
+    std::vector<GLsizei> *stripCounts;
     int feedVertices = 0;
+    int feedSegments = 0;
     int rapidVertices = 0;
 
     static PathVertex compact(const VertexData &vertex)
@@ -275,6 +338,16 @@ struct CompactWriter
             rapids[rapidVertices++] = start;
             rapids[rapidVertices++] = end;
             return vertex;
+        }
+        ++feedSegments;
+        if (joiner.take(start.position, end.position)) {
+            feeds[feedVertices++] = compact(end);
+            ++stripCounts->back();
+            return feedVertices - 2;
+        }
+        if (joiner.enabled) {
+            stripFirsts->push_back(feedVertices);
+            stripCounts->push_back(2);
         }
         const int vertex = feedVertices;
         feeds[feedVertices++] = compact(start);
@@ -296,6 +369,7 @@ bool GcodeDrawer::GcodeDrawerImpl::prepareVectors()
     q->removeTexture();
     rasterImage = QImage();
     compact = false;
+    strips = false;
 
     // Two vertices a line at most, and the two markers.
     const qint64 room = 2 * qint64(count) + 2;
@@ -304,7 +378,7 @@ bool GcodeDrawer::GcodeDrawerImpl::prepareVectors()
         finishBuild();
         return true;
     }
-    if (prepareCompactVectors(count))
+    if (prepareCompactVectors())
         return false;
     // Without a GL buffer, or when the driver lost its data: through the
     // lists, which the upload frees.
@@ -317,33 +391,42 @@ bool GcodeDrawer::GcodeDrawerImpl::prepareVectors()
     return true;
 }
 
-bool GcodeDrawer::GcodeDrawerImpl::prepareCompactVectors(int count)
+bool GcodeDrawer::GcodeDrawerImpl::prepareCompactVectors()
 {
-    // Room for each line as a feed or, when rapids show, as a rapid.
-    int rapidLines = 0;
-    if (showG0Path) {
-        const GeometryLines &lines = geometry->lines();
-        for (int i = 0; i < count; ++i)
-            rapidLines += lines.at(i)->state().isRapid() ? 1 : 0;
-    }
-    const int room = 2 * (count - rapidLines);
-    const qint64 wholeVertices = 2 * qint64(rapidLines) + 2;
+    // The buffer is allocated at its exact size: a pass that counts first.
+    const bool joined = resolveStripFunctions();
+    CountingWriter counter;
+    counter.joiner.enabled = joined;
+    buildVectors(counter);
+    const qint64 room = counter.feedVertices;
+    const qint64 wholeVertices = counter.rapidVertices + markers.size();
     const qint64 bytes
-        = qint64(room) * qint64(sizeof(PathVertex)) + wholeVertices * qint64(sizeof(VertexData));
+        = room * qint64(sizeof(PathVertex)) + wholeVertices * qint64(sizeof(VertexData));
+    stripFirsts.clear();
+    stripCounts.clear();
     auto *mapped = static_cast<uchar *>(q->allocateMappedBuffer(bytes));
     if (!mapped)
         return false;
-    auto *rapids = reinterpret_cast<VertexData *>(mapped + room * int(sizeof(PathVertex)));
-    CompactWriter writer { reinterpret_cast<PathVertex *>(mapped), rapids, room };
+    auto *rapids = reinterpret_cast<VertexData *>(mapped + room * qint64(sizeof(PathVertex)));
+    CompactWriter writer { reinterpret_cast<PathVertex *>(mapped), rapids, int(room), {},
+        &stripFirsts, &stripCounts };
+    writer.joiner.enabled = joined;
     buildVectors(writer);
     std::copy(markers.cbegin(), markers.cend(), rapids + writer.rapidVertices);
+    // Counted as lines of two vertices each, as the path is drawn.
     if (!q->commitMappedBuffer(
-            mapped, 0, writer.feedVertices + writer.rapidVertices, markers.size())) {
+            mapped, 0, 2 * writer.feedSegments + writer.rapidVertices, markers.size())) {
         markers.clear();
+        stripFirsts.clear();
+        stripCounts.clear();
         return false;
     }
+    stripFirsts.shrink_to_fit();
+    stripCounts.shrink_to_fit();
     compact = true;
-    feedRoom = room;
+    strips = joined;
+    feedRoom = int(room);
+    feedSegments = writer.feedSegments;
     feedVertices = writer.feedVertices;
     rapidVertices = writer.rapidVertices;
     markerCount = markers.size();
@@ -447,7 +530,10 @@ bool GcodeDrawer::GcodeDrawerImpl::updateVectors()
             if (vertex < 0)
                 continue;
             const QVector3D color = vectorOf(shade(*geometry->lines().at(i), record));
-            writeColor(mapped, vertex, color, listsChanged);
+            // A strip's vertex before the end is the end of the segment
+            // before, and gives that one its colour.
+            if (!(strips && vertex < feedRoom))
+                writeColor(mapped, vertex, color, listsChanged);
             writeColor(mapped, vertex + 1, color, listsChanged);
         }
     }
@@ -514,17 +600,30 @@ bool GcodeDrawer::GcodeDrawerImpl::bindThinIndex(int factor)
         return false;
     if (thinFactor == factor)
         return true;
-    // The feeds are numbered among themselves: the rapids lie elsewhere.
-    const QVector<Range> runs = q->thinnedSegments(factor);
     std::vector<GLuint> indexes;
-    indexes.reserve(size_t(2 * runs.size()));
-    int feed = 0;
-    for (const Range &run : runs) {
-        if (segments[size_t(run.first)] & Rapid)
-            continue;
-        indexes.push_back(GLuint(2 * feed));
-        feed += run.second - run.first;
-        indexes.push_back(GLuint(2 * feed - 1));
+    if (strips) {
+        // Every factor segments of a strip as one, from vertex to vertex.
+        indexes.reserve(size_t(2 * (feedSegments / factor + stripFirsts.size())));
+        for (size_t strip = 0; strip < stripFirsts.size(); ++strip) {
+            const int first = stripFirsts[strip];
+            const int last = first + stripCounts[strip] - 1;
+            for (int from = first; from < last; from += factor) {
+                indexes.push_back(GLuint(from));
+                indexes.push_back(GLuint(std::min(from + factor, last)));
+            }
+        }
+    } else {
+        // The feeds are numbered among themselves: the rapids lie elsewhere.
+        const QVector<Range> runs = q->thinnedSegments(factor);
+        indexes.reserve(size_t(2 * runs.size()));
+        int feed = 0;
+        for (const Range &run : runs) {
+            if (segments[size_t(run.first)] & Rapid)
+                continue;
+            indexes.push_back(GLuint(2 * feed));
+            feed += run.second - run.first;
+            indexes.push_back(GLuint(2 * feed - 1));
+        }
     }
     thinIndex->allocate(indexes.data(), int(indexes.size() * sizeof(GLuint)));
     thinFactor = factor;
@@ -563,13 +662,20 @@ int GcodeDrawer::GcodeDrawerImpl::drawCompact(QOpenGLShaderProgram *program)
     int drawn = 0;
     SceneView *shownBy = q->view();
     const int factor = q->thinningFor(shownBy ? shownBy->vertexBudget() : -1);
+    // A strip's segments take the colour of their last vertex.
+    if (strips)
+        shadeModel(GL_FLAT);
     if (factor > 1 && bindThinIndex(factor)) {
         drawn += drawLineBatches(gl, 0, thinCount, true);
         thinIndex->release();
         shownBy->noteThinned();
+    } else if (strips) {
+        drawn += drawStrips(gl, 0, int(stripFirsts.size()));
     } else if (feedVertices > 0) {
         drawn += drawLineBatches(gl, 0, feedVertices, false);
     }
+    if (strips)
+        shadeModel(GL_SMOOTH);
 
     // The rapids and the markers: whole vertices after the feeds' room.
     ShaderDrawable::bindAttributes(program, feedRoom * stride);
@@ -581,6 +687,47 @@ int GcodeDrawer::GcodeDrawerImpl::drawCompact(QOpenGLShaderProgram *program)
     ShaderDrawable::bindAttributes(program);
     buffer->release();
     return drawn;
+}
+
+int GcodeDrawer::GcodeDrawerImpl::drawStrips(QOpenGLFunctions *gl, int firstStrip, int stripCount)
+{
+    // In batches of whole strips, each at most a batch long.
+    int drawnSegments = 0;
+    int batchStart = firstStrip;
+    int batchSegments = 0;
+    const int end = firstStrip + stripCount;
+    for (int strip = firstStrip; strip <= end; ++strip) {
+        const int segments = strip < end ? stripCounts[size_t(strip)] - 1 : 0;
+        if (strip == end || batchSegments + segments > maxBatchSegments) {
+            if (strip > batchStart) {
+                multiDrawArrays(GL_LINE_STRIP, stripFirsts.data() + batchStart,
+                    stripCounts.data() + batchStart, strip - batchStart);
+                if (strip < end)
+                    gl->glFlush();
+            }
+            batchStart = strip;
+            batchSegments = 0;
+        }
+        batchSegments += segments;
+        drawnSegments += segments;
+    }
+    // Counted as lines of two vertices each, as the budget counts them.
+    return 2 * drawnSegments;
+}
+
+bool GcodeDrawer::GcodeDrawerImpl::resolveStripFunctions()
+{
+    // Flat lines need the compatibility context's shading model.
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    shadeModel = nullptr;
+    multiDrawArrays = nullptr;
+    if (!context || context->isOpenGLES()
+        || context->format().profile() == QSurfaceFormat::CoreProfile)
+        return false;
+    shadeModel = reinterpret_cast<ShadeModel>(context->getProcAddress("glShadeModel"));
+    multiDrawArrays
+        = reinterpret_cast<MultiDrawArrays>(context->getProcAddress("glMultiDrawArrays"));
+    return shadeModel && multiDrawArrays;
 }
 
 double GcodeDrawer::GcodeDrawerImpl::rasterScaleFor(const QSize &size)

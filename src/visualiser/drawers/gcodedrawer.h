@@ -17,10 +17,11 @@ class GCodeGeometry;
 // of rebuilding. The vertices are built straight into the GL buffer and kept
 // nowhere else, the feed segments as vertices of position and colour alone
 // (16 bytes), the rapids, whose dashes need more, and the markers as whole
-// vertices after them. A frame that may draw fewer vertices than the path
-// has draws the feeds thinned: runs of joined segments as single segments
-// between vertices of the buffer, through an index list, so they keep their
-// colours.
+// vertices after them. Where the context can draw lines flat, feed segments
+// that join share their vertex: strips whose vertices give the colour of the
+// segment they end. A frame that may draw fewer vertices than the path has
+// draws the feeds thinned: runs of joined segments as single segments between
+// vertices of the buffer, through an index list, so they keep their colours.
 class GcodeDrawer : public ShaderDrawable
 {
     Q_OBJECT
@@ -29,11 +30,11 @@ public:
     enum GrayscaleCode { SpindleSpeed = 0, StartZ = 1 };
     // Larger images are not made: the rectangle's outline stands for them.
     static constexpr int MaxRasterSide = 8192;
-    // The path is drawn in calls of at most this many vertices, each handed
+    // The path is drawn in calls of at most this many segments, each handed
     // to the driver on its own: a software driver bins a whole call's
     // primitives before it rasterizes them, which for a long path costs more
     // memory than the vertices themselves.
-    static constexpr int MaxBatchVertices = 1 << 18;
+    static constexpr int MaxBatchSegments = 1 << 15;
 
     // First geometry line, one past the last.
     using Range = QPair<int, int>;
