@@ -1,5 +1,7 @@
 #include "gcodelexer.h"
 
+#include "programline.h"
+
 #include "util/gcodetext.h"
 
 #include <QString>
@@ -52,6 +54,10 @@ struct CharTable
 };
 
 constexpr CharTable charTable;
+
+// A character of either width of text.
+inline QChar charOf(QChar c) { return c; }
+inline QChar charOf(char c) { return QChar(static_cast<unsigned char>(c)); }
 
 inline CharClass classOf(QChar c)
 {
@@ -153,6 +159,17 @@ void GcodeWords::setLine(QStringView text)
     split(text);
 }
 
+void GcodeWords::setLine(QLatin1String text)
+{
+    clear();
+    split(text);
+}
+
+void GcodeWords::setLine(const ProgramLine &line)
+{
+    line.visit([this](auto text) { setLine(text); });
+}
+
 void GcodeWords::clear()
 {
     m_words.clear();
@@ -171,7 +188,11 @@ void GcodeWords::clear()
     m_fillChunk = m_firstChunk;
 }
 
-void GcodeWords::split(QStringView text)
+void GcodeWords::split(QStringView text) { splitWords(text); }
+
+void GcodeWords::split(QLatin1String text) { splitWords(text); }
+
+template <class View> void GcodeWords::splitWords(View text)
 {
     // The words of a text are never longer than the text, so they are written
     // straight into one pool chunk with room for all of it.
@@ -185,10 +206,10 @@ void GcodeWords::split(QStringView text)
         }
     };
     int state = OutsideNumber;
-    const QChar *const begin = text.data();
-    const QChar *const end = begin + text.size();
-    for (const QChar *c = begin; c != end; ++c) {
-        const CharClass kind = classOf(*c);
+    const auto *const begin = text.data();
+    const auto *const end = begin + text.size();
+    for (const auto *c = begin; c != end; ++c) {
+        const CharClass kind = classOf(charOf(*c));
         if (kind == Semicolon)
             break;
         if (kind == Open) {
@@ -206,7 +227,7 @@ void GcodeWords::split(QStringView text)
         if (action & FinishWord)
             finishWord();
         if (action & AppendChar)
-            *out++ = *c;
+            *out++ = charOf(*c);
         state = action >> 2;
     }
     finishWord();
@@ -315,6 +336,23 @@ void GcodeLexer::resetLine()
 bool GcodeLexer::lex(QStringView text)
 {
     setLine(text);
+    return sortWords();
+}
+
+bool GcodeLexer::lex(QLatin1String text)
+{
+    setLine(text);
+    return sortWords();
+}
+
+bool GcodeLexer::lex(const ProgramLine &line)
+{
+    setLine(line);
+    return sortWords();
+}
+
+bool GcodeLexer::sortWords()
+{
     if (isEmpty())
         return false;
     resetLine();
@@ -445,7 +483,7 @@ void GcodeLexer::classifyGCode(quint16 code)
     }
 }
 
-bool GcodeLexer::lex(QStringView text, LexedLines &kept, int line)
+bool GcodeLexer::lex(const ProgramLine &text, LexedLines &kept, int line)
 {
     const bool hasWords = lex(text);
     LexedLines::Line *record = hasWords

@@ -2,9 +2,12 @@
 
 #include "sequentialstorage.h"
 
+#include <QLatin1String>
 #include <QStringView>
 
 #include <cstdint>
+
+class ProgramLine;
 
 // The words of G-code text: a letter followed by its number text. The word
 // texts live in pooled chunks that are reused for every line, so splitting a
@@ -18,9 +21,12 @@ public:
     GcodeWords &operator=(const GcodeWords &) = delete;
 
     void setLine(QStringView text);
+    void setLine(QLatin1String text);
+    void setLine(const ProgramLine &line);
     void clear();
     // Appends the words of the text.
     void split(QStringView text);
+    void split(QLatin1String text);
 
     // Valid until the next clear.
     const sequential_storage<QStringView> &words() const { return m_words; }
@@ -33,6 +39,7 @@ public:
 private:
     struct PoolChunk;
 
+    template <class View> void splitWords(View text);
     // Room for this many characters in one pool chunk.
     QChar *reserveRoom(int length);
     void freeChunks();
@@ -127,8 +134,10 @@ public:
     // False when the line holds no word; the tables then still hold the
     // previous line.
     bool lex(QStringView text);
+    bool lex(QLatin1String text);
+    bool lex(const ProgramLine &line);
     // As lex, and keeps the tables of that line number, if there is room.
-    bool lex(QStringView text, LexedLines &kept, int line);
+    bool lex(const ProgramLine &text, LexedLines &kept, int line);
     // The tables of a kept line, as lex would have made them from its text.
     bool replay(const LexedLines &kept, int line);
 
@@ -149,6 +158,8 @@ public:
     static int wordInt(QStringView word);
 
 private:
+    // Sorts the words split last into the tables.
+    bool sortWords();
     void resetLine();
     void addParam(int kind, QStringView word)
     {

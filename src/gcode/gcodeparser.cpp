@@ -1,6 +1,7 @@
 #include "gcodeparser.h"
 
 #include "gcodelexer.h"
+#include "programline.h"
 
 #include "util/fuzzycompare.h"
 
@@ -82,7 +83,9 @@ void GcodeParser::beginLine()
     m_cursor.m_position = 0;
 }
 
-void GcodeParser::parseLine(QStringView line)
+void GcodeParser::parseLine(QStringView line) { parseLine(ProgramLine(line)); }
+
+void GcodeParser::parseLine(const ProgramLine &line)
 {
     beginLine();
     if (!m_lexer->lex(line))
@@ -91,7 +94,7 @@ void GcodeParser::parseLine(QStringView line)
     m_cursor.rewind();
 }
 
-void GcodeParser::parseLine(QStringView line, LexedLines &kept, int number)
+void GcodeParser::parseLine(const ProgramLine &line, LexedLines &kept, int number)
 {
     beginLine();
     if (!m_lexer->lex(line, kept, number))

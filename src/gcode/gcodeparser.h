@@ -9,6 +9,7 @@
 
 class GcodeLexer;
 class LexedLines;
+class ProgramLine;
 
 // The centre and radius words of one G2 or G3 motion, in millimetres once the
 // motion is finished; NaN where the word was not given.
@@ -134,9 +135,10 @@ public:
     void setSpindleSpeed(double speed) { m_spindleSpeed = speed; }
 
     void parseLine(QStringView line);
+    void parseLine(const ProgramLine &line);
     // As above for a line of a program that stays as it is: the line's
     // words are kept under its number for replayLine.
-    void parseLine(QStringView line, LexedLines &kept, int number);
+    void parseLine(const ProgramLine &line, LexedLines &kept, int number);
     // Line number `number` again, from its kept words: what parseLine of its
     // text would do, without splitting the text anew.
     void replayLine(const LexedLines &kept, int number);

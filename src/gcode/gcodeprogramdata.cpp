@@ -18,12 +18,12 @@ void GCodeProgramData::setDxfSettingsProvider(DxfSettingsProvider provider)
     m_dxfSettingsProvider = std::move(provider);
 }
 
-QString GCodeProgramData::readContent(QIODevice *device)
+std::optional<QString> GCodeProgramData::convertedContent(QIODevice *device)
 {
     const auto *file = qobject_cast<QFileDevice *>(device);
     const QString fileName = file ? file->fileName() : QString();
     if (!dxf::FileConverter::isDxf(fileName))
-        return ProgramData::readContent(device);
+        return std::nullopt;
 
     const std::unique_ptr<dxf::GenerationSettings> settings
         = m_dxfSettingsProvider ? m_dxfSettingsProvider() : nullptr;
@@ -68,7 +68,7 @@ void GCodeProgramData::overrideFeeds(double xyFeed, double aFeed)
 
     for (int i = 0; i < lineCount(); ++i) {
         const ProgramLine *line = lineAt(i);
-        if (!line->view().contains(QLatin1Char('F')))
+        if (!line->visit([](auto text) { return text.contains(QLatin1Char('F')); }))
             continue;
         QString text = line->toString();
         const QString code = blankGcodeComments(text);

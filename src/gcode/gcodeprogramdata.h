@@ -27,7 +27,7 @@ public:
     void overrideFeeds(double xyFeed, double aFeed);
 
 protected:
-    QString readContent(QIODevice *device) override;
+    std::optional<QString> convertedContent(QIODevice *device) override;
 
 private:
     DxfSettingsProvider m_dxfSettingsProvider;

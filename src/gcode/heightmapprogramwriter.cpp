@@ -23,11 +23,13 @@ void ensureRoom(QString &text, int more)
     text.reserve(text.capacity() + std::max(textGrowStep, more));
 }
 
-void appendTrimmed(QString &text, QStringView line)
+void appendTrimmed(QString &text, const ProgramLine &line)
 {
-    const QStringView trimmed = line.trimmed();
-    ensureRoom(text, int(trimmed.size()) + 2);
-    text.append(trimmed);
+    line.visit([&text](auto view) {
+        const auto trimmed = view.trimmed();
+        ensureRoom(text, int(trimmed.size()) + 2);
+        text.append(trimmed);
+    });
     text.append(lineEnd);
 }
 
@@ -84,7 +86,7 @@ bool HeightMapProgramWriter::write(
         if (task && task->isCancelled())
             return false;
         const ProgramLine *line = program.lineAt(i);
-        if (!writeLine(line ? line->view() : QStringView(), i, model, text))
+        if (!writeLine(line ? *line : ProgramLine(), i, model, text))
             return false;
         if (task)
             task->setProgress(i + 1);
@@ -94,7 +96,7 @@ bool HeightMapProgramWriter::write(
 }
 
 bool HeightMapProgramWriter::writeLine(
-    QStringView line, int index, const GCodeModel &model, QString &text)
+    const ProgramLine &line, int index, const GCodeModel &model, QString &text)
 {
     const GCodeModel::Range range = model.lineGeometryRange(index);
     if (!range.found) {

@@ -37,7 +37,7 @@ public:
     const QString &error() const { return m_modifier.error(); }
 
 private:
-    bool writeLine(QStringView line, int index, const GCodeModel &model, QString &text);
+    bool writeLine(const ProgramLine &line, int index, const GCodeModel &model, QString &text);
     void appendPiece(const LineSegment &piece, QString &text);
 
     HeightMapLineModifier m_modifier;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -21,6 +22,38 @@ namespace {
 constexpr int LineStep = 1048576;
 constexpr int EditedTextChunkCapacity = 8388608;
 constexpr int OrdinaryContentLength = 33554433;
+
+constexpr int Utf8Mib = 106;
+constexpr int Latin1Mib = 4;
+constexpr int AsciiMib = 3;
+
+bool isAscii(const QByteArray &bytes)
+{
+    // One pass without early exit: the compiler reads it many bytes a step.
+    unsigned char seen = 0;
+    for (const char c : bytes)
+        seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
+}
+
+const char *findFeed(const char *from, const char *end)
+{
+    const void *feed = std::memchr(from, '\n', size_t(end - from));
+    return feed ? static_cast<const char *>(feed) : end;
+}
+
+const char16_t *findFeed(const char16_t *from, const char16_t *end)
+{
+    return std::find(from, end, u'\n');
+}
+
+bool fitsLatin1(QStringView text)
+{
+    char16_t seen = 0;
+    for (const QChar c : text)
+        seen |= c.unicode();
+    return seen <= 0xFF;
+}
 
 } // namespace
 
@@ -36,9 +69,53 @@ public:
     {
         lines.release();
         editedText.release();
+        editedLatin1.release();
     }
 
     void splitContent();
+    template <class Char> void splitLines(const Char *text, int length);
+
+    // A text in the narrowest form that holds it exactly: Latin-1 bytes when
+    // every character fits in 8 bits (G-code nearly always does), else UTF-16.
+    struct StoredText
+    {
+        QByteArray latin1;
+        QString utf16;
+        bool wide = false;
+
+        static StoredText of(QString &&text)
+        {
+            StoredText stored;
+            if (fitsLatin1(text)) {
+                stored.latin1 = text.toLatin1();
+            } else {
+                stored.utf16 = std::move(text);
+                stored.wide = true;
+            }
+            return stored;
+        }
+
+        int size() const { return wide ? utf16.size() : latin1.size(); }
+        int bytes() const { return wide ? 2 * utf16.size() : latin1.size(); }
+    };
+
+    // The file as a text stream reads it: the locale's encoding unless a
+    // byte-order mark names another. Bytes that every such encoding reads as
+    // themselves are kept as they are, without a decode.
+    static StoredText readText(QIODevice *device)
+    {
+        StoredText text;
+        QByteArray bytes = device->readAll();
+        QTextCodec *codec = QTextCodec::codecForUtfText(bytes, QTextCodec::codecForLocale());
+        const int mib = codec->mibEnum();
+        if (mib == Latin1Mib || ((mib == Utf8Mib || mib == AsciiMib) && isAscii(bytes))) {
+            text.latin1 = std::move(bytes);
+            return text;
+        }
+        QString decoded = codec->toUnicode(bytes);
+        bytes = QByteArray();
+        return StoredText::of(std::move(decoded));
+    }
 
     ProgramData *owner;
     ProgramWithData *program;
@@ -46,12 +123,13 @@ public:
     QString currentFileName;
     // The source of a load from text. Shared with the content, not copied,
     // and kept after an unload so that a reload restores the program.
-    QString textToLoad;
+    StoredText textToLoad;
     // The line records point into it, so it is never written to.
-    QString content;
+    StoredText content;
     // The lines in order, side by side: a million lines take 16 MB.
     sequential_storage<ProgramLine> lines { LineStep };
     chunk_storage<char16_t> editedText { EditedTextChunkCapacity };
+    chunk_storage<char> editedLatin1 { EditedTextChunkCapacity };
     std::function<void()> postLoadHook;
     bool contentSaved = true;
     bool trackContentSaved = true;
@@ -60,28 +138,32 @@ public:
 
 void ProgramData::ProgramDataImpl::splitContent()
 {
-    const int length = content.size();
-    const auto *units = reinterpret_cast<const char16_t *>(content.unicode());
-    const auto *end = units + length;
-    const int expected = int(std::count(units, end, u'\n')) + 1;
-
     releaseLines();
+    if (content.wide)
+        splitLines(reinterpret_cast<const char16_t *>(content.utf16.unicode()), content.size());
+    else
+        splitLines(content.latin1.constData(), content.size());
+}
+
+template <class Char> void ProgramData::ProgramDataImpl::splitLines(const Char *text, int length)
+{
+    const Char *const end = text + length;
+    const int expected = int(std::count(text, end, Char('\n'))) + 1;
     lines.setGrowStep(length <= OrdinaryContentLength ? LineStep : length / 32);
     lines.reserve(expected);
 
-    const QChar *text = content.unicode();
-    const auto addLine = [&](int from, int to) {
-        lines.append(ProgramLine { to - from, text + from });
-    };
+    using View = std::conditional_t<sizeof(Char) == 1, QLatin1String, QStringView>;
+    const auto addLine
+        = [&](int from, int to) { lines.append(ProgramLine(View(text + from, to - from))); };
     int from = 0;
     while (from < length) {
-        const auto *feed = std::find(units + from, end, u'\n');
+        const Char *feed = findFeed(text + from, end);
         if (feed == end) {
             addLine(from, length);
             break;
         }
-        const int at = int(feed - units);
-        addLine(from, at > from && units[at - 1] == u'\r' ? at - 1 : at);
+        const int at = int(feed - text);
+        addLine(from, at > from && text[at - 1] == Char('\r') ? at - 1 : at);
         from = at + 1;
     }
 }
@@ -103,20 +185,20 @@ ProgramData::~ProgramData()
 std::optional<QString> ProgramData::loadFile(const QString &fileName)
 {
     d->fileToLoad = fileName;
-    d->textToLoad.clear();
+    d->textToLoad = ProgramDataImpl::StoredText();
     return load();
 }
 
 std::optional<QString> ProgramData::loadText(const QString &text)
 {
-    d->textToLoad = text;
+    d->textToLoad = ProgramDataImpl::StoredText::of(QString(text));
     d->fileToLoad.clear();
     return load();
 }
 
 std::optional<QString> ProgramData::loadText(QString &&text)
 {
-    std::swap(d->textToLoad, text);
+    d->textToLoad = ProgramDataImpl::StoredText::of(std::move(text));
     d->fileToLoad.clear();
     return load();
 }
@@ -130,7 +212,10 @@ void ProgramData::doLoad()
         };
         if (!file.open(QIODevice::ReadOnly))
             throw cannotRead();
-        d->content = readContent(&file);
+        if (std::optional<QString> converted = convertedContent(&file))
+            d->content = ProgramDataImpl::StoredText::of(std::move(*converted));
+        else
+            d->content = ProgramDataImpl::readText(&file);
         // A read that broke off must not pass for the whole program.
         if (file.error() != QFileDevice::NoError)
             throw cannotRead();
@@ -152,16 +237,14 @@ void ProgramData::doLoad()
 
 void ProgramData::doUnload()
 {
-    d->content = QString();
+    d->content = ProgramDataImpl::StoredText();
     d->releaseLines();
 }
 
-QString ProgramData::readContent(QIODevice *device)
+std::optional<QString> ProgramData::convertedContent(QIODevice *device)
 {
-    // As a text stream reads it: the locale's encoding unless a byte-order
-    // mark names another; one decode of the whole file is much faster.
-    const QByteArray bytes = device->readAll();
-    return QTextCodec::codecForUtfText(bytes, QTextCodec::codecForLocale())->toUnicode(bytes);
+    Q_UNUSED(device)
+    return std::nullopt;
 }
 
 bool ProgramData::save(const QString &fileName)
@@ -181,7 +264,7 @@ bool ProgramData::save(const QString &fileName)
     QTextStream out(&file);
     const QLatin1String lineEnd("\r\n");
     for (int i = 0; i < lineCount(); ++i)
-        out << d->lines[i].view() << lineEnd;
+        d->lines[i].visit([&out, lineEnd](auto text) { out << text << lineEnd; });
     out.flush();
     if (out.status() != QTextStream::Ok || !file.commit()) {
         qWarning() << "[prog_data]"
@@ -202,7 +285,7 @@ bool ProgramData::save(const QString &fileName)
 void ProgramData::clear()
 {
     Q_EMIT resetStart();
-    d->content = QString();
+    d->content = ProgramDataImpl::StoredText();
     d->releaseLines();
     if (!d->currentFileName.isEmpty()) {
         d->currentFileName.clear();
@@ -251,7 +334,7 @@ void ProgramData::insertLines(int first, int count)
     const bool announce = state() != LOADING;
     if (announce)
         Q_EMIT insertStart(first, count);
-    d->lines.insert(first, count, ProgramLine { 0, nullptr });
+    d->lines.insert(first, count, ProgramLine());
     markEdited();
     if (announce)
         Q_EMIT insertEnd();
@@ -277,14 +360,20 @@ void ProgramData::setLine(int index, const QString &text)
     if (index < 0 || index >= lineCount())
         return;
     ProgramLine *line = &d->lines[index];
-    if (line->view() == QStringView(text))
+    if (*line == text)
         return;
     if (text.isEmpty()) {
-        *line = ProgramLine { 0, nullptr };
+        *line = ProgramLine();
+    } else if (fitsLatin1(text)) {
+        char *copy = d->editedLatin1.take(text.size());
+        // Exact: every character was checked to fit.
+        std::transform(text.cbegin(), text.cend(), copy,
+            [](QChar c) { return char(static_cast<unsigned char>(c.unicode())); });
+        *line = ProgramLine(QLatin1String(copy, text.size()));
     } else {
         char16_t *copy = d->editedText.take(text.size());
         std::memcpy(copy, text.unicode(), sizeof(char16_t) * size_t(text.size()));
-        *line = ProgramLine { text.size(), reinterpret_cast<const QChar *>(copy) };
+        *line = ProgramLine(QStringView(copy, text.size()));
     }
     markEdited();
     if (state() != LOADING)
@@ -321,8 +410,9 @@ DeferredCall ProgramData::contentSavedChangeBlocker()
 
 int ProgramData::memUsage() const
 {
-    const qint64 bytes = 360 + 2 * qint64(d->content.size()) + 32
-        + qint64(sizeof(ProgramLine)) * qint64(d->lines.capacity()) + d->editedText.memUsage();
+    const qint64 bytes = 360 + qint64(d->content.bytes()) + 32
+        + qint64(sizeof(ProgramLine)) * qint64(d->lines.capacity()) + d->editedText.memUsage()
+        + d->editedLatin1.memUsage();
     return int(std::min<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 

@@ -12,11 +12,13 @@
 
 class QIODevice;
 class ProgramWithData;
-struct ProgramLine;
+class ProgramLine;
 
 // The text of one program as lines. The whole text is held once and the lines
 // are views into it; edited lines point into a store of their own. A line
 // record keeps its address until the next load, unload, clear or exchange.
+// Texts whose characters all fit in 8 bits are held as Latin-1, others as
+// UTF-16: either way each line reads back exactly as it was loaded.
 //
 // Line indices are 0-based. Edits outside the program are ignored.
 class ProgramData : public AProgramDataLines
@@ -33,7 +35,7 @@ public:
     // returns; the source is kept so that a reload reads it again.
     std::optional<QString> loadFile(const QString &fileName);
     std::optional<QString> loadText(const QString &text);
-    // Takes the text over; it receives the previous text to load.
+    // Takes the text over.
     std::optional<QString> loadText(QString &&text);
 
     // Writes every line followed by "\r\n". The file is replaced only once
@@ -75,8 +77,9 @@ Q_SIGNALS:
 protected:
     void doLoad() override;
     void doUnload() override;
-    // The text of a file being loaded.
-    virtual QString readContent(QIODevice *device);
+    // The text that stands for a file being loaded, such as a drawing's
+    // conversion; none reads the file as text.
+    virtual std::optional<QString> convertedContent(QIODevice *device);
 
 private:
     class ProgramDataImpl;

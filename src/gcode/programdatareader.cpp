@@ -1,7 +1,6 @@
 #include "programdatareader.h"
 
 #include "programdata.h"
-#include "programline.h"
 
 #include "util/asynctask.h"
 
@@ -11,10 +10,10 @@ ProgramDataReader::ProgramDataReader(const ProgramData *data, AsyncTask *task)
     , m_lineCount(data ? data->lineCount() : 0)
 { }
 
-QStringView ProgramDataReader::lineAt(int i) const
+ProgramLine ProgramDataReader::lineAt(int i) const
 {
     const ProgramLine *line = m_data->lineAt(i);
-    return line ? line->view() : QStringView();
+    return line ? *line : ProgramLine();
 }
 
 bool ProgramDataReader::isCancelled() const { return m_task && m_task->isCancelled(); }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QStringView>
+#include "programline.h"
 
 class AsyncTask;
 class ProgramData;
@@ -14,8 +14,8 @@ public:
     ProgramDataReader(const ProgramData *data, AsyncTask *task);
 
     int lineCount() const { return m_lineCount; }
-    // The text of line i in [0, lineCount).
-    QStringView lineAt(int i) const;
+    // The text of line i in [0, lineCount); a null line outside.
+    ProgramLine lineAt(int i) const;
     bool isCancelled() const;
     void setProgress(int value);
 

@@ -53,21 +53,20 @@ public:
         *record = response;
     }
 
-    // Where the text is stored, storing it when it is not yet.
-    const QChar *storeText(QStringView text)
+    // The text as stored, storing it when it is not yet.
+    ProgramLine storeText(QStringView text)
     {
         for (auto chunk = responseText.firstChunk(); chunk; chunk = chunk->next) {
-            const auto *units = reinterpret_cast<const QChar *>(chunk->records);
-            const QStringView used(units, chunk->used());
+            const QStringView used(chunk->records, chunk->used());
             const auto found = used.indexOf(text);
             if (found >= 0)
-                return units + found;
+                return ProgramLine(used.mid(found, text.size()));
         }
         if (text.isEmpty())
-            return nullptr;
+            return ProgramLine();
         char16_t *copy = responseText.take(int(text.size()));
         std::memcpy(copy, text.data(), sizeof(char16_t) * size_t(text.size()));
-        return reinterpret_cast<const QChar *>(copy);
+        return ProgramLine(QStringView(copy, text.size()));
     }
 
     QPointer<ProgramData> program;
@@ -161,7 +160,7 @@ void TableProgramData::setState(int line, int state)
 
 const ProgramLine *TableProgramData::response(int line) const
 {
-    static const ProgramLine none { 0, nullptr };
+    static const ProgramLine none;
     if (line < 0 || line >= lineCount())
         return nullptr;
     const ProgramLine *record = d->responseIndex[line];
@@ -172,7 +171,7 @@ void TableProgramData::setResponse(int line, const QString &text)
 {
     if (line < 0 || line >= lineCount())
         return;
-    d->setResponse(line, ProgramLine { text.size(), d->storeText(text) });
+    d->setResponse(line, d->storeText(text));
 }
 
 void TableProgramData::reset(int firstQueued, bool completed)
@@ -189,14 +188,14 @@ void TableProgramData::reset(int firstQueued, bool completed)
     d->responseText.release();
     const QString ok = QStringLiteral("ok");
     const QString skipped = QStringLiteral("skipped");
-    const ProgramLine okResponse { ok.size(), d->storeText(ok) };
-    const ProgramLine skippedResponse { skipped.size(), d->storeText(skipped) };
+    const ProgramLine okResponse = d->storeText(ok);
+    const ProgramLine skippedResponse = d->storeText(skipped);
     const ProgramLine doneResponse = completed ? okResponse : skippedResponse;
     for (int i = 0; i < lines; ++i) {
         if (i < done)
             d->setResponse(i, doneResponse);
         else if (d->responseIndex[i])
-            *d->responseIndex[i] = ProgramLine { 0, nullptr };
+            *d->responseIndex[i] = ProgramLine();
     }
     qDebug() << "TableProgramData::reset:" << timer.elapsed();
 }

@@ -7,7 +7,7 @@
 #include <memory>
 
 class ProgramData;
-struct ProgramLine;
+class ProgramLine;
 
 // The execution table of a program: a state and a controller response per
 // line. A child of the program's ProgramData, it follows that data's lines;

@@ -69,7 +69,7 @@ bool SubprogramBinder::isSubprogramEnd(int line)
     const ProgramLine *text = m_programData->lineAt(line);
     if (!text)
         return false;
-    m_words->setLine(text->view());
+    m_words->setLine(*text);
     for (const QStringView &word : m_words->words()) {
         if (word.size() > 1 && word[0] == QLatin1Char('M')) {
             const quint16 code = GcodeWords::codeOf(word);

@@ -21,9 +21,7 @@ qsizetype semicolonCommentEnd(const QString &text, qsizetype semicolon)
     return feed < 0 ? text.size() : feed;
 }
 
-} // namespace
-
-GcodeComment findParenthesisedComment(QStringView line, qsizetype from)
+template <class View> GcodeComment findComment(View line, qsizetype from)
 {
     const qsizetype size = line.size();
     qsizetype open = line.indexOf(QLatin1Char('('), from);
@@ -41,6 +39,18 @@ GcodeComment findParenthesisedComment(QStringView line, qsizetype from)
         open = i < size ? i : -1;
     }
     return { -1, -1 };
+}
+
+} // namespace
+
+GcodeComment findParenthesisedComment(QStringView line, qsizetype from)
+{
+    return findComment(line, from);
+}
+
+GcodeComment findParenthesisedComment(QLatin1String line, qsizetype from)
+{
+    return findComment(line, from);
 }
 
 QString stripGcodeComments(QString &line)

@@ -18,6 +18,7 @@ struct GcodeComment
 // before the next '(' opens none. Parenthesised comments go before ';': the
 // ';' of "G1 (a;b) X1" ends nothing.
 GcodeComment findParenthesisedComment(QStringView line, qsizetype from = 0);
+GcodeComment findParenthesisedComment(QLatin1String line, qsizetype from = 0);
 
 // Removes the comments of a G-code line in place and returns it trimmed: the
 // parenthesised ones, then from a ';' to the end of the line.

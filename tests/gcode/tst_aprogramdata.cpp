@@ -84,8 +84,10 @@ std::unique_ptr<ThreadTask> startParsing(ProgramData *program, QAtomicInt *passe
         while (!self->isCancelled()) {
             for (int i = 0; i < program->lineCount() && !self->isCancelled(); ++i) {
                 const ProgramLine *line = program->lineAt(i);
-                for (int c = 0; c < line->length; ++c)
-                    sum += line->text[c].unicode();
+                const auto *bytes = static_cast<const unsigned char *>(line->data());
+                const int size = line->length() * (line->isLatin1() ? 1 : 2);
+                for (int c = 0; c < size; ++c)
+                    sum += bytes[c];
             }
             passes->fetchAndAddOrdered(1);
         }

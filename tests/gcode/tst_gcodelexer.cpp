@@ -44,6 +44,7 @@ private Q_SLOTS:
     void wordValues_data();
     void wordValues();
     void perLineWordsReset();
+    void bothWidthsLexAlike();
 };
 
 void TestGcodeLexer::splitsWords_data()
@@ -85,6 +86,13 @@ void TestGcodeLexer::splitsWords_data()
     QTest::newRow("closing parenthesis at depth 0") << "G1) X2"
                                                     << "G1|X2";
     QTest::newRow("non-ASCII letter") << QString::fromUtf8("ä1 X2") << QString::fromUtf8("Ä1|X2");
+    QTest::newRow("non-ASCII letter in a number")
+        << QString::fromUtf8("X1\u00B52") << QString::fromUtf8("X1|\u039C2");
+    QTest::newRow("non-breaking space") << QString::fromUtf8("X1\u00A02") << "X1|2";
+    QTest::newRow("superscript digit") << QString::fromUtf8("X1²") << "X1";
+    QTest::newRow("accent in a comment") << QString::fromUtf8("G1 (café) X1") << "G1|X1";
+    QTest::newRow("Cyrillic comment") << QString::fromUtf8("G1 (При) X1") << "G1|X1";
+    QTest::newRow("Cyrillic letter") << QString::fromUtf8("ж1 X2") << QString::fromUtf8("Ж1|X2");
 }
 
 void TestGcodeLexer::splitsWords()
@@ -94,6 +102,12 @@ void TestGcodeLexer::splitsWords()
     GcodeWords splitter;
     splitter.setLine(text);
     QCOMPARE(wordsOf(splitter), words);
+    // A program held in 8 bits splits into the same words.
+    const QByteArray latin1 = text.toLatin1();
+    if (QString::fromLatin1(latin1) == text) {
+        splitter.setLine(QLatin1String(latin1));
+        QCOMPARE(wordsOf(splitter), words);
+    }
 }
 
 void TestGcodeLexer::wordsStayValidUntilCleared()
@@ -241,6 +255,36 @@ void TestGcodeLexer::perLineWordsReset()
     QCOMPARE(lexer.plWords()[1], 1.0);
     QVERIFY(std::isnan(lexer.axisWords()[GcodeLexer::X]));
     QCOMPARE(lexer.mCodes().count(), 0);
+}
+
+void TestGcodeLexer::bothWidthsLexAlike()
+{
+    const QStringList lines { "G2 X1.5 Y-2 I0.5 J-1 F300", "X2", "N5 O12 M98 P100 L3 (caf\u00E9)",
+        "g1 z-0.25 s12000 t4 d3 h1", "G43.1 Z2 ; rest", "(only a comment)", "G38.2 Z-5 A4 B5 C6" };
+    GcodeLexer wide;
+    GcodeLexer narrow;
+    for (const QString &line : lines) {
+        const QByteArray latin1 = line.toLatin1();
+        QCOMPARE(narrow.lex(QLatin1String(latin1)), wide.lex(line));
+        QCOMPARE(wordsOf(narrow), wordsOf(wide));
+        QCOMPARE(toCodes(narrow.gCodes()), toCodes(wide.gCodes()));
+        QCOMPARE(toCodes(narrow.mCodes()), toCodes(wide.mCodes()));
+        QCOMPARE(toCodes(narrow.oNumbers()), toCodes(wide.oNumbers()));
+        QCOMPARE(narrow.params().count(), wide.params().count());
+        for (int i = 0; i < wide.params().count(); ++i) {
+            QCOMPARE(narrow.params()[i].kind(), wide.params()[i].kind());
+            QCOMPARE(narrow.params()[i].value(), wide.params()[i].value());
+        }
+        // Bitwise, so that NaN compares too.
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(narrow.axisWords()), 6 * sizeof(float)),
+            QByteArray(reinterpret_cast<const char *>(wide.axisWords()), 6 * sizeof(float)));
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(narrow.arcWords()), 4 * sizeof(float)),
+            QByteArray(reinterpret_cast<const char *>(wide.arcWords()), 4 * sizeof(float)));
+        QCOMPARE(narrow.plWords()[0], wide.plWords()[0]);
+        QCOMPARE(narrow.plWords()[1], wide.plWords()[1]);
+        QCOMPARE(narrow.motionCode(), wide.motionCode());
+    }
+    QVERIFY(std::equal(wide.axisUsage(), wide.axisUsage() + 6, narrow.axisUsage()));
 }
 
 QTEST_GUILESS_MAIN(TestGcodeLexer)

@@ -15,6 +15,7 @@ struct Walk
 {
     Lines parsed; // lines read, in walk order
     float lastX = 0; // where the last move ended
+    QVector<float> ends; // x, y, z where each move ended
     int steps = 0;
     bool overran = false; // the next line lay beyond the program
     QString error;
@@ -39,8 +40,11 @@ Walk walk(const QString &program, int maxSteps = 10000, AsyncTask *task = nullpt
         if (willParse)
             result.parsed << line;
         result.overran = result.overran || parser.cursor().nextLine > data.lineCount();
-        while (parser.parser().moves().next())
-            result.lastX = parser.parser().moves().current().position()[0];
+        while (parser.parser().moves().next()) {
+            const auto *position = parser.parser().moves().current().position();
+            result.lastX = position[0];
+            result.ends << position[0] << position[1] << position[2];
+        }
     }
     result.error = parser.error();
     return result;
@@ -116,6 +120,7 @@ class TestGcodeProgramParser : public QObject
 private Q_SLOTS:
     void walksInExecutionOrder_data();
     void walksInExecutionOrder();
+    void bothWidthsWalkAlike();
     void reportsProgressInProgramOrder();
     void stopsWhenCancelled();
     void selfCallEndsWithAnError();
@@ -162,6 +167,20 @@ void TestGcodeProgramParser::walksInExecutionOrder()
     QCOMPARE(result.lastX, lastX);
     QVERIFY(!result.overran);
     QVERIFY(result.error.isEmpty());
+}
+
+void TestGcodeProgramParser::bothWidthsWalkAlike()
+{
+    // The same program held in 8 bits, and in 16 bits for a last comment
+    // that does not fit in 8.
+    const QString program = QString::fromUtf8("G21 G90 (café)\nM98 P7 L2\nG2 X10 Y0 I5 J0 F500\n"
+                                              "g1 z-0.5\nX3 Y4 ; µ\nM30\nO7\nG91 G1 X1 Y1\nM17\n");
+    const Walk narrow = walk(program);
+    const Walk wide = walk(program + QString::fromUtf8("(При)"));
+    QCOMPARE(narrow.parsed, wide.parsed.mid(0, narrow.parsed.size()));
+    QVERIFY(narrow.ends.size() > 10);
+    QCOMPARE(narrow.ends, wide.ends);
+    QCOMPARE(narrow.error, wide.error);
 }
 
 void TestGcodeProgramParser::reportsProgressInProgramOrder()

@@ -85,6 +85,10 @@ private Q_SLOTS:
         QTest::newRow("inches") << "G20\nG1 X0.5" << 2 << "G20\r\nG1X0.500Y0.000Z0.020\r\n";
         QTest::newRow("increments") << "G91\nG1 X5\nG1 X5 Y2" << 2
                                     << "G91\r\nG1X5.000Y0.000Z0.000\r\nG1X5.000Y2.000Z0.000\r\n";
+        QTest::newRow("accents kept") << QString::fromUtf8(" (café µm) \nG1 X1 (é)") << 2
+                                      << QString::fromUtf8("(café µm)\r\nG1X1.000Y0.000Z0.500\r\n");
+        QTest::newRow("Cyrillic kept") << QString::fromUtf8("(Привет)\t\nG1 X1") << 2
+                                       << QString::fromUtf8("(Привет)\r\nG1X1.000Y0.000Z0.500\r\n");
     }
     void linesWrittenOnTheMap()
     {
@@ -94,6 +98,10 @@ private Q_SLOTS:
         const QString text = written(program, FlatMap(0.5, points));
         if (!expected.isEmpty()) {
             QCOMPARE(text, expected);
+            // Held in 16 bits for a last line that needs them, it is written alike.
+            const QString wide = QString::fromUtf8("(Да)");
+            QCOMPARE(written(program + QLatin1Char('\n') + wide, FlatMap(0.5, points)),
+                expected + wide + QStringLiteral("\r\n"));
             return;
         }
         // The arcs: straight pieces, the first with the line's other words.

@@ -9,8 +9,10 @@
 #include "support/programlines.h"
 
 #include <QMetaMethod>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 namespace {
@@ -64,6 +66,26 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
+// Programs are read and written in the locale's encoding; the cases are
+// written in UTF-8.
+void useUtf8Locale() { QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8")); }
+
+// Each line lies in one text, right after the line end of the one before: the
+// lines are views into it, not copies.
+void verifyViewsIntoOneText(const ProgramData &data, const QString &text)
+{
+    const ProgramLine *first = data.lineAt(0);
+    const int width = first->isLatin1() ? 1 : 2;
+    qsizetype start = 0;
+    for (int i = 0; i < data.lineCount(); ++i) {
+        const ProgramLine *line = data.lineAt(i);
+        QCOMPARE(line->isLatin1(), first->isLatin1());
+        QCOMPARE(static_cast<const char *>(line->data()) - static_cast<const char *>(first->data()),
+            start * width);
+        start = text.indexOf(QLatin1Char('\n'), start) + 1;
+    }
+}
+
 } // namespace
 
 class TestProgramData : public QObject
@@ -71,8 +93,14 @@ class TestProgramData : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
     void splitsOnLineFeeds_data();
     void splitsOnLineFeeds();
+    void keepsEveryCharacter_data();
+    void keepsEveryCharacter();
+    void editedLinesKeepEveryCharacter_data();
+    void editedLinesKeepEveryCharacter();
     void loadsAFile();
     void missingFileFailsTheLoad();
     void programTooLargeForMemoryFailsTheLoad();
@@ -114,9 +142,126 @@ void TestProgramData::splitsOnLineFeeds()
     QCOMPARE(data.loadText(text), std::nullopt);
     QCOMPARE(linesOf(data), lines);
     QCOMPARE(data.hasLoadedLines(), !lines.isEmpty());
-    // Views into the one text, not copies.
     if (!lines.isEmpty())
-        QCOMPARE(data.lineAt(0)->text, QStringView(text).data());
+        verifyViewsIntoOneText(data, text);
+}
+
+void TestProgramData::initTestCase() { useUtf8Locale(); }
+
+void TestProgramData::cleanupTestCase() { QTextCodec::setCodecForLocale(nullptr); }
+
+void TestProgramData::keepsEveryCharacter_data()
+{
+    QTest::addColumn<QByteArray>("encoding");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("latin1");
+    QTest::addColumn<QByteArray>("saved");
+    const QByteArray utf8 = "UTF-8";
+    QTest::newRow("ASCII") << utf8 << QByteArray("G21\r\nG0 X1 Y-2.5 (start)\r\n")
+                           << QStringList { "G21", "G0 X1 Y-2.5 (start)" } << true
+                           << QByteArray("G21\r\nG0 X1 Y-2.5 (start)\r\n");
+    QTest::newRow("Latin-1 accents")
+        << utf8 << QByteArray("(caf\xC3\xA9 \xC2\xB5m \xC3\xBF)\r\nG1 X1\r\n")
+        << QStringList { QString::fromUtf8("(café µm ÿ)"), "G1 X1" } << true
+        << QByteArray("(caf\xC3\xA9 \xC2\xB5m \xC3\xBF)\r\nG1 X1\r\n");
+    // One character above U+00FF anywhere keeps the whole text in 16 bits.
+    QTest::newRow("Cyrillic comment on the last line")
+        << utf8 << QByteArray("G0 X1 (caf\xC3\xA9)\r\n(\xD0\x9F\xD1\x80\xD0\xB8)\r\n")
+        << QStringList { QString::fromUtf8("G0 X1 (café)"), QString::fromUtf8("(При)") } << false
+        << QByteArray("G0 X1 (caf\xC3\xA9)\r\n(\xD0\x9F\xD1\x80\xD0\xB8)\r\n");
+    QTest::newRow("euro sign") << utf8 << QByteArray("(\xE2\x82\xAC)\r\n")
+                               << QStringList { QString::fromUtf8("(€)") } << false
+                               << QByteArray("(\xE2\x82\xAC)\r\n");
+    QTest::newRow("empty lines") << utf8 << QByteArray("G0\r\n\r\n\r\nG1\r\n")
+                                 << QStringList { "G0", "", "", "G1" } << true
+                                 << QByteArray("G0\r\n\r\n\r\nG1\r\n");
+    QTest::newRow("LF only") << utf8 << QByteArray("G0\nG1\n") << QStringList { "G0", "G1" } << true
+                             << QByteArray("G0\r\nG1\r\n");
+    QTest::newRow("last line without a line end")
+        << utf8 << QByteArray("G0\r\nM30") << QStringList { "G0", "M30" } << true
+        << QByteArray("G0\r\nM30\r\n");
+    QTest::newRow("byte-order mark") << utf8 << QByteArray("\xEF\xBB\xBFG21\r\n")
+                                     << QStringList { "G21" } << true << QByteArray("G21\r\n");
+    QTest::newRow("UTF-16 by its byte-order mark")
+        << utf8
+        << QByteArray("\xFF\xFEG\x00"
+                      "1\x00\r\x00\n\x00",
+               10)
+        << QStringList { "G1" } << true << QByteArray("G1\r\n");
+    QTest::newRow("malformed UTF-8")
+        << utf8 << QByteArray("G0 \xFF\r\n") << QStringList { QString::fromUtf8("G0 \uFFFD") }
+        << false << QByteArray("G0 \xEF\xBF\xBD\r\n");
+    QTest::newRow("Latin-1 locale") << QByteArray("ISO-8859-1") << QByteArray("(caf\xE9)\r\nG1\r\n")
+                                    << QStringList { QString::fromUtf8("(café)"), "G1" } << true
+                                    << QByteArray("(caf\xE9)\r\nG1\r\n");
+}
+
+void TestProgramData::keepsEveryCharacter()
+{
+    QFETCH(QByteArray, encoding);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, latin1);
+    QFETCH(QByteArray, saved);
+    QTextCodec *codec = QTextCodec::codecForName(encoding);
+    QTextCodec::setCodecForLocale(codec);
+    const auto restore = qScopeGuard(useUtf8Locale);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("in.nc");
+    writeFile(path, file);
+
+    ProgramData fromFile;
+    QCOMPARE(fromFile.loadFile(path), std::nullopt);
+    QCOMPARE(linesOf(fromFile), lines);
+    for (int i = 0; i < fromFile.lineCount(); ++i)
+        QCOMPARE(fromFile.lineAt(i)->isLatin1(), latin1);
+    const QString out = dir.filePath("out.nc");
+    QVERIFY(fromFile.save(out));
+    QCOMPARE(readFile(out), saved);
+
+    // A text handed over is held the same way.
+    ProgramData fromText;
+    const QString text = QTextCodec::codecForUtfText(file, codec)->toUnicode(file);
+    QCOMPARE(fromText.loadText(text), std::nullopt);
+    QCOMPARE(linesOf(fromText), lines);
+    QCOMPARE(fromText.lineAt(0)->isLatin1(), latin1);
+    verifyViewsIntoOneText(fromText, text);
+    QVERIFY(fromText.save(out));
+    QCOMPARE(readFile(out), saved);
+}
+
+void TestProgramData::editedLinesKeepEveryCharacter_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("latin1");
+    QTest::newRow("ASCII into 8 bits") << "G0\nG1"
+                                       << "G2 X1" << true;
+    QTest::newRow("accent into 8 bits") << "G0\nG1" << QString::fromUtf8("(é)") << true;
+    QTest::newRow("Cyrillic into 8 bits") << "G0\nG1" << QString::fromUtf8("(При)") << false;
+    QTest::newRow("ASCII into 16 bits") << QString::fromUtf8("G0\n(При)") << "G2 X1" << true;
+    QTest::newRow("Cyrillic into 16 bits")
+        << QString::fromUtf8("G0\n(При)") << QString::fromUtf8("(Да)") << false;
+}
+
+void TestProgramData::editedLinesKeepEveryCharacter()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, edit);
+    QFETCH(bool, latin1);
+    ProgramData data;
+    QCOMPARE(data.loadText(program), std::nullopt);
+    QStringList expected = linesOf(data);
+    data.setLine(0, edit);
+    expected[0] = edit;
+    QCOMPARE(linesOf(data), expected);
+    QCOMPARE(data.lineAt(0)->isLatin1(), latin1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("out.nc");
+    QVERIFY(data.save(path));
+    QCOMPARE(
+        readFile(path), (expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8());
 }
 
 void TestProgramData::loadsAFile()

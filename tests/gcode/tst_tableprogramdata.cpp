@@ -121,7 +121,7 @@ void TestTableProgramData::sameResponseIsStoredOnce()
     m_table->setResponse(2, QStringLiteral("ok"));
     m_table->setResponse(1, QStringLiteral("error:9"));
     QCOMPARE(responsesOf(*m_table), (QStringList { "ok", "error:9", "ok" }));
-    QCOMPARE(m_table->response(2)->text, m_table->response(0)->text);
+    QCOMPARE(m_table->response(2)->data(), m_table->response(0)->data());
     m_table->reset(0, true);
     QCOMPARE(responsesOf(*m_table), (QStringList { "", "", "" }));
 }
