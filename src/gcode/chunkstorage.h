@@ -132,6 +132,13 @@ public:
 
     int chunkCapacity() const { return m_chunkCapacity; }
     void setChunkCapacity(int capacity) { m_chunkCapacity = std::max(1, capacity); }
+    // Backs the chunks allocated from now on with huge pages where the
+    // system offers them: for a store whose big chunks are filled front to
+    // back soon after, which then faults a few hundred times instead of tens
+    // of thousands (half the time of a long tool path). A store filled a
+    // little at a time keeps small pages: each huge one is 2 MB held at once.
+    // A property of this store, not of its chunks: swap leaves it.
+    void setHugePages(bool on) { m_hugePages = on; }
     int chunkCount() const { return m_chunkCount; }
     qint64 allocated() const { return m_allocated; }
     qint64 totalCapacity() const { return m_totalCapacity; }
@@ -173,10 +180,8 @@ private:
             throw std::bad_alloc();
         // Left uninitialised: the untouched pages of a big chunk cost nothing.
         T *records = static_cast<T *>(::operator new(sizeof(T) * size_t(capacity)));
-        // A big chunk is filled front to back soon after: faulted in 2 MB at
-        // a time instead of 4 KB it costs a few hundred faults, not tens of
-        // thousands, which were half the time of a long tool path.
-        adviseHugePages(records, sizeof(T) * size_t(capacity));
+        if (m_hugePages)
+            adviseHugePages(records, sizeof(T) * size_t(capacity));
         Chunk *chunk;
         try {
             chunk = new Chunk { this, records, qint64(sizeof(T)) * capacity, int(capacity),
@@ -205,4 +210,5 @@ private:
     int m_chunkCapacity;
     qint64 m_allocated = 0;
     qint64 m_totalCapacity = 0;
+    bool m_hugePages = false;
 };

@@ -43,7 +43,9 @@ bool LineSegment::containsPoint(const Vector3D &point) const
 template <class T>
 BaseGeometryLines<T>::BaseGeometryLines()
     : m_events(std::make_unique<GeometryEvents>())
-{ }
+{
+    m_records.setHugePages(true);
+}
 
 template <class T> void BaseGeometryLines<T>::setGrowSizes(int programLineCount)
 {
