@@ -52,9 +52,10 @@ double GCodeGeometry::minLineLength()
     if (m_minLineLengthCached)
         return m_minLineLength;
     double shortest = std::numeric_limits<double>::quiet_NaN();
+    GeometryLines::Reader lines(m_lines);
     for (int i = 0; i < m_lines.count(); ++i) {
-        const LineSegment *piece = m_lines.at(i);
-        const double length = v3::distance(piece->end(), piece->start());
+        lines.moveTo(i);
+        const double length = v3::distance(lines.end(), lines.start());
         if (std::isnan(length) || !(length > 0))
             continue;
         if (std::isnan(shortest) || length < shortest)
@@ -134,8 +135,7 @@ LineSegment LatheGeometry::rotatedSegment(int i) const
             v3::scaled(k, v3::dot(k, p) * (1 - c)));
     };
     const auto [from, to] = angleRange(i);
-    const LineSegment *piece = lines().at(i);
-    return LineSegment(rotated(piece->start(), from), rotated(piece->end(), to));
+    return LineSegment(rotated(lines().start(i), from), rotated(lines().end(i), to));
 }
 
 qint64 LatheGeometry::memUsage() const

@@ -123,19 +123,31 @@ template <class T> void BaseGeometryLines<T>::swap(BaseGeometryLines &other) noe
     std::swap(m_shift, other.m_shift);
 }
 
-template class BaseGeometryLines<LineSegment>;
+template class BaseGeometryLines<Vector3D>;
 
-LineSegment *GeometryLines::append(
-    const LineSegment &piece, const Vector3D &startRotary, const Vector3D &endRotary)
+void GeometryLines::append(const Vector3D &start, const Vector3D &end,
+    const GeometryLineState &state, const Vector3D &startRotary, const Vector3D &endRotary)
 {
-    // Compared bytewise: values not addressed are NaN, and a run of them is
-    // still one run.
+    const int i = count();
+    if ((i & 63) == 0)
+        m_marks.append(Marks { 0, 0, m_starts.count(), m_states.count() });
+    Marks &marks = m_marks.last();
+    const quint64 bit = quint64(1) << (i & 63);
+    // Compared bytewise: a NaN of a value not yet known is kept as it came.
+    if (i == 0 || std::memcmp(&start, m_ends.at(i - 1), sizeof(Vector3D)) != 0) {
+        marks.starts |= bit;
+        m_starts.append(start);
+    }
+    if (i == 0 || std::memcmp(&state, &m_states.last(), sizeof(GeometryLineState)) != 0) {
+        marks.states |= bit;
+        m_states.append(state);
+    }
     const bool sameRun = !m_rotaryRuns.isEmpty()
         && std::memcmp(&m_rotaryRuns.last().start, &startRotary, sizeof(Vector3D)) == 0
         && std::memcmp(&m_rotaryRuns.last().end, &endRotary, sizeof(Vector3D)) == 0;
     if (!sameRun)
-        m_rotaryRuns.append(RotaryRun { count(), startRotary, endRotary });
-    return BaseGeometryLines<LineSegment>::append(piece);
+        m_rotaryRuns.append(RotaryRun { i, startRotary, endRotary });
+    m_ends.append(end);
 }
 
 GeometryLines::RotaryRun GeometryLines::runOf(int i) const
@@ -149,25 +161,43 @@ GeometryLines::RotaryRun GeometryLines::runOf(int i) const
 
 qint64 GeometryLines::memUsage() const
 {
-    return BaseGeometryLines<LineSegment>::memUsage()
+    return m_ends.memUsage() + qint64(m_marks.capacity()) * qint64(sizeof(Marks))
+        + qint64(m_starts.capacity()) * qint64(sizeof(Vector3D))
+        + qint64(m_states.capacity()) * qint64(sizeof(GeometryLineState))
         + qint64(m_rotaryRuns.capacity()) * qint64(sizeof(RotaryRun));
+}
+
+void GeometryLines::dump() const
+{
+    m_ends.dump();
+    qDebug().noquote() << "[bm_lines]"
+                       << "starts kept" << m_starts.count() << "states kept" << m_states.count();
 }
 
 void GeometryLines::reset()
 {
-    BaseGeometryLines<LineSegment>::reset();
+    m_ends.reset();
+    m_marks.clear();
+    m_starts.clear();
+    m_states.clear();
     m_rotaryRuns.clear();
 }
 
 void GeometryLines::clear()
 {
+    m_marks.release();
+    m_starts.release();
+    m_states.release();
     m_rotaryRuns.release();
-    BaseGeometryLines<LineSegment>::clear();
+    m_ends.clear();
 }
 
 void GeometryLines::swap(GeometryLines &other) noexcept
 {
-    BaseGeometryLines<LineSegment>::swap(other);
+    m_ends.swap(other.m_ends);
+    m_marks.swap(other.m_marks);
+    m_starts.swap(other.m_starts);
+    m_states.swap(other.m_states);
     m_rotaryRuns.swap(other.m_rotaryRuns);
 }
 

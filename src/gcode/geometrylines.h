@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 // The nearest of 16, 32 and 64 MiB to a wanted growth in bytes; a tie goes
 // to the smaller.
@@ -92,9 +93,9 @@ private:
 
 static_assert(sizeof(GeometryLineState) == 12);
 
-// One straight piece of the tool path, in millimetres. The rotary values of
-// its move are kept by GeometryLines: most programs never turn an axis, and a
-// move's many pieces share them.
+// One straight piece of the tool path, in millimetres, as a value. The rotary
+// values of its move are kept by GeometryLines: most programs never turn an
+// axis, and a move's many pieces share them.
 class LineSegment
 {
 public:
@@ -104,6 +105,11 @@ public:
     {
         m_state.setDefaults();
     }
+    LineSegment(const Vector3D &start, const Vector3D &end, const GeometryLineState &state)
+        : m_start(start)
+        , m_end(end)
+        , m_state(state)
+    { }
 
     const Vector3D &start() const { return m_start; }
     void setStart(const Vector3D &point) { m_start = point; }
@@ -186,6 +192,14 @@ public:
         const int chunk = int((quint64(i) * m_divisor) >> m_shift);
         return m_chunkStarts[chunk] + (i - chunk * m_perChunk);
     }
+    // Record i (i > 0) and the one before it, with one division.
+    std::pair<const T *, const T *> withPrevious(int i) const
+    {
+        const int chunk = int((quint64(i) * m_divisor) >> m_shift);
+        const int offset = i - chunk * m_perChunk;
+        const T *record = m_chunkStarts[chunk] + offset;
+        return { record, offset > 0 ? record - 1 : m_chunkStarts[chunk - 1] + (m_perChunk - 1) };
+    }
     GeometryEvents *events() const { return m_events.get(); }
 
     qint64 memUsage() const;
@@ -213,30 +227,97 @@ protected:
     int m_shift = 0;
 };
 
-// The pieces of a tool path and the rotary values of their moves, kept once
-// for each run of pieces that share them.
-class GeometryLines : public BaseGeometryLines<LineSegment>
+// The pieces of a tool path and the rotary values of their moves. A piece's
+// start is nearly always the end of the piece before it, and runs of pieces
+// share one modal state: only the end is kept for every piece. A start that
+// differs from the end before it and a state that differs from the one before
+// it are kept where they occur, each marked by a bit of the piece; the bit's
+// rank among the marks finds it again. So every piece is found from its
+// number alone, in any order.
+class GeometryLines
 {
 public:
-    LineSegment *append(
-        const LineSegment &piece, const Vector3D &startRotary, const Vector3D &endRotary);
-    // A piece of a move that turns no axis.
-    LineSegment *append(const LineSegment &piece)
+    GeometryLines() = default;
+    GeometryLines(const GeometryLines &) = delete;
+    GeometryLines &operator=(const GeometryLines &) = delete;
+
+    // Raises the chunk size for a big program before it is parsed; only an
+    // empty container changes it.
+    void setGrowSizes(int programLineCount) { m_ends.setGrowSizes(programLineCount); }
+
+    void append(const Vector3D &start, const Vector3D &end, const GeometryLineState &state,
+        const Vector3D &startRotary, const Vector3D &endRotary);
+    void append(const LineSegment &piece, const Vector3D &startRotary, const Vector3D &endRotary)
     {
-        return append(piece, Vector3D(0, 0, 0), Vector3D(0, 0, 0));
+        append(piece.start(), piece.end(), piece.state(), startRotary, endRotary);
     }
+    // A piece of a move that turns no axis.
+    void append(const LineSegment &piece) { append(piece, Vector3D(0, 0, 0), Vector3D(0, 0, 0)); }
+
+    int count() const { return m_ends.count(); }
+    const Vector3D &end(int i) const { return *m_ends.at(i); }
+    const Vector3D &start(int i) const
+    {
+        const Marks &marks = m_marks[i >> 6];
+        const quint64 bit = quint64(1) << (i & 63);
+        if (!(marks.starts & bit))
+            return end(i - 1);
+        return m_starts[marks.startsBefore + countBits(marks.starts & (bit - 1))];
+    }
+    const GeometryLineState &state(int i) const
+    {
+        const Marks &marks = m_marks[i >> 6];
+        // The marks up to and including piece i's; piece 0 is always marked.
+        const quint64 upTo = (quint64(2) << (i & 63)) - 1;
+        return m_states[marks.statesBefore + countBits(marks.states & upTo) - 1];
+    }
+    LineSegment piece(int i) const
+    {
+        const Marks &marks = m_marks[i >> 6];
+        const quint64 bit = quint64(1) << (i & 63);
+        const GeometryLineState &state
+            = m_states[marks.statesBefore + countBits(marks.states & ((bit << 1) - 1)) - 1];
+        if (marks.starts & bit) {
+            return LineSegment(
+                m_starts[marks.startsBefore + countBits(marks.starts & (bit - 1))], end(i), state);
+        }
+        const auto [end, before] = m_ends.withPrevious(i);
+        return LineSegment(*before, *end, state);
+    }
+
+    class Reader;
 
     // The rotary values at the start and the end of piece i's move.
     Vector3D startRotary(int i) const { return runOf(i).start; }
     Vector3D endRotary(int i) const { return runOf(i).end; }
     int rotaryRunCount() const { return m_rotaryRuns.count(); }
+    // How many starts and states are kept beside the ends.
+    int startCount() const { return m_starts.count(); }
+    int stateCount() const { return m_states.count(); }
+
+    GeometryEvents *events() const { return m_ends.events(); }
+    int chunkCapacity() const { return m_ends.chunkCapacity(); }
+    int chunkCount() const { return m_ends.chunkCount(); }
 
     qint64 memUsage() const;
+    void dump() const;
+    // Empties the container and keeps its memory for refilling.
     void reset();
+    // Gives every chunk back and announces it.
     void clear();
     void swap(GeometryLines &other) noexcept;
 
 private:
+    // The marks of 64 pieces, and how many starts and states the pieces
+    // before them hold.
+    struct Marks
+    {
+        quint64 starts;
+        quint64 states;
+        qint32 startsBefore;
+        qint32 statesBefore;
+    };
+
     struct RotaryRun
     {
         qint32 first; // the run's first piece
@@ -246,7 +327,83 @@ private:
 
     RotaryRun runOf(int i) const;
 
+    // Inline where the target has no instruction for it: the library call
+    // would cost more than the rest of a piece's lookup.
+    static int countBits(quint64 bits)
+    {
+#if defined(__POPCNT__)
+        return __builtin_popcountll(bits);
+#else
+        bits -= (bits >> 1) & 0x5555555555555555ull;
+        bits = (bits & 0x3333333333333333ull) + ((bits >> 2) & 0x3333333333333333ull);
+        bits = (bits + (bits >> 4)) & 0x0f0f0f0f0f0f0f0full;
+        return int((bits * 0x0101010101010101ull) >> 56);
+#endif
+    }
+
+    BaseGeometryLines<Vector3D> m_ends;
+    sequential_storage<Marks> m_marks { 4096 };
+    sequential_storage<Vector3D> m_starts { 4096 };
+    sequential_storage<GeometryLineState> m_states { 4096 };
     sequential_storage<RotaryRun> m_rotaryRuns { 4096 };
+};
+
+// Reads the pieces of one GeometryLines as random access does, but a piece
+// that follows the last one read costs a step instead of a search: for the
+// loops that walk a path in order. Each reader is its own: one per thread.
+class GeometryLines::Reader
+{
+public:
+    explicit Reader(const GeometryLines &lines)
+        : m_lines(lines)
+    { }
+
+    // Makes piece i the one read.
+    void moveTo(int i)
+    {
+        if (i == m_index)
+            return;
+        if (i == m_index + 1 && (i & 63) != 0)
+            step(i);
+        else
+            seek(i);
+    }
+    const Vector3D &start() const { return *m_start; }
+    const Vector3D &end() const { return *m_end; }
+    const GeometryLineState &state() const { return *m_state; }
+
+private:
+    void step(int i)
+    {
+        const quint64 bit = quint64(1) << (i & 63);
+        m_index = i;
+        // Unmarked, the start is the bytes of the end before it.
+        m_start = (m_marks.starts & bit) ? &m_lines.m_starts[m_nextStart++] : m_end;
+        if (m_marks.states & bit)
+            m_state = &m_lines.m_states[++m_stateIndex];
+        m_end = &m_lines.end(i);
+    }
+    void seek(int i)
+    {
+        const Marks &marks = m_lines.m_marks[i >> 6];
+        const quint64 upTo = (quint64(2) << (i & 63)) - 1;
+        m_marks = marks;
+        m_index = i;
+        m_nextStart = marks.startsBefore + countBits(marks.starts & upTo);
+        m_stateIndex = marks.statesBefore + countBits(marks.states & upTo) - 1;
+        m_start = &m_lines.start(i);
+        m_end = &m_lines.end(i);
+        m_state = &m_lines.m_states[m_stateIndex];
+    }
+
+    const GeometryLines &m_lines;
+    Marks m_marks {};
+    int m_index = -2;
+    int m_nextStart = 0; // the next kept start
+    int m_stateIndex = 0;
+    const Vector3D *m_start = nullptr;
+    const Vector3D *m_end = nullptr;
+    const GeometryLineState *m_state = nullptr;
 };
 
 // The display records of a tool path's pieces, side by side in one array
@@ -285,4 +442,4 @@ private:
     std::unique_ptr<GeometryEvents> m_events;
 };
 
-extern template class BaseGeometryLines<LineSegment>;
+extern template class BaseGeometryLines<Vector3D>;

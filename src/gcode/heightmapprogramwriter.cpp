@@ -142,8 +142,7 @@ bool HeightMapProgramWriter::writeLine(
         m_rest.append(word);
     }
 
-    const LineSegment *first = model.geometry()->lines().at(range.first);
-    const Vector3D &end = first->end();
+    const Vector3D &end = model.geometry()->lines().end(range.first);
     const bool finite = !std::isnan(end[0]) && !std::isnan(end[1]) && !std::isnan(end[2]);
     // Machine-coordinate moves go where they say: the map is laid in work
     // coordinates.

@@ -24,7 +24,7 @@ bool HeightMapSplitter::splitRange(const GeometryLines &lines, int first, int la
     m_pieces.reset();
     m_last = nullptr;
     for (int i = first; i <= last; ++i) {
-        if (!addSegment(*lines.at(i))) {
+        if (!addSegment(lines.piece(i))) {
             m_pieces.reset();
             m_last = nullptr;
             return false;

@@ -89,14 +89,12 @@ template <class T>
 void LineParser<T>::addSegment(const MotionRecord &previous, const MotionRecord &current,
     const Vector3D &start, const Vector3D &end)
 {
-    LineSegment *segment
-        = m_lines.append(LineSegment(start, end), previous.rotary(), current.rotary());
-    GeometryLineState &state = segment->state();
-    state = current.state();
+    GeometryLineState state = current.state();
     if (const ArcWords *arc = current.arcWords()) {
         state.setMotion(arc->isClockwise() ? GeometryLineState::ArcCw : GeometryLineState::ArcCcw);
         state.setArcCenterAbsolute(arc->isCenterAbsolute());
     }
+    m_lines.append(start, end, state, previous.rotary(), current.rotary());
     ++m_segmentCount;
     m_bounds.extend(end);
 }

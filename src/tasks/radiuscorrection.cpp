@@ -194,7 +194,6 @@ struct CorrectionElement
 
     int anchor = 0;
     int index = 0;
-    const LineSegment *segment = nullptr;
     LineElement line;
     ArcElement arc;
 
@@ -427,7 +426,7 @@ QString RadiusCorrectionPrivate::correctNormalised(QString text, int index)
     const GCodeModel::Range range = model->lineGeometryRange(index);
     if (!range.found)
         return text;
-    const LineSegment &segment = *lines->at(range.last);
+    const LineSegment segment = lines->piece(range.last);
     if (!isCompensated(segment))
         return text;
     // Only the XY plane is compensated; an arc in another plane keeps its
@@ -531,7 +530,7 @@ bool RadiusCorrectionPrivate::buildElement(CorrectionElement &element, int line)
     const GCodeModel::Range range = model->lineGeometryRange(line);
     if (!range.found)
         return false;
-    const LineSegment &segment = *lines->at(range.last);
+    const LineSegment segment = lines->piece(range.last);
     const GeometryLineState &state = segment.state();
     const int mode = compensationMode(segment);
     if (state.isArc()) {
@@ -543,12 +542,11 @@ bool RadiusCorrectionPrivate::buildElement(CorrectionElement &element, int line)
         QString text = stored ? stored->toString() : QString();
         stripGcodeComments(text);
         text = text.toUpper();
-        const LineSegment &first = *lines->at(range.first);
         ArcElement &arc = element.arc;
         arc.clockwise = state.isArcCw();
         arc.centreAbsolute = state.isArcCenterAbsolute();
         arc.hasR = text.contains(QLatin1Char('R'));
-        arc.start = xy(first.start());
+        arc.start = xy(lines->start(range.first));
         arc.end = xy(segment.end());
         arc.computeCentre(text);
         const float t = toolRadius(segment);
@@ -558,7 +556,6 @@ bool RadiusCorrectionPrivate::buildElement(CorrectionElement &element, int line)
             arc.offset = arc.clockwise ? t : -t;
         else if (mode == G42)
             arc.offset = arc.clockwise ? -t : t;
-        element.segment = &segment;
         return true;
     }
     const Point direction = narrowed(xy(segment.end()) - xy(segment.start()));
@@ -583,7 +580,6 @@ bool RadiusCorrectionPrivate::buildElement(CorrectionElement &element, int line)
         part.start = narrowed(part.start + part.offset);
         part.end = narrowed(part.end + part.offset);
     }
-    element.segment = &segment;
     return true;
 }
 
@@ -592,7 +588,7 @@ Point RadiusCorrectionPrivate::lineEnd(int line) const
     // A line without motion leaves the tool where the last motion before it
     // ended; before any motion, the first piece's end stands in.
     const int last = std::max(model->lastGeometryIndexOfLine(line), 0);
-    return last < lines->count() ? xy(lines->at(last)->end()) : Point {};
+    return last < lines->count() ? xy(lines->end(last)) : Point {};
 }
 
 std::optional<Point> RadiusCorrectionPrivate::joinPoint(

@@ -151,10 +151,10 @@ std::optional<double> lastZFeedBefore(const VisualizerProgramData *data, int lin
         }
     }
     for (int i = end - 1; i >= 0; --i) {
-        const LineSegment *segment = geometry->lines().at(i);
-        const GeometryLineState &state = segment->state();
-        const float from = segment->start()[2];
-        const float to = segment->end()[2];
+        const GeometryLines &lines = geometry->lines();
+        const GeometryLineState &state = lines.state(i);
+        const float from = lines.start(i)[2];
+        const float to = lines.end(i)[2];
         if (state.isRapid() || !std::isfinite(from) || !std::isfinite(to) || from == to)
             continue;
         const double feed = state.feed();
@@ -205,9 +205,8 @@ QStringList VisualizerDataAccess::moveToLineCommands(int line, const StartLineSe
     if (piece < 0)
         return {};
     const GCodeGeometry *lines = data->geometry();
-    const LineSegment *segment = lines->lines().at(piece);
-    const GeometryLineState &state = segment->state();
-    Vector3D start = segment->start();
+    const GeometryLineState &state = lines->lines().state(piece);
+    Vector3D start = lines->lines().start(piece);
     const float a = lines->lines().startRotary(piece)[0];
     if (usesRotaryAxis() && isFinite(a))
         start = unwound(start, a, setup.rotaryAxisDirection);
@@ -305,7 +304,7 @@ QStringList VisualizerDataAccess::startFromLineCommands(const StartLineSetup &se
     const int piece = referencePiece(data, programLineCount(current), line);
     if (piece < 0)
         return {};
-    const GeometryLineState &state = data->geometry()->lines().at(piece)->state();
+    const GeometryLineState &state = data->geometry()->lines().state(piece);
 
     QStringList commands;
     if (setup.toolMode == controller::Tool::Milling || setup.toolMode == controller::Tool::Lathe

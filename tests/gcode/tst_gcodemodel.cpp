@@ -172,7 +172,8 @@ void TestGcodeModel::dumpsItsMemory()
     GCodeModel model;
     model.dump();
     QStringList lines = log.messages();
-    QCOMPARE(lines.size(), 1 + 1 + 5 + 3 + 3 + 1 + 1);
+    QCOMPARE(lines.size(), 1 + 1 + 5 + 4 + 3 + 1 + 1);
+    QVERIFY(lines.contains(QStringLiteral("debug: [bm_lines] starts kept 0 states kept 0")));
     QVERIFY(lines.contains(QStringLiteral("debug: [model_info] axisUsage 0, 0, 0, 0, 0, 0")));
     QVERIFY(lines.last().startsWith(QLatin1String("debug: [gcode_model] memUsage")));
 }

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 using Ints = QVector<int>;
 
@@ -53,7 +54,7 @@ const GeometryLines &linesOf(const std::unique_ptr<GCodeModel> &model)
 bool passesThrough(const GeometryLines &lines, const Vector3D &point)
 {
     for (int i = 0; i < lines.count(); ++i) {
-        if (lines.at(i)->containsPoint(point))
+        if (lines.piece(i).containsPoint(point))
             return true;
     }
     return false;
@@ -87,6 +88,8 @@ private Q_SLOTS:
     void walkStoppedEarlySaysWhere();
     void piecesOfAWholeProgramAreBounded_data();
     void piecesOfAWholeProgramAreBounded();
+    void piecesReadAsTheyWereBuilt_data();
+    void piecesReadAsTheyWereBuilt();
 };
 
 void TestGcodeViewParse::arcs_data()
@@ -133,7 +136,7 @@ void TestGcodeViewParse::arcs()
     if (pieces > 0)
         QVERIFY2(::passesThrough(lines, passesThrough), passesThrough.toString().c_str());
     for (int i = 1 + moves; i < lines.count(); ++i)
-        QCOMPARE(lines.at(i)->start(), lines.at(i - 1)->end());
+        QCOMPARE(lines.start(i), lines.end(i - 1));
 }
 
 void TestGcodeViewParse::arcTooSmallForItsEndsIsRefused()
@@ -145,7 +148,7 @@ void TestGcodeViewParse::arcTooSmallForItsEndsIsRefused()
                       "radius 4" });
     // No arc, but the parse goes on.
     QCOMPARE(linesOf(model).count(), 1);
-    QCOMPARE(linesOf(model).at(0)->start(), Vector3D(10, 0, 0));
+    QCOMPARE(linesOf(model).start(0), Vector3D(10, 0, 0));
 }
 
 void TestGcodeViewParse::helixDescendsEvenly()
@@ -154,7 +157,7 @@ void TestGcodeViewParse::helixDescendsEvenly()
     const GeometryLines &lines = linesOf(model);
     QCOMPARE(lines.count(), 315);
     for (int i = 0; i < lines.count(); ++i)
-        QVERIFY(qAbs(lines.at(i)->end()[2] + float(i + 1) / 315) < 1e-5f);
+        QVERIFY(qAbs(lines.end(i)[2] + float(i + 1) / 315) < 1e-5f);
 }
 
 void TestGcodeViewParse::arcPiecesCarryTheArcState()
@@ -162,13 +165,13 @@ void TestGcodeViewParse::arcPiecesCarryTheArcState()
     const auto model = parse(QStringLiteral("G1 X0 A5 F300\nG90.1 G3 X-10 Y0 I-5 J0 A7"));
     const GeometryLines &lines = linesOf(model);
     QVERIFY(lines.count() > 2);
-    const LineSegment *piece = lines.at(2);
-    QCOMPARE(piece->state().motion(), int(GeometryLineState::ArcCcw));
-    QVERIFY(piece->state().isArcCenterAbsolute());
-    QCOMPARE(piece->state().feed(), 300.0f);
+    const GeometryLineState &state = lines.state(2);
+    QCOMPARE(state.motion(), int(GeometryLineState::ArcCcw));
+    QVERIFY(state.isArcCenterAbsolute());
+    QCOMPARE(state.feed(), 300.0f);
     QCOMPARE(lines.startRotary(2)[0], 5.0f);
     QCOMPARE(lines.endRotary(2)[0], 7.0f);
-    QCOMPARE(lines.at(0)->state().motion(), int(GeometryLineState::Linear));
+    QCOMPARE(lines.state(0).motion(), int(GeometryLineState::Linear));
 }
 
 void TestGcodeViewParse::rotaryViewTurnsInFiveDegreeSteps_data()
@@ -194,7 +197,7 @@ void TestGcodeViewParse::rotaryViewTurnsInFiveDegreeSteps()
     QVERIFY(qobject_cast<RotaryGeometry *>(model->geometry()));
     const GeometryLines &lines = linesOf(model);
     QCOMPARE(lines.count(), pieces);
-    const Vector3D &last = lines.at(pieces - 1)->end();
+    const Vector3D &last = lines.end(pieces - 1);
     QVERIFY2(std::hypot(last[0] - end[0], last[1] - end[1], last[2] - end[2]) < 1e-4f,
         last.toString().c_str());
 }
@@ -235,7 +238,7 @@ void TestGcodeViewParse::latheViewTurnsThePart()
     QCOMPARE(lathe->pieceFactors()[0], factor);
     for (int i = 0; i < pieces; ++i) {
         QVERIFY(lathe->turnAngles()[i] >= 0 && lathe->turnAngles()[i] < 360);
-        QVERIFY(std::isfinite(lathe->lines().at(i)->end()[0]));
+        QVERIFY(std::isfinite(lathe->lines().end(i)[0]));
     }
 }
 
@@ -261,7 +264,7 @@ void TestGcodeViewParse::walkedProgramEndsWhereItsCallsLeaveIt()
     const auto model = parse(QStringLiteral("M98 P100 L2\nM30\nO100\nG91 G1 X1\nM17"));
     const GeometryLines &lines = linesOf(model);
     QCOMPARE(lines.count(), 2);
-    QCOMPARE(lines.at(1)->end(), Vector3D(2, 0, 0));
+    QCOMPARE(lines.end(1), Vector3D(2, 0, 0));
 }
 
 void TestGcodeViewParse::boundsAndAxisUsage()
@@ -314,7 +317,7 @@ void TestGcodeViewParse::pathEndsWhereTheMachineDoes()
     const auto model = parse(program);
     const GeometryLines &lines = linesOf(model);
     QVERIFY(lines.count() > 0);
-    QCOMPARE(lines.at(lines.count() - 1)->end(), end);
+    QCOMPARE(lines.end(lines.count() - 1), end);
     const Bounds &bounds = model->geometry()->info().bounds();
     QCOMPARE(bounds.lower(), lower);
     QCOMPARE(bounds.upper(), upper);
@@ -444,6 +447,89 @@ void TestGcodeViewParse::piecesOfAWholeProgramAreBounded()
     QCOMPARE(lines.mid(1), QStringList { QStringLiteral("[prog] ") + error });
     // Unbounded, these programs take gigabytes.
     QVERIFY2(result.peakKb < 512 * 1024, qPrintable(QString::number(result.peakKb)));
+}
+
+void TestGcodeViewParse::piecesReadAsTheyWereBuilt_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("pieces");
+    QTest::addColumn<qulonglong>("digest");
+
+    // The digests were taken from the layout that kept every piece whole:
+    // the start, the end and the state of each piece, bytewise.
+    const QString programs[][2] = {
+        { "lines and rapids",
+            "G21 G90\nG0 X1 Y2 Z3\nG1 X4 Y5 Z-1 F300\nG1 X6\nG0 Z5\nG1 X6 F500\n" },
+        { "arcs in each plane",
+            "G17 G2 X10 Y0 I5 J0 F200\nG18 G3 X0 Z0 I-5 K0\nG19 G2 Y10 Z0 J5 K0\n"
+            "G17 G91 G3 X-2 Y2 R2\nG90.1 G90 G2 X0 Y10 I0 J8\n" },
+        { "a jump after G92 and G28",
+            "G1 X10 Y10 Z1 F100\nG92 X0 Y0\nG1 X5\nG28\nG1 X1 Y1 Z0\nG92.1\nG1 X2\n" },
+        { "before a start is known", "G1 Z-1 F100\nG1 X5\nG1 Y5\nG0 X0 Y0 Z0\n" },
+        { "rotary moves", "G1 X5 A90 F100\nG1 A180\nG2 X0 Y5 I-5 J0 A270\nG0 A0\n" },
+        { "inches and offsets",
+            "G20 G1 X1 Y1 F10 S500 M3 M8\nG54 G1 X2\nG43 H3 G1 Z1\nG21 G1 X0\n" },
+        { "a lathe part",
+            "M3 S1000\nG18 G0 X10 Z0\nG1 Z-20 F100\nG1 X5\nG2 X10 Z-30 I5 K0\nG0 X20\n" },
+    };
+    const std::pair<const char *, int> views[] = { { "plain", GcodeViewParse::Plain },
+        { "rotary", GcodeViewParse::Rotary }, { "lathe", GcodeViewParse::Lathe } };
+    const int pieces[][3] = { { 5, 5, 5 }, { 527, 527, 527 }, { 4, 4, 4 }, { 4, 4, 4 },
+        { 239, 326, 239 }, { 4, 4, 9745 }, { 83, 83, 2703 } };
+    const qulonglong digests[][3]
+        = { { 8527920131225016488ull, 8527920131225016488ull, 11858609416202413960ull },
+              { 14147620996442380726ull, 14147620996442380726ull, 2479693599135347194ull },
+              { 3727279494772153769ull, 3727279494772153769ull, 5934916884101428716ull },
+              { 15390573312817333561ull, 15390573312817333561ull, 14023607135884299993ull },
+              { 2123083114446931132ull, 2370779495614123359ull, 5191892704195464526ull },
+              { 16247177384607592267ull, 16247177384607592267ull, 299825383032060679ull },
+              { 17078282977737072986ull, 17078282977737072986ull, 4579735663193144026ull } };
+    for (int p = 0; p < 7; ++p) {
+        for (int v = 0; v < 3; ++v) {
+            QTest::addRow("%s, %s view", qPrintable(programs[p][0]), views[v].first)
+                << programs[p][1] << views[v].second << pieces[p][v] << digests[p][v];
+        }
+    }
+}
+
+void TestGcodeViewParse::piecesReadAsTheyWereBuilt()
+{
+    QFETCH(QString, program);
+    QFETCH(int, mode);
+    QFETCH(int, pieces);
+    QFETCH(qulonglong, digest);
+    Options options;
+    options.mode = mode;
+    const auto model = parse(program, options);
+    const GeometryLines &lines = linesOf(model);
+
+    // Each piece hashed with its number, the hashes summed: the sum does not
+    // depend on the order the pieces are read in. Read backwards.
+    const auto hashOf
+        = [](int i, const Vector3D &start, const Vector3D &end, const GeometryLineState &state) {
+              quint64 hash = 14695981039346656037ull;
+              const auto add = [&hash](const void *bytes, size_t size) {
+                  for (size_t k = 0; k < size; ++k) {
+                      hash ^= static_cast<const unsigned char *>(bytes)[k];
+                      hash *= 1099511628211ull;
+                  }
+              };
+              add(&i, sizeof i);
+              add(&start, sizeof start);
+              add(&end, sizeof end);
+              add(&state, sizeof state);
+              return hash;
+          };
+    quint64 sum = 0;
+    for (int i = lines.count() - 1; i >= 0; --i) {
+        const LineSegment piece = lines.piece(i);
+        const quint64 hash = hashOf(i, lines.start(i), lines.end(i), lines.state(i));
+        QCOMPARE(hashOf(i, piece.start(), piece.end(), piece.state()), hash);
+        sum += hash;
+    }
+    QCOMPARE(lines.count(), pieces);
+    QCOMPARE(qulonglong(sum), digest);
 }
 
 QTEST_GUILESS_MAIN(TestGcodeViewParse)

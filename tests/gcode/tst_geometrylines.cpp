@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 class TestGeometryLines : public QObject
@@ -29,7 +30,56 @@ private Q_SLOTS:
     void containsPointWithinTolerance();
     void flagsAreBuiltAndSet();
     void rotaryValuesAreKeptOncePerRun();
+    void piecesReadBackAsAppended_data();
+    void piecesReadBackAsAppended();
 };
+
+namespace {
+
+// How a test path is made: every piece starts where the last ended but
+// every jumpEvery-th, which starts elsewhere, and a new state begins every
+// stateRun pieces.
+struct PathShape
+{
+    int count = 0;
+    int jumpEvery = 0;
+    int stateRun = 1;
+};
+
+QVector<LineSegment> pathOf(const PathShape &shape)
+{
+    QVector<LineSegment> pieces;
+    Vector3D at(0, 0, 0);
+    GeometryLineState state;
+    state.setDefaults();
+    for (int i = 0; i < shape.count; ++i) {
+        Vector3D start = at;
+        if (shape.jumpEvery > 0 && i % shape.jumpEvery == shape.jumpEvery - 1)
+            start = Vector3D(float(i), -1, 2);
+        const Vector3D end(float(i % 1000) * 0.25f, float(i % 7), float(-i % 3));
+        if (i % shape.stateRun == 0) {
+            state.setFeed(float(100 + i));
+            state.setMotion(i % 4);
+        }
+        pieces << LineSegment(start, end, state);
+        at = end;
+    }
+    return pieces;
+}
+
+bool sameBytes(const Vector3D &a, const Vector3D &b)
+{
+    return std::memcmp(&a, &b, sizeof(Vector3D)) == 0;
+}
+
+bool sameBytes(const GeometryLineState &a, const GeometryLineState &b)
+{
+    return std::memcmp(&a, &b, sizeof(GeometryLineState)) == 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QVector<LineSegment>)
 
 void TestGeometryLines::sequentialStorageGrowsByTheLargerOfShortfallAndStep()
 {
@@ -100,21 +150,21 @@ void TestGeometryLines::sequentialStorageInsertsAndRemovesRuns()
 
 void TestGeometryLines::chunkStorageNeverMovesRecords()
 {
-    GeometryLines lines;
-    lines.setGrowSizes(0);
-    const int perChunk = lines.chunkCapacity();
-    QCOMPARE(perChunk, int(16777216 / sizeof(LineSegment)));
-    LineSegment *first = lines.append(LineSegment(Vector3D(1, 2, 3), Vector3D(4, 5, 6)));
+    BaseGeometryLines<Vector3D> ends;
+    ends.setGrowSizes(0);
+    const int perChunk = ends.chunkCapacity();
+    QCOMPARE(perChunk, int(16777216 / sizeof(Vector3D)));
+    Vector3D *first = ends.append(Vector3D(1, 2, 3));
     for (int i = 1; i < perChunk + 10; ++i)
-        lines.append(LineSegment(Vector3D(float(i), 0, 0), Vector3D(0, 0, 0)));
-    QCOMPARE(lines.chunkCount(), 2);
-    QCOMPARE(lines.count(), perChunk + 10);
-    QCOMPARE(lines.at(0), first);
-    QCOMPARE(first->start(), Vector3D(1, 2, 3));
-    QCOMPARE(lines.at(perChunk + 9)->start()[0], float(perChunk + 9));
+        ends.append(Vector3D(float(i), 0, 0));
+    QCOMPARE(ends.chunkCount(), 2);
+    QCOMPARE(ends.count(), perChunk + 10);
+    QCOMPARE(ends.at(0), first);
+    QCOMPARE(*first, Vector3D(1, 2, 3));
+    QCOMPARE((*ends.at(perChunk + 9))[0], float(perChunk + 9));
     // Every record is found from its number, on both sides of the boundary.
-    for (int i = 1; i < lines.count(); ++i)
-        QCOMPARE(lines.at(i)->start()[0], float(i));
+    for (int i = 1; i < ends.count(); ++i)
+        QCOMPARE((*ends.at(i))[0], float(i));
 }
 
 void TestGeometryLines::chunkStorageHandsOutRuns()
@@ -137,11 +187,13 @@ void TestGeometryLines::growSizesSnapToTheNearestStep_data()
 {
     QTest::addColumn<int>("programLines");
     QTest::addColumn<int>("chunkCapacity");
-    QTest::newRow("small program keeps the defaults") << 5 << int(16777216 / sizeof(LineSegment));
-    QTest::newRow("12 million lines") << 12000000 << int(67108864 / sizeof(LineSegment));
-    QTest::newRow("18 million lines") << 18874368 << int(67108864 / sizeof(LineSegment));
-    QTest::newRow("30 million lines") << 30000000 << int(67108864 / sizeof(LineSegment));
-    QTest::newRow("largest int") << 2147483647 << int(67108864 / sizeof(LineSegment));
+    // One end is kept for every piece.
+    constexpr int end = int(sizeof(Vector3D));
+    QTest::newRow("small program keeps the defaults") << 5 << 16777216 / end;
+    QTest::newRow("12 million lines") << 12000000 << 16777216 / end;
+    QTest::newRow("18 million lines") << 18874368 << 33554432 / end;
+    QTest::newRow("30 million lines") << 30000000 << 67108864 / end;
+    QTest::newRow("largest int") << 2147483647 << 67108864 / end;
 }
 
 void TestGeometryLines::growSizesSnapToTheNearestStep()
@@ -161,8 +213,10 @@ void TestGeometryLines::memUsageCountsIndexAndChunks()
     GeometryLines lines;
     QCOMPARE(lines.memUsage(), qint64(176));
     lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(1, 0, 0)));
+    // The chunk of ends, and the first steps of the marks, the kept starts
+    // and states and the rotary runs.
     QCOMPARE(lines.memUsage(),
-        8 * 64 + qint64(16777216 / sizeof(LineSegment)) * 36 + 40 + 176 + 4096 * 28);
+        8 * 64 + qint64(16777216 / 12) * 12 + 40 + 176 + 4096 * (24 + 12 + 12 + 28));
 }
 
 void TestGeometryLines::clearAnnouncesAndFreesEverything()
@@ -182,12 +236,17 @@ void TestGeometryLines::clearAnnouncesAndFreesEverything()
 void TestGeometryLines::resetRefillsTheSameMemory()
 {
     GeometryLines lines;
-    LineSegment *first = lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(1, 0, 0)));
+    lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(1, 0, 0)));
+    const Vector3D *first = &lines.end(0);
     lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(1, 0, 0)));
     lines.reset();
     QCOMPARE(lines.count(), 0);
-    QCOMPARE(lines.append(LineSegment(Vector3D(0, 0, 0), Vector3D(3, 0, 0))), first);
+    QCOMPARE(lines.startCount(), 0);
+    QCOMPARE(lines.stateCount(), 0);
+    lines.append(LineSegment(Vector3D(5, 0, 0), Vector3D(3, 0, 0)));
+    QCOMPARE(&lines.end(0), first);
     QCOMPARE(lines.chunkCount(), 1);
+    QCOMPARE(lines.start(0), Vector3D(5, 0, 0));
 }
 
 void TestGeometryLines::stateBitsHaveTheirPlaces()
@@ -283,6 +342,87 @@ void TestGeometryLines::rotaryValuesAreKeptOncePerRun()
     QCOMPARE(other.rotaryRunCount(), 0);
     other.append(piece);
     QCOMPARE(other.endRotary(0), Vector3D(0, 0, 0));
+}
+
+void TestGeometryLines::piecesReadBackAsAppended_data()
+{
+    QTest::addColumn<QVector<LineSegment>>("pieces");
+    QTest::addColumn<int>("starts"); // kept beside the ends
+    QTest::addColumn<int>("states");
+
+    QTest::newRow("one piece") << pathOf({ 1, 0, 1 }) << 1 << 1;
+    QTest::newRow("a chain of one state") << pathOf({ 300, 0, 1000 }) << 1 << 1;
+    QTest::newRow("every piece its own state") << pathOf({ 300, 0, 1 }) << 1 << 300;
+    // Jumps and new states on both sides of the 64-piece marks.
+    QTest::newRow("jumps every 64th piece") << pathOf({ 300, 64, 63 }) << 5 << 5;
+    QTest::newRow("jumps every 65th piece") << pathOf({ 300, 65, 65 }) << 5 << 5;
+    QTest::newRow("every piece jumps") << pathOf({ 130, 1, 2 }) << 130 << 65;
+    // The start of a piece after a chunk boundary is the end before it.
+    QTest::newRow("over a chunk boundary")
+        << pathOf({ 16777216 / 12 + 100, 100000, 1000 }) << 14 << 1399;
+
+    // Bytes, not values, decide: a start of -0 after an end of +0 is kept,
+    // a NaN start after the same NaN end is not, one of another payload is.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float otherNan = -std::numeric_limits<float>::quiet_NaN();
+    GeometryLineState rapid;
+    rapid.setDefaults();
+    rapid.setMotion(GeometryLineState::Rapid);
+    GeometryLineState rapidMinusZero = rapid;
+    rapidMinusZero.setFeed(-0.0f);
+    QTest::newRow("not yet known, signed zeros") << QVector<LineSegment> {
+        LineSegment(Vector3D(nan, nan, nan), Vector3D(nan, nan, 5), rapid),
+        LineSegment(Vector3D(nan, nan, 5), Vector3D(1, nan, 5), rapid),
+        LineSegment(Vector3D(1, otherNan, 5), Vector3D(1, 2, 0.0f), rapidMinusZero),
+        LineSegment(Vector3D(1, 2, -0.0f), Vector3D(1, 2, 3), rapid)
+    } << 3 << 3;
+}
+
+void TestGeometryLines::piecesReadBackAsAppended()
+{
+    QFETCH(QVector<LineSegment>, pieces);
+    QFETCH(int, starts);
+    QFETCH(int, states);
+    GeometryLines lines;
+    for (const LineSegment &piece : qAsConst(pieces))
+        lines.append(piece);
+    QCOMPARE(lines.count(), pieces.size());
+    QCOMPARE(lines.startCount(), starts);
+    QCOMPARE(lines.stateCount(), states);
+
+    // Any order reads the same: forwards, as a reader steps, backwards, then
+    // by a stride that visits every piece once; at random and by a reader.
+    const int n = pieces.size();
+    const int stride = n > 7919 ? 7919 : 1;
+    GeometryLines::Reader reader(lines);
+    // The path over a chunk boundary skips the stride: the backward pass
+    // already searches every piece.
+    const int passes = n > 100000 ? 2 : 3;
+    for (int k = 0; k < passes * n; ++k) {
+        const int i = k < n ? k : k < 2 * n ? 2 * n - 1 - k : int((qint64(k - 2 * n) * stride) % n);
+        const LineSegment &expected = pieces.at(i);
+        const LineSegment piece = lines.piece(i);
+        reader.moveTo(i);
+        for (const Vector3D &start : { lines.start(i), piece.start(), reader.start() }) {
+            if (!sameBytes(start, expected.start()))
+                QFAIL(qPrintable(QStringLiteral("piece %1: start differs").arg(i)));
+        }
+        for (const Vector3D &end : { lines.end(i), piece.end(), reader.end() }) {
+            if (!sameBytes(end, expected.end()))
+                QFAIL(qPrintable(QStringLiteral("piece %1: end differs").arg(i)));
+        }
+        for (const GeometryLineState &state : { lines.state(i), piece.state(), reader.state() }) {
+            if (!sameBytes(state, expected.state()))
+                QFAIL(qPrintable(QStringLiteral("piece %1: state differs").arg(i)));
+        }
+    }
+
+    // What a swap hands over reads the same.
+    GeometryLines other;
+    other.swap(lines);
+    QCOMPARE(lines.count(), 0);
+    QVERIFY(sameBytes(other.start(n - 1), pieces.last().start()));
+    QVERIFY(sameBytes(other.state(n - 1), pieces.last().state()));
 }
 
 QTEST_GUILESS_MAIN(TestGeometryLines)

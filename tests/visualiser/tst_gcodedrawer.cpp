@@ -40,6 +40,7 @@ struct Piece
     Vector3D end;
     int motion = GeometryLineState::Linear;
     float spindleSpeed = 0;
+    bool zOnly = false;
 };
 
 } // namespace
@@ -55,9 +56,11 @@ std::unique_ptr<GCodeGeometry> geometryOf(const QVector<Piece> &pieces)
     Bounds box;
     box.makeEmpty();
     for (const Piece &piece : pieces) {
-        LineSegment *line = geometry->lines().append(LineSegment(piece.start, piece.end));
-        line->state().setMotion(piece.motion);
-        line->state().setSpindleSpeed(piece.spindleSpeed);
+        LineSegment line(piece.start, piece.end);
+        line.state().setMotion(piece.motion);
+        line.state().setSpindleSpeed(piece.spindleSpeed);
+        line.state().setZOnly(piece.zOnly);
+        geometry->lines().append(line);
         box.extend(piece.start);
         box.extend(piece.end);
     }
@@ -286,8 +289,8 @@ void TestGcodeDrawer::segmentColourFollowsItsState()
     QFETCH(bool, marked);
     QFETCH(bool, zColoured);
     QFETCH(QColor, color);
-    const auto geometry = geometryOf({ { Vector3D(0, 0, 0), Vector3D(0, 0, -1), motion } });
-    geometry->lines().at(0)->state().setZOnly(zOnly);
+    const auto geometry
+        = geometryOf({ { Vector3D(0, 0, 0), Vector3D(0, 0, -1), motion, 0, zOnly } });
     geometry->lineFlags().setExecuted(0, executed);
     geometry->lineFlags().setDrawn(0, marked);
     GcodeDrawer drawer;
@@ -328,8 +331,8 @@ void TestGcodeDrawer::grey()
     QFETCH(float, value);
     QFETCH(int, level);
     const float z = code == 1 ? value : 0;
-    const auto geometry = geometryOf({ { Vector3D(0, 0, z), Vector3D(1, 0, z) } });
-    geometry->lines().at(0)->state().setSpindleSpeed(code == 0 ? value : 0);
+    const auto geometry = geometryOf({ { Vector3D(0, 0, z), Vector3D(1, 0, z),
+        GeometryLineState::Linear, code == 0 ? value : 0 } });
     GcodeDrawer drawer;
     setColors(drawer);
     drawer.setGrayscaleSegments(true);

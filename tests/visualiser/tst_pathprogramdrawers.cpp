@@ -155,7 +155,7 @@ QVector<bool> span(int count, int first, int last)
 
 QVector3D endOf(GCodeGeometry *geometry, int i)
 {
-    const Vector3D &end = geometry->lines().at(i)->end();
+    const Vector3D &end = geometry->lines().end(i);
     return QVector3D(end[0], end[1], end[2]);
 }
 

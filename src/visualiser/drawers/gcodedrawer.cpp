@@ -148,7 +148,8 @@ public:
         lookChanged = true;
     }
 
-    Shade shade(const LineSegment &line, const LineFlags *flags) const;
+    Shade shade(
+        const GeometryLineState &state, const Vector3D &start, const LineFlags *flags) const;
     int greyLevel(double value) const;
     QColor colorOf(Shade shade) const
     {
@@ -238,19 +239,18 @@ public:
 };
 
 GcodeDrawer::GcodeDrawerImpl::Shade GcodeDrawer::GcodeDrawerImpl::shade(
-    const LineSegment &line, const LineFlags *flags) const
+    const GeometryLineState &state, const Vector3D &start, const LineFlags *flags) const
 {
     if (flags && flags->isExecuted())
         return { Drawn, 0 };
     if (flags && flags->isDrawn())
         return { Highlight, 0 };
-    const GeometryLineState &state = line.state();
     if (state.isRapid())
         return { Normal, 0 };
     if (zMovementColored && state.isZOnly())
         return { ZMovement, 0 };
     if (grayscaleSegments && (grayscaleCode == SpindleSpeed || grayscaleCode == StartZ)) {
-        const float value = grayscaleCode == SpindleSpeed ? state.spindleSpeed() : line.start()[2];
+        const float value = grayscaleCode == SpindleSpeed ? state.spindleSpeed() : start[2];
         return { Grey, greyLevel(double(value)) };
     }
     return { Normal, 0 };
@@ -272,7 +272,8 @@ int GcodeDrawer::GcodeDrawerImpl::greyLevel(double value) const
 GcodeDrawer::GcodeDrawerImpl::Shade GcodeDrawer::GcodeDrawerImpl::shadeAt(int i) const
 {
     GeometryLineFlags &flags = geometry->lineFlags();
-    return shade(*geometry->lines().at(i), i < flags.count() ? flags.at(i) : nullptr);
+    const GeometryLines &lines = geometry->lines();
+    return shade(lines.state(i), lines.start(i), i < flags.count() ? flags.at(i) : nullptr);
 }
 
 namespace {
@@ -436,9 +437,9 @@ bool GcodeDrawer::GcodeDrawerImpl::prepareCompactVectors()
 
 template <class Writer> void GcodeDrawer::GcodeDrawerImpl::buildVectors(Writer &writer)
 {
-    const GeometryLines &lines = geometry->lines();
+    GeometryLines::Reader lines(geometry->lines());
     GeometryLineFlags &flags = geometry->lineFlags();
-    const int count = lines.count();
+    const int count = geometry->lines().count();
     const int records = std::min(flags.count(), count);
     const auto setVertexIndex = [&flags, records](int i, int vertex) {
         if (i < records)
@@ -452,8 +453,8 @@ template <class Writer> void GcodeDrawer::GcodeDrawerImpl::buildVectors(Writer &
     float previousType = -1;
     int i = 0;
     while (i < count) {
-        const LineSegment &line = *lines.at(i);
-        const Vector3D &end = line.end();
+        lines.moveTo(i);
+        const Vector3D &end = lines.end();
         // A line that never drew keeps -1, so that it is never recoloured.
         if (std::isnan(end[2])) {
             setVertexIndex(i++, -1);
@@ -468,7 +469,8 @@ template <class Writer> void GcodeDrawer::GcodeDrawerImpl::buildVectors(Writer &
             startPending = false;
             continue;
         }
-        const bool rapid = line.state().isRapid();
+        const bool rapid = lines.state().isRapid();
+        const Vector3D &lineStart = lines.start();
         if (rapid && !showG0Path) {
             setVertexIndex(i++, -1);
             continue;
@@ -478,25 +480,26 @@ template <class Writer> void GcodeDrawer::GcodeDrawerImpl::buildVectors(Writer &
         // one vertex index.
         int j = i;
         if (simplify && i < count - 1) {
-            const int kind = kindOf(line.state());
-            double length = double(v3::distance(end, line.start()));
+            const int kind = kindOf(lines.state());
+            double length = double(v3::distance(end, lineStart));
             for (int k = j + 1; k < count; k = j + 1) {
-                const LineSegment &next = *lines.at(k);
+                lines.moveTo(k);
                 if (k < count - 1)
-                    length += double(v3::distance(next.end(), next.start()));
-                if (!(length < simplifyPrecision) || kindOf(next.state()) != kind
-                    || std::isnan(next.end()[2]))
+                    length += double(v3::distance(lines.end(), lines.start()));
+                if (!(length < simplifyPrecision) || kindOf(lines.state()) != kind
+                    || std::isnan(lines.end()[2]))
                     break;
                 j = k;
             }
         }
 
-        const LineSegment &last = *lines.at(j);
-        const QVector3D color = vectorOf(shade(last, j < records ? flags.at(j) : nullptr));
+        lines.moveTo(j);
+        const QVector3D color
+            = vectorOf(shade(lines.state(), lines.start(), j < records ? flags.at(j) : nullptr));
         const float type = rapid ? VertexData::Dash : VertexData::Line;
-        const QVector3D start = toQVector3D(line.start());
+        const QVector3D start = toQVector3D(lineStart);
         const QVector3D data = rapid ? start : QVector3D();
-        const QVector3D segmentEnd = toQVector3D(last.end());
+        const QVector3D segmentEnd = toQVector3D(lines.end());
         if (!segments.empty() && type == previousType && start == previousEnd)
             segments.back() |= JoinsNext;
         segments.push_back(rapid ? Rapid : 0);
@@ -522,6 +525,7 @@ bool GcodeDrawer::GcodeDrawerImpl::updateVectors()
     // The lists hold the vertices only where no GL buffer took them.
     void *mapped = q->lines.isEmpty() ? q->mapBuffer() : nullptr;
     bool listsChanged = false;
+    GeometryLines::Reader lines(geometry->lines());
     for (const Range &range : qAsConst(pending)) {
         const int end = std::min(range.second, records);
         for (int i = std::max(range.first, 0); i < end; ++i) {
@@ -529,7 +533,8 @@ bool GcodeDrawer::GcodeDrawerImpl::updateVectors()
             const int vertex = record->vertexIndex();
             if (vertex < 0)
                 continue;
-            const QVector3D color = vectorOf(shade(*geometry->lines().at(i), record));
+            lines.moveTo(i);
+            const QVector3D color = vectorOf(shade(lines.state(), lines.start(), record));
             // A strip's vertex before the end is the end of the segment
             // before, and gives that one its colour.
             if (!(strips && vertex < feedRoom))
@@ -746,7 +751,7 @@ double GcodeDrawer::GcodeDrawerImpl::rasterScaleFor(const QSize &size)
 
 void GcodeDrawer::GcodeDrawerImpl::plotLine(int i)
 {
-    const Vector3D &end = geometry->lines().at(i)->end();
+    const Vector3D &end = geometry->lines().end(i);
     if (std::isnan(v3::length(end)))
         return;
     setPixel(rasterImage, colorOf(shadeAt(i)).rgb(),
@@ -998,7 +1003,7 @@ QColor GcodeDrawer::segmentColor(int i) const { return d->colorOf(d->shadeAt(i))
 
 QVector3D GcodeDrawer::segmentColorVector(int i) const { return d->vectorOf(d->shadeAt(i)); }
 
-int GcodeDrawer::segmentKind(int i) const { return kindOf(d->geometry->lines().at(i)->state()); }
+int GcodeDrawer::segmentKind(int i) const { return kindOf(d->geometry->lines().state(i)); }
 
 void GcodeDrawer::setPixel(QImage &image, QRgb rgb, double x, double y)
 {

@@ -17,7 +17,7 @@ namespace {
 // forward along the path.
 constexpr int confirmations = 5;
 
-const LineSegment &lineOf(const GeometryLines &lines, int i) { return *lines.at(i); }
+LineSegment lineOf(const GeometryLines &lines, int i) { return lines.piece(i); }
 
 int lineCountOf(const GeometryLines &lines) { return lines.count(); }
 

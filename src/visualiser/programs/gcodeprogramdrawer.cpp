@@ -121,7 +121,7 @@ void GCodeProgramDrawer::onCheckResponse()
 Vector6D GCodeProgramDrawer::toolPosition(int i)
 {
     const GeometryLines &lines = visualizerData()->geometry()->lines();
-    const Vector3D &end = lines.at(i)->end();
+    const Vector3D &end = lines.end(i);
     const Vector3D rotary = lines.endRotary(i);
     return Vector6D(end[0], end[1], end[2], rotary[0], rotary[1], rotary[2]);
 }

@@ -62,7 +62,7 @@ public:
     }
     void showMarkerAt(const ProgramToolpathDrawer *q, int line)
     {
-        const Vector3D &end = geometry(q)->lines().at(line)->end();
+        const Vector3D &end = geometry(q)->lines().end(line);
         selection->setPoint(QVector3D(end[0], end[1], end[2]));
     }
     static bool isCheck()
