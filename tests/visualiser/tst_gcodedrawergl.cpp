@@ -110,6 +110,8 @@ private Q_SLOTS:
     void thinnedFrameKeepsShapeAndColours_data();
     void thinnedFrameKeepsShapeAndColours();
     void longPathDrawnWholeInBatches();
+    void thinnedListsFollowTheBudget_data();
+    void thinnedListsFollowTheBudget();
 };
 
 void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace_data() { addSurfaceRows(); }
@@ -218,6 +220,46 @@ void TestGcodeDrawerGl::longPathDrawnWholeInBatches()
     QTRY_VERIFY(colourNear(probe.frame, right.x(), right.y(), drawn));
     QVERIFY(colourNear(probe.frame, left.x(), left.y(), normal));
     QCOMPARE(renderer.vertexCount(), 2 * segments + 2);
+}
+
+void TestGcodeDrawerGl::thinnedListsFollowTheBudget_data() { addSurfaceRows(); }
+
+void TestGcodeDrawerGl::thinnedListsFollowTheBudget()
+{
+    QFETCH(bool, deprecated);
+
+    PathOnSurface scene(deprecated, 20);
+    Renderer &renderer = scene.renderer;
+    ObservedDrawer &drawer = scene.drawer;
+    QVERIFY(QTest::qWaitForWindowExposed(scene.widget.get()));
+    QTRY_COMPARE(renderer.vertexCount(), 20 + 2);
+    renderer.setUpdatesEnabled(true);
+    // The vertices the next frame draws, with this budget.
+    const auto drawnWith = [&](int budget) {
+        if (!QTest::qWaitFor([&] { return !renderer.isFrameScheduled(); }))
+            return -1;
+        scene.view.budget = budget;
+        const int before = renderer.frameCount();
+        renderer.requestFrame();
+        return QTest::qWaitFor([&] { return renderer.frameCount() > before; })
+            ? renderer.vertexCount()
+            : -1;
+    };
+
+    // A budget that wavers between two factors draws each one's own list.
+    QCOMPARE(drawnWith(40), 40 + 2);
+    QCOMPARE(drawnWith(20), 20 + 2);
+    QCOMPARE(drawnWith(40), 40 + 2);
+
+    // Other segments: the lists of the last build are not drawn again.
+    drawer.setSimplify(true);
+    drawer.setSimplifyPrecision(3.5);
+    drawer.updateIfChanged();
+    const int drawn = drawnWith(20);
+    const int expected = 2 * drawer.thinnedSegments(drawer.thinningFor(20)).size() + 2;
+    QVERIFY2(expected != 20 + 2 && expected != 40 + 2, qPrintable(QString::number(expected)));
+    QCOMPARE(drawn, expected);
+    QCOMPARE(drawnWith(40), 2 * drawer.thinnedSegments(drawer.thinningFor(40)).size() + 2);
 }
 
 QTEST_MAIN(TestGcodeDrawerGl)

@@ -131,8 +131,10 @@ public:
     { }
     ~GcodeDrawerImpl()
     {
-        if (thinIndex && thinIndex->isCreated())
-            thinIndex->destroy();
+        for (ThinIndex &index : thinIndexes) {
+            if (index.buffer->isCreated())
+                index.buffer->destroy();
+        }
     }
 
     void setColor(Slot slot, const QColor &color)
@@ -178,10 +180,14 @@ public:
         vertexDataReady = true;
         lookChanged = false;
         pending.clear();
-        thinFactor = 0;
+        for (ThinIndex &index : thinIndexes)
+            index.factor = 0;
     }
     void deleteDrawer() { delete q; }
-    bool bindThinIndex(int factor);
+    struct ThinIndex;
+    // The index list of the thinned frame for the factor, bound; null when
+    // none can be made.
+    ThinIndex *bindThinIndex(int factor);
 
     GcodeDrawer *q;
     GCodeGeometry ownGeometry;
@@ -232,10 +238,17 @@ public:
     MultiDrawArrays multiDrawArrays = nullptr;
     int rapidVertices = 0;
     int markerCount = 0;
-    // The thinned frame's index list, for thinFactor; 0 when stale.
-    std::unique_ptr<QOpenGLBuffer> thinIndex;
-    int thinFactor = 0;
-    int thinCount = 0;
+    // The thinned frames' index lists of the last build, one per factor
+    // drawn: a budget that wavers between two factors builds each once.
+    // Factor 0 is a list free for another.
+    struct ThinIndex
+    {
+        int factor = 0;
+        int count = 0;
+        std::unique_ptr<QOpenGLBuffer> buffer
+            = std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::IndexBuffer);
+    };
+    std::vector<ThinIndex> thinIndexes;
 };
 
 GcodeDrawer::GcodeDrawerImpl::Shade GcodeDrawer::GcodeDrawerImpl::shade(
@@ -593,18 +606,22 @@ void GcodeDrawer::GcodeDrawerImpl::writeColor(
         q->writeBuffer(offset, &color, int(sizeof(color)));
 }
 
-bool GcodeDrawer::GcodeDrawerImpl::bindThinIndex(int factor)
+GcodeDrawer::GcodeDrawerImpl::ThinIndex *GcodeDrawer::GcodeDrawerImpl::bindThinIndex(int factor)
 {
-    if (!thinIndex) {
-        thinIndex = std::make_unique<QOpenGLBuffer>(QOpenGLBuffer::IndexBuffer);
-        thinFactor = 0;
+    const auto with = [this](int wanted) {
+        return std::find_if(thinIndexes.begin(), thinIndexes.end(),
+            [wanted](const ThinIndex &index) { return index.factor == wanted; });
+    };
+    auto index = with(factor);
+    if (index != thinIndexes.end())
+        return index->buffer->bind() ? &*index : nullptr;
+    index = with(0);
+    if (index == thinIndexes.end()) {
+        thinIndexes.emplace_back();
+        index = thinIndexes.end() - 1;
     }
-    if (!thinIndex->isCreated() && !thinIndex->create())
-        return false;
-    if (!thinIndex->bind())
-        return false;
-    if (thinFactor == factor)
-        return true;
+    if ((!index->buffer->isCreated() && !index->buffer->create()) || !index->buffer->bind())
+        return nullptr;
     std::vector<GLuint> indexes;
     if (strips) {
         // Every factor segments of a strip as one, from vertex to vertex.
@@ -630,10 +647,10 @@ bool GcodeDrawer::GcodeDrawerImpl::bindThinIndex(int factor)
             indexes.push_back(GLuint(2 * feed - 1));
         }
     }
-    thinIndex->allocate(indexes.data(), int(indexes.size() * sizeof(GLuint)));
-    thinFactor = factor;
-    thinCount = int(indexes.size());
-    return true;
+    index->buffer->allocate(indexes.data(), int(indexes.size() * sizeof(GLuint)));
+    index->factor = factor;
+    index->count = int(indexes.size());
+    return &*index;
 }
 
 int GcodeDrawer::GcodeDrawerImpl::drawCompact(QOpenGLShaderProgram *program)
@@ -670,9 +687,10 @@ int GcodeDrawer::GcodeDrawerImpl::drawCompact(QOpenGLShaderProgram *program)
     // A strip's segments take the colour of their last vertex.
     if (strips)
         shadeModel(GL_FLAT);
-    if (factor > 1 && bindThinIndex(factor)) {
-        drawn += drawLineBatches(gl, 0, thinCount, true);
-        thinIndex->release();
+    ThinIndex *thin = factor > 1 ? bindThinIndex(factor) : nullptr;
+    if (thin) {
+        drawn += drawLineBatches(gl, 0, thin->count, true);
+        thin->buffer->release();
         shownBy->noteThinned();
     } else if (strips) {
         drawn += drawStrips(gl, 0, int(stripFirsts.size()));
