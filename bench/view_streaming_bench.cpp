@@ -10,9 +10,11 @@
 // Prints per tab the lines answered per second over all its runs, the GUI
 // thread's CPU time per line (the fake controller's is not counted), how long a
 // reply waited between the controller writing it and the station taking it
-// (mean, 99th and 99.9th percentile, to 10 us, longest) and the frames the
-// view painted; the process's memory after the program was loaded and shown,
-// and its peak; and the frames the view painted in 2 s unchanged.
+// (mean, 99th and 99.9th percentile, to 10 us, longest), the frames the view
+// painted, and the GUI thread's longest stretch between two events (a reply
+// that comes meanwhile waits for it): how long, which event, and when; the
+// process's memory after the program was loaded and shown, and its peak; and
+// the frames the view painted in 2 s unchanged.
 //
 // Goals on the reference machine: shown at least 0.9 times hidden and at
 // least 20,000 lines a second; no reply waits longer than 5 ms.
@@ -42,6 +44,7 @@
 #include "ui/mainwindow/frmmain.h"
 #include "ui/panels/programcontrolpanel.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,6 +52,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QMetaEnum>
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
@@ -166,11 +170,91 @@ protected:
     }
 };
 
+// The GUI thread's longest stretch of work between two events (an event,
+// with whatever it sends on, until the next one starts or the thread sleeps),
+// and what it was: the event's type and receiver, and when in the run it
+// came.
+class EventClock : public QObject
+{
+public:
+    EventClock()
+    {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            close(nowNs());
+            m_last = -1;
+        });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
+            const qint64 now = nowNs();
+            close(now);
+            open(now, -1, "the event dispatcher");
+        });
+        qApp->installEventFilter(this);
+    }
+    ~EventClock() override
+    {
+        if (qApp)
+            qApp->removeEventFilter(this);
+    }
+
+    // Starts counting afresh, from now.
+    void restart()
+    {
+        m_runStart = nowNs();
+        m_longest = 0;
+        m_last = -1;
+    }
+    void stop() { m_runStart = -1; }
+    double longestMs() const { return double(m_longest) * 1e-6; }
+    const QByteArray &longestWhat() const { return m_longestWhat; }
+    double longestAtS() const { return double(m_longestAt) * 1e-9; }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        const qint64 now = nowNs();
+        close(now);
+        open(now, int(event->type()), receiver->metaObject()->className());
+        return false;
+    }
+
+private:
+    void open(qint64 now, int type, const char *receiver)
+    {
+        m_last = now;
+        m_lastType = type;
+        m_lastReceiver = receiver;
+    }
+    void close(qint64 now)
+    {
+        if (m_runStart < 0 || m_last < 0 || now - m_last <= m_longest)
+            return;
+        m_longest = now - m_last;
+        m_longestAt = m_last - m_runStart;
+        const char *type
+            = m_lastType < 0 ? nullptr : QMetaEnum::fromType<QEvent::Type>().valueToKey(m_lastType);
+        m_longestWhat = m_lastType < 0
+            ? QByteArray(m_lastReceiver)
+            : (type ? QByteArray(type) : QByteArray::number(m_lastType)) + " to " + m_lastReceiver;
+    }
+
+    qint64 m_runStart = -1;
+    qint64 m_last = -1;
+    int m_lastType = -1;
+    const char *m_lastReceiver = "";
+    qint64 m_longest = 0;
+    qint64 m_longestAt = 0;
+    QByteArray m_longestWhat;
+};
+
 struct RunFigures
 {
     double seconds = 0;
     double cpuSeconds = 0;
     int frames = 0;
+    double longestEventMs = 0;
+    QByteArray longestEvent;
+    double longestEventAtS = 0;
 };
 
 // The waits of the replies, in steps of 10 us up to 1 s, and the longest.
@@ -208,7 +292,8 @@ private:
     qint64 m_maxNs = 0;
 };
 
-RunFigures stream(Board &board, PaintCounter &counter, int seconds, WaitHistogram &waits)
+RunFigures stream(
+    Board &board, PaintCounter &counter, EventClock &clock, int seconds, WaitHistogram &waits)
 {
     IMainExecutor *executor = window()->mainExecutor();
     bool measuring = false;
@@ -236,16 +321,21 @@ RunFigures stream(Board &board, PaintCounter &counter, int seconds, WaitHistogra
             std::fprintf(stderr, "waits for an answer: %s\n", qPrintable(box->text()));
     }
     counter.paints = 0;
+    clock.restart();
     measuring = true;
     QElapsedTimer window;
     window.start();
     const double cpuStart = threadCpuSeconds();
     wait(seconds * 1000);
     measuring = false;
+    clock.stop();
     const double cpu = threadCpuSeconds() - cpuStart;
     const double elapsed = double(window.nsecsElapsed()) * 1e-9;
     RunFigures figures;
     figures.frames = counter.paints;
+    figures.longestEventMs = clock.longestMs();
+    figures.longestEvent = clock.longestWhat();
+    figures.longestEventAtS = clock.longestAtS();
     figures.seconds = elapsed;
     figures.cpuSeconds = cpu;
 
@@ -266,9 +356,12 @@ struct Tab
     double seconds = 0;
     double cpuSeconds = 0;
     int frames = 0;
+    RunFigures longest;
 
     void add(const RunFigures &run)
     {
+        if (run.longestEventMs > longest.longestEventMs)
+            longest = run;
         seconds += run.seconds;
         cpuSeconds += run.cpuSeconds;
         frames += run.frames;
@@ -281,6 +374,8 @@ struct Tab
             name, linesPerSecond(), waits.count() ? cpuSeconds * 1e6 / double(waits.count()) : 0.0,
             waits.meanMs(), waits.percentileMs(0.99), waits.percentileMs(0.999), waits.maxMs(),
             frames);
+        std::printf("%s: gui_longest_event_ms=%.3f (%s, %.1f s into a run)\n", name,
+            longest.longestEventMs, longest.longestEvent.constData(), longest.longestEventAtS);
         std::fflush(stdout);
     }
 };
@@ -351,6 +446,7 @@ int main(int argc, char **argv)
     }
     PaintCounter counter;
     surface->installEventFilter(&counter);
+    EventClock clock;
     tabs->setCurrentIndex(0);
 
     QElapsedTimer loading;
@@ -384,10 +480,10 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         tabs->setCurrentIndex(0);
         wait(500);
-        shown.add(stream(board, counter, seconds, shown.waits));
+        shown.add(stream(board, counter, clock, seconds, shown.waits));
         tabs->setCurrentIndex(1);
         wait(500);
-        hidden.add(stream(board, counter, seconds, hidden.waits));
+        hidden.add(stream(board, counter, clock, seconds, hidden.waits));
     }
     shown.print("shown");
     hidden.print("hidden");
