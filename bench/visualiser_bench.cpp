@@ -413,8 +413,9 @@ BENCHMARK(busyFrame)->Unit(benchmark::kMillisecond)->Iterations(20)->UseManualTi
 
 int main(int argc, char **argv)
 {
-    Renderer::setDefaultFormat(0);
     QApplication app(argc, argv);
+    // The surface the station makes on this display.
+    Renderer::setDefaultFormat(0, !Renderer::hasSoftwareRasterizer());
     qInstallMessageHandler(dropDebugMessages);
     // The shaders live in the view's library; a renderer registers them.
     const Renderer shaders;

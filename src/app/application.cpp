@@ -100,7 +100,10 @@ Application::Application(int &argc, char **argv)
         "------------------------------------------------------------------- ")
              << static_cast<QObject *>(this);
     qDebug() << "Platform name:" << QGuiApplication::platformName();
-    Renderer::setDefaultFormat(m_mainSettings->vsync.value() ? 1 : 0);
+    // A rasteriser on the CPU pays for every sample in every frame, on the
+    // thread that also reads the controller's replies.
+    Renderer::setDefaultFormat(
+        m_mainSettings->vsync.value() ? 1 : 0, !Renderer::hasSoftwareRasterizer());
     chooseStyle();
     TouchContextMenu::install();
     // The desktop session ends: nobody is left to answer a question.

@@ -57,6 +57,24 @@ std::unique_ptr<QWidget> stillSurface(bool deprecated, Renderer &renderer, int f
     return widget;
 }
 
+// Sees whether the frame smooths its lines.
+class SmoothingProbe : public ADrawable
+{
+public:
+    int draw(QOpenGLShaderProgram *, double) override
+    {
+        smoothed = QOpenGLContext::currentContext()->functions()->glIsEnabled(GL_LINE_SMOOTH);
+        return 0;
+    }
+    void paint(QPainter *, const Matrix4x4 &, double) override { }
+    Bounds bounds() override { return Bounds(); }
+    Bounds localBounds() override { return Bounds(); }
+    void update() override { }
+    void setRotation(const QVector3D &, double) override { }
+
+    bool smoothed = false;
+};
+
 } // namespace
 
 class TestGlSurface : public QObject
@@ -70,6 +88,8 @@ private Q_SLOTS:
     void framesOnlyOnChange_data();
     void framesOnlyOnChange();
     void frameWaitsForTheRepliesOfItsTurn();
+    void streamingFramesDrawPlainLines_data();
+    void streamingFramesDrawPlainLines();
 };
 
 void TestGlSurface::paintBeforeInitializeDrawsNothing()
@@ -264,6 +284,34 @@ void TestGlSurface::frameWaitsForTheRepliesOfItsTurn()
     postBatched(&link, reply);
     QTRY_COMPARE(renderer.frameCount(), before + 1);
     QCOMPARE(framesSeen, (QList<int> { 0, 0, 0 }));
+}
+
+void TestGlSurface::streamingFramesDrawPlainLines_data() { addSurfaceRows(); }
+
+void TestGlSurface::streamingFramesDrawPlainLines()
+{
+    QFETCH(bool, deprecated);
+
+    Renderer renderer;
+    renderer.setAntialiasing(true);
+    renderer.setMsaa(false);
+    SmoothingProbe probe;
+    renderer.addDrawable(&probe);
+    const std::unique_ptr<QWidget> widget = stillSurface(deprecated, renderer, 60);
+    QVERIFY(widget);
+    QVERIFY(probe.smoothed);
+
+    // While a job streams, frames come one after another: plain lines.
+    renderer.setStreaming(true);
+    const int before = renderer.frameCount();
+    renderer.requestFrame();
+    QTRY_VERIFY(renderer.frameCount() > before);
+    QVERIFY(!probe.smoothed);
+
+    // The job ended and the scene is still: smoothed again, once.
+    renderer.setStreaming(false);
+    QTRY_VERIFY(probe.smoothed);
+    QTRY_VERIFY(!renderer.isFrameScheduled());
 }
 
 QTEST_MAIN(TestGlSurface)

@@ -37,6 +37,8 @@ private Q_SLOTS:
 
     void defaultFormat_data();
     void defaultFormat();
+    void softwareRasterizers_data();
+    void softwareRasterizers();
     void fpsSetsFrameInterval();
     void fitFramesBox();
     void fitOfNothing();
@@ -67,19 +69,45 @@ void TestRenderer::cleanup()
 void TestRenderer::defaultFormat_data()
 {
     QTest::addColumn<int>("swapInterval");
-    QTest::newRow("vsync") << 1;
-    QTest::newRow("free running") << 0;
+    QTest::addColumn<bool>("multisampled");
+    QTest::newRow("vsync") << 1 << true;
+    QTest::newRow("free running") << 0 << true;
+    QTest::newRow("one sample a pixel") << 0 << false;
 }
 
 void TestRenderer::defaultFormat()
 {
     QFETCH(int, swapInterval);
-    Renderer::setDefaultFormat(swapInterval);
+    QFETCH(bool, multisampled);
+    Renderer::setDefaultFormat(swapInterval, multisampled);
     QCOMPARE(QGLFormat::defaultFormat().swapInterval(), swapInterval);
-    QCOMPARE(QGLFormat::defaultFormat().samples(), 8);
-    QVERIFY(QGLFormat::defaultFormat().sampleBuffers());
+    QCOMPARE(QGLFormat::defaultFormat().sampleBuffers(), multisampled);
     QCOMPARE(QSurfaceFormat::defaultFormat().swapInterval(), swapInterval);
-    QCOMPARE(QSurfaceFormat::defaultFormat().samples(), 8);
+    QCOMPARE(QSurfaceFormat::defaultFormat().samples() > 1, multisampled);
+    if (multisampled) {
+        QCOMPARE(QGLFormat::defaultFormat().samples(), 8);
+        QCOMPARE(QSurfaceFormat::defaultFormat().samples(), 8);
+    }
+}
+
+void TestRenderer::softwareRasterizers_data()
+{
+    QTest::addColumn<QByteArray>("renderer");
+    QTest::addColumn<bool>("software");
+    QTest::newRow("llvmpipe") << QByteArray("llvmpipe (LLVM 15.0.6, 256 bits)") << true;
+    QTest::newRow("softpipe") << QByteArray("softpipe") << true;
+    QTest::newRow("old Mesa") << QByteArray("Mesa X11 Software Rasterizer") << true;
+    QTest::newRow("Windows without a driver") << QByteArray("GDI Generic") << true;
+    QTest::newRow("Intel") << QByteArray("Mesa Intel(R) UHD Graphics 620 (KBL GT2)") << false;
+    QTest::newRow("AMD") << QByteArray("AMD Radeon RX 6600 (navi23, LLVM 15.0.7)") << false;
+    QTest::newRow("nothing") << QByteArray() << false;
+}
+
+void TestRenderer::softwareRasterizers()
+{
+    QFETCH(QByteArray, renderer);
+    QFETCH(bool, software);
+    QCOMPARE(Renderer::isSoftwareRasterizer(renderer), software);
 }
 
 void TestRenderer::fpsSetsFrameInterval()

@@ -1,5 +1,7 @@
 #include "renderer.h"
 
+#include "glwidgets.h"
+
 #include "machine/octantview.h"
 #include "util/fuzzycompare.h"
 #include "util/postable.h"
@@ -10,13 +12,18 @@
 #include <QEasingCurve>
 #include <QGLFormat>
 #include <QMatrix4x4>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 #include <QPainter>
 #include <QSurfaceFormat>
 #include <QTimerEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 // Resources of a static library are registered by hand, outside any
 // namespace.
@@ -29,8 +36,8 @@ constexpr double defaultDistance = 200;
 constexpr float maxFieldOfView = 0.48995733f;
 constexpr double animationMs = 200;
 // What a busy frame's OpenGL pass may cost: a reply of the controller that
-// comes meanwhile waits for it.
-constexpr double busyFrameMs = 4.0;
+// comes meanwhile waits for it, and for the swap and the overlay after it.
+constexpr double busyFrameMs = 2.0;
 // Frames paint at most this share of the thread's time: the rest is the
 // link's and the windows'.
 constexpr double paintShare = 0.05;
@@ -38,7 +45,7 @@ constexpr double paintShare = 0.05;
 constexpr int settleMs = 400;
 // A thinned path keeps at least this many vertices, and only frames that
 // drew as many measure the cost of one.
-constexpr int minBusyVertices = 20000;
+constexpr int minBusyVertices = 4000;
 // A frame waits for the calls of a burst (the link's replies) to run, for
 // at most this long.
 constexpr int maxWaitForBurstMs = 50;
@@ -119,16 +126,39 @@ Renderer::~Renderer()
 {
     m_frameTimer.stop();
     m_settleTimer.stop();
+    m_presentTimer.stop();
 }
 
-void Renderer::setDefaultFormat(int swapInterval)
+void Renderer::setDefaultFormat(int swapInterval, bool multisampled)
 {
     QGLFormat format = QGLFormat::defaultFormat();
-    format.setSampleBuffers(true);
-    format.setSamples(8);
+    format.setSampleBuffers(multisampled);
+    format.setSamples(multisampled ? 8 : 0);
     format.setSwapInterval(swapInterval);
     QGLFormat::setDefaultFormat(format);
     QSurfaceFormat::setDefaultFormat(QGLFormat::toSurfaceFormat(format));
+}
+
+bool Renderer::isSoftwareRasterizer(const QByteArray &glRenderer)
+{
+    static const char *const names[]
+        = { "llvmpipe", "softpipe", "Software Rasterizer", "swrast", "GDI Generic" };
+    return std::any_of(std::begin(names), std::end(names),
+        [&glRenderer](const char *name) { return glRenderer.contains(name); });
+}
+
+bool Renderer::hasSoftwareRasterizer()
+{
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface))
+        return false;
+    const auto *name
+        = reinterpret_cast<const char *>(context.functions()->glGetString(GL_RENDERER));
+    const bool software = isSoftwareRasterizer(QByteArray(name ? name : ""));
+    context.doneCurrent();
+    return software;
 }
 
 void Renderer::addDrawable(ADrawable *drawable)
@@ -262,6 +292,11 @@ void Renderer::initializeGL()
     m_program->bindAttributeLocation("a_position", 0);
     m_program->link();
     qDebug() << "shader program created";
+    const QOpenGLContext *context = QOpenGLContext::currentContext();
+    const QSurfaceFormat actual = context->format();
+    m_fences = context->isOpenGLES() ? actual.majorVersion() >= 3
+                                     : actual.version() >= qMakePair(3, 2)
+            || context->hasExtension(QByteArrayLiteral("GL_ARB_sync"));
     m_initialized = true;
 
     const QGLFormat format = QGLFormat::defaultFormat();
@@ -290,6 +325,7 @@ void Renderer::paintGL()
 {
     if (!m_initialized)
         return;
+    dropUnshownFrame();
     // The repaint came: whatever was timed for it is timed again afterwards.
     m_repaintAskedAt = -1;
     m_frameTimer.stop();
@@ -297,6 +333,7 @@ void Renderer::paintGL()
     const qint64 start = m_clock.elapsed();
     QElapsedTimer timer;
     timer.start();
+    QGLWidget *presenting = presentingSurface();
     QPainter painter(paintDevice());
     painter.beginNativePainting();
     // Nothing measured yet counts as busy: a long path's first frame is thin
@@ -304,31 +341,110 @@ void Renderer::paintGL()
     // view has been still for a moment; then the whole path follows.
     const bool whole = std::exchange(m_wholeFrameDue, false);
     const bool stillSinceThin = !m_lastFrameThinned || start - m_lastFrameEnd >= settleMs;
-    m_frameBudget
-        = !whole && (isBusy() || m_msPerVertex <= 0 || !stillSinceThin) ? busyVertexBudget() : -1;
+    m_movingFrame = !whole && (isBusy() || !stillSinceThin);
+    m_frameBudget = m_movingFrame || (!whole && m_msPerVertex <= 0) ? busyVertexBudget() : -1;
     m_sceneView->takeThinned();
     drawScene();
-    const bool thinned = m_sceneView->takeThinned();
-    // The pass is timed to its end on the GPU, or the next frame would pay.
-    glFinish();
+    // Plain lines where smoothed ones are wanted count as thinned: the
+    // whole scene follows once it is still.
+    const bool thinned = m_sceneView->takeThinned() || (m_movingFrame && m_antialiasing && !m_msaa);
+    // The pass is timed to its end on the GPU, or the next frame would pay;
+    // a frame shown later is timed on this thread, whose time it takes.
+    if (!presenting)
+        glFinish();
     const double passMs = double(timer.nsecsElapsed()) * 1e-6;
     m_frameBudget = -1;
     painter.endNativePainting();
     paintOverlays(painter);
     painter.end();
+    const double paintMs = double(timer.nsecsElapsed()) * 1e-6;
+    if (presenting) {
+        QOpenGLExtraFunctions *gl = QOpenGLContext::currentContext()->extraFunctions();
+        m_frameDrawn = gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        if (m_frameDrawn) {
+            // Sets the GL drawing while the thread takes its events.
+            gl->glFlush();
+            m_unshownContext = QOpenGLContext::currentContext();
+            m_unshownStart = start;
+            m_unshownPassMs = passMs;
+            m_unshownPaintMs = paintMs;
+            m_unshownSinceNs = m_clock.nsecsElapsed() - timer.nsecsElapsed();
+            m_unshownThinned = thinned;
+            m_presentTimer.start(1, Qt::PreciseTimer, this);
+            return;
+        }
+        presenting->swapBuffers();
+    }
+    finishFrame(start, passMs, double(timer.nsecsElapsed()) * 1e-6, thinned);
+}
+
+void Renderer::finishFrame(qint64 start, double passMs, double paintMs, bool thinned)
+{
     ++m_framesThisSecond;
     ++m_frameCount;
     if (!m_fpsTimer.isActive())
         m_fpsTimer.start();
     m_lastFrameStart = start;
     m_lastFrameEnd = m_clock.elapsed();
-    m_lastPaintMs = double(timer.nsecsElapsed()) * 1e-6;
+    m_lastPaintMs = paintMs;
     m_lastFrameMs = passMs;
     m_lastFrameThinned = thinned;
     measureFrame(passMs, m_vertexCount);
     if (thinned)
         m_settleTimer.start(settleMs, this);
     scheduleFrame();
+}
+
+QGLWidget *Renderer::presentingSurface() const
+{
+    // The GL widget of this view leaves the swap to the renderer.
+    auto *surface = dynamic_cast<BaseGLWidget<QGLWidget> *>(widget());
+    return m_fences ? surface : nullptr;
+}
+
+bool Renderer::presentIfDrawn()
+{
+    QGLWidget *surface = presentingSurface();
+    if (!m_frameDrawn || !surface)
+        return true;
+    QElapsedTimer timer;
+    timer.start();
+    surface->makeCurrent();
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    // A surface that made itself a new context lost the frame with the old.
+    const bool kept = context == m_unshownContext;
+    QOpenGLExtraFunctions *gl = context ? context->extraFunctions() : nullptr;
+    if (kept && gl->glClientWaitSync(m_frameDrawn, 0, 0) == GL_TIMEOUT_EXPIRED)
+        return false;
+    if (kept)
+        gl->glDeleteSync(m_frameDrawn);
+    m_frameDrawn = nullptr;
+    m_presentTimer.stop();
+    if (!kept) {
+        m_frameWanted = true;
+        scheduleFrame();
+        return true;
+    }
+    surface->swapBuffers();
+    // The rasteriser's threads share the processors with this one: the
+    // frames are paced by the time from the frame's start until it is
+    // shown, not only by this thread's part of it.
+    const double shownAfterMs = double(m_clock.nsecsElapsed() - m_unshownSinceNs) * 1e-6;
+    finishFrame(m_unshownStart, m_unshownPassMs,
+        std::max(m_unshownPaintMs + double(timer.nsecsElapsed()) * 1e-6, shownAfterMs),
+        m_unshownThinned);
+    return true;
+}
+
+void Renderer::dropUnshownFrame()
+{
+    m_presentTimer.stop();
+    if (!m_frameDrawn)
+        return;
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (context && context == m_unshownContext)
+        context->extraFunctions()->glDeleteSync(m_frameDrawn);
+    m_frameDrawn = nullptr;
 }
 
 void Renderer::fitDrawable(ADrawable *drawable)
@@ -412,6 +528,8 @@ void Renderer::timerEvent(QTimerEvent *event)
     if (event->timerId() == m_frameTimer.timerId()) {
         m_frameTimer.stop();
         onFrameTimer();
+    } else if (event->timerId() == m_presentTimer.timerId()) {
+        presentIfDrawn();
     } else if (event->timerId() == m_settleTimer.timerId()) {
         m_settleTimer.stop();
         // Still since the thinned frame: the whole scene, once.
@@ -448,7 +566,8 @@ bool Renderer::isBusy() const
 void Renderer::scheduleFrame()
 {
     const bool paint = m_frameWanted && m_updatesEnabled;
-    if (m_frameTimer.isActive() || (!paint && !m_animating))
+    // A frame not shown yet asks for the next one once it is.
+    if (m_frameTimer.isActive() || m_presentTimer.isActive() || (!paint && !m_animating))
         return;
     qint64 delay = 0;
     if (isRepaintAsked()) {
@@ -590,7 +709,10 @@ void Renderer::drawScene()
     if (m_antialiasing) {
         if (m_msaa) {
             glEnable(GL_MULTISAMPLE);
-        } else {
+        } else if (!m_movingFrame) {
+            // Smoothed lines cost a rasteriser that emulates them several
+            // times the lines themselves: a frame of a moving scene or of a
+            // streaming job draws them plain.
             glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
             glEnable(GL_LINE_SMOOTH);
             glHint(GL_POINT_SMOOTH_HINT, GL_NICEST);

@@ -17,6 +17,8 @@
 class ADrawable;
 class QOpenGLShaderProgram;
 class QPainter;
+class QGLWidget;
+class QOpenGLContext;
 class SceneView;
 
 // Draws the top-level drawables on the GL surface: one OpenGL pass with the
@@ -33,6 +35,10 @@ class SceneView;
 // that follow one another (the camera moving, a job streaming) draw the long
 // paths thinned, and the whole scene follows once it has been still for a
 // moment and no job streams.
+//
+// On a surface that leaves the swap to it (GLWidget), a frame is shown once
+// the GL has drawn it: the thread goes back to its events meanwhile instead
+// of waiting for the rasteriser, and the next frame comes after.
 class Renderer : public QObject, public QOpenGLFunctions, public ARenderer
 {
     Q_OBJECT
@@ -41,8 +47,16 @@ public:
     ~Renderer() override;
 
     // The default format of every GL widget and surface made afterwards:
-    // 8 samples and the swap interval (1 for vsync). Call before the first.
-    static void setDefaultFormat(int swapInterval);
+    // the swap interval (1 for vsync) and, when multisampled, 8 samples.
+    // Call before the first.
+    static void setDefaultFormat(int swapInterval, bool multisampled = true);
+    // Whether the GL driver's renderer string names a rasteriser that runs on
+    // the CPU: it pays for every sample of a multisampled surface and for
+    // smoothed lines in every frame, on the thread that flushes the frame.
+    static bool isSoftwareRasterizer(const QByteArray &glRenderer);
+    // Whether the GL driver of this display is one: asks a context of its
+    // own. False without GL.
+    static bool hasSoftwareRasterizer();
 
     // Not owned; drawn in the order added.
     void addDrawable(ADrawable *drawable);
@@ -75,7 +89,8 @@ public:
     // after thinned frames.
     bool isFrameScheduled() const
     {
-        return m_frameTimer.isActive() || isRepaintAsked() || m_settleTimer.isActive();
+        return m_frameTimer.isActive() || isRepaintAsked() || m_settleTimer.isActive()
+            || m_presentTimer.isActive();
     }
     // The milliseconds of the last frame's OpenGL pass, and whether it drew
     // thinned paths.
@@ -139,6 +154,15 @@ private:
     void scheduleFrame();
     void onFrameTimer();
     void measureFrame(double ms, int vertices);
+    // What a frame leaves once it is on screen.
+    void finishFrame(qint64 start, double passMs, double paintMs, bool thinned);
+    // The surface whose swap waits for the frame's fence; null when the
+    // frame is swapped as it ends.
+    QGLWidget *presentingSurface() const;
+    // Shows the frame whose fence signalled; false while the GL draws it.
+    bool presentIfDrawn();
+    // Forgets a frame drawn but not shown, which a newer one replaces.
+    void dropUnshownFrame();
     bool isBusy() const;
     bool isRepaintAsked() const;
 
@@ -170,8 +194,10 @@ private:
     // Measured cost of a vertex in the OpenGL pass, from frames that drew
     // many; 0 before the first.
     double m_msPerVertex = 0;
-    // The budget of the frame being drawn.
+    // The budget of the frame being drawn, and whether it is one of a
+    // moving scene or a streaming job.
     int m_frameBudget = -1;
+    bool m_movingFrame = false;
     bool m_lastFrameThinned = false;
     // The next frame draws everything: the scene is still after thinned ones.
     bool m_wholeFrameDue = false;
@@ -189,6 +215,18 @@ private:
     bool m_initialized = false;
     QBasicTimer m_frameTimer;
     QBasicTimer m_settleTimer;
+    // Polls the fence of the frame drawn but not shown yet.
+    QBasicTimer m_presentTimer;
+    bool m_fences = false;
+    GLsync m_frameDrawn = nullptr;
+    const QOpenGLContext *m_unshownContext = nullptr;
+    // The frame waiting for its fence: its start, OpenGL pass and paint
+    // times, and whether it was thinned.
+    qint64 m_unshownStart = -1;
+    double m_unshownPassMs = 0;
+    double m_unshownPaintMs = 0;
+    qint64 m_unshownSinceNs = 0;
+    bool m_unshownThinned = false;
     QTimer m_fpsTimer;
     std::unique_ptr<View> m_sceneView;
     QList<ADrawable *> m_drawables;
