@@ -22,15 +22,11 @@ private:
     ARenderer *m_renderer;
 };
 
-// The renderer swaps once the GL has drawn the frame, not as the painter
-// ends: the thread takes its events meanwhile.
 template <>
 inline BaseGLWidget<QGLWidget>::BaseGLWidget(ARenderer *renderer, QWidget *parent)
     : QGLWidget(parent, nullptr, Qt::WindowFlags())
     , m_renderer(renderer)
-{
-    QGLWidget::setAutoBufferSwap(false);
-}
+{ }
 
 template <>
 inline BaseGLWidget<QOpenGLWidget>::BaseGLWidget(ARenderer *renderer, QWidget *parent)

@@ -1,7 +1,5 @@
 #include "renderer.h"
 
-#include "glwidgets.h"
-
 #include "machine/octantview.h"
 #include "util/fuzzycompare.h"
 #include "util/postable.h"
@@ -14,7 +12,6 @@
 #include <QMatrix4x4>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
-#include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 #include <QPainter>
 #include <QSurfaceFormat>
@@ -126,7 +123,6 @@ Renderer::~Renderer()
 {
     m_frameTimer.stop();
     m_settleTimer.stop();
-    m_presentTimer.stop();
 }
 
 void Renderer::setDefaultFormat(int swapInterval, bool multisampled)
@@ -292,11 +288,6 @@ void Renderer::initializeGL()
     m_program->bindAttributeLocation("a_position", 0);
     m_program->link();
     qDebug() << "shader program created";
-    const QOpenGLContext *context = QOpenGLContext::currentContext();
-    const QSurfaceFormat actual = context->format();
-    m_fences = context->isOpenGLES() ? actual.majorVersion() >= 3
-                                     : actual.version() >= qMakePair(3, 2)
-            || context->hasExtension(QByteArrayLiteral("GL_ARB_sync"));
     m_initialized = true;
 
     const QGLFormat format = QGLFormat::defaultFormat();
@@ -325,7 +316,6 @@ void Renderer::paintGL()
 {
     if (!m_initialized)
         return;
-    dropUnshownFrame();
     // The repaint came: whatever was timed for it is timed again afterwards.
     m_repaintAskedAt = -1;
     m_frameTimer.stop();
@@ -333,7 +323,6 @@ void Renderer::paintGL()
     const qint64 start = m_clock.elapsed();
     QElapsedTimer timer;
     timer.start();
-    QGLWidget *presenting = presentingSurface();
     QPainter painter(paintDevice());
     painter.beginNativePainting();
     // Nothing measured yet counts as busy: a long path's first frame is thin
@@ -348,33 +337,13 @@ void Renderer::paintGL()
     // Plain lines where smoothed ones are wanted count as thinned: the
     // whole scene follows once it is still.
     const bool thinned = m_sceneView->takeThinned() || (m_movingFrame && m_antialiasing && !m_msaa);
-    // The pass is timed to its end on the GPU, or the next frame would pay;
-    // a frame shown later is timed on this thread, whose time it takes.
-    if (!presenting)
-        glFinish();
+    // The pass is timed to its end on the GPU, or the next frame would pay.
+    glFinish();
     const double passMs = double(timer.nsecsElapsed()) * 1e-6;
     m_frameBudget = -1;
     painter.endNativePainting();
     paintOverlays(painter);
     painter.end();
-    const double paintMs = double(timer.nsecsElapsed()) * 1e-6;
-    if (presenting) {
-        QOpenGLExtraFunctions *gl = QOpenGLContext::currentContext()->extraFunctions();
-        m_frameDrawn = gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-        if (m_frameDrawn) {
-            // Sets the GL drawing while the thread takes its events.
-            gl->glFlush();
-            m_unshownContext = QOpenGLContext::currentContext();
-            m_unshownStart = start;
-            m_unshownPassMs = passMs;
-            m_unshownPaintMs = paintMs;
-            m_unshownSinceNs = m_clock.nsecsElapsed() - timer.nsecsElapsed();
-            m_unshownThinned = thinned;
-            m_presentTimer.start(1, Qt::PreciseTimer, this);
-            return;
-        }
-        presenting->swapBuffers();
-    }
     finishFrame(start, passMs, double(timer.nsecsElapsed()) * 1e-6, thinned);
 }
 
@@ -393,58 +362,6 @@ void Renderer::finishFrame(qint64 start, double passMs, double paintMs, bool thi
     if (thinned)
         m_settleTimer.start(settleMs, this);
     scheduleFrame();
-}
-
-QGLWidget *Renderer::presentingSurface() const
-{
-    // The GL widget of this view leaves the swap to the renderer.
-    auto *surface = dynamic_cast<BaseGLWidget<QGLWidget> *>(widget());
-    return m_fences ? surface : nullptr;
-}
-
-bool Renderer::presentIfDrawn()
-{
-    QGLWidget *surface = presentingSurface();
-    if (!m_frameDrawn || !surface)
-        return true;
-    QElapsedTimer timer;
-    timer.start();
-    surface->makeCurrent();
-    QOpenGLContext *context = QOpenGLContext::currentContext();
-    // A surface that made itself a new context lost the frame with the old.
-    const bool kept = context == m_unshownContext;
-    QOpenGLExtraFunctions *gl = context ? context->extraFunctions() : nullptr;
-    if (kept && gl->glClientWaitSync(m_frameDrawn, 0, 0) == GL_TIMEOUT_EXPIRED)
-        return false;
-    if (kept)
-        gl->glDeleteSync(m_frameDrawn);
-    m_frameDrawn = nullptr;
-    m_presentTimer.stop();
-    if (!kept) {
-        m_frameWanted = true;
-        scheduleFrame();
-        return true;
-    }
-    surface->swapBuffers();
-    // The rasteriser's threads share the processors with this one: the
-    // frames are paced by the time from the frame's start until it is
-    // shown, not only by this thread's part of it.
-    const double shownAfterMs = double(m_clock.nsecsElapsed() - m_unshownSinceNs) * 1e-6;
-    finishFrame(m_unshownStart, m_unshownPassMs,
-        std::max(m_unshownPaintMs + double(timer.nsecsElapsed()) * 1e-6, shownAfterMs),
-        m_unshownThinned);
-    return true;
-}
-
-void Renderer::dropUnshownFrame()
-{
-    m_presentTimer.stop();
-    if (!m_frameDrawn)
-        return;
-    QOpenGLContext *context = QOpenGLContext::currentContext();
-    if (context && context == m_unshownContext)
-        context->extraFunctions()->glDeleteSync(m_frameDrawn);
-    m_frameDrawn = nullptr;
 }
 
 void Renderer::fitDrawable(ADrawable *drawable)
@@ -528,8 +445,6 @@ void Renderer::timerEvent(QTimerEvent *event)
     if (event->timerId() == m_frameTimer.timerId()) {
         m_frameTimer.stop();
         onFrameTimer();
-    } else if (event->timerId() == m_presentTimer.timerId()) {
-        presentIfDrawn();
     } else if (event->timerId() == m_settleTimer.timerId()) {
         m_settleTimer.stop();
         // Still since the thinned frame: the whole scene, once.
@@ -566,8 +481,7 @@ bool Renderer::isBusy() const
 void Renderer::scheduleFrame()
 {
     const bool paint = m_frameWanted && m_updatesEnabled;
-    // A frame not shown yet asks for the next one once it is.
-    if (m_frameTimer.isActive() || m_presentTimer.isActive() || (!paint && !m_animating))
+    if (m_frameTimer.isActive() || (!paint && !m_animating))
         return;
     qint64 delay = 0;
     if (isRepaintAsked()) {

@@ -17,8 +17,6 @@
 class ADrawable;
 class QOpenGLShaderProgram;
 class QPainter;
-class QGLWidget;
-class QOpenGLContext;
 class SceneView;
 
 // Draws the top-level drawables on the GL surface: one OpenGL pass with the
@@ -35,10 +33,6 @@ class SceneView;
 // that follow one another (the camera moving, a job streaming) draw the long
 // paths thinned, and the whole scene follows once it has been still for a
 // moment and no job streams.
-//
-// On a surface that leaves the swap to it (GLWidget), a frame is shown once
-// the GL has drawn it: the thread goes back to its events meanwhile instead
-// of waiting for the rasteriser, and the next frame comes after.
 class Renderer : public QObject, public QOpenGLFunctions, public ARenderer
 {
     Q_OBJECT
@@ -89,8 +83,7 @@ public:
     // after thinned frames.
     bool isFrameScheduled() const
     {
-        return m_frameTimer.isActive() || isRepaintAsked() || m_settleTimer.isActive()
-            || m_presentTimer.isActive();
+        return m_frameTimer.isActive() || isRepaintAsked() || m_settleTimer.isActive();
     }
     // The milliseconds of the last frame's OpenGL pass, and whether it drew
     // thinned paths.
@@ -156,13 +149,6 @@ private:
     void measureFrame(double ms, int vertices);
     // What a frame leaves once it is on screen.
     void finishFrame(qint64 start, double passMs, double paintMs, bool thinned);
-    // The surface whose swap waits for the frame's fence; null when the
-    // frame is swapped as it ends.
-    QGLWidget *presentingSurface() const;
-    // Shows the frame whose fence signalled; false while the GL draws it.
-    bool presentIfDrawn();
-    // Forgets a frame drawn but not shown, which a newer one replaces.
-    void dropUnshownFrame();
     bool isBusy() const;
     bool isRepaintAsked() const;
 
@@ -215,18 +201,6 @@ private:
     bool m_initialized = false;
     QBasicTimer m_frameTimer;
     QBasicTimer m_settleTimer;
-    // Polls the fence of the frame drawn but not shown yet.
-    QBasicTimer m_presentTimer;
-    bool m_fences = false;
-    GLsync m_frameDrawn = nullptr;
-    const QOpenGLContext *m_unshownContext = nullptr;
-    // The frame waiting for its fence: its start, OpenGL pass and paint
-    // times, and whether it was thinned.
-    qint64 m_unshownStart = -1;
-    double m_unshownPassMs = 0;
-    double m_unshownPaintMs = 0;
-    qint64 m_unshownSinceNs = 0;
-    bool m_unshownThinned = false;
     QTimer m_fpsTimer;
     std::unique_ptr<View> m_sceneView;
     QList<ADrawable *> m_drawables;
