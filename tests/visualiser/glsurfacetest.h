@@ -30,9 +30,20 @@ inline std::unique_ptr<QWidget> makeSurface(bool deprecated, ARenderer *renderer
     return std::make_unique<OpenGLWidget>(renderer, nullptr);
 }
 
+// A drawable that only looks at the frame as the scene draws it.
+class ProbeDrawable : public ADrawable
+{
+public:
+    void paint(QPainter *, const Matrix4x4 &, double) override { }
+    Bounds bounds() override { return Bounds(); }
+    Bounds localBounds() override { return Bounds(); }
+    void update() override { }
+    void setRotation(const QVector3D &, double) override { }
+};
+
 // Last in the scene: reads back what the drawables before it left in the
 // surface's framebuffer, the same way for both widget kinds.
-class FramebufferProbe : public ADrawable
+class FramebufferProbe : public ProbeDrawable
 {
 public:
     int draw(QOpenGLShaderProgram *, double) override
@@ -45,11 +56,6 @@ public:
         frame = image.mirrored();
         return 0;
     }
-    void paint(QPainter *, const Matrix4x4 &, double) override { }
-    Bounds bounds() override { return Bounds(); }
-    Bounds localBounds() override { return Bounds(); }
-    void update() override { }
-    void setRotation(const QVector3D &, double) override { }
 
     QImage frame;
 };

@@ -58,7 +58,7 @@ std::unique_ptr<QWidget> stillSurface(bool deprecated, Renderer &renderer, int f
 }
 
 // Sees whether the frame smooths its lines.
-class SmoothingProbe : public ADrawable
+class SmoothingProbe : public ProbeDrawable
 {
 public:
     int draw(QOpenGLShaderProgram *, double) override
@@ -66,11 +66,6 @@ public:
         smoothed = QOpenGLContext::currentContext()->functions()->glIsEnabled(GL_LINE_SMOOTH);
         return 0;
     }
-    void paint(QPainter *, const Matrix4x4 &, double) override { }
-    Bounds bounds() override { return Bounds(); }
-    Bounds localBounds() override { return Bounds(); }
-    void update() override { }
-    void setRotation(const QVector3D &, double) override { }
 
     bool smoothed = false;
 };
