@@ -5,13 +5,20 @@
 
 #include "glsurfacetest.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QGLWidget>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QScreen>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <functional>
 #include <memory>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -85,6 +92,9 @@ private Q_SLOTS:
     void frameWaitsForTheRepliesOfItsTurn();
     void streamingFramesDrawPlainLines_data();
     void streamingFramesDrawPlainLines();
+    void streamingFramesReachTheScreenWhole_data();
+    void streamingFramesReachTheScreenWhole();
+    void rasteriserThreadsYieldToTheStation();
 };
 
 void TestGlSurface::paintBeforeInitializeDrawsNothing()
@@ -307,6 +317,72 @@ void TestGlSurface::streamingFramesDrawPlainLines()
     renderer.setStreaming(false);
     QTRY_VERIFY(probe.smoothed);
     QTRY_VERIFY(!renderer.isFrameScheduled());
+}
+
+void TestGlSurface::streamingFramesReachTheScreenWhole_data() { addSurfaceRows(); }
+
+// What the window system shows of the surface as each frame is counted: a
+// frame shown once drawn must be whole by then, also the first after the
+// surface was resized.
+void TestGlSurface::streamingFramesReachTheScreenWhole()
+{
+    QFETCH(bool, deprecated);
+
+    Renderer renderer;
+    renderer.setBackgroundColor(background);
+    const std::unique_ptr<QWidget> widget = stillSurface(deprecated, renderer, 60);
+    QVERIFY(widget);
+    renderer.setStreaming(true);
+    const auto onScreen
+        = [&widget] { return widget->screen()->grabWindow(widget->winId()).toImage(); };
+    const QColor colours[] = { QColor(200, 30, 30), QColor(30, 200, 30), QColor(30, 30, 200) };
+    for (const QColor &colour : colours) {
+        const int before = renderer.frameCount();
+        renderer.setBackgroundColor(colour);
+        QTRY_VERIFY(renderer.frameCount() > before);
+        const QImage shown = onScreen();
+        QVERIFY2(near(shown.pixelColor(shown.width() / 2, shown.height() / 2), colour),
+            qPrintable(colour.name()));
+    }
+
+    // Resized while streaming: the frames after it fill the new size.
+    QSignalSpy resized(&renderer, &Renderer::resizedGL);
+    widget->resize(260, 150);
+    QTRY_VERIFY(!resized.isEmpty());
+    const int before = renderer.frameCount();
+    renderer.setBackgroundColor(background);
+    QTRY_VERIFY(renderer.frameCount() > before);
+    const QImage shown = onScreen();
+    QCOMPARE(shown.size(), QSize(260, 150));
+    QVERIFY(near(shown.pixelColor(2, 2), background));
+    QVERIFY(near(shown.pixelColor(257, 147), background));
+    renderer.setStreaming(false);
+}
+
+// A software rasteriser's threads draw on the processors the link needs.
+void TestGlSurface::rasteriserThreadsYieldToTheStation()
+{
+    Renderer renderer;
+    const std::unique_ptr<QWidget> widget = stillSurface(true, renderer, 60);
+    QVERIFY(widget);
+    qobject_cast<QGLWidget *>(widget.get())->makeCurrent();
+    const auto *name = reinterpret_cast<const char *>(
+        QOpenGLContext::currentContext()->functions()->glGetString(GL_RENDERER));
+    if (!Renderer::isSoftwareRasterizer(QByteArray(name ? name : "")))
+        QSKIP("the GL draws on a graphics processor");
+    if (getpriority(PRIO_PROCESS, 0) >= 10)
+        QSKIP("the suite runs at niceness 10 or more already");
+    int rasterisers = 0;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+        if (!comm.open(QIODevice::ReadOnly) || !comm.readLine().startsWith("llvmpipe-"))
+            continue;
+        ++rasterisers;
+        QCOMPARE(getpriority(PRIO_PROCESS, id_t(task.toInt())), 10);
+    }
+    if (rasterisers == 0)
+        QSKIP("this rasteriser draws on the calling thread");
 }
 
 QTEST_MAIN(TestGlSurface)

@@ -22,11 +22,15 @@ private:
     ARenderer *m_renderer;
 };
 
+// The renderer swaps: a frame of a streaming job on a software rasteriser is
+// shown once the GL has drawn it, and the thread takes its events meanwhile.
 template <>
 inline BaseGLWidget<QGLWidget>::BaseGLWidget(ARenderer *renderer, QWidget *parent)
     : QGLWidget(parent, nullptr, Qt::WindowFlags())
     , m_renderer(renderer)
-{ }
+{
+    QGLWidget::setAutoBufferSwap(false);
+}
 
 template <>
 inline BaseGLWidget<QOpenGLWidget>::BaseGLWidget(ARenderer *renderer, QWidget *parent)

@@ -1,8 +1,11 @@
 #include "renderer.h"
 
+#include "glwidgets.h"
+
 #include "machine/octantview.h"
 #include "util/fuzzycompare.h"
 #include "util/postable.h"
+#include "util/threadpriority.h"
 #include "visualiser/scene/adrawable.h"
 #include "visualiser/scene/sceneview.h"
 
@@ -12,6 +15,7 @@
 #include <QMatrix4x4>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLShaderProgram>
 #include <QPainter>
 #include <QSurfaceFormat>
@@ -123,6 +127,7 @@ Renderer::~Renderer()
 {
     m_frameTimer.stop();
     m_settleTimer.stop();
+    m_presentTimer.stop();
 }
 
 void Renderer::setDefaultFormat(int swapInterval, bool multisampled)
@@ -288,6 +293,18 @@ void Renderer::initializeGL()
     m_program->bindAttributeLocation("a_position", 0);
     m_program->link();
     qDebug() << "shader program created";
+    const QOpenGLContext *context = QOpenGLContext::currentContext();
+    const QSurfaceFormat actual = context->format();
+    m_fences = context->isOpenGLES() ? actual.majorVersion() >= 3
+                                     : actual.version() >= qMakePair(3, 2)
+            || context->hasExtension(QByteArrayLiteral("GL_ARB_sync"));
+    m_softwareRasterizer = isSoftwareRasterizer(
+        QByteArray(reinterpret_cast<const char *>(glGetString(GL_RENDERER))));
+    m_surfaceChanged = true;
+    // The rasteriser's threads draw on the processors that the link's
+    // replies need: they take them only when the station's threads do not.
+    if (m_softwareRasterizer)
+        lowerThreadsNamed("llvmpipe-", 10);
     m_initialized = true;
 
     const QGLFormat format = QGLFormat::defaultFormat();
@@ -305,6 +322,9 @@ void Renderer::initializeGL()
 
 void Renderer::resizeGL(int width, int height)
 {
+    // A frame drawn for the old size is not shown on the new buffers.
+    dropUnshownFrame();
+    m_surfaceChanged = true;
     glViewport(0, 0, width, height);
     updateProjection();
     // A window being resized paints at every step: thinned, like a move.
@@ -316,6 +336,7 @@ void Renderer::paintGL()
 {
     if (!m_initialized)
         return;
+    dropUnshownFrame();
     // The repaint came: whatever was timed for it is timed again afterwards.
     m_repaintAskedAt = -1;
     m_frameTimer.stop();
@@ -323,6 +344,12 @@ void Renderer::paintGL()
     const qint64 start = m_clock.elapsed();
     QElapsedTimer timer;
     timer.start();
+    QGLWidget *presenting = presentingSurface();
+    // While a job streams on a software rasteriser, the frame is shown once
+    // drawn, and the thread takes the link's replies meanwhile. A surface
+    // just made or resized shows its frame at once: its buffers are new.
+    const bool showLater
+        = presenting && m_fences && m_softwareRasterizer && m_streaming && !m_surfaceChanged;
     QPainter painter(paintDevice());
     painter.beginNativePainting();
     // Nothing measured yet counts as busy: a long path's first frame is thin
@@ -337,13 +364,34 @@ void Renderer::paintGL()
     // Plain lines where smoothed ones are wanted count as thinned: the
     // whole scene follows once it is still.
     const bool thinned = m_sceneView->takeThinned() || (m_movingFrame && m_antialiasing && !m_msaa);
-    // The pass is timed to its end on the GPU, or the next frame would pay.
-    glFinish();
+    // The pass is timed to its end on the GPU, or the next frame would pay;
+    // a frame shown later is timed when its fence is seen signalled.
+    if (!showLater)
+        glFinish();
     const double passMs = double(timer.nsecsElapsed()) * 1e-6;
     m_frameBudget = -1;
     painter.endNativePainting();
     paintOverlays(painter);
     painter.end();
+    const double paintMs = double(timer.nsecsElapsed()) * 1e-6;
+    if (showLater) {
+        QOpenGLExtraFunctions *gl = QOpenGLContext::currentContext()->extraFunctions();
+        m_frameDrawn = gl->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        if (m_frameDrawn) {
+            // Sets the GL drawing while the thread takes its events.
+            gl->glFlush();
+            m_unshownContext = QOpenGLContext::currentContext();
+            m_unshownStart = start;
+            m_unshownPaintMs = paintMs;
+            m_unshownSinceNs = m_clock.nsecsElapsed() - timer.nsecsElapsed();
+            m_unshownThinned = thinned;
+            m_presentTimer.start(1, Qt::PreciseTimer, this);
+            return;
+        }
+    }
+    if (presenting)
+        presenting->swapBuffers();
+    m_surfaceChanged = false;
     finishFrame(start, passMs, double(timer.nsecsElapsed()) * 1e-6, thinned);
 }
 
@@ -362,6 +410,63 @@ void Renderer::finishFrame(qint64 start, double passMs, double paintMs, bool thi
     if (thinned)
         m_settleTimer.start(settleMs, this);
     scheduleFrame();
+}
+
+QGLWidget *Renderer::presentingSurface() const
+{
+    // The GL widget of this view leaves the swap to the renderer.
+    return dynamic_cast<BaseGLWidget<QGLWidget> *>(widget());
+}
+
+bool Renderer::presentIfDrawn()
+{
+    QGLWidget *surface = presentingSurface();
+    if (!m_frameDrawn || !surface)
+        return true;
+    QElapsedTimer timer;
+    timer.start();
+    // Asked while the context is current, as it stays between frames, the
+    // fence costs no call to the window system.
+    if (QOpenGLContext::currentContext() != m_unshownContext)
+        surface->makeCurrent();
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    // A surface that made itself a new context lost the frame with the old.
+    const bool kept = context == m_unshownContext;
+    QOpenGLExtraFunctions *gl = context ? context->extraFunctions() : nullptr;
+    if (kept && gl->glClientWaitSync(m_frameDrawn, 0, 0) == GL_TIMEOUT_EXPIRED)
+        return false;
+    // The pass is timed to the GL's end as the fence saw it: the frame's
+    // calls, what the rasteriser took, and the events taken meanwhile.
+    const double drawnMs = double(m_clock.nsecsElapsed() - m_unshownSinceNs) * 1e-6;
+    if (kept)
+        gl->glDeleteSync(m_frameDrawn);
+    m_frameDrawn = nullptr;
+    m_presentTimer.stop();
+    if (!kept) {
+        m_frameWanted = true;
+        scheduleFrame();
+        return true;
+    }
+    surface->swapBuffers();
+    // The rasteriser's threads share the processors with this one: the
+    // frames are paced by the time from the frame's start until it is
+    // shown, not only by this thread's part of it.
+    const double shownAfterMs = double(m_clock.nsecsElapsed() - m_unshownSinceNs) * 1e-6;
+    finishFrame(m_unshownStart, drawnMs,
+        std::max(m_unshownPaintMs + double(timer.nsecsElapsed()) * 1e-6, shownAfterMs),
+        m_unshownThinned);
+    return true;
+}
+
+void Renderer::dropUnshownFrame()
+{
+    m_presentTimer.stop();
+    if (!m_frameDrawn)
+        return;
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (context && context == m_unshownContext)
+        context->extraFunctions()->glDeleteSync(m_frameDrawn);
+    m_frameDrawn = nullptr;
 }
 
 void Renderer::fitDrawable(ADrawable *drawable)
@@ -445,6 +550,8 @@ void Renderer::timerEvent(QTimerEvent *event)
     if (event->timerId() == m_frameTimer.timerId()) {
         m_frameTimer.stop();
         onFrameTimer();
+    } else if (event->timerId() == m_presentTimer.timerId()) {
+        presentIfDrawn();
     } else if (event->timerId() == m_settleTimer.timerId()) {
         m_settleTimer.stop();
         // Still since the thinned frame: the whole scene, once.
@@ -481,7 +588,8 @@ bool Renderer::isBusy() const
 void Renderer::scheduleFrame()
 {
     const bool paint = m_frameWanted && m_updatesEnabled;
-    if (m_frameTimer.isActive() || (!paint && !m_animating))
+    // A frame not shown yet asks for the next one once it is.
+    if (m_frameTimer.isActive() || m_presentTimer.isActive() || (!paint && !m_animating))
         return;
     qint64 delay = 0;
     if (isRepaintAsked()) {

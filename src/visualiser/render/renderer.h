@@ -17,6 +17,8 @@
 class ADrawable;
 class QOpenGLShaderProgram;
 class QPainter;
+class QGLWidget;
+class QOpenGLContext;
 class SceneView;
 
 // Draws the top-level drawables on the GL surface: one OpenGL pass with the
@@ -33,6 +35,13 @@ class SceneView;
 // that follow one another (the camera moving, a job streaming) draw the long
 // paths thinned, and the whole scene follows once it has been still for a
 // moment and no job streams.
+//
+// The GL widget (GLWidget) leaves the swap to it. While a job streams on a
+// software rasteriser, whose threads share the processors with the link, a
+// frame there is shown once its fence says the rasteriser drew it: the thread
+// takes its events meanwhile instead of waiting, and the next frame comes
+// after. Every other frame, and the first after the surface was made or
+// resized, is drawn to its end and swapped at once.
 class Renderer : public QObject, public QOpenGLFunctions, public ARenderer
 {
     Q_OBJECT
@@ -83,7 +92,8 @@ public:
     // after thinned frames.
     bool isFrameScheduled() const
     {
-        return m_frameTimer.isActive() || isRepaintAsked() || m_settleTimer.isActive();
+        return m_frameTimer.isActive() || isRepaintAsked() || m_settleTimer.isActive()
+            || m_presentTimer.isActive();
     }
     // The milliseconds of the last frame's OpenGL pass, and whether it drew
     // thinned paths.
@@ -149,6 +159,13 @@ private:
     void measureFrame(double ms, int vertices);
     // What a frame leaves once it is on screen.
     void finishFrame(qint64 start, double passMs, double paintMs, bool thinned);
+    // The surface that leaves the swap to the renderer; null when it swaps
+    // as the painter ends.
+    QGLWidget *presentingSurface() const;
+    // Shows the frame whose fence signalled; false while the GL draws it.
+    bool presentIfDrawn();
+    // Forgets a frame drawn but not shown, which a newer one replaces.
+    void dropUnshownFrame();
     bool isBusy() const;
     bool isRepaintAsked() const;
 
@@ -201,6 +218,20 @@ private:
     bool m_initialized = false;
     QBasicTimer m_frameTimer;
     QBasicTimer m_settleTimer;
+    // Polls the fence of the frame drawn but not shown yet.
+    QBasicTimer m_presentTimer;
+    bool m_fences = false;
+    bool m_softwareRasterizer = false;
+    // Made or resized since its last frame was shown.
+    bool m_surfaceChanged = true;
+    GLsync m_frameDrawn = nullptr;
+    const QOpenGLContext *m_unshownContext = nullptr;
+    // The frame waiting for its fence: its start, the time its painting
+    // took, when it began, and whether it was thinned.
+    qint64 m_unshownStart = -1;
+    double m_unshownPaintMs = 0;
+    qint64 m_unshownSinceNs = 0;
+    bool m_unshownThinned = false;
     QTimer m_fpsTimer;
     std::unique_ptr<View> m_sceneView;
     QList<ADrawable *> m_drawables;
