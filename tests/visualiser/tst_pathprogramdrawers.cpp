@@ -451,6 +451,8 @@ void TestPathProgramDrawers::lastExecutedLineFollowsTheRun()
     QVERIFY(FakeRunningProgram::endRun(second.data(), true));
 }
 
+// A run marks the lines before its first as finished, and only the lines
+// whose mark changes are recoloured.
 void TestPathProgramDrawers::runFromALaterLineMarksTheLinesBefore()
 {
     FakeRunningProgram program;
@@ -458,14 +460,37 @@ void TestPathProgramDrawers::runFromALaterLineMarksTheLinesBefore()
     auto drawer = makeDrawer<ProgramToolpathDrawer>(&program);
     m_gl.rebuild(drawer->gcodeDrawer());
     GCodeGeometry *geometry = drawer->visualizerData()->geometry();
-
-    program.next = 100;
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^resetDrawn done: \\d+ 0$"));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^resetDrawn done: \\d+ 100$"));
-    const QSharedPointer<IdleExecutor> executor = program.startRun();
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^resetDrawn done: \\d+ 0$"));
+
+    // A fresh path run from its start: no colour changes. Lines 0 to 59 run.
+    QSharedPointer<IdleExecutor> executor = program.startRun();
+    QVERIFY(executor);
+    QCOMPARE(drawer->gcodeDrawer()->pendingRanges(), Ranges());
+    program.run = 60;
+    Q_EMIT program.executionStateEvents()->runCommandIndexChanged(60);
+    QVERIFY(moveTo("59.900,0.000,0.000"));
+    QCOMPARE(bits(geometry, true), span(150, 0, 59));
+    QVERIFY(FakeRunningProgram::endRun(executor.data(), false));
+    m_gl.rebuild(drawer->gcodeDrawer());
+
+    // From line 100: the lines 60 to 99 become finished.
+    program.next = 100;
+    executor = program.startRun();
     QVERIFY(executor);
     QCOMPARE(bits(geometry, true), span(150, 0, 99));
     QCOMPARE(drawer->nextLine(), 100);
-    QCOMPARE(drawer->gcodeDrawer()->pendingRanges(), (Ranges { { 0, 150 } }));
+    QCOMPARE(drawer->gcodeDrawer()->pendingRanges(), (Ranges { { 60, 100 } }));
+    QVERIFY(FakeRunningProgram::endRun(executor.data(), false));
+    m_gl.rebuild(drawer->gcodeDrawer());
+
+    // From the start again: the hundred lines go back to their colour.
+    program.next = 0;
+    executor = program.startRun();
+    QVERIFY(executor);
+    QCOMPARE(bits(geometry, true), span(150, 0, -1));
+    QCOMPARE(drawer->gcodeDrawer()->pendingRanges(), (Ranges { { 0, 100 } }));
     QVERIFY(FakeRunningProgram::endRun(executor.data(), false));
 }
 

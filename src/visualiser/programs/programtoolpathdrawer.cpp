@@ -243,14 +243,28 @@ void ProgramToolpathDrawer::resetDrawn()
     QElapsedTimer timer;
     timer.start();
     const int start = std::max(nextGeometryLine(), 0);
-    int count = 0;
     if (GCodeGeometry *geometry = d->geometry(this)) {
+        // Only the lines whose mark changes are recoloured: a whole path
+        // recoloured at once would hold the next frame, and the link's
+        // replies with it, for a long while.
         GeometryLineFlags &flags = geometry->lineFlags();
-        count = flags.count();
-        for (int i = 0; i < count; ++i)
-            flags.setExecuted(i, i < start);
+        const int count = flags.count();
+        int changedFrom = -1;
+        for (int i = 0; i < count; ++i) {
+            const bool executed = i < start;
+            if (flags.at(i)->isExecuted() == executed) {
+                if (changedFrom >= 0)
+                    d->queue(changedFrom, i);
+                changedFrom = -1;
+                continue;
+            }
+            flags.setExecuted(i, executed);
+            if (changedFrom < 0)
+                changedFrom = i;
+        }
+        if (changedFrom >= 0)
+            d->queue(changedFrom, count);
     }
-    d->queue(0, count);
     d->nextLine = start;
     qDebug() << "resetDrawn done:" << timer.elapsed() << d->nextLine;
 }
