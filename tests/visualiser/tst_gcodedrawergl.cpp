@@ -211,15 +211,22 @@ void TestGcodeDrawerGl::longPathDrawnWholeInBatches()
     QTRY_VERIFY(colourNear(probe.frame, left.x(), left.y(), normal));
     QVERIFY(colourNear(probe.frame, right.x(), right.y(), normal));
 
-    // The last ten units executed.
+    // The last ten units executed: more lines than a busy frame recolours,
+    // so two frames recolour them, the nearer part first.
     const int executed = scene.lines - 10 * split;
+    QVERIFY(10 * split > GcodeDrawer::MaxBusyRecolouredLines);
+    QVERIFY(10 * split <= 2 * GcodeDrawer::MaxBusyRecolouredLines);
     for (int i = executed; i < scene.lines; ++i)
         scene.geometry.lineFlags().setExecuted(i, true);
     scene.drawer.markChanged(executed, scene.lines);
     renderer.setUpdatesEnabled(true);
-    QTRY_VERIFY(colourNear(probe.frame, right.x(), right.y(), drawn));
+    const QPoint end = pixelOf(38.5f, 0);
+    QTRY_VERIFY(colourNear(probe.frame, end.x(), end.y(), drawn));
+    QVERIFY(colourNear(probe.frame, right.x(), right.y(), drawn));
     QVERIFY(colourNear(probe.frame, left.x(), left.y(), normal));
     QCOMPARE(renderer.vertexCount(), 2 * segments + 2);
+    QVERIFY(scene.drawer.pendingRanges().isEmpty());
+    QCOMPARE(scene.drawer.uploads, (QVector<bool> { false, false, false }));
 }
 
 void TestGcodeDrawerGl::thinnedListsFollowTheBudget_data() { addSurfaceRows(); }

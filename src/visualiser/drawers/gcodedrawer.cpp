@@ -538,10 +538,19 @@ bool GcodeDrawer::GcodeDrawerImpl::updateVectors()
     // The lists hold the vertices only where no GL buffer took them.
     void *mapped = q->lines.isEmpty() ? q->mapBuffer() : nullptr;
     bool listsChanged = false;
+    const SceneView *shownBy = q->view();
+    int budget = shownBy && shownBy->vertexBudget() > 0 ? MaxBusyRecolouredLines
+                                                        : std::numeric_limits<int>::max();
+    QVector<Range> left;
     GeometryLines::Reader lines(geometry->lines());
     for (const Range &range : qAsConst(pending)) {
+        const int first = std::max(range.first, 0);
         const int end = std::min(range.second, records);
-        for (int i = std::max(range.first, 0); i < end; ++i) {
+        const int stop = end - first > budget ? first + budget : end;
+        budget -= std::max(stop - first, 0);
+        if (stop < end)
+            left.append(Range(stop, range.second));
+        for (int i = first; i < stop; ++i) {
             const LineFlags *record = flags.at(i);
             const int vertex = record->vertexIndex();
             if (vertex < 0)
@@ -555,7 +564,9 @@ bool GcodeDrawer::GcodeDrawerImpl::updateVectors()
             writeColor(mapped, vertex + 1, color, listsChanged);
         }
     }
-    pending.clear();
+    pending.swap(left);
+    if (!pending.isEmpty())
+        recolourTimer->start();
     if (mapped && !q->unmapBuffer(static_cast<VertexData *>(mapped))) {
         // The driver lost the buffer's contents: build them again.
         q->update();

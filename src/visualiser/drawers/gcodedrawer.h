@@ -35,6 +35,10 @@ public:
     // primitives before it rasterizes them, which for a long path costs more
     // memory than the vertices themselves.
     static constexpr int MaxBatchSegments = 1 << 15;
+    // The most lines a busy frame (a job streaming, the camera moving)
+    // recolours: the marks a run changes at once would hold that frame, and
+    // the link's replies with it. The rest follow in the next frames.
+    static constexpr int MaxBusyRecolouredLines = 1 << 12;
 
     // First geometry line, one past the last.
     using Range = QPair<int, int>;
