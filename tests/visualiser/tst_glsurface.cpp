@@ -94,6 +94,7 @@ private Q_SLOTS:
     void streamingFramesDrawPlainLines();
     void streamingFramesReachTheScreenWhole_data();
     void streamingFramesReachTheScreenWhole();
+    void surfaceClosedWithAFrameUnshown();
     void rasteriserThreadsYieldToTheStation();
 };
 
@@ -357,6 +358,23 @@ void TestGlSurface::streamingFramesReachTheScreenWhole()
     QVERIFY(near(shown.pixelColor(2, 2), background));
     QVERIFY(near(shown.pixelColor(257, 147), background));
     renderer.setStreaming(false);
+}
+
+// A surface closed while its frame waits to be shown: nothing waits on.
+void TestGlSurface::surfaceClosedWithAFrameUnshown()
+{
+    Renderer renderer;
+    std::unique_ptr<QWidget> widget = stillSurface(true, renderer, 60);
+    QVERIFY(widget);
+    renderer.setStreaming(true);
+    const int before = renderer.frameCount();
+    widget->repaint();
+    if (renderer.frameCount() != before)
+        QSKIP("this GL shows its frames as they end");
+    QVERIFY(renderer.isFrameScheduled());
+    widget.reset();
+    QTRY_VERIFY(!renderer.isFrameScheduled());
+    QCOMPARE(renderer.frameCount(), before);
 }
 
 // A software rasteriser's threads draw on the processors the link needs.

@@ -421,7 +421,13 @@ QGLWidget *Renderer::presentingSurface() const
 bool Renderer::presentIfDrawn()
 {
     QGLWidget *surface = presentingSurface();
-    if (!m_frameDrawn || !surface)
+    if (!surface) {
+        // The surface went with its context, and the frame with them.
+        m_presentTimer.stop();
+        m_frameDrawn = nullptr;
+        return true;
+    }
+    if (!m_frameDrawn)
         return true;
     QElapsedTimer timer;
     timer.start();
