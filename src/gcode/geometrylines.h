@@ -273,16 +273,11 @@ public:
     }
     LineSegment piece(int i) const
     {
-        const Marks &marks = m_marks[i >> 6];
-        const quint64 bit = quint64(1) << (i & 63);
-        const GeometryLineState &state
-            = m_states[marks.statesBefore + countBits(marks.states & ((bit << 1) - 1)) - 1];
-        if (marks.starts & bit) {
-            return LineSegment(
-                m_starts[marks.startsBefore + countBits(marks.starts & (bit - 1))], end(i), state);
-        }
+        if (m_marks[i >> 6].starts & (quint64(1) << (i & 63)))
+            return LineSegment(start(i), end(i), state(i));
+        // The start is the end before: both found with one division.
         const auto [end, before] = m_ends.withPrevious(i);
-        return LineSegment(*before, *end, state);
+        return LineSegment(*before, *end, state(i));
     }
 
     class Reader;

@@ -150,8 +150,8 @@ std::optional<double> lastZFeedBefore(const VisualizerProgramData *data, int lin
             break;
         }
     }
+    const GeometryLines &lines = geometry->lines();
     for (int i = end - 1; i >= 0; --i) {
-        const GeometryLines &lines = geometry->lines();
         const GeometryLineState &state = lines.state(i);
         const float from = lines.start(i)[2];
         const float to = lines.end(i)[2];

@@ -418,17 +418,17 @@ QGLWidget *Renderer::presentingSurface() const
     return dynamic_cast<BaseGLWidget<QGLWidget> *>(widget());
 }
 
-bool Renderer::presentIfDrawn()
+void Renderer::presentIfDrawn()
 {
     QGLWidget *surface = presentingSurface();
     if (!surface) {
         // The surface went with its context, and the frame with them.
         m_presentTimer.stop();
         m_frameDrawn = nullptr;
-        return true;
+        return;
     }
     if (!m_frameDrawn)
-        return true;
+        return;
     QElapsedTimer timer;
     timer.start();
     // Asked while the context is current, as it stays between frames, the
@@ -440,7 +440,7 @@ bool Renderer::presentIfDrawn()
     const bool kept = context == m_unshownContext;
     QOpenGLExtraFunctions *gl = context ? context->extraFunctions() : nullptr;
     if (kept && gl->glClientWaitSync(m_frameDrawn, 0, 0) == GL_TIMEOUT_EXPIRED)
-        return false;
+        return;
     // The pass is timed to the GL's end as the fence saw it: the frame's
     // calls, what the rasteriser took, and the events taken meanwhile.
     const double drawnMs = double(m_clock.nsecsElapsed() - m_unshownSinceNs) * 1e-6;
@@ -451,7 +451,7 @@ bool Renderer::presentIfDrawn()
     if (!kept) {
         m_frameWanted = true;
         scheduleFrame();
-        return true;
+        return;
     }
     surface->swapBuffers();
     // The rasteriser's threads share the processors with this one: the
@@ -461,7 +461,6 @@ bool Renderer::presentIfDrawn()
     finishFrame(m_unshownStart, drawnMs,
         std::max(m_unshownPaintMs + double(timer.nsecsElapsed()) * 1e-6, shownAfterMs),
         m_unshownThinned);
-    return true;
 }
 
 void Renderer::dropUnshownFrame()

@@ -162,8 +162,8 @@ private:
     // The surface that leaves the swap to the renderer; null when it swaps
     // as the painter ends.
     QGLWidget *presentingSurface() const;
-    // Shows the frame whose fence signalled; false while the GL draws it.
-    bool presentIfDrawn();
+    // Shows the frame whose fence signalled; nothing while the GL draws it.
+    void presentIfDrawn();
     // Forgets a frame drawn but not shown, which a newer one replaces.
     void dropUnshownFrame();
     bool isBusy() const;
