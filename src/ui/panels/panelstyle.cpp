@@ -3,6 +3,7 @@
 #include "gui/guihelpers.h"
 #include "gui/thememanager.h"
 
+#include <QVariant>
 #include <QWidget>
 
 void setThemeClass(QWidget *widget, const QString &classText)
