@@ -42,8 +42,12 @@ public:
     virtual void bindStepPrev(IKeyPress *key) = 0;
     virtual void bindStop(IKeyPress *key) = 0;
     virtual void bindXYWorkZero(IKeyPress *key) = 0;
+    // Ends every jog: a held direction, a continuous jog, the jog lines sent.
     virtual void stop() = 0;
     virtual void requestStop() = 0;
+    // Every held direction ends and, while jogging is allowed, the
+    // controller's jog is cancelled at once; for a stop that ends everything.
+    virtual void cancelJogs() = 0;
     virtual void bindXMinus(IKeyPress *key) = 0;
     virtual void bindXPlus(IKeyPress *key) = 0;
     virtual void bindYMinus(IKeyPress *key) = 0;

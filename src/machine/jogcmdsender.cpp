@@ -1,6 +1,7 @@
 #include "jogcmdsender.h"
 
 #include "imainexecutor.h"
+#include "jogcontext.h"
 
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
@@ -15,10 +16,18 @@ JogCmdSender::JogCmdSender(controller::Controller *controller, IMainExecutor *ex
     : CommandSender(controller)
     , m_controller(controller)
     , m_executor(executor)
-    , m_jogContext(SharedPtrDelayedDelete::makeShared<CommandContext>())
+    , m_jogContext(SharedPtrDelayedDelete::makeShared<JogContext>([this] {
+        if (controller::connection::Connection *link = connection())
+            link->writeRealtime(jogCancelByte);
+        qDebug() << "[jog]"
+                 << "jog cancel written";
+    }))
 { }
 
-JogCmdSender::~JogCmdSender() = default;
+// The context lives on while commands hold it.
+JogCmdSender::~JogCmdSender() { jogCancel()->forgetWriter(); }
+
+JogContext *JogCmdSender::jogCancel() const { return static_cast<JogContext *>(m_jogContext.data()); }
 
 bool JogCmdSender::canJog() const
 {
@@ -50,16 +59,23 @@ void JogCmdSender::sendJogLines(const QStringList &lines)
         sendJog(line);
 }
 
-void JogCmdSender::stopJog()
+void JogCmdSender::stopJog() { cancel(false); }
+
+void JogCmdSender::stopJogAfterAnswers() { cancel(true); }
+
+bool JogCmdSender::isCancelPending() const { return jogCancel()->isCancelPending(); }
+
+void JogCmdSender::cancel(bool waitForAnswers)
 {
     if (!canJog())
         return;
-    if (controller::connection::Connection *link = connection())
-        link->writeRealtime(jogCancelByte);
+    // A line still in the controller's buffer would run after the cancel;
+    // one still in the queue never goes out.
     if (controller::ISendQueue *queue = sendQueue())
-        queue->remove(true, m_jogContext.data());
+        queue->remove(false, m_jogContext.data());
     qDebug() << "[jog]"
-             << "stopJog";
+             << "stopJog" << jogCancel()->unansweredCount() << "unanswered";
+    jogCancel()->cancel(waitForAnswers);
 }
 
 controller::config::Config *JogCmdSender::config() const { return m_controller->config.object(); }

@@ -3,6 +3,7 @@
 #include "controller/command/commandsender.h"
 
 class IMainExecutor;
+class JogContext;
 
 namespace controller {
 class CncStatus;
@@ -36,13 +37,21 @@ public:
     // "$J=" followed by the text, in the jog context.
     controller::command::TCommand sendJog(const QString &text);
     void sendJogLines(const QStringList &lines);
-    // The jog cancel byte and every jog line out of the queue, waiting or
-    // sent; nothing unless jogging is allowed, so a run is never disturbed.
+    // The jog cancel byte, and the jog lines not yet written out of the
+    // queue; nothing unless jogging is allowed, so a run is never disturbed.
+    // The lines written already are the controller's: each one answered
+    // after the cancel is cancelled again.
     void stopJog();
+    // The same for a release: the cancel byte waits until no jog line is
+    // unanswered, so that none is left in the controller to run after it.
+    void stopJogAfterAnswers();
+    // A cancel that waits for answers has not gone out yet.
+    bool isCancelPending() const;
 
     controller::Controller *controller() const { return m_controller; }
     IMainExecutor *executor() const { return m_executor; }
     const controller::command::CommandContext::Ptr &jogContext() const { return m_jogContext; }
+    JogContext *jogCancel() const;
     controller::config::Config *config() const;
     controller::connection::Connection *connection() const;
     controller::CncStatus *status() const;
@@ -51,6 +60,8 @@ public:
     static constexpr char jogCancelByte = char(0x85);
 
 private:
+    void cancel(bool waitForAnswers);
+
     controller::Controller *m_controller;
     IMainExecutor *m_executor;
     controller::command::CommandContext::Ptr m_jogContext;

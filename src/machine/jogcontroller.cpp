@@ -6,6 +6,7 @@
 #include "significantdigits.h"
 
 #include "controller/cncparserstate.h"
+#include "controller/config/config.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/isendqueue.h"
@@ -134,14 +135,29 @@ void JogController::setFeeds(const Vector6D &feeds)
 
 void JogController::setMoveOnHoldStep(double step) { m_moveOnHoldStep = step; }
 
-void JogController::goToWorkZero(const AxisId &axis)
-{
-    sendJog(QStringLiteral("G21G90%1").arg(controller::axisIdToString(axis)) + QLatin1Char('0'));
-}
+void JogController::goToWorkZero(const AxisId &axis) { goToZero(axis, false); }
 
-void JogController::goToMachineZero(const AxisId &axis)
+void JogController::goToMachineZero(const AxisId &axis) { goToZero(axis, true); }
+
+void JogController::goToZero(const AxisId &axis, bool machine)
 {
-    sendJog(QStringLiteral("G21G90G53%1").arg(controller::axisIdToString(axis)) + QLatin1Char('0'));
+    const controller::config::Config *cncConfig = config();
+    double feed = cncConfig ? double(cncConfig->axisMaxRates()[axis]) : 0;
+    if (!(feed >= 0.5)) {
+        const int component = axis >= AxisId::A ? axis - 3 : axis;
+        feed = vectorFor(axis)->configuredFeed()[component];
+    }
+    const QString line = QStringLiteral("G21G90%1%2")
+                             .arg(machine ? QStringLiteral("G53") : QString(),
+                                 controller::axisIdToString(axis))
+        + QLatin1Char('0');
+    // A controller refuses a jog without a feed.
+    if (!(feed >= 0.5)) {
+        qDebug() << "[jog]"
+                 << "jog line not sent, no feed known:" << line;
+        return;
+    }
+    sendJog(line + QLatin1Char('F') + QString::number(feed, 'f', 0));
 }
 
 void JogController::startJog(bool linear, const Vector3D &direction)
@@ -258,7 +274,7 @@ void JogController::stop()
     if (!canStop())
         return;
     if (canJog()) {
-        stopJog();
+        cancelJogs();
         return;
     }
     const controller::CncStatus *cncStatus = status();
@@ -271,6 +287,14 @@ void JogController::stop()
 }
 
 void JogController::requestStop() { stop(); }
+
+void JogController::cancelJogs()
+{
+    // The vectors send nothing more; their own cancels wait for answers,
+    // this one goes at once.
+    stopAll();
+    stopJog();
+}
 
 void JogController::bindKey(IKeyPress *key, JogVector *vector, const Vector3D &direction)
 {

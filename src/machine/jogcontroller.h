@@ -68,6 +68,7 @@ public:
     void bindXYWorkZero(IKeyPress *key) override;
     void stop() override;
     void requestStop() override;
+    void cancelJogs() override;
     void bindXMinus(IKeyPress *key) override;
     void bindXPlus(IKeyPress *key) override;
     void bindYMinus(IKeyPress *key) override;
@@ -91,6 +92,9 @@ public:
 
 private:
     JogVector *vectorFor(controller::AxisId axis) const;
+    // An absolute jog of one axis to 0, in work or machine coordinates, at
+    // the axis' maximum rate, or its jog feed while that is not known.
+    void goToZero(const controller::AxisId &axis, bool machine);
     void moveOnHold(const Vector3D &direction, double step);
     void bindKey(IKeyPress *key, JogVector *vector, const Vector3D &direction);
     // Every direction of both vectors ends: a run starts.

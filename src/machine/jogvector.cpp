@@ -1,8 +1,10 @@
 #include "jogvector.h"
 
 #include "jogcmdsender.h"
+#include "jogcontext.h"
 
 #include "controller/config/config.h"
+#include "controller/status/cncstatus.h"
 #include "util/fuzzycompare.h"
 
 #include <QDebug>
@@ -33,11 +35,24 @@ Vector3D maxRatesFrom(JogCmdSender *sender, int firstAxis)
     return { rates[firstAxis], rates[firstAxis + 1], rates[firstAxis + 2] };
 }
 
+// The length of a direction's path for a step of 1 per component.
+double pathLengthOf(const Vector3D &direction)
+{
+    double sum = 0;
+    for (int i = 0; i < Vector3D::size; ++i)
+        sum += double(direction[i]) * double(direction[i]);
+    return std::sqrt(sum);
+}
+
 } // namespace
 
 JogVector::JogVector(JogCmdSender *sender)
     : m_sender(sender)
-{ }
+{
+    m_pacer.setSingleShot(true);
+    m_pacer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pacer, &QTimer::timeout, this, &JogVector::paceNextPiece);
+}
 
 JogVector::~JogVector() = default;
 
@@ -72,19 +87,39 @@ double JogVector::continuousFeed() const
     return std::min(double(m_active.feed[first]), rate);
 }
 
-double JogVector::continuousStep(double feed) const
+double JogVector::pathRate() const
 {
-    const double replySeconds = double(m_rtt) / 1000;
-    if (replySeconds <= 0)
-        return feed / 60 * 0.1;
-    return feed / 60 * std::max(std::min(0.5, 1.1 * replySeconds), 0.02);
+    const double length = pathLengthOf(m_direction);
+    const Vector3D limits = maxRates();
+    double rate = continuousFeed();
+    for (int i = 0; i < Vector3D::size; ++i) {
+        if (!isZero(m_direction[i]) && limits[i] > 0)
+            rate = std::min(rate, double(limits[i]) * length / std::abs(double(m_direction[i])));
+    }
+    // Maximum rates the station has not read from the controller may be
+    // wrong; while the machine jogs, its own report tells.
+    const controller::CncStatus *status = m_sender->status();
+    if (status && status->isJog() && status->feedRate() > 0)
+        rate = std::min(rate, status->feedRate());
+    return rate;
+}
+
+double JogVector::pieceTime() const
+{
+    return std::max(pieceSeconds, double(m_rtt) / 1000);
+}
+
+double JogVector::continuousStep() const
+{
+    const double length = pathLengthOf(m_direction);
+    return length > 0 ? pathRate() / 60 * pieceTime() / length : 0;
 }
 
 double JogVector::currentStep() const
 {
     if (!isContinuous())
         return stepLength();
-    const double step = continuousStep(continuousFeed());
+    const double step = continuousStep();
     qDebug() << "[jog]"
              << "Continuous step" << step;
     return step;
@@ -130,14 +165,36 @@ bool JogVector::sendStep()
     const controller::command::TCommand command = m_sender->sendJog(line);
     rttMeasure(true);
     if (isContinuous()) {
+        m_inFlight = command.data();
+        m_pieceLength = double(step) * pathLengthOf(m_direction);
         connect(command.data(), &controller::command::Command::receivedResponse, this,
             &JogVector::onStepAnswered);
     }
     return true;
 }
 
+void JogVector::sendFirstStep()
+{
+    // A jog line planned before the cancel of the last jog would go with it.
+    if (m_sender->isCancelPending()) {
+        m_afterCancel = connect(m_sender->jogCancel(), &JogContext::cancelSettled, this, [this] {
+            disconnect(m_afterCancel);
+            if (!isStopped() && !sendStep())
+                m_direction = Vector3D();
+        });
+        return;
+    }
+    // Nothing went out, so nothing is moving that a release would cancel.
+    if (!sendStep())
+        m_direction = Vector3D();
+}
+
 void JogVector::onStepAnswered(const controller::command::TCommand &command)
 {
+    // A piece of a chain that was ended: the cancel is the sender's.
+    if (command.data() != m_inFlight)
+        return;
+    m_inFlight = nullptr;
     rttMeasure(false);
     // The controller refuses every further step as it did this one (a limit,
     // an alarm): the chain ends here and the release still cancels the jog.
@@ -146,7 +203,43 @@ void JogVector::onStepAnswered(const controller::command::TCommand &command)
                  << "continuous jog ends on the reply" << command->responseText();
         return;
     }
-    sendStep();
+    if (isStopped())
+        return;
+    aheadSeconds();
+    m_ahead += m_pieceLength;
+    paceNextPiece();
+}
+
+double JogVector::aheadSeconds()
+{
+    const double rate = pathRate() / 60;
+    if (m_aheadClock.isValid())
+        m_ahead = std::max(0.0, m_ahead - rate * double(m_aheadClock.nsecsElapsed()) / 1e9);
+    m_aheadClock.start();
+    return rate > 0 ? m_ahead / rate : 0;
+}
+
+void JogVector::paceNextPiece()
+{
+    if (isStopped() || m_inFlight || !isContinuous())
+        return;
+    const double ahead = aheadSeconds();
+    const double lead = (piecesAhead - 1) * pieceTime();
+    if (ahead <= lead) {
+        sendStep();
+        return;
+    }
+    m_pacer.start(int(std::ceil((ahead - lead) * 1000)));
+}
+
+void JogVector::endChain()
+{
+    m_pacer.stop();
+    disconnect(m_afterCancel);
+    m_inFlight = nullptr;
+    m_ahead = 0;
+    m_aheadClock.invalidate();
+    m_rtt = 0;
 }
 
 JogVector::Params JogVector::makeParams(const Vector3D &direction, double step, double feed) const
@@ -175,9 +268,7 @@ void JogVector::jog(const Vector3D &direction, const Params &params)
     if (!wasIdle)
         return;
     m_active = params;
-    // Nothing went out, so nothing is moving that a release would cancel.
-    if (!sendStep())
-        m_direction = Vector3D();
+    sendFirstStep();
 }
 
 void JogVector::start(const Vector3D &direction)
@@ -214,8 +305,8 @@ void JogVector::stop(const Vector3D &direction)
             m_direction[i] = 0;
     }
     if (!wasIdle && isStopped() && wasContinuous) {
-        m_sender->stopJog();
-        m_rtt = 0;
+        endChain();
+        m_sender->stopJogAfterAnswers();
     }
 }
 

@@ -8,13 +8,17 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 class JogCmdSender;
 
 // Turns jog requests for one group of three axes into "$J=" lines: a single
-// step, or a continuous jog streamed as a chain of short relative moves, each
-// sent when the previous one is answered, sized from the measured reply time
-// and cancelled when the last direction is released.
+// step, or a continuous jog streamed as a chain of short relative moves. Each
+// piece of the chain lasts a short time at the rate the machine really moves
+// at, never less than the reply time; the next one goes out once the last is
+// answered and only a few pieces are left ahead of the machine, so that no
+// jog line ever waits in the controller for planner room. The release stops
+// the chain at once and cancels the jog once its last line is answered.
 class JogVector : public QObject
 {
     Q_OBJECT
@@ -40,6 +44,11 @@ public:
     // The smoothed reply time of a chain's line in ms; 0 before a measurement.
     qint64 rtt() const { return m_rtt; }
 
+    // A piece of a continuous jog lasts this long at least (seconds), and at
+    // most this many are planned ahead of the machine.
+    static constexpr double pieceSeconds = 0.05;
+    static constexpr int piecesAhead = 4;
+
     // A key or button press.
     void start(const Vector3D &direction);
     void stepJog(const Vector3D &direction, double step, double feed);
@@ -59,12 +68,25 @@ private:
     double stepLength() const;
     bool isContinuous() const;
     double continuousFeed() const;
-    double continuousStep(double feed) const;
+    // The rate along the path of the direction held, units per minute: the
+    // feed, limited by the axes' maximum rates and by the rate the controller
+    // reports while it jogs.
+    double pathRate() const;
+    double pieceTime() const;
+    // Per component; the path of a piece is as long as pieceTime at pathRate.
+    double continuousStep() const;
     double currentStep() const;
     void rttMeasure(bool start);
     // False when no line went out because it would move nothing.
     bool sendStep();
+    // The first line of a jog, once a cancel still waiting has gone out.
+    void sendFirstStep();
     void onStepAnswered(const controller::command::TCommand &command);
+    // Sends the next piece now, or when the machine has used up enough.
+    void paceNextPiece();
+    // The time the pieces answered and not yet run take, estimated.
+    double aheadSeconds();
+    void endChain();
     Params makeParams(const Vector3D &direction, double step, double feed) const;
     void jog(const Vector3D &direction, const Params &params);
 
@@ -76,6 +98,15 @@ private:
     Params m_active;
     QElapsedTimer m_replyTimer;
     qint64 m_rtt = 0;
+    // The chain: the piece unanswered, the path length of the last
+    // piece sent, and the path planned ahead of the machine with the time it
+    // was last counted down.
+    const controller::command::Command *m_inFlight = nullptr;
+    double m_pieceLength = 0;
+    double m_ahead = 0;
+    QElapsedTimer m_aheadClock;
+    QTimer m_pacer;
+    QMetaObject::Connection m_afterCancel;
 };
 
 // X, Y and Z, at the maximum rates $110 to $112.

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QVector3D>
 
+#include <utility>
+
 // The member's name is its key.
 #define CNC_BIND(storage, member) member.bind(storage, QStringLiteral(#member))
 
@@ -123,6 +125,14 @@ void MainSettings::load()
     CNC_BIND(storage, safePositionLatheCommand);
     CNC_BIND(storage, axisReturnCommand);
     CNC_BIND(storage, axisReturnLatheCommand);
+    // The former defaults had no feed, and a controller refuses a jog
+    // without one; lines the operator wrote stay as written.
+    for (const auto &[attribute, formerDefault] :
+        { std::pair { &axisReturnCommand, QStringLiteral("$J=G21G90X0Y0") },
+            std::pair { &axisReturnLatheCommand, QStringLiteral("$J=G21G90X0Z0") } }) {
+        if (attribute->value() == formerDefault)
+            attribute->reset();
+    }
     CNC_BIND(storage, useHomePositionLimits);
     CNC_BIND(storage, useToolHeightLimit);
     CNC_BIND(storage, safePositionOnGcodeAbort);

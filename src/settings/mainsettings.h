@@ -144,8 +144,9 @@ public:
     // Safe position and work zero
     SettingsAttribute<QString> safePositionCommand { this, QStringLiteral("G21G90;G53G0Z0") };
     SettingsAttribute<QString> safePositionLatheCommand { this, QStringLiteral("G21G90;G53G0X0") };
-    SettingsAttribute<QString> axisReturnCommand { this, QStringLiteral("$J=G21G90X0Y0") };
-    SettingsAttribute<QString> axisReturnLatheCommand { this, QStringLiteral("$J=G21G90X0Z0") };
+    SettingsAttribute<QString> axisReturnCommand { this, QStringLiteral("$J=G21G90X0Y0F3000") };
+    SettingsAttribute<QString> axisReturnLatheCommand { this,
+        QStringLiteral("$J=G21G90X0Z0F3000") };
     SettingsAttribute<bool> useHomePositionLimits { this, true };
     SettingsAttribute<bool> useToolHeightLimit { this, true };
     SettingsAttribute<bool> safePositionOnGcodeAbort { this, false };

@@ -249,10 +249,16 @@ private Q_SLOTS:
         }
         QCOMPARE(seen.take(), reports);
 
-        // The next activation starts a new press.
         if (ending != QLatin1String("release") && ending != QLatin1String("other release"))
             return;
+        // The key repeating on after the press ended starts nothing; the next
+        // press does.
         support::pressKey(m_window.get(), Qt::Key_4, {}, true);
+        support::releaseKey(m_window.get(), Qt::Key_4, {}, true);
+        support::pressKey(m_window.get(), Qt::Key_4, {}, true);
+        QCOMPARE(seen.take(), QStringList {});
+        support::releaseKey(m_window.get(), Qt::Key_4);
+        support::pressKey(m_window.get(), Qt::Key_4);
         QCOMPARE(seen.take(), QStringList { "pressed(false)" });
     }
 

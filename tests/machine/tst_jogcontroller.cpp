@@ -3,6 +3,7 @@
 #include "machine/jogvector.h"
 
 #include "support/controllerlink.h"
+#include "support/grblplanner.h"
 #include "support/messagelog.h"
 #include "support/stubmainexecutor.h"
 #include "util/ikeypress.h"
@@ -46,8 +47,11 @@ struct JogLink
     support::StubMainExecutor executor;
     ControllerLink link;
     JogController *jog = nullptr;
-    // Jog lines the station sent, in order.
+    // Jog lines the station sent, in order, and their commands.
     QStringList jogLinesSent;
+    QList<controller::command::TCommand> jogCommands;
+    // When used, the fake plans jog lines as a GRBL board does.
+    std::unique_ptr<support::GrblPlanner> planner;
 
     explicit JogLink(const QByteArray &xMaxRate = "5000.000")
     {
@@ -62,10 +66,35 @@ struct JogLink
         jog = new JogController(&link.controller, &executor);
         QObject::connect(link.queue()->events(), &controller::QueueEvents::commandSent,
             [this](const controller::command::TCommand &command) {
-                if (command->context() == jog->jogContext())
+                if (command->context() == jog->jogContext()) {
                     jogLinesSent << command->text();
+                    jogCommands << command;
+                }
             });
         return true;
+    }
+
+    void usePlanner()
+    {
+        planner = std::make_unique<support::GrblPlanner>(&link.peer,
+            QVector<double> { 5000, 5000, 5000, 3600, 0, 0 },
+            [this](const Line &line) { link.peer.reply(line, "ok"); });
+        link.statusReport = [this] { return planner->statusReport(); };
+    }
+
+    ~JogLink()
+    {
+        link.statusReport = nullptr;
+        link.peer.setResponder(nullptr);
+    }
+
+    // The final answers to the jog lines, in order.
+    QStringList jogAnswers() const
+    {
+        QStringList answers;
+        for (const controller::command::TCommand &command : jogCommands)
+            answers << command->responseText();
+        return answers;
     }
 
     // Sends a line after whatever the station wrote so far and waits for its
@@ -145,10 +174,18 @@ void TestJogController::linesOfOneCall_data()
     QTest::addColumn<JogCall>("call");
     QTest::addColumn<QStringList>("lines");
 
+    // Going to a zero is a fast move: at the axis' maximum rate, or at its jog
+    // feed while the rate is not known.
     QTest::newRow("work zero") << JogCall([](JogController &j) { j.goToWorkZero(AxisId::X); })
-                               << QStringList { "$J=G21G90X0" };
-    QTest::newRow("machine zero") << JogCall([](JogController &j) { j.goToMachineZero(AxisId::C); })
-                                  << QStringList { "$J=G21G90G53C0" };
+                               << QStringList { "$J=G21G90X0F5000" };
+    QTest::newRow("machine zero") << JogCall([](JogController &j) { j.goToMachineZero(AxisId::A); })
+                                  << QStringList { "$J=G21G90G53A0F3600" };
+    QTest::newRow("machine zero, rate not known") << JogCall([](JogController &j) {
+        j.setFeeds({ 0, 0, 0, 0, 0, 700 });
+        j.goToMachineZero(AxisId::C);
+    }) << QStringList { "$J=G21G90G53C0F700" };
+    QTest::newRow("work zero, no feed known")
+        << JogCall([](JogController &j) { j.goToWorkZero(AxisId::B); }) << QStringList {};
     QTest::newRow("calibration rotary backward")
         << JogCall([](JogController &j) { j.calibrationJog(false, 720, AxisId::A, 90); })
         << QStringList { "$J=G21G91A-90F720" };
@@ -186,11 +223,17 @@ void TestJogController::linesOfOneCall()
 
     JogLink j;
     QVERIFY(j.open());
+    // It refuses a jog without a feed, as a GRBL board does.
+    j.usePlanner();
     call(*j.jog);
     QVERIFY(j.flush());
 
     QCOMPARE(j.linesReceived(), lines + QStringList { "G4P0" });
     QCOMPARE(j.jogLinesSent, lines.filter(jogLinePattern()));
+    QStringList accepted;
+    for (int i = 0; i < j.jogLinesSent.size(); ++i)
+        accepted << QStringLiteral("ok");
+    QCOMPARE(j.jogAnswers(), accepted);
     QCOMPARE(j.bytesBesidePolls(), QByteArray());
 }
 
@@ -232,7 +275,7 @@ void TestJogController::continuousJogStreamsOneLineAtATime()
     const int sent = j.jogLinesSent.size();
     QVERIFY(j.flush());
 
-    QCOMPARE(j.jogLinesReceived().first(), QStringLiteral("$J=G21G91X1.0000F600"));
+    QCOMPARE(j.jogLinesReceived().first(), QStringLiteral("$J=G21G91X0.5000F600"));
     QCOMPARE(j.jogLinesReceived().size(), sent);
     QCOMPARE(j.jogLinesSent.size(), sent);
     QCOMPARE(mostUnanswered, 1);
@@ -242,7 +285,7 @@ void TestJogController::continuousJogStreamsOneLineAtATime()
     // The reply time is forgotten with the cancel: the next jog starts short.
     j.jog->startJog(true, jogdirection::xPlus);
     QTRY_COMPARE_WITH_TIMEOUT(j.jogLinesReceived().size(), sent + 1, 5000);
-    QCOMPARE(j.jogLinesReceived().last(), QStringLiteral("$J=G21G91X1.0000F600"));
+    QCOMPARE(j.jogLinesReceived().last(), QStringLiteral("$J=G21G91X0.5000F600"));
     j.jog->endJog(true, jogdirection::xPlus);
 }
 
@@ -294,9 +337,11 @@ void TestJogController::replyTimeSizesTheStep_data()
     QTest::addColumn<int>("replyDelay");
     QTest::addColumn<QString>("nominalLine");
 
-    QTest::newRow("1.1 reply times") << 100 << stepLine("X", 1.1, 600);
-    QTest::newRow("at least 20 ms") << 10 << stepLine("X", 0.2, 600);
-    QTest::newRow("at most 500 ms") << 1000 << stepLine("X", 5, 600);
+    // A piece lasts 50 ms at the jog's rate, or the reply time when that
+    // is longer.
+    QTest::newRow("50 ms") << 10 << stepLine("X", 0.5, 600);
+    QTest::newRow("the reply time") << 100 << stepLine("X", 1, 600);
+    QTest::newRow("a long reply time") << 1000 << stepLine("X", 10, 600);
 }
 
 void TestJogController::replyTimeSizesTheStep()
@@ -320,7 +365,7 @@ void TestJogController::replyTimeSizesTheStep()
     j.jog->continuousJogStop(AxisId::X, 600);
 
     QVERIFY2(measured >= replyDelay, qPrintable(QString::number(measured)));
-    const double seconds = std::clamp(1.1 * double(measured) / 1000, 0.02, 0.5);
+    const double seconds = std::max(double(measured) / 1000, 0.05);
     QCOMPARE(j.jogLinesReceived().at(1), stepLine("X", 600.0 / 60 * seconds, 600));
     // A slow machine may measure a little more than the delay.
     if (stepLine("X", 600.0 / 60 * seconds, 600) != nominalLine)

@@ -72,6 +72,8 @@ private Q_SLOTS:
     void membersStandInTheFileOrder();
     void syslogOnlyFileLeavesTheOtherDefaults();
     void handWrittenValuesLoadAsTheyConvert();
+    void formerZeroMovesGetAFeed_data();
+    void formerZeroMovesGetAFeed();
     void colourGroupMerges();
     void assignCarriesValuesAndKeys();
 
@@ -141,9 +143,9 @@ void TestMainSettings::savedDefaults_data()
     QTest::newRow("lathe safe position") << "safePositionLatheCommand"
                                          << "G21G90;G53G0X0";
     QTest::newRow("work zero") << "axisReturnCommand"
-                               << "$J=G21G90X0Y0";
+                               << "$J=G21G90X0Y0F3000";
     QTest::newRow("lathe work zero") << "axisReturnLatheCommand"
-                                     << "$J=G21G90X0Z0";
+                                     << "$J=G21G90X0Z0F3000";
     QTest::newRow("safe position on abort") << "safePositionOnGcodeAbort"
                                             << "false";
     QTest::newRow("home limits") << "useHomePositionLimits"
@@ -243,6 +245,35 @@ void TestMainSettings::handWrittenValuesLoadAsTheyConvert()
     QVERIFY(!file.contains(QStringLiteral("toolMillAngle")));
     QCOMPARE(file.value(QStringLiteral("machineType")).toInt(), 7);
     QCOMPARE(file.value(QStringLiteral("baud")).toInt(), 0);
+}
+
+void TestMainSettings::formerZeroMovesGetAFeed_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QString>("gantry");
+    QTest::addColumn<QString>("lathe");
+    // A jog without a feed is refused by the controller: the former defaults
+    // give way to the present ones; lines the operator wrote stay.
+    QTest::newRow("former defaults") << QByteArray("$J=G21G90X0Y0|$J=G21G90X0Z0")
+                                     << "$J=G21G90X0Y0F3000"
+                                     << "$J=G21G90X0Z0F3000";
+    QTest::newRow("the operator's") << QByteArray("$J=G21G90X0Y0F500|G0X0Z0")
+                                    << "$J=G21G90X0Y0F500"
+                                    << "G0X0Z0";
+}
+
+void TestMainSettings::formerZeroMovesGetAFeed()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QString, gantry);
+    QFETCH(QString, lathe);
+    const QList<QByteArray> lines = stored.split('|');
+    writeFile(MainSettings::fileName(),
+        "[General]\naxisReturnCommand=" + lines.at(0) + "\naxisReturnLatheCommand=" + lines.at(1)
+            + "\n");
+    std::unique_ptr<MainSettings> settings(MainSettings::create());
+    QCOMPARE(settings->axisReturnCommand.value(), gantry);
+    QCOMPARE(settings->axisReturnLatheCommand.value(), lathe);
 }
 
 void TestMainSettings::colourGroupMerges()

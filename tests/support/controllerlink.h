@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
 #include <utility>
 
 namespace support {
@@ -28,13 +29,17 @@ struct ControllerLink
     QSignalSpy sessions { &controller, &controller::Controller::newSession };
     QByteArray state = "Idle";
     QByteArray extraFields;
+    // When set, the whole status report instead of the state's.
+    std::function<QByteArray()> statusReport;
 
     ControllerLink()
     {
         board.attach(peer);
         controller.setStatusPollInterval(10);
         QObject::connect(&peer, &FakeController::realtimeReceived, &peer, [this](char byte) {
-            if (byte == '?')
+            if (byte == '?' && statusReport)
+                peer.sendLine(statusReport());
+            else if (byte == '?')
                 peer.sendLine("<" + state + "|MPos:0.000,0.000,0.000" + extraFields + ">");
         });
         controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());

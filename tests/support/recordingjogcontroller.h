@@ -83,6 +83,7 @@ public:
     void bindXYWorkZero(IKeyPress *key) override { pass(&IJogController::bindXYWorkZero, key); }
     void stop() override { pass(&IJogController::stop); }
     void requestStop() override { pass(&IJogController::requestStop); }
+    void cancelJogs() override { pass(&IJogController::cancelJogs); }
     void bindXMinus(IKeyPress *key) override { pass(&IJogController::bindXMinus, key); }
     void bindXPlus(IKeyPress *key) override { pass(&IJogController::bindXPlus, key); }
     void bindYMinus(IKeyPress *key) override { pass(&IJogController::bindYMinus, key); }

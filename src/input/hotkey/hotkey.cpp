@@ -36,6 +36,8 @@ void ShortcutHotKey::setEnabled(bool enabled)
 
 void ShortcutHotKey::activate()
 {
+    if (m_repeatOffered && !m_pressed)
+        return;
     const bool autoRepeat = m_pressed;
     m_pressed = true;
     Q_EMIT pressed(autoRepeat);
@@ -44,7 +46,12 @@ void ShortcutHotKey::activate()
 bool ShortcutHotKey::eventFilter(QObject *watched, QEvent *event)
 {
     // Never consumes: the window and its children still get every event.
-    if (!m_window || watched != m_window || !m_pressed)
+    if (!m_window || watched != m_window)
+        return false;
+    // Offered to the shortcuts before they act.
+    if (event->type() == QEvent::ShortcutOverride)
+        m_repeatOffered = static_cast<QKeyEvent *>(event)->isAutoRepeat();
+    if (!m_pressed)
         return false;
     switch (event->type()) {
     case QEvent::KeyRelease:

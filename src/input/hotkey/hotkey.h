@@ -33,7 +33,9 @@ private:
 // A hot key on a window's keyboard: its QShortcut (a child of the window)
 // reports the first press and every auto-repeat; the window's key releases
 // and its deactivation end the press. A held key gives pressed(false), then
-// per auto-repeat released(true) and pressed(true), then released(false).
+// per auto-repeat released(true) and pressed(true), then released(false). An
+// auto-repeat after the press ended starts nothing: a key held on past a
+// release must not start its action again.
 class ShortcutHotKey : public HotKey
 {
     Q_OBJECT
@@ -53,6 +55,8 @@ private:
     QPointer<QWidget> m_window;
     Qt::ShortcutContext m_context = Qt::WindowShortcut;
     bool m_pressed = false;
+    // Whether the key press the window was last offered repeats.
+    bool m_repeatOffered = false;
 };
 
 } // namespace hotkey

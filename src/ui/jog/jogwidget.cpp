@@ -27,6 +27,8 @@
 #include <QSpacerItem>
 #include <QToolButton>
 
+#include <utility>
+
 namespace settings_adapter {
 
 QList<ui_binders::UIBinder *> JogWidget::getBinders(Ui::JogWidget *form, MainSettings *settings)
@@ -158,7 +160,14 @@ JogWidget::JogWidget(QWidget *parent)
     hide();
 }
 
-JogWidget::~JogWidget() = default;
+JogWidget::~JogWidget()
+{
+    endHeldJogs();
+    // The buttons go with the widget base, after this object's own parts: a
+    // release then must not reach them.
+    for (QToolButton *button : qAsConst(m_allButtons))
+        button->disconnect(this);
+}
 
 void JogWidget::onGroupToggled(bool checked)
 {
@@ -251,6 +260,7 @@ void JogWidget::rebuildJogCmdWidget()
     // The rows borrow the old pad's layout items.
     m_axisRows.clear();
     m_allButtons.clear();
+    endHeldJogs();
     m_jogButtons.clear();
     delete m_ui->w_arrows->layout();
     delete m_pad;
@@ -399,13 +409,29 @@ void JogWidget::connectJogButtons()
         const bool linear = isLinearButton(button);
         disconnect(button, &QToolButton::pressed, this, nullptr);
         disconnect(button, &QToolButton::released, this, nullptr);
-        connect(button, &QToolButton::pressed, this,
-            [this, linear, direction] { m_jogController->startJog(linear, direction); });
-        connect(button, &QToolButton::released, this,
-            [this, linear, direction] { m_jogController->endJog(linear, direction); });
+        connect(button, &QToolButton::pressed, this, [this, button, linear, direction] {
+            if (!m_heldButtons.contains(button))
+                m_heldButtons.append(button);
+            if (m_jogController)
+                m_jogController->startJog(linear, direction);
+        });
+        connect(button, &QToolButton::released, this, [this, button, linear, direction] {
+            m_heldButtons.removeAll(button);
+            if (m_jogController)
+                m_jogController->endJog(linear, direction);
+        });
     }
     sendSteps();
     sendFeeds();
+}
+
+void JogWidget::endHeldJogs()
+{
+    const QList<QToolButton *> held = std::exchange(m_heldButtons, {});
+    for (QToolButton *button : held) {
+        if (m_jogController)
+            m_jogController->endJog(isLinearButton(button), buttonDirection(button));
+    }
 }
 
 Vector6D JogWidget::axisValues(const std::array<QComboBox *, 6> &boxes, bool AxisRow::*separate,

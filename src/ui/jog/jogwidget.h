@@ -7,6 +7,7 @@
 #include "util/vector.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -91,6 +92,8 @@ private:
     QList<QLayoutItem *> padItems(int axis) const;
     void buildAxisRows();
     void connectJogButtons();
+    // The jogs of the buttons held end: the pad or the panel goes.
+    void endHeldJogs();
     Vector3D buttonDirection(const QToolButton *button) const;
     bool isLinearButton(const QToolButton *button) const;
     // X to C from the boxes of X, Y, Z (the linear part) and A, B, C.
@@ -109,13 +112,14 @@ private:
     const AxisRow *axisRow(int axis) const;
 
     std::unique_ptr<Ui::JogWidget> m_ui;
-    IJogController *m_jogController = nullptr;
+    QPointer<IJogController> m_jogController;
     JogCmdWidget *m_pad = nullptr;
     int m_padMachineType = -1;
     bool m_padCutterOpposite = false;
     QList<AxisRow> m_axisRows;
     QList<QToolButton *> m_allButtons;
     QList<QToolButton *> m_jogButtons;
+    QList<QToolButton *> m_heldButtons;
     bool m_initialised = false;
 };
 

@@ -1,16 +1,20 @@
 #include "controller/cncinfo.h"
 #include "gui/comboboxitems.h"
+#include "gui/dynamicorientation.h"
 #include "input/hotkey/actions.h"
 #include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
 #include "ui/jog/jogcmdwidget.h"
 #include "ui/jog/jogwidget.h"
+#include "ui/mainview/mainview.h"
 #include "ui/panels/panelboard.h"
 #include "util/executable.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QToolButton>
 
@@ -173,6 +177,50 @@ private Q_SLOTS:
         QFETCH(QByteArray, line);
         setSteps();
         QCOMPARE(click(padButton(button), Qt::KeyboardModifiers(modifiers)), Lines { line });
+    }
+
+    void heldButtonEndsWhenItsPanelGoes_data()
+    {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("the main view turned") << "turn";
+        QTest::newRow("the panel deleted") << "delete";
+        QTest::newRow("the pad rebuilt") << "rebuild";
+    }
+    // A pad button held while its panel goes: the jog is cancelled and no jog
+    // line follows, and the release reaches nothing half destroyed.
+    void heldButtonEndsWhenItsPanelGoes()
+    {
+        QFETCH(QString, ending);
+        JogWidget *panel = m_panel.get();
+        if (ending == QLatin1String("turn"))
+            panel = mainWindow()->mainView()->findChild<JogWidget *>();
+        QVERIFY(panel && panel->jogCmdWidget());
+        QToolButton *xPlus = panel->jogCmdWidget()->xPlusButton();
+        QVERIFY(xPlus->isEnabled());
+        m_board->takeRealtime();
+        m_board->peer.clearReceived();
+
+        QTest::mousePress(xPlus, Qt::LeftButton);
+        QTRY_VERIFY(m_board->peer.received().count("$J=G21G91X") >= 3);
+        if (ending == QLatin1String("turn")) {
+            const QPointer<JogWidget> before = panel;
+            DynamicOrientation *orientation = DynamicOrientation::find(mainWindow());
+            orientation->toggle();
+            const auto turnBack = qScopeGuard([orientation] { orientation->toggle(); });
+            QTRY_VERIFY(!before);
+        } else if (ending == QLatin1String("delete")) {
+            m_panel.reset();
+        } else {
+            settings()->machineType.setValue(machine::Lathe);
+            m_panel->applySettings();
+        }
+
+        QCOMPARE(m_board->awaitRealtime(1), QByteArray("\x85"));
+        QVERIFY(m_board->waitReports(3));
+        const QByteArray received = m_board->peer.received();
+        QCOMPARE(received.mid(received.lastIndexOf('\x85')).count("$J="), 0);
+        QVERIFY(!jogController()->isJogging());
+        QTest::mouseRelease(mainWindow(), Qt::LeftButton);
     }
 
     void latheCutterSideFlipsX()

@@ -41,6 +41,10 @@ struct PanelBoard
     QByteArray fields;
     // Lines for which this returns true go unanswered until released.
     std::function<bool(const QByteArray &)> hold;
+    // As a GRBL 1.1 board: a "$J=" line without a feed is refused with
+    // "error:22"; the refused lines are kept.
+    bool refuseJogsWithoutFeed = false;
+    QList<QByteArray> refused;
     QList<Line> held;
     // The real-time bytes the station wrote, status polls left out.
     QByteArray realtime;
@@ -64,6 +68,11 @@ struct PanelBoard
         peer.setResponder([this](const Line &line) {
             if (script.answer(peer, line))
                 return;
+            if (refuseJogsWithoutFeed && line.text.startsWith("$J=") && !line.text.contains('F')) {
+                refused.append(line.text);
+                peer.reply(line, "error:22");
+                return;
+            }
             if (hold && hold(line.text)) {
                 held.append(line);
                 return;

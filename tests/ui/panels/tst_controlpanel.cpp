@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 #include <memory>
@@ -207,6 +208,18 @@ private Q_SLOTS:
         QTest::mouseClick(button("cmdUnlock"), Qt::LeftButton);
         QTest::mouseClick(button("cmdHome"), Qt::LeftButton);
         QCOMPARE(panelLines(), (QList<QByteArray> { "$X", "$H" }));
+    }
+
+    // The move to the work zero is a jog with a feed, which a controller
+    // needs; the line as the settings give it by default.
+    void axisReturnJogsWithAFeed()
+    {
+        settings()->axisReturnCommand.reset();
+        m_board->refuseJogsWithoutFeed = true;
+        const auto asBefore = qScopeGuard([this] { m_board->refuseJogsWithoutFeed = false; });
+        QTest::mouseClick(button("cmdAxisReturn"), Qt::LeftButton);
+        QCOMPARE(panelLines(), QList<QByteArray> { "$J=G21G90X0Y0F3000" });
+        QCOMPARE(m_board->refused, QList<QByteArray>());
     }
 
     void portraitStacksTheButtonsInOneColumn_data()

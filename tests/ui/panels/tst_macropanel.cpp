@@ -246,7 +246,7 @@ private Q_SLOTS:
         if (jogging) {
             m_board->hold = [](const QByteArray &text) { return text.startsWith("$J="); };
             mainWindow()->controlFunctions()->jogController()->goToWorkZero(controller::X);
-            QVERIFY(m_board->waitForLine("$J=G21G90X0"));
+            QVERIFY(m_board->waitForLine("$J=G21G90X0F12000"));
             QVERIFY(mainWindow()->controlFunctions()->jogController()->isJogging());
         }
         QSignalSpy started(executor()->events(), &MainExecutorEvents::macroStarted);

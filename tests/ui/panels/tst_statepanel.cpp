@@ -15,6 +15,7 @@
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -323,9 +324,16 @@ private Q_SLOTS:
             x.machine.actionButton->property("class").toString(), QStringLiteral("btn success"));
         QCOMPARE(rows(controller::Y).machine.actionButton->property("class").toString(),
             QStringLiteral("btn"));
+        // The moves to a zero are jogs at the axis' maximum rate (the
+        // station's default here): a controller refuses a jog without a feed.
+        m_board->refuseJogsWithoutFeed = true;
+        const auto asBefore = qScopeGuard([this] { m_board->refuseJogsWithoutFeed = false; });
         QTest::mouseClick(x.machine.actionButton, Qt::LeftButton);
         QTest::mouseClick(x.machine.moveButton, Qt::LeftButton);
-        QCOMPARE(panelLines(), (QList<QByteArray> { "$HX", "$J=G21G90G53X0" }));
+        QTest::mouseClick(x.work.moveButton, Qt::LeftButton);
+        QCOMPARE(panelLines(),
+            (QList<QByteArray> { "$HX", "$J=G21G90G53X0F12000", "$J=G21G90X0F12000" }));
+        QCOMPARE(m_board->refused, QList<QByteArray>());
     }
 
     void settingsGiveDecimalsAndAxes()
