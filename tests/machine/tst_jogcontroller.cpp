@@ -47,9 +47,9 @@ struct JogLink
     support::StubMainExecutor executor;
     ControllerLink link;
     JogController *jog = nullptr;
-    // Jog lines the station sent, in order, and their commands.
+    // Jog lines the station sent, in order, and the answers they got.
     QStringList jogLinesSent;
-    QList<controller::command::TCommand> jogCommands;
+    QStringList jogAnswers;
     // When used, the fake plans jog lines as a GRBL board does.
     std::unique_ptr<support::GrblPlanner> planner;
 
@@ -66,36 +66,27 @@ struct JogLink
         jog = new JogController(&link.controller, &executor);
         QObject::connect(link.queue()->events(), &controller::QueueEvents::commandSent,
             [this](const controller::command::TCommand &command) {
-                if (command->context() == jog->jogContext()) {
-                    jogLinesSent << command->text();
-                    jogCommands << command;
-                }
+                if (command->context() != jog->jogContext())
+                    return;
+                jogLinesSent << command->text();
+                QObject::connect(command.data(),
+                    &controller::command::Command::receivedResponse, jog,
+                    [this](const controller::command::TCommand &answered) {
+                        jogAnswers << answered->responseText();
+                    });
             });
         return true;
     }
 
+    // The machine is reported idle all the same.
     void usePlanner()
     {
         planner = std::make_unique<support::GrblPlanner>(&link.peer,
             QVector<double> { 5000, 5000, 5000, 3600, 0, 0 },
             [this](const Line &line) { link.peer.reply(line, "ok"); });
-        link.statusReport = [this] { return planner->statusReport(); };
     }
 
-    ~JogLink()
-    {
-        link.statusReport = nullptr;
-        link.peer.setResponder(nullptr);
-    }
-
-    // The final answers to the jog lines, in order.
-    QStringList jogAnswers() const
-    {
-        QStringList answers;
-        for (const controller::command::TCommand &command : jogCommands)
-            answers << command->responseText();
-        return answers;
-    }
+    ~JogLink() { link.peer.setResponder(nullptr); }
 
     // Sends a line after whatever the station wrote so far and waits for its
     // answer, which follows every answer the fake owed before it.
@@ -233,7 +224,7 @@ void TestJogController::linesOfOneCall()
     QStringList accepted;
     for (int i = 0; i < j.jogLinesSent.size(); ++i)
         accepted << QStringLiteral("ok");
-    QCOMPARE(j.jogAnswers(), accepted);
+    QCOMPARE(j.jogAnswers, accepted);
     QCOMPARE(j.bytesBesidePolls(), QByteArray());
 }
 
