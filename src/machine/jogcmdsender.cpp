@@ -27,7 +27,10 @@ JogCmdSender::JogCmdSender(controller::Controller *controller, IMainExecutor *ex
 // The context lives on while commands hold it.
 JogCmdSender::~JogCmdSender() { jogCancel()->forgetWriter(); }
 
-JogContext *JogCmdSender::jogCancel() const { return static_cast<JogContext *>(m_jogContext.data()); }
+JogContext *JogCmdSender::jogCancel() const
+{
+    return static_cast<JogContext *>(m_jogContext.data());
+}
 
 bool JogCmdSender::canJog() const
 {

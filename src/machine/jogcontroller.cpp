@@ -147,9 +147,9 @@ void JogController::goToZero(const AxisId &axis, bool machine)
         const int component = axis >= AxisId::A ? axis - 3 : axis;
         feed = vectorFor(axis)->configuredFeed()[component];
     }
-    const QString line = QStringLiteral("G21G90%1%2")
-                             .arg(machine ? QStringLiteral("G53") : QString(),
-                                 controller::axisIdToString(axis))
+    const QString line
+        = QStringLiteral("G21G90%1%2")
+              .arg(machine ? QStringLiteral("G53") : QString(), controller::axisIdToString(axis))
         + QLatin1Char('0');
     // A controller refuses a jog without a feed.
     if (!(feed >= 0.5)) {

@@ -104,10 +104,7 @@ double JogVector::pathRate() const
     return rate;
 }
 
-double JogVector::pieceTime() const
-{
-    return std::max(pieceSeconds, double(m_rtt) / 1000);
-}
+double JogVector::pieceTime() const { return std::max(pieceSeconds, double(m_rtt) / 1000); }
 
 double JogVector::continuousStep() const
 {

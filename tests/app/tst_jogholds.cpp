@@ -18,8 +18,8 @@
 #include <functional>
 #include <memory>
 
-using support::GrblPlanner;
 using hotkey::HotKeys;
+using support::GrblPlanner;
 
 namespace {
 
@@ -208,9 +208,8 @@ void tst_JogHolds::releaseStopsTheMachine()
     }
 
     // At rest: cancelled, nothing unanswered, nothing planned.
-    QTRY_VERIFY_WITH_TIMEOUT(m.planner->cancelCount() > 0 && !m.jog->isJogging()
-            && !m.planner->isMoving(),
-        30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m.planner->cancelCount() > 0 && !m.jog->isJogging() && !m.planner->isMoving(), 30000);
     QVERIFY(m.link.peer.waitPolls(2));
     hold.atRest = m.x();
     hold.plannedAfterLastCancel = m.planner->plannedAfterLastCancel();

@@ -69,9 +69,8 @@ struct JogLink
                 if (command->context() != jog->jogContext())
                     return;
                 jogLinesSent << command->text();
-                QObject::connect(command.data(),
-                    &controller::command::Command::receivedResponse, jog,
-                    [this](const controller::command::TCommand &answered) {
+                QObject::connect(command.data(), &controller::command::Command::receivedResponse,
+                    jog, [this](const controller::command::TCommand &answered) {
                         jogAnswers << answered->responseText();
                     });
             });

@@ -254,11 +254,10 @@ void TestMainSettings::formerZeroMovesGetAFeed_data()
     QTest::addColumn<QString>("lathe");
     // A jog without a feed is refused by the controller: the former defaults
     // give way to the present ones; lines the operator wrote stay.
-    QTest::newRow("former defaults") << QByteArray("$J=G21G90X0Y0|$J=G21G90X0Z0")
-                                     << "$J=G21G90X0Y0F3000"
-                                     << "$J=G21G90X0Z0F3000";
-    QTest::newRow("the operator's") << QByteArray("$J=G21G90X0Y0F500|G0X0Z0")
-                                    << "$J=G21G90X0Y0F500"
+    QTest::newRow("former defaults")
+        << QByteArray("$J=G21G90X0Y0|$J=G21G90X0Z0") << "$J=G21G90X0Y0F3000"
+        << "$J=G21G90X0Z0F3000";
+    QTest::newRow("the operator's") << QByteArray("$J=G21G90X0Y0F500|G0X0Z0") << "$J=G21G90X0Y0F500"
                                     << "G0X0Z0";
 }
 

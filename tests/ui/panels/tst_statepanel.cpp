@@ -330,9 +330,11 @@ private Q_SLOTS:
         const auto asBefore = qScopeGuard([this] { m_board->refuseJogsWithoutFeed = false; });
         QTest::mouseClick(x.machine.actionButton, Qt::LeftButton);
         QTest::mouseClick(x.machine.moveButton, Qt::LeftButton);
+        QCOMPARE(panelLines(), (QList<QByteArray> { "$HX", "$J=G21G90G53X0F12000" }));
+        // A jog under way holds the buttons back until it is answered.
+        QTRY_VERIFY(x.work.moveButton->isEnabled());
         QTest::mouseClick(x.work.moveButton, Qt::LeftButton);
-        QCOMPARE(panelLines(),
-            (QList<QByteArray> { "$HX", "$J=G21G90G53X0F12000", "$J=G21G90X0F12000" }));
+        QCOMPARE(panelLines(), QList<QByteArray> { "$J=G21G90X0F12000" });
         QCOMPARE(m_board->refused, QList<QByteArray>());
     }
 
