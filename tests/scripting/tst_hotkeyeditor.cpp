@@ -246,6 +246,8 @@ private Q_SLOTS:
         QTRY_COMPARE(m_board->held.size(), 1);
         QVERIFY(m_board->held.constFirst().text.contains("X-"));
         support::releaseKey(mainWindow(), Qt::Key_F9);
+        // The cancel follows the held jog line's answer.
+        m_board->releaseHeld();
         QCOMPARE(m_board->awaitRealtime(1), QByteArray("\x85"));
     }
 

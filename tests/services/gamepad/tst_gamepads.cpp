@@ -223,8 +223,10 @@ private Q_SLOTS:
         QTRY_COMPARE(jogLines("X"), 1);
         QCOMPARE(jogLines("X-"), 0);
         move(pad, "leftX", 0);
-        QCOMPARE(m_board->awaitRealtime(1), QByteArray("\x85"));
+        // The cancel follows the answer to the jog line the board holds: a
+        // line still in the controller would run after it.
         m_board->releaseHeld();
+        QCOMPARE(m_board->awaitRealtime(1), QByteArray("\x85"));
         m_board->hold = [](const QByteArray &line) { return line.startsWith("$J="); };
         sent();
 
@@ -232,6 +234,7 @@ private Q_SLOTS:
         move(pad, "leftX", 0.8);
         QTRY_COMPARE(jogLines("X"), 1);
         m_platform->unplug(1);
+        m_board->releaseHeld();
         QCOMPARE(m_board->awaitRealtime(1), QByteArray("\x85"));
     }
 
@@ -313,9 +316,9 @@ private Q_SLOTS:
         move(first, "leftX", 0.9);
         QTRY_COMPARE(jogLines("X"), 1);
         m_platform->plug(6, QStringLiteral("Another"));
-        QCOMPARE(m_board->awaitRealtime(1), QByteArray("\x85"));
         QVERIFY(!finished.isEmpty());
         m_board->releaseHeld();
+        QCOMPARE(m_board->awaitRealtime(1), QByteArray("\x85"));
         sent();
 
         QCOMPARE(manager()->gamepads().size(), 3);

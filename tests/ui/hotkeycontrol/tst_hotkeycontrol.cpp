@@ -202,7 +202,7 @@ private Q_SLOTS:
     }
 
     // A held move key starts one jog, auto-repeats and all, and its release
-    // (or any other key's) cancels it.
+    // (or any other key's) cancels it once its jog line is answered.
     void heldMoveKey()
     {
         QFETCH(QString, key);
@@ -227,8 +227,12 @@ private Q_SLOTS:
         expected << "key up"
                  << "finished(false)";
         QCOMPARE(seen.take(), expected);
-        QCOMPARE(m_board->awaitRealtime(cancel.size()), cancel);
+        // The cancel waits for the answer to the jog line the board holds: a
+        // line still in the controller would run after it.
+        QVERIFY(m_board->waitReports(2));
+        QCOMPARE(m_board->takeRealtime(), QByteArray());
         m_board->releaseHeld();
+        QCOMPARE(m_board->awaitRealtime(cancel.size()), cancel);
         QCOMPARE(jogLinesTowardXMinus(), 1);
         // Whatever the release wrote is in before the marker.
         m_board->linesUntilMarker();
