@@ -12,6 +12,10 @@ JogContext::JogContext(WriteCancel writeCancel)
 
 void JogContext::cancel(bool waitForAnswers)
 {
+    // Nothing went out since the last cancel was written: the lines it
+    // waits for are cancelled again as they are answered.
+    if (m_cancelWritten)
+        return;
     m_cancelled = m_unanswered;
     m_pending = waitForAnswers && !m_cancelled.isEmpty();
     if (!m_pending)
@@ -21,6 +25,7 @@ void JogContext::cancel(bool waitForAnswers)
 void JogContext::onCommandSent(const QSharedPointer<Command> &command)
 {
     m_unanswered.insert(command.data());
+    m_cancelWritten = false;
 }
 
 void JogContext::onCommandAnswered(const QSharedPointer<Command> &command)
@@ -59,6 +64,8 @@ void JogContext::settle(const Command *command, bool answered)
 
 void JogContext::write()
 {
-    if (m_writeCancel)
-        m_writeCancel();
+    if (!m_writeCancel)
+        return;
+    m_writeCancel();
+    m_cancelWritten = true;
 }

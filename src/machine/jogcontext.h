@@ -46,4 +46,6 @@ private:
     // The unanswered lines the last cancel has to outlast.
     QSet<const controller::command::Command *> m_cancelled;
     bool m_pending = false;
+    // The last thing done was writing the cancel.
+    bool m_cancelWritten = false;
 };

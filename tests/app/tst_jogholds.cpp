@@ -222,14 +222,13 @@ void tst_JogHolds::releaseStopsTheMachine()
 
     QCOMPARE(hold.plannedAfterLastCancel, 0);
     QCOMPARE(hold.waitedForRoom, 0);
-    // At most one piece, and never more than 0.1 s of travel.
+    // At most one piece, and never more than 0.1 s of travel. (How long a
+    // piece is, which a slow reply may stretch, is the jog controller's test.)
     const double tenth = machineRates[0] / 60 * 0.1;
     QVERIFY2(overrun <= std::min(hold.longestPiece, tenth),
         qPrintable(QStringLiteral("%1 mm after the release").arg(overrun)));
-    // Rates not read size the pieces until the machine reports its own.
+    // Rates not read may fill the planner more until the machine reports.
     if (ratesKnown) {
-        QVERIFY2(hold.longestPiece <= tenth,
-            qPrintable(QStringLiteral("pieces of %1 mm").arg(hold.longestPiece)));
         QVERIFY2(m.planner->mostPlanned() <= JogVector::piecesAhead + 1,
             qPrintable(QStringLiteral("%1 planned at once").arg(m.planner->mostPlanned())));
     }
