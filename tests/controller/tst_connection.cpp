@@ -175,6 +175,7 @@ private Q_SLOTS:
     void serialStreamsThroughSlowPeer();
     void closeLetsWrittenBytesLeave_data();
     void closeLetsWrittenBytesLeave();
+    void closeWithUnreadRepliesLetsWrittenBytesLeave();
 };
 
 void TestConnection::settingsText_data()
@@ -609,6 +610,34 @@ void TestConnection::closeLetsWrittenBytesLeave()
     connection.write(bytes);
     connection.close();
     QVERIFY(closed.wait(15000));
+    QTRY_COMPARE(peer.received().size(), bytes.size());
+    QVERIFY(peer.received() == bytes);
+}
+
+// Replies still unread at the close (a burst of them waiting for their turns)
+// and a slow peer: the socket, reset instead of closed, dropped the bytes the
+// system still held to send, the stop byte with them.
+void TestConnection::closeWithUnreadRepliesLetsWrittenBytesLeave()
+{
+    support::FakeController peer;
+    peer.setAutoOk(false);
+    Connection connection;
+    useTcp(connection, peer.listenTcp());
+    QTRY_VERIFY(connection.isOpen());
+    QSignalSpy lines(&connection, &Connection::onLine);
+    QByteArray replies;
+    for (int i = 0; i < 64 * 1024; ++i)
+        replies += "ok\r\n";
+    peer.sendRaw(replies);
+    QVERIFY(lines.wait());
+    peer.setReadLimit(16 * 1024, 2);
+    QSignalSpy closed(&connection, &Connection::closed);
+
+    const QByteArray bytes = mixedLines(256 * 1024) + "!\x19";
+    connection.write(bytes);
+    connection.close();
+    QVERIFY(closed.wait(15000));
+    QVERIFY(lines.count() < 64 * 1024);
     QTRY_COMPARE(peer.received().size(), bytes.size());
     QVERIFY(peer.received() == bytes);
 }

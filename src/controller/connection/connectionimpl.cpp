@@ -41,9 +41,16 @@ ConnectionImpl::ConnectionImpl(Connection *owner)
     m_writeBuffer.reserve(writeBufferReserve);
     m_drainTimeout.setSingleShot(true);
     connect(&m_drainTimeout, &QTimer::timeout, this, [this] {
-        qWarning().noquote().nospace() << "[ctrl] " << name() << ": closed with "
-                                       << m_writeBuffer.size() << " bytes not written";
+        qWarning().noquote().nospace()
+            << "[ctrl] " << name() << ": closed with " << m_writeBuffer.size() + bytesHeldBelow()
+            << " bytes not written";
         finishClose();
+    });
+    m_drainPoll.setSingleShot(true);
+    m_drainPoll.setInterval(drainPollMs);
+    connect(&m_drainPoll, &QTimer::timeout, this, [this] {
+        if (m_state == State::Closing && m_handedOver == 0)
+            finishWhenDrained();
     });
     setDevice(new QBuffer());
 }
@@ -127,8 +134,19 @@ void ConnectionImpl::closeStep()
     // What was written before the close, a stop byte among it, leaves first.
     handOver();
     // A device that took nothing (a link already broken) reports nothing.
-    if (open && m_handedOver > 0) {
+    if (open && (m_handedOver > 0 || bytesHeldBelow() > 0)) {
         m_drainTimeout.start(closeDrainTimeoutMs);
+        if (m_handedOver == 0)
+            m_drainPoll.start();
+        return;
+    }
+    finishClose();
+}
+
+void ConnectionImpl::finishWhenDrained()
+{
+    if (bytesHeldBelow() > 0) {
+        m_drainPoll.start();
         return;
     }
     finishClose();
@@ -137,6 +155,8 @@ void ConnectionImpl::closeStep()
 void ConnectionImpl::finishClose()
 {
     m_drainTimeout.stop();
+    m_drainPoll.stop();
+    dropUnreadInput();
     m_device->close();
     // Never sent to a later link: stale lines could move the machine there.
     m_writeBuffer.truncate(0);
@@ -195,7 +215,7 @@ void ConnectionImpl::onBytesWritten(qint64 count)
     // in order, without waiting for a turn of its own.
     handOver();
     if (m_state == State::Closing && m_handedOver == 0)
-        finishClose();
+        finishWhenDrained();
 }
 
 void ConnectionImpl::onReadyRead()

@@ -31,6 +31,8 @@ public:
     static constexpr int readChunkSize = 16 * 1024;
     // How long a close waits for the bytes written before it to leave.
     static constexpr int closeDrainTimeoutMs = 2000;
+    // How often a close looks again whether the system has sent them.
+    static constexpr int drainPollMs = 5;
 
     explicit ConnectionImpl(Connection *owner);
     ~ConnectionImpl() override;
@@ -38,8 +40,10 @@ public:
     virtual QString name() const;
 
     void open();
-    // On a later turn, once the bytes written before it have left (or the
-    // drain timed out): a serial port drops what it holds when it closes.
+    // On a later turn, once the bytes written before it have left the device
+    // and the system (or the drain timed out): a serial port drops what it
+    // holds when it closes, and a socket closed with unread input is reset,
+    // dropping what the system still holds to send.
     void close();
     void write(const char *data, int size);
 
@@ -59,6 +63,13 @@ protected:
     // buffering, and returns how many it took; 0 leaves them all to the device.
     // Called only while the device holds nothing unsent, so order is kept.
     virtual qint64 sendDirectly(const char *data, qint64 size);
+    // Bytes the system took and still holds to send (a socket's unsent and
+    // unacknowledged ones); a close waits for them.
+    virtual qint64 bytesHeldBelow() const { return 0; }
+    // Takes what the system received and nobody read, right before the
+    // device closes: a socket closed with unread input is reset instead of
+    // closed, and its peer may drop what it has not yet read.
+    virtual void dropUnreadInput() { }
 
     QIODevice *device() const { return m_device; }
     Connection *owner() const { return m_owner; }
@@ -70,6 +81,7 @@ private:
     void setState(State state);
     void openStep();
     void closeStep();
+    void finishWhenDrained();
     void finishClose();
     void flush();
     void flushStep();
@@ -105,6 +117,7 @@ private:
     bool m_flushPending = false;
     bool m_wasOpen = false;
     QTimer m_drainTimeout;
+    QTimer m_drainPoll;
     QIODevice *m_device = nullptr;
 };
 

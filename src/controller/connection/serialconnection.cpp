@@ -5,6 +5,8 @@
 #include <QSerialPort>
 #include <QSerialPortInfo>
 
+#include <sys/ioctl.h>
+
 namespace controller::connection {
 
 SerialConnection::SerialConnection(Connection *owner)
@@ -44,6 +46,17 @@ void SerialConnection::doOpen()
         return;
     if (m_port->open(QIODevice::ReadWrite))
         deviceOpened();
+}
+
+qint64 SerialConnection::bytesHeldBelow() const
+{
+    // The port's old settings come back as it closes, its speed among them:
+    // bytes still queued then would leave garbled.
+    int count = 0;
+    const int port = int(m_port->handle());
+    if (port < 0 || ::ioctl(port, TIOCOUTQ, &count) != 0)
+        return 0;
+    return count;
 }
 
 } // namespace controller::connection

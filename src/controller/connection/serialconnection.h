@@ -20,6 +20,7 @@ public:
 
 protected:
     void doOpen() override;
+    qint64 bytesHeldBelow() const override;
 
 private:
     QSerialPort *m_port;

@@ -4,6 +4,8 @@
 
 #include <QTcpSocket>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace controller::connection {
@@ -11,6 +13,8 @@ namespace controller::connection {
 namespace {
 
 constexpr qint64 socketReadBufferSize = 4 * ConnectionImpl::readChunkSize;
+// Reads of unread input dropped at a close, 4 KiB each.
+constexpr int maxDroppedReads = 256;
 
 } // namespace
 
@@ -50,6 +54,31 @@ qint64 TCPConnection::sendDirectly(const char *data, qint64 size)
     const ssize_t sent = ::send(
         int(m_socket->socketDescriptor()), data, size_t(size), MSG_DONTWAIT | MSG_NOSIGNAL);
     return sent > 0 ? qint64(sent) : 0;
+}
+
+qint64 TCPConnection::bytesHeldBelow() const
+{
+    // Sent but not acknowledged counts too: until the peer has them, a reset
+    // of the socket would drop them.
+    int count = 0;
+    const qintptr socket = m_socket->socketDescriptor();
+    if (socket < 0 || ::ioctl(int(socket), SIOCOUTQ, &count) != 0)
+        return 0;
+    return count;
+}
+
+void TCPConnection::dropUnreadInput()
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_socket->readAll();
+    const qintptr socket = m_socket->socketDescriptor();
+    // Bounded: a peer that keeps sending cannot hold the close up.
+    char sink[4096];
+    for (int round = 0; round < maxDroppedReads; ++round) {
+        if (::recv(int(socket), sink, sizeof sink, MSG_DONTWAIT) <= 0)
+            return;
+    }
 }
 
 } // namespace controller::connection

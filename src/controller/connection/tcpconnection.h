@@ -18,6 +18,8 @@ public:
 protected:
     void doOpen() override;
     qint64 sendDirectly(const char *data, qint64 size) override;
+    qint64 bytesHeldBelow() const override;
+    void dropUnreadInput() override;
 
 private:
     QTcpSocket *m_socket;
