@@ -76,8 +76,9 @@ public:
     virtual void startOrContinue() = 0;
     // The stop of the station's exit: nothing more goes to the controller,
     // what runs (job or macro) ends without its restore commands, and a
-    // running machine is stopped (feed hold, the stop delay, the stop byte);
-    // then stopped runs, at once when nothing ran.
+    // machine that runs a job, moves or has its tool working is stopped (the
+    // jog cancel for a jog, else the feed hold; the stop delay; the stop
+    // byte); then stopped runs, at once when there was nothing to stop.
     virtual void stopForExit(const std::function<void()> &stopped) = 0;
     virtual MainExecutorEvents *events() = 0;
 };

@@ -8,7 +8,9 @@
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programexecutioncontext.h"
 #include "gcode/programs/programwithdata.h"
+#include "machine/ijogcontroller.h"
 #include "scripting/macromanager.h"
+#include "services/icontrolfunctions.h"
 #include "settings/database/toolradiusprovider.h"
 #include "settings/records/macroaction.h"
 #include "tasks/macroprogram.h"
@@ -159,6 +161,16 @@ void MainExecutor::stopForExit(const std::function<void()> &stopped)
     auto *queue = cnc ? dynamic_cast<controller::SendQueue *>(cnc->sendQueue.object()) : nullptr;
     const bool running = isExecuting() || isStarting();
     controller::connection::Connection *link = cnc ? cnc->connection.object() : nullptr;
+    // Read before the queue is cleared, which takes the jog lines and the
+    // moves in flight with it. A machine that the pendant or the mobile app
+    // drives is theirs to stop.
+    const IControlFunctions *control = controlFunctions();
+    IJogController *jog = control ? control->jogController() : nullptr;
+    const controller::CncStatus *status = statusOf(cnc);
+    const bool inControl = cnc && cnc->isOnlineWithoutMpg();
+    const bool jogging
+        = inControl && !running && jog && (jog->isJogging() || (status && status->isJog()));
+    const bool busy = inControl && (jogging || controller::isMachineBusy(cnc));
     // First of all: no line of the job may follow the stop. Once the link is
     // closed its own hold keeps the queue until a new link opens; a closed
     // one holds it already.
@@ -175,12 +187,18 @@ void MainExecutor::stopForExit(const std::function<void()> &stopped)
                  << "The station leaves: the run ends";
         m_current->abort(true);
     }
-    if (!running) {
+    if (!running && !busy) {
         stopped();
         return;
     }
+    if (!running)
+        qDebug() << "[ev_exec]"
+                 << "The station leaves while the machine moves or its tool works: it is stopped";
+    std::function<void()> cancelJog;
+    if (jogging)
+        cancelJog = [jog] { jog->stop(); };
     controller::stopMachine(
-        cnc, this, [] { return true; }, stopped);
+        cnc, this, [] { return true; }, stopped, cancelJog);
 }
 
 void MainExecutor::pauseOrResume()

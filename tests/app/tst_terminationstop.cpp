@@ -1,14 +1,18 @@
 #include "app/application.h"
 #include "app/managers.h"
 #include "app/terminationsignals.h"
+#include "controller/axisid.h"
 #include "controller/config/config.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
 #include "controller/executors/machinestop.h"
+#include "controller/status/cncstatus.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programwithdata.h"
+#include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
+#include "services/icontrolfunctions.h"
 #include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
 #include "support/stoponthewire.h"
@@ -24,24 +28,59 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
 namespace {
 
 // The environment that makes this program the child: the link ("tcp:PORT"
-// or "serial:PATH") and the job's file.
+// or "serial:PATH"), the job's file and what it does once the session stands
+// (workJob, workJog, workMoveTo, or nothing: the board reports the spindle on).
 const char *const childLinkVariable = "CNC_TERMINATION_CHILD_LINK";
 const char *const childJobVariable = "CNC_TERMINATION_CHILD_JOB";
+const char *const childWorkVariable = "CNC_TERMINATION_CHILD_WORK";
+const QString workJob = QStringLiteral("job");
+const QString workJog = QStringLiteral("jog");
+const QString workMoveTo = QStringLiteral("move-to");
+const QString workSpindle = QStringLiteral("spindle");
+const QByteArray moveTo = "G0X50";
 
 // The board's settings: no rates or accelerations, so the stop delay is the
 // station's own default.
 const QList<QByteArray> boardSettings { "$30=24000", "$31=0", "$32=0", "$130=300.000",
     "$131=300.000", "$132=100.000" };
 
+int jogLines(const support::FakeController &peer)
+{
+    const QList<QByteArray> texts = peer.lineTexts();
+    return int(std::count_if(
+        texts.begin(), texts.end(), [](const QByteArray &text) { return text.startsWith("$J="); }));
+}
+
+// The job: its first line edited, then started.
+void startEditedJob(frmMain *window, const QString &job)
+{
+    window->taskListHolder()->create(QString());
+    window->taskListHolder()->taskList()->addTasks({ job }, false);
+    ProgramData *text = nullptr;
+    const bool loaded = QTest::qWaitFor(
+        [&] {
+            ProgramWithData *program = window->activeProgramHolder()->activeProgram();
+            text = program ? dynamic_cast<ProgramData *>(program->data()) : nullptr;
+            return text && text->lineCount() > 100;
+        },
+        30000);
+    if (!loaded)
+        return;
+    text->setLine(0, QStringLiteral("G1 X7 F1000"));
+    window->mainExecutor()->start();
+}
+
 // The child: the real application with its termination signals, as main has
-// them, connected to the parent's board. Once the session stands it edits
-// the job's first line and starts the job, then runs until it is ended.
+// them, connected to the parent's board. Once the session stands it does its
+// work (a job with an edited first line, a continuous jog or a move-to), then
+// runs until it is ended.
 int runChild(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -54,6 +93,7 @@ int runChild(int argc, char *argv[])
         return 1;
     const QString link = QString::fromLocal8Bit(qgetenv(childLinkVariable));
     const QString job = QString::fromLocal8Bit(qgetenv(childJobVariable));
+    const QString work = QString::fromLocal8Bit(qgetenv(childWorkVariable));
     MainSettings *settings = application->mainSettings();
     settings->autoLine.setValue(false);
     if (link.startsWith(QLatin1String("serial:"))) {
@@ -65,24 +105,20 @@ int runChild(int argc, char *argv[])
         settings->connProtocol.setValue(MainSettings::TCP);
     }
     // After the posted initialisation: the controller and the window exist.
-    QTimer::singleShot(0, application.get(), [job] {
+    QTimer::singleShot(0, application.get(), [job, work] {
         QObject::connect(Managers::controller(), &controller::Controller::newSession,
-            Application::instance(), [job] {
+            Application::instance(), [job, work] {
                 frmMain *window = Application::instance()->mainWindow();
-                window->taskListHolder()->create(QString());
-                window->taskListHolder()->taskList()->addTasks({ job }, false);
-                ProgramData *text = nullptr;
-                const bool loaded = QTest::qWaitFor(
-                    [&] {
-                        ProgramWithData *program = window->activeProgramHolder()->activeProgram();
-                        text = program ? dynamic_cast<ProgramData *>(program->data()) : nullptr;
-                        return text && text->lineCount() > 100;
-                    },
-                    30000);
-                if (!loaded)
+                if (work == workJob) {
+                    startEditedJob(window, job);
                     return;
-                text->setLine(0, QStringLiteral("G1 X7 F1000"));
-                window->mainExecutor()->start();
+                }
+                if (!QTest::qWaitFor([] { return Managers::cncStatus()->isIdle(); }, 30000))
+                    return;
+                if (work == workJog)
+                    Managers::jogController()->continuousJogStart(controller::AxisId::X, 1000);
+                else if (work == workMoveTo)
+                    Managers::controlFunctions()->moveTo(QString::fromLatin1(moveTo));
             });
     });
     int exitCode = 0;
@@ -96,29 +132,48 @@ int runChild(int argc, char *argv[])
 
 } // namespace
 
-// SIGTERM to the running application during a streamed job, over TCP and
-// over a pseudo-terminal: the machine stops as the window's own Quit stops
-// it, nothing is asked, and unsaved edits stay beside their file.
+// SIGTERM or SIGINT to the running application, during a streamed job (over
+// TCP and over a pseudo-terminal) or with no job while the machine moves or
+// its spindle turns: the machine stops as the window's own Quit stops it, the
+// link closes after the stop, nothing is asked, and unsaved edits stay beside
+// their file.
 class tst_TerminationStop : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void terminationStopsTheJob_data()
+    void terminationStopsTheMachine_data()
     {
+        QTest::addColumn<QString>("work");
         QTest::addColumn<bool>("serial");
-        QTest::newRow("tcp") << false;
-        QTest::newRow("serial") << true;
+        QTest::addColumn<int>("signal");
+        // The byte that halts the motion before the stop byte.
+        QTest::addColumn<char>("halt");
+        const char hold = support::StopOnTheWire::feedHold;
+        QTest::newRow("job, tcp") << workJob << false << SIGTERM << hold;
+        QTest::newRow("job, serial") << workJob << true << SIGTERM << hold;
+        QTest::newRow("spindle on") << workSpindle << false << SIGTERM << hold;
+        QTest::newRow("spindle on, SIGINT") << workSpindle << false << SIGINT << hold;
+        QTest::newRow("continuous jog")
+            << workJog << false << SIGTERM << support::StopOnTheWire::jogCancel;
+        QTest::newRow("move-to running") << workMoveTo << false << SIGTERM << hold;
     }
 
-    void terminationStopsTheJob()
+    void terminationStopsTheMachine()
     {
+        QFETCH(QString, work);
         QFETCH(bool, serial);
+        QFETCH(int, signal);
+        QFETCH(char, halt);
         NodeTestBoard board;
         board.setSettings(boardSettings);
         support::FakeController &peer = board.peer;
-        // Answered slowly enough that the job still streams as it ends.
-        peer.setReplyDelay(2);
+        board.answerMoves(moveTo);
+        if (work == workSpindle)
+            board.fields = "|Ov:100,100,100|A:S";
+        // Answered slowly enough that the job still streams as it ends, and
+        // that a continuous jog's pieces do not race.
+        peer.setReplyDelay(work == workJog ? 20 : 2);
         const QString link = serial ? QStringLiteral("serial:") + peer.openPty()
                                     : QStringLiteral("tcp:%1").arg(peer.listenTcp(32768, 60999));
         QTemporaryDir folder;
@@ -132,17 +187,27 @@ private Q_SLOTS:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(childLinkVariable), link);
         env.insert(QString::fromLatin1(childJobVariable), job);
+        env.insert(QString::fromLatin1(childWorkVariable), work);
         env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
         child.setProcessEnvironment(env);
         child.setProgram(QCoreApplication::applicationFilePath());
         child.start();
         QVERIFY(child.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20, 60000);
+        if (work == workJob)
+            QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20, 60000);
+        else if (work == workJog)
+            QTRY_VERIFY_WITH_TIMEOUT(jogLines(peer) > 3, 60000);
+        else if (work == workMoveTo)
+            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains(moveTo), 60000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("$$"), 60000);
+        // A few reports for the station to read: the spindle's among them.
+        QVERIFY(peer.waitPolls(3));
 
-        support::StopOnTheWire wire(peer);
+        support::StopOnTheWire wire(peer, halt);
         // The board reads on while the child stops: no blocking wait here.
         QSignalSpy finished(&child, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
-        ::kill(pid_t(child.processId()), SIGTERM);
+        ::kill(pid_t(child.processId()), signal);
         QVERIFY(finished.wait(60000));
         const QByteArray errors = child.readAllStandardError();
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
@@ -155,6 +220,10 @@ private Q_SLOTS:
         const controller::config::Config settings(lines);
         const QString problem = wire.problem(controller::stopDelayMs(&settings));
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        if (!serial)
+            QTRY_VERIFY(!peer.isConnected());
+        if (work != workJob)
+            return;
 
         // The edit is kept beside the file, and the log says where.
         QFile aside(job + QStringLiteral(".unsaved"));

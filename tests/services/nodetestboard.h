@@ -48,6 +48,22 @@ struct NodeTestBoard
         script.answers.insert("$$", lines);
     }
 
+    // Answers as a controller that moves: once answered, the line move makes
+    // the reports say Run, a jog line Jog; a line equal to held goes
+    // unanswered, in flight.
+    void answerMoves(const QByteArray &move, const QByteArray &held = QByteArray())
+    {
+        peer.setResponder([this, move, held](const support::FakeController::Line &line) {
+            if (script.answer(peer, line) || (!held.isEmpty() && line.text == held))
+                return;
+            if (line.text == move)
+                state = "Run";
+            else if (line.text.startsWith("$J="))
+                state = "Jog";
+            peer.reply(line, "ok");
+        });
+    }
+
     // Points the station at this board and waits for the session. Unless
     // asked for, the window's periodic parser-state reads stop for good.
     bool connect(bool parserStateReads = false)

@@ -4,12 +4,13 @@
 
 namespace support {
 
-StopOnTheWire::StopOnTheWire(FakeController &peer)
+StopOnTheWire::StopOnTheWire(FakeController &peer, char halt)
     : m_peer(peer)
+    , m_halt(halt)
 {
     m_clock.start();
     connect(&peer, &FakeController::realtimeReceived, this, [this](char byte) {
-        if (byte == '!' && m_heldAt < 0)
+        if (byte == m_halt && m_heldAt < 0)
             m_heldAt = m_clock.elapsed();
         if (byte == '\x19' && m_stoppedAt < 0)
             m_stoppedAt = m_clock.elapsed();
@@ -24,18 +25,27 @@ bool StopOnTheWire::waitForStop()
 QString StopOnTheWire::problem(int stopDelayMs) const
 {
     const QByteArray received = m_peer.received();
-    const int hold = received.indexOf('!');
+    const auto name = [](char byte) {
+        return byte == feedHold ? QStringLiteral("feed hold") : QStringLiteral("jog cancel");
+    };
+    const QString haltName = name(m_halt);
+    const char other = m_halt == feedHold ? jogCancel : feedHold;
+    if (received.contains(other))
+        return QStringLiteral("a %1 came as well").arg(name(other));
+    const int hold = received.indexOf(m_halt);
     if (hold < 0)
-        return QStringLiteral("no feed hold");
+        return QStringLiteral("no ") + haltName;
     QByteArray after = received.mid(hold + 1);
     after.replace('?', QByteArray());
     if (after != QByteArray("\x19"))
-        return QStringLiteral("after the feed hold came: ") + QString::fromLatin1(after.toHex(' '));
+        return QStringLiteral("after the %1 came: ").arg(haltName)
+            + QString::fromLatin1(after.toHex(' '));
     // Read by the board a little after it was written, at either end: a
     // quarter of the delay is left for that.
     if (m_stoppedAt - m_heldAt < stopDelayMs * 3 / 4)
-        return QStringLiteral("the stop byte came %1 ms after the feed hold, the delay is %2 ms")
+        return QStringLiteral("the stop byte came %1 ms after the %2, the delay is %3 ms")
             .arg(m_stoppedAt - m_heldAt)
+            .arg(haltName)
             .arg(stopDelayMs);
     return QString();
 }

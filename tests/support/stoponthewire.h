@@ -8,22 +8,28 @@
 
 namespace support {
 
-// A stop as the board read it: when the feed hold ('!') and the stop byte
-// (0x19) came, and what came between and after. Made before the stop.
+// A stop as the board read it: when the byte that halts the motion (the
+// feed hold '!', or the jog cancel 0x85 for a jog) and the stop byte (0x19)
+// came, and what came between and after. Made before the stop.
 class StopOnTheWire : public QObject
 {
 public:
-    explicit StopOnTheWire(FakeController &peer);
+    static constexpr char feedHold = '!';
+    static constexpr char jogCancel = char(0x85);
+
+    explicit StopOnTheWire(FakeController &peer, char halt = feedHold);
 
     // Waits until the stop byte is in; false when it does not come.
     bool waitForStop();
-    // Empty when only status polls followed the feed hold up to the stop
-    // byte and nothing came after it, and the stop byte came no sooner than
-    // about the stop delay after the feed hold; otherwise what went wrong.
+    // Empty when only status polls followed the halt byte up to the stop
+    // byte and nothing came after it, the other halt byte never came, and
+    // the stop byte came no sooner than about the stop delay after the halt
+    // byte; otherwise what went wrong.
     QString problem(int stopDelayMs) const;
 
 private:
     FakeController &m_peer;
+    const char m_halt;
     QElapsedTimer m_clock;
     qint64 m_heldAt = -1;
     qint64 m_stoppedAt = -1;

@@ -3,6 +3,7 @@
 #include "controller/config/config.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
+#include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "util/postable.h"
 
@@ -19,6 +20,16 @@ constexpr char feedHoldByte = '!';
 constexpr char stopByte = '\x19';
 constexpr int defaultStopDelayMs = 1000;
 
+// Of the station's own "$" lines only a jog and a homing cycle move the
+// machine; the others ask or set something.
+bool mayAct(const QString &line)
+{
+    if (line.startsWith(QLatin1String("$J=")) || line.startsWith(QLatin1String("$H")))
+        return true;
+    // "[CTRL+X]" stands for the reset byte, which stops rather than moves.
+    return !line.startsWith(QLatin1Char('$')) && !line.startsWith(QLatin1Char('['));
+}
+
 } // namespace
 
 int stopDelayMs(const config::Config *config)
@@ -34,8 +45,26 @@ int stopDelayMs(const config::Config *config)
     }
 }
 
+bool isMachineBusy(const Controller *controller)
+{
+    const CncStatus *status = controller ? controller->status.object() : nullptr;
+    if (!status)
+        return false;
+    if (status->isRun() || status->isJog() || status->isHome() || status->isHold()
+        || status->isToolWorking() || status->isFlood() || status->isMist())
+        return true;
+    const auto *queue = dynamic_cast<const SendQueue *>(controller->sendQueue.object());
+    if (!queue)
+        return false;
+    for (const command::TCommand &command : queue->sentCommands()) {
+        if (mayAct(command->text()))
+            return true;
+    }
+    return false;
+}
+
 void stopMachine(Controller *controller, QObject *context, std::function<bool()> wanted,
-    std::function<void()> stopped)
+    std::function<void()> stopped, const std::function<void()> &cancelJog)
 {
     connection::Connection *link = controller ? controller->connection.object() : nullptr;
     const CncStatus *status = controller ? controller->status.object() : nullptr;
@@ -45,7 +74,10 @@ void stopMachine(Controller *controller, QObject *context, std::function<bool()>
         return;
     }
     int waitMs = 0;
-    if (!status->isHold0()) {
+    if (cancelJog) {
+        cancelJog();
+        waitMs = stopDelayMs(controller->config.object());
+    } else if (!status->isHold0()) {
         link->writeByte(feedHoldByte);
         waitMs = stopDelayMs(controller->config.object());
     }

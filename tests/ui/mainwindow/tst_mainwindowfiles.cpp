@@ -1,8 +1,10 @@
 #include "app/application.h"
 #include "app/managers.h"
+#include "controller/axisid.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/executors/machinestop.h"
+#include "controller/status/cncstatus.h"
 #include "gcode/programdata.h"
 #include "gcode/programline.h"
 #include "gcode/programs/activeprogramholder.h"
@@ -11,8 +13,10 @@
 #include "machine/buildinfo.h"
 #include "machine/heightmapdata.h"
 #include "machine/heightmapprobeprogram.h"
+#include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
 #include "scripting/macromanager.h"
+#include "services/icontrolfunctions.h"
 #include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
 #include "settings/records/macroaction.h"
@@ -255,6 +259,8 @@ private Q_SLOTS:
         if (m_board) {
             IMainExecutor *executor = window()->mainExecutor();
             releaseHeld();
+            // A continuous jog left held would swallow the next one's start.
+            Managers::jogController()->continuousJogStop(controller::AxisId::X, 1000);
             QTRY_VERIFY_WITH_TIMEOUT(!executor->isExecuting(), 15000);
             NodeTestBoard::disconnectAll();
             QTRY_VERIFY(!Managers::controller()->session());
@@ -992,6 +998,91 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!m_board->peer.isConnected());
         QCOMPARE(withoutPolls(m_board->peer.realtimeBytes()), QByteArray("!\x19"));
+    }
+
+    void exitStopsAMachineThatMovesWithoutAJob_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::addColumn<QString>("work");
+        // The byte that halts the motion before the stop byte; 0: no stop.
+        QTest::addColumn<char>("halt");
+        const char hold = support::StopOnTheWire::feedHold;
+        const char cancel = support::StopOnTheWire::jogCancel;
+        QTest::newRow("window closed, spindle on") << false << "spindle" << hold;
+        QTest::newRow("quit, spindle on") << true << "spindle" << hold;
+        QTest::newRow("window closed, coolant on") << false << "coolant" << hold;
+        QTest::newRow("window closed, continuous jog") << false << "jog" << cancel;
+        QTest::newRow("quit, continuous jog") << true << "jog" << cancel;
+        QTest::newRow("window closed, move-to unanswered") << false << "move-to" << hold;
+        QTest::newRow("quit, move-to running") << true << "move-to running" << hold;
+        QTest::newRow("window closed, homing") << false << "homing" << hold;
+        QTest::newRow("window closed, idle") << false << "idle" << '\0';
+        QTest::newRow("quit, idle") << true << "idle" << '\0';
+    }
+
+    // With no job running, leaving stops a machine that moves or whose tool
+    // works all the same, the station's own jog and moves included: the jog
+    // cancel for a jog, else the feed hold; the stop byte after the stop
+    // delay; nothing after it; then the link closes. An idle machine is left
+    // alone.
+    void exitStopsAMachineThatMovesWithoutAJob()
+    {
+        QFETCH(bool, quit);
+        QFETCH(QString, work);
+        QFETCH(char, halt);
+        connectBoard("4");
+        if (QTest::currentTestFailed())
+            return;
+        NodeTestBoard &board = *m_board;
+        support::FakeController &peer = board.peer;
+        const QByteArray moveTo = "G0X50";
+        // The unanswered move-to is still in flight when the station leaves.
+        board.answerMoves(moveTo, work == QLatin1String("move-to") ? moveTo : QByteArray());
+        const controller::CncStatus *status = Managers::cncStatus();
+        if (work == QLatin1String("spindle") || work == QLatin1String("coolant")) {
+            board.fields
+                = work == QLatin1String("spindle") ? "|Ov:100,100,100|A:S" : "|Ov:100,100,100|A:F";
+            QTRY_VERIFY(status->isToolWorking() || status->isFlood());
+        } else if (work == QLatin1String("homing")) {
+            board.state = "Home";
+            QTRY_VERIFY(status->isHome());
+        } else if (work == QLatin1String("jog")) {
+            // Each piece answered a little later, so the chain does not race.
+            peer.setReplyDelay(20);
+            Managers::jogController()->continuousJogStart(controller::AxisId::X, 1000);
+            QTRY_VERIFY(status->isJog());
+            QTRY_VERIFY(peer.lines().size() >= 3);
+        } else if (work.startsWith(QLatin1String("move-to"))) {
+            Managers::controlFunctions()->moveTo(QString::fromLatin1(moveTo));
+            QTRY_VERIFY(peer.lineTexts().contains(moveTo));
+            if (work != QLatin1String("move-to"))
+                QTRY_VERIFY(status->isRun());
+        }
+        QVERIFY(!window()->mainExecutor()->isExecuting());
+
+        support::StopOnTheWire wire(peer, halt ? halt : support::StopOnTheWire::feedHold);
+        ModalAnswers answers({ press(QMessageBox::No) });
+        if (quit)
+            action("actFileExit")->trigger();
+        else
+            QVERIFY(window()->close());
+        QVERIFY(!window()->isVisible());
+        QVERIFY(!Managers::controller()->connection->isOpen());
+        QTRY_VERIFY(!peer.isConnected());
+        if (halt) {
+            QVERIFY(wire.waitForStop());
+            const QString problem = wire.problem(controller::stopDelayMs(Managers::config()));
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            QCOMPARE(withoutPolls(peer.realtimeBytes()), QByteArray(1, halt) + '\x19');
+        } else {
+            QCOMPARE(withoutPolls(peer.realtimeBytes()), QByteArray());
+        }
+
+        // Back for the next case.
+        window()->show();
+        NodeTestBoard::disconnectAll();
+        QTRY_VERIFY(Managers::controller()->connection->settings()->toString().contains(
+            QLatin1String("/nonexistent/tty")));
     }
 
 private:
