@@ -324,9 +324,13 @@ void Application::initController()
     connect(settings->connProtocol.events(), &AttrEvents::changed, cnc, reconnect);
     applyConnection();
 
-    connect(settings->queryStateTime.events(), &AttrEvents::changed, cnc,
-        [cnc, settings] { cnc->setStatusPollInterval(settings->queryStateTime.value()); });
-    cnc->setStatusPollInterval(settings->queryStateTime.value());
+    // Bounded here too: a period of 0 would poll thousands of times a second.
+    const auto applyStatusPeriod = [cnc, settings] {
+        cnc->setStatusPollInterval(
+            MainSettings::statusPeriodWithinBounds(settings->queryStateTime.value()));
+    };
+    connect(settings->queryStateTime.events(), &AttrEvents::changed, cnc, applyStatusPeriod);
+    applyStatusPeriod();
 
     const auto axes = [this] { applyAxes(); };
     connect(settings->machineType.events(), &AttrEvents::changed, cnc, axes);

@@ -4,15 +4,34 @@
 #include "util/applicationdirectory.h"
 #include "windowgeometrysource.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QVector3D>
 
+#include <algorithm>
 #include <utility>
 
 // The member's name is its key.
 #define CNC_BIND(storage, member) member.bind(storage, QStringLiteral(#member))
 
-MainSettings::MainSettings() = default;
+MainSettings::MainSettings()
+{
+    // Before any load: a value from the file passes here too.
+    connect(queryStateTime.events(), &AttrEvents::changed, this, [this] {
+        const int stored = queryStateTime.value();
+        const int bounded = statusPeriodWithinBounds(stored);
+        if (bounded == stored)
+            return;
+        qWarning().noquote() << "[settings]"
+                             << QStringLiteral("Status query period %1 ms is outside %2-%3 ms; "
+                                               "%4 ms is used")
+                                    .arg(stored)
+                                    .arg(shortestStatusPeriodMs)
+                                    .arg(longestStatusPeriodMs)
+                                    .arg(bounded);
+        queryStateTime.setValue(bounded);
+    });
+}
 
 MainSettings::~MainSettings() = default;
 
@@ -24,6 +43,11 @@ MainSettings *MainSettings::create()
 }
 
 MainSettings *MainSettings::defaults() { return new MainSettings; }
+
+int MainSettings::statusPeriodWithinBounds(int ms)
+{
+    return std::clamp(ms, shortestStatusPeriodMs, longestStatusPeriodMs);
+}
 
 QString MainSettings::fileName() { return applicationDirectory() + QLatin1String("/settings.ini"); }
 

@@ -51,6 +51,12 @@ public:
     static QString fileName();
     static QMap<QString, QString> defaultColors();
 
+    // The status poll's period in milliseconds: below 10 ms the polls would
+    // flood the controller, above 10 s the station would not see it stop.
+    static constexpr int shortestStatusPeriodMs = 10;
+    static constexpr int longestStatusPeriodMs = 10000;
+    static int statusPeriodWithinBounds(int ms);
+
     // Machine type 1 is a lathe, any other value a gantry.
     bool isLathe() const;
     int showAxis() const;
@@ -103,6 +109,8 @@ public:
     SettingsAttribute<int> syslogMaxSize { this, 50 };
     SettingsAttribute<int> syslogSeverity { this, 1 };
     // Machine, lathe and gantry
+    // Held within the status period's bounds: a value outside is logged and
+    // replaced by the nearer bound.
     SettingsAttribute<int> queryStateTime { this, 40 };
     SettingsAttribute<int> units { this, 0 };
     SettingsAttribute<machine::MachineType> machineType { this, machine::Gantry };

@@ -22,6 +22,7 @@
 #include "settings/database/scriptvarssettings.h"
 #include "settings/mainsettings.h"
 #include "settings/records/macroaction.h"
+#include "settings/settings.h"
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
 #include "support/messagelog.h"
@@ -31,6 +32,7 @@
 #include "ui/mainwindow/frmmain.h"
 
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -224,6 +226,42 @@ private Q_SLOTS:
         QVERIFY2(gaps.at(gaps.size() / 2) >= 150,
             qPrintable(QStringLiteral("poll gaps %1 ms").arg(shown.join(QStringLiteral(", ")))));
         QCOMPARE(board.peer.connectionCount(), 1);
+    }
+
+    // A status period of 0 or below from the file would poll thousands of
+    // times a second: the polls come at most every 10 ms. Counted over 30
+    // polls, a busy machine only makes them slower.
+    void storedStatusPeriodBelowTheBoundPollsEvery10Ms_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::newRow("0") << 0;
+        QTest::newRow("-5") << -5;
+    }
+    void storedStatusPeriodBelowTheBoundPollsEvery10Ms()
+    {
+        QFETCH(int, stored);
+        Board board;
+        board.connect();
+        QVERIFY(waitForSession());
+        {
+            QSettings file(MainSettings::fileName(), QSettings::IniFormat);
+            file.setValue(QStringLiteral("queryStateTime"), stored);
+        }
+        support::MessageLog log;
+        Settings file(MainSettings::fileName());
+        settings()->queryStateTime.load(&file);
+        QCOMPARE(log.warnings().filter(QStringLiteral("Status query period")).size(), 1);
+
+        QVERIFY(board.peer.waitPolls(1));
+        QElapsedTimer clock;
+        clock.start();
+        constexpr int polls = 30;
+        QVERIFY(board.peer.waitPolls(polls));
+        const qint64 elapsed = clock.elapsed();
+        // Twice the rate the bound allows, for polls already on their way.
+        QVERIFY2(elapsed >= polls * 1000 / 200,
+            qPrintable(
+                QStringLiteral("%1 polls a second").arg(polls * 1000 / qMax<qint64>(elapsed, 1))));
     }
 
     // 70000 cut to 16 bits is 4464.

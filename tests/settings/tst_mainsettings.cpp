@@ -1,5 +1,6 @@
 #include "settings/mainsettings.h"
 #include "settings/windowgeometrysource.h"
+#include "support/messagelog.h"
 #include "support/tempapplicationdirectory.h"
 
 #include <QDir>
@@ -74,6 +75,8 @@ private Q_SLOTS:
     void handWrittenValuesLoadAsTheyConvert();
     void formerZeroMovesGetAFeed_data();
     void formerZeroMovesGetAFeed();
+    void statusPeriodStaysWithinBounds_data();
+    void statusPeriodStaysWithinBounds();
     void colourGroupMerges();
     void assignCarriesValuesAndKeys();
 
@@ -273,6 +276,48 @@ void TestMainSettings::formerZeroMovesGetAFeed()
     std::unique_ptr<MainSettings> settings(MainSettings::create());
     QCOMPARE(settings->axisReturnCommand.value(), gantry);
     QCOMPARE(settings->axisReturnLatheCommand.value(), lathe);
+}
+
+// A status period from the file outside 10 ms to 10 s is logged once and
+// held to the nearer bound, as is one set later.
+void TestMainSettings::statusPeriodStaysWithinBounds_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("used");
+    QTest::newRow("0") << QByteArray("0") << 10;
+    QTest::newRow("-5") << QByteArray("-5") << 10;
+    QTest::newRow("not a number") << QByteArray("abc") << 10;
+    QTest::newRow("shortest") << QByteArray("10") << 10;
+    QTest::newRow("longest") << QByteArray("10000") << 10000;
+    QTest::newRow("a minute") << QByteArray("60000") << 10000;
+}
+
+void TestMainSettings::statusPeriodStaysWithinBounds()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(int, used);
+    writeFile(MainSettings::fileName(), "[General]\nqueryStateTime=" + stored + "\n");
+    support::MessageLog log;
+    std::unique_ptr<MainSettings> settings(MainSettings::create());
+    QCOMPARE(settings->queryStateTime.value(), used);
+    const bool outside = stored != QByteArray::number(used);
+    const QStringList expected = outside
+        ? QStringList { QStringLiteral("[settings] Status query period %1 ms is outside "
+                                       "10-10000 ms; %2 ms is used")
+                            .arg(QString::number(stored.toInt()))
+                            .arg(used) }
+        : QStringList();
+    QCOMPARE(log.warnings(), expected);
+    settings->save();
+    QCOMPARE(QSettings(MainSettings::fileName(), QSettings::IniFormat)
+                 .value(QStringLiteral("queryStateTime"))
+                 .toInt(),
+        used);
+
+    log.clear();
+    settings->queryStateTime.setValue(-5);
+    QCOMPARE(settings->queryStateTime.value(), 10);
+    QCOMPARE(log.warnings().size(), 1);
 }
 
 void TestMainSettings::colourGroupMerges()
