@@ -31,6 +31,8 @@ private Q_SLOTS:
     void parseKeepsSettingLinesOnly();
     void laterLineForAKeyWins();
     void linesAreWrittenInKeyOrder();
+    void writableLines_data();
+    void writableLines();
 
     void typedRead_data();
     void typedRead();
@@ -94,6 +96,35 @@ void TestConfig::linesAreWrittenInKeyOrder()
     QCOMPARE(config.toStringList(),
         (QStringList {
             QStringLiteral("$2=0"), QStringLiteral("$7=x"), QStringLiteral("$130=215.000") }));
+}
+
+// What a file may hand to the controller: no byte of a value acts as a
+// real-time command.
+void TestConfig::writableLines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("writable");
+    QTest::newRow("number") << QStringLiteral("$110=500.000") << true;
+    QTest::newRow("printable text") << QStringLiteral("$300=Host name-1_(a) #2") << true;
+    QTest::newRow("reset byte") << QStringLiteral("$1=25\x18") << false;
+    QTest::newRow("resume") << QStringLiteral("$2=3~") << false;
+    QTest::newRow("feed hold") << QStringLiteral("$2=!3") << false;
+    QTest::newRow("status query") << QStringLiteral("$2=3?") << false;
+    QTest::newRow("tab") << QStringLiteral("$2=3\t4") << false;
+    QTest::newRow("above 0x7e") << QString::fromLatin1("$2=3\x85"
+                                                       "0")
+                                << false;
+    QTest::newRow("beyond Latin-1") << QStringLiteral("$2=3") + QChar(0x2019) << false;
+    QTest::newRow("no value") << QStringLiteral("$2=") << false;
+    QTest::newRow("key too long") << QStringLiteral("$99999999999=1") << false;
+    QTest::newRow("a move") << QStringLiteral("G0X10") << false;
+}
+
+void TestConfig::writableLines()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, writable);
+    QCOMPARE(Config::isWritableLine(line), writable);
 }
 
 void TestConfig::typedRead_data()

@@ -40,6 +40,19 @@ bool equalAsDouble(const QString &a, const QString &b)
     return fuzzyCompare(toDouble(a), toDouble(b));
 }
 
+const QRegularExpression &settingLinePattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\$(\\d+)=(.+)$"));
+    return pattern;
+}
+
+// Anything else may act on the controller wherever it stands in a line.
+bool isWritableValueCharacter(QChar c)
+{
+    const ushort code = c.unicode();
+    return code >= 0x20 && code <= 0x7E && code != '?' && code != '!' && code != '~';
+}
+
 void registerMetaTypes()
 {
     // Under the name the signal is declared with, so queued connections and
@@ -112,10 +125,9 @@ Config *Config::createResetDefaults(const CncInfo &info, QObject *parent)
 
 Config::Values Config::parseLines(const QStringList &lines)
 {
-    static const QRegularExpression linePattern(QStringLiteral("^\\$(\\d+)=(.+)$"));
     Values values;
     for (const QString &line : lines) {
-        const QRegularExpressionMatch match = linePattern.match(line.trimmed());
+        const QRegularExpressionMatch match = settingLinePattern().match(line.trimmed());
         if (!match.hasMatch())
             continue;
         // A number too long for a key must not fall back to key 0.
@@ -125,6 +137,17 @@ Config::Values Config::parseLines(const QStringList &lines)
             values.insert(key, match.captured(2));
     }
     return values;
+}
+
+bool Config::isWritableLine(const QString &line)
+{
+    const QRegularExpressionMatch match = settingLinePattern().match(line);
+    if (!match.hasMatch())
+        return false;
+    bool ok = false;
+    match.capturedRef(1).toInt(&ok, 10);
+    const QStringRef value = match.capturedRef(2);
+    return ok && std::all_of(value.cbegin(), value.cend(), isWritableValueCharacter);
 }
 
 QStringList Config::toStringList() const

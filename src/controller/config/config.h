@@ -63,6 +63,10 @@ public:
     // "$N=value" lines to values; other lines are skipped, a later line for a
     // key wins.
     static Values parseLines(const QStringList &lines);
+    // A "$N=value" line that may go to the controller as it stands: its value
+    // is printable ASCII without '?', '!' and '~', so no byte of it acts as a
+    // real-time command.
+    static bool isWritableLine(const QString &line);
     // "$N=value" per key in ascending order: what is written to the controller.
     QStringList toStringList() const;
     void dump() const;

@@ -118,6 +118,21 @@ constexpr int shownBadLines = 5;
 
 [[noreturn]] void missingKey() { throw std::runtime_error("key does not exist"); }
 
+// A line of a file as the operator can read it: what is no printable ASCII
+// shows as its code.
+QString shownLine(const QString &line)
+{
+    QString shown;
+    for (const QChar c : line) {
+        const ushort code = c.unicode();
+        if (code >= 0x20 && code <= 0x7E)
+            shown += c;
+        else
+            shown += QStringLiteral("\\x%1").arg(code, 2, 16, QLatin1Char('0'));
+    }
+    return shown;
+}
+
 // The keys the dialog's own widgets load, in the order they load.
 const QList<int> &loadOrder()
 {
@@ -1139,10 +1154,10 @@ bool frmCncProperties::settingsLines(
         if (line.isEmpty())
             continue;
         // Only "$N=value": a program or a command chosen by mistake would
-        // move or reset the machine.
-        if (controller::config::Config::parseLines({ line }).isEmpty()) {
+        // move or reset the machine, and so would a real-time byte in a value.
+        if (!Config::isWritableLine(line)) {
             if (++badCount <= shownBadLines)
-                bad << tr("Line %1: %2").arg(firstNumber + i).arg(line);
+                bad << tr("Line %1: %2").arg(firstNumber + i).arg(shownLine(line));
             continue;
         }
         *accepted << line;

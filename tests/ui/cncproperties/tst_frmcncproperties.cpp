@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -43,6 +44,11 @@ QList<QByteArray> boardSettings()
         "$43=0", "$63=3", "$100=80.000", "$110=500.000", "$111=500.000", "$112=500.000",
         "$120=12.5", "$130=300.000", "$131=300.000", "$132=150.000", "$317=80", "$350=1",
         "$364=-200", "$367=1", "$376=56", "$450=25", "$530=0.0004" };
+}
+
+QByteArray backup(const QByteArray &body)
+{
+    return QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex() + "\r\n" + body;
 }
 
 // Not a "$MARK" line: the board's helpers leave those out.
@@ -571,6 +577,18 @@ private Q_SLOTS:
                                        << QList<QByteArray> { "$1=25", "$2=3", "$$" };
         QTest::newRow("a move on line 2") << false << QByteArray("$1=25\nG0X10\n$2=3\n")
                                           << QStringLiteral("Line 2: G0X10") << QList<QByteArray>();
+        // No byte of a file acts on the controller as a real-time command.
+        QTest::newRow("reset byte in a value")
+            << false << QByteArray("$1=25\x18\n$2=3\n") << QStringLiteral("Line 1: $1=25\\x18")
+            << QList<QByteArray>();
+        QTest::newRow("resume in a backup")
+            << true << backup("$0=10\r\n$2=3~\r\n") << QStringLiteral("Line 3: $2=3~")
+            << QList<QByteArray>();
+        QTest::newRow("byte above 0x7e")
+            << false
+            << QByteArray("$2=3\x85"
+                          "0\n")
+            << QStringLiteral("Line 1: $2=3\\x") << QList<QByteArray>();
     }
     void fileTransfers()
     {
@@ -588,6 +606,7 @@ private Q_SLOTS:
                     ->text()
                     .contains(path));
         support::ModalAnswers answers({ support::press(QMessageBox::Ok) });
+        m_board->takeRealtime();
         press(restore ? "pushButtonConfigRestore" : "pushButtonGrblUpload");
         QTRY_COMPARE(answers.texts.size(), 1);
         const QString shown = box.contains(QLatin1String("%1")) ? box.arg(path) : box;
@@ -596,6 +615,7 @@ private Q_SLOTS:
             QCOMPARE(linesBeforeNextChain().join(' '), QByteArray());
         else
             QCOMPARE(m_board->linesUntilMarker(), sent);
+        QCOMPARE(m_board->takeRealtime(), QByteArray());
         QTRY_VERIFY(buttonsEnabled());
     }
 
