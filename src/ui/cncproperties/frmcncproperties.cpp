@@ -406,6 +406,14 @@ void frmCncProperties::updatePageVisibility()
     list->setRowHidden(EncodersRow, cncInfo->encodersCount() <= 0 || extension);
     list->setRowHidden(PlasmaRow, !cncInfo->hasPlasmaThc() || extension);
     list->setRowHidden(IpRow, !cncInfo->hasEthernet());
+    // A page the operator cannot reach claims no port: what it holds there
+    // could not be mended.
+    const auto reachable = [list](int row, PropertyBasePage *page) {
+        return list->isRowHidden(row) ? QList<PropertyBasePage *>()
+                                      : QList<PropertyBasePage *> { page };
+    };
+    ui->plasma->setPeers(reachable(FeedRateRow, ui->feedRateCtrl));
+    ui->feedRateCtrl->setPeers(reachable(PlasmaRow, ui->plasma));
 }
 
 void frmCncProperties::reloadPages()
@@ -776,7 +784,7 @@ void frmCncProperties::updateBaseWorkProfile()
     profiles->saveProfile(copy);
 }
 
-bool frmCncProperties::storeAllPages(Config *target)
+bool frmCncProperties::storeAllPages(Config *target, bool everyPage)
 {
     for (int i = 0; i < ui->stackedWidgetProperties->count(); ++i) {
         if (auto *page = qobject_cast<CncPropPage *>(ui->stackedWidgetProperties->widget(i)))
@@ -797,12 +805,15 @@ bool frmCncProperties::storeAllPages(Config *target)
         [this, target] { storeKey(target, ConfigKeys::ARC_TOLERANCE); });
     guarded(QStringLiteral("I/O signals"), [this, target] { ui->ioSignalsWidget->store(target); });
     bool passed = true;
-    guarded(QStringLiteral("Plasma"), [&] { passed = ui->plasma->store(target); });
-    if (passed)
-        guarded(
-            QStringLiteral("Feed rate control"), [&] { passed = ui->feedRateCtrl->store(target); });
-    if (passed)
-        guarded(QStringLiteral("Encoders"), [&] { passed = ui->encoders->store(target); });
+    const auto checked = [&](int row, const QString &page, const std::function<bool()> &store) {
+        if (!everyPage && (!passed || ui->listWidgetMenu->isRowHidden(row)))
+            return;
+        guarded(page, [&] { passed = store() && passed; });
+    };
+    checked(PlasmaRow, QStringLiteral("Plasma"), [&] { return ui->plasma->store(target); });
+    checked(FeedRateRow, QStringLiteral("Feed rate control"),
+        [&] { return ui->feedRateCtrl->store(target); });
+    checked(EncodersRow, QStringLiteral("Encoders"), [&] { return ui->encoders->store(target); });
     return passed;
 }
 
@@ -943,7 +954,8 @@ void frmCncProperties::updateBaseline()
     ui->feedRateCtrl->setMessagesShown(false);
     {
         controller::config::ConfigChangeScope scope(scratch.get());
-        storeAllPages(scratch.get());
+        // Every page: Apply may store any of them.
+        storeAllPages(scratch.get(), true);
     }
     ui->plasma->setMessagesShown(true);
     ui->feedRateCtrl->setMessagesShown(true);

@@ -146,8 +146,11 @@ private:
     // Runs a page's store or load; what it throws is logged once per page
     // (never while quiet) and the next page goes on.
     void guarded(const QString &page, const std::function<void()> &step);
-    // Every page in the order OK stores them; false when a page refused.
-    bool storeAllPages(controller::config::Config *target);
+    // Every page in the order OK stores them; false when a page refused. A
+    // checked page is left out once another refused, or when its row is
+    // hidden: the operator could not reach it to mend what its check
+    // refuses. With everyPage (the baseline) none is left out.
+    bool storeAllPages(controller::config::Config *target, bool everyPage = false);
     // The store of the page shown; false when it refused.
     bool storeCurrentPage(controller::config::Config *target);
     // Stores into a fresh copy of the controller's configuration in one

@@ -507,6 +507,37 @@ private Q_SLOTS:
         QCOMPARE(shown, rows);
     }
 
+    // A board with plasma settings but no torch-height port hides the
+    // plasma page: neither its own check nor its ports keep OK back, as the
+    // operator could not reach the page to mend them.
+    void hiddenPageKeepsNoOkBack_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("settings");
+        QTest::addColumn<QList<QByteArray>>("info");
+        QList<QByteArray> noArcOk = boardSettings();
+        noArcOk.replace(noArcOk.indexOf("$367=1"), "$367=0");
+        QTest::newRow("its arc ok port unassigned") << noArcOk << QList<QByteArray>();
+        QTest::newRow("its arc voltage port in the feed-rate page's use") << (boardSettings()
+            << "$366=1"
+            << "$470=1"
+            << "$480=1") << QList<QByteArray> { "[ADC_CHAN:1]" };
+    }
+    void hiddenPageKeepsNoOkBack()
+    {
+        QFETCH(QList<QByteArray>, settings);
+        QFETCH(QList<QByteArray>, info);
+        QVERIFY(connectBoard(settings, info));
+        QVERIFY(openDialog());
+        QVERIFY(find<QListWidget>("listWidgetMenu")->isRowHidden(11));
+        find<QCheckBox>("checkBoxInvertProbePin")->setChecked(true);
+        support::ModalAnswers answers({ support::press(QMessageBox::Ok) });
+        clickOk();
+        QCOMPARE(chainLines(), (QList<QByteArray> { "$6=1", "$$" }));
+        QTRY_VERIFY(!m_dialog);
+        QCOMPARE(answers.texts, QStringList());
+        QVERIFY(connectBoard(boardSettings()));
+    }
+
     // The backup holds what the board reported, under its digest; a write
     // that fails keeps the old file and says so.
     void backupWritesTheReportedSettings()
