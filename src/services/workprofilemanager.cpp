@@ -138,16 +138,14 @@ void WorkProfileManager::deleteProfile(const WorkProfile &profile)
 }
 
 bool WorkProfileManager::fillFromConfig(
-    WorkProfile &profile, const controller::config::Config &config, QString *error)
+    WorkProfile &profile, const controller::config::Config &config, QString *error, int axes)
 {
+    axes = std::clamp(axes, 0, axisCount);
     try {
-        for (int axis = 0; axis < axisCount; ++axis) {
-            const double rate = config.value<double>(Keys::AXIS_MAX_RATE_X + axis);
-            profile.setG0Velocity(axis, WorkProfile::wholeNumber(rate));
-        }
-        for (int axis = 0; axis < axisCount; ++axis) {
-            const double acceleration = config.value<double>(Keys::AXIS_ACCELERATION_X + axis);
-            profile.setAcceleration(axis, WorkProfile::wholeNumber(acceleration));
+        for (int axis = 0; axis < axes; ++axis)
+            profile.setG0Velocity(axis, config.value<double>(Keys::AXIS_MAX_RATE_X + axis));
+        for (int axis = 0; axis < axes; ++axis) {
+            profile.setAcceleration(axis, config.value<double>(Keys::AXIS_ACCELERATION_X + axis));
         }
         profile.setJunctionDeviation(config.value<double>(Keys::JUNCTION_DEVIATION));
     } catch (const std::exception &e) {
@@ -219,8 +217,11 @@ bool WorkProfileManager::updateBaseProfileFromConfig(const controller::config::C
     WorkProfile *profile = base();
     if (!profile)
         return false;
+    // An axis the controller lacks has no setting of its own to mirror.
+    const controller::Controller *cnc = applicationController();
+    const int axes = cnc ? cnc->info.object()->axesCount() : axisCount;
     QString error;
-    if (!fillFromConfig(*profile, config, &error)) {
+    if (!fillFromConfig(*profile, config, &error, axes)) {
         qWarning() << "[w_profile]"
                    << "Base work profile not refreshed from the controller configuration:" << error;
         return false;

@@ -40,12 +40,12 @@ public:
     const WorkProfile *profileById(int id) const;
     const WorkProfile *profileByName(const QString &name) const;
 
-    // The rates ($110-$115, truncated to whole numbers), accelerations
-    // ($120-$125, likewise) and junction deviation ($11) of the configuration,
-    // in that order. False when a key is missing: values read before it stay,
-    // and error says why ("key does not exist").
-    static bool fillFromConfig(
-        WorkProfile &profile, const controller::config::Config &config, QString *error = nullptr);
+    // The rates ($110 on), accelerations ($120 on) of the first axes and the
+    // junction deviation ($11) of the configuration, in that order, fractions
+    // kept; the other axes keep theirs. False when a key is missing: values
+    // read before it stay, and error says why ("key does not exist").
+    static bool fillFromConfig(WorkProfile &profile, const controller::config::Config &config,
+        QString *error = nullptr, int axes = 6);
     // A new removable profile filled from the configuration, without a name
     // and with an XY feed rate of 1000; nothing when a key is missing.
     static std::optional<WorkProfile> profileFromConfig(
@@ -67,9 +67,10 @@ public:
     // needed but could not be made; nothing is stored then.
     bool ensureBaseProfile();
     bool ensureBaseProfile(const controller::config::Config &config);
-    // The base profile takes the configuration's values and is stored. False
-    // without a base profile, or when a key is missing: the values read
-    // before it stay in memory, nothing is stored.
+    // The base profile takes the configuration's values for the axes the
+    // controller has and is stored. False without a base profile, or when a
+    // key is missing: the values read before it stay in memory, nothing is
+    // stored.
     bool updateBaseProfileFromConfig();
     bool updateBaseProfileFromConfig(const controller::config::Config &config);
 

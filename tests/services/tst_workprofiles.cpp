@@ -327,15 +327,18 @@ private Q_SLOTS:
         const WorkProfile *base = profiles()->baseProfile();
         QVERIFY(base);
         QCOMPARE(base->name(), QStringLiteral("Basic"));
-        QCOMPARE(base->g0Velocities(), axisValues({ 4000, 4001, 4002, 4003, 4004, 4005 }));
-        QCOMPARE(base->accelerations(), axisValues({ 300, 301, 302, 303, 304, 305 }));
+        // As the controller holds them: a rate cut to 4000 would be written
+        // back over its 4000.9.
+        QCOMPARE(
+            base->g0Velocities(), axisValues({ 4000.9, 4001.9, 4002.9, 4003.9, 4004.9, 4005.9 }));
+        QCOMPARE(base->accelerations(), axisValues({ 300.5, 301.5, 302.5, 303.5, 304.5, 305.5 }));
         QCOMPARE(base->junctionDeviation(), 0.015);
         QCOMPARE(base->xyFeedRate(), 1000);
         QCOMPARE(Sql().column(QStringLiteral("SELECT controller_id || ' ' || name || ' ' || "
                                              "base_profile || ' ' || g0_velocity FROM "
                                              "work_profile")),
-            QStringList {
-                QStringLiteral("%1 Basic 1 4000,4001,4002,4003,4004,4005").arg(controllerId()) });
+            QStringList { QStringLiteral("%1 Basic 1 4000.9,4001.9,4002.9,4003.9,4004.9,4005.9")
+                              .arg(controllerId()) });
 
         QVERIFY(profiles()->ensureBaseProfile());
         QCOMPARE(loaded.count(), 1);
@@ -371,23 +374,22 @@ private Q_SLOTS:
         QCOMPARE(profiles()->baseProfile()->g0Velocity(0), 6000);
         QCOMPARE(profiles()->baseProfile()->acceleration(1), 301);
         QCOMPARE(Sql().value(QStringLiteral("SELECT g0_velocity FROM work_profile")).toString(),
-            QStringLiteral("4000,4001,4002,4003,4004,4005"));
+            QStringLiteral("4000.9,4001.9,4002.9,4003.9,4004.9,4005.9"));
 
         QVERIFY(profiles()->updateBaseProfileFromConfig());
         QCOMPARE(profiles()->baseProfile()->g0Velocity(0), 4000);
     }
 
     // The main window's steps at a new session: load, make the base profile,
-    // and in advanced mode apply it; again when a run is done.
+    // and in advanced mode apply it; again when a run is done. Made from the
+    // board's own settings, fractions kept, the base profile writes nothing
+    // back at the start.
     void sessionStartAppliesTheBaseInAdvancedMode_data()
     {
         QTest::addColumn<bool>("advanced");
         QTest::addColumn<Lines>("sent");
 
-        QTest::newRow("advanced") << true
-                                  << Lines { "$110=4000.000000", "$111=4001.000000",
-                                         "$112=4002.000000", "$120=300.000000", "$121=301.000000",
-                                         "$122=302.000000" };
+        QTest::newRow("advanced") << true << Lines { "$110=4000.900000" };
         QTest::newRow("plain") << false << Lines();
     }
     void sessionStartAppliesTheBaseInAdvancedMode()
@@ -411,15 +413,14 @@ private Q_SLOTS:
                                 .arg(controllerId()))
                      .toInt(),
             1);
-        QCOMPARE(profileSettings(board.linesUntilMarker()), sent);
+        QCOMPARE(profileSettings(board.linesUntilMarker()), Lines());
 
         // After a run the controller gets its own rates back, in advanced mode.
         takeFromController(QStringList { QStringLiteral("$110=3000.000") });
         board.peer.clearReceived();
         IMainExecutor *executor = Application::instance()->mainWindow()->mainExecutor();
         Q_EMIT executor->events()->executionDone(nullptr);
-        QCOMPARE(profileSettings(board.linesUntilMarker()),
-            advanced ? Lines { "$110=4000.000000" } : Lines());
+        QCOMPARE(profileSettings(board.linesUntilMarker()), sent);
 
         Managers::mainSettings()->advancedMode.setValue(false);
         QVERIFY(m_board->connect());

@@ -8,9 +8,9 @@
 // to 5 stand for X, Y, Z, A, B and C. Each controller has one base profile,
 // which cannot be removed; the operator's profiles are shared by all.
 //
-// The per-axis setters take whole numbers, as the editor gives them, while the
-// maps keep the fractions a stored profile may carry; the per-axis getters
-// truncate towards zero and give 0 for an axis without a value.
+// The maps keep the fractions a controller's setting or a stored profile
+// carries; the per-axis getters truncate towards zero and give 0 for an axis
+// without a value.
 class WorkProfile
 {
 public:
@@ -29,7 +29,7 @@ public:
 
     // In mm/min, deg/min for a rotary axis.
     int g0Velocity(int axis) const { return truncated(m_g0Velocity, axis); }
-    void setG0Velocity(int axis, int value) { m_g0Velocity.insert(axis, value); }
+    void setG0Velocity(int axis, double value) { m_g0Velocity.insert(axis, value); }
     AxisValues g0Velocities() const { return m_g0Velocity; }
     // "X", "Y", "Z", "A", "B" or "C", case-sensitive; 0 for any other name.
     int g0VelocityByAxisName(const QString &name) const;
@@ -39,7 +39,7 @@ public:
 
     // In mm/sec^2, deg/sec^2 for a rotary axis.
     int acceleration(int axis) const { return truncated(m_acceleration, axis); }
-    void setAcceleration(int axis, int value) { m_acceleration.insert(axis, value); }
+    void setAcceleration(int axis, double value) { m_acceleration.insert(axis, value); }
     AxisValues accelerations() const { return m_acceleration; }
 
     // In mm.

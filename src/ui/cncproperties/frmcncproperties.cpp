@@ -118,6 +118,26 @@ constexpr int shownBadLines = 5;
 
 [[noreturn]] void missingKey() { throw std::runtime_error("key does not exist"); }
 
+// The lines the controller did not answer "ok", each with its answer: a
+// line never answered, or dropped before it went out, was not taken either.
+QStringList untakenLines(const QList<controller::command::TCommand> &sent)
+{
+    QStringList untaken;
+    for (const controller::command::TCommand &command : sent) {
+        if (command->isOk())
+            continue;
+        untaken << QStringLiteral("%1: %2").arg(command->text(),
+            command->isError() ? command->responseText() : frmCncProperties::tr("no answer"));
+    }
+    return untaken;
+}
+
+QString untakenText(const QStringList &untaken)
+{
+    return frmCncProperties::tr("The controller did not take these settings:\n%1")
+        .arg(untaken.join(QLatin1Char('\n')));
+}
+
 // A line of a file as the operator can read it: what is no printable ASCII
 // shows as its code.
 QString shownLine(const QString &line)
@@ -615,10 +635,7 @@ void frmCncProperties::onConfigRead(Config *config)
     case Resetting:
     case Uploading:
         // A read asked for before the transfer may end during it: only the
-        // read after its last line ends it.
-        if (m_transferCommands && m_transferCommands->size() < m_transferLines)
-            break;
-        endTransfer(config);
+        // read after its last line ends it, through the chain.
         break;
     case Idle:
         break;
@@ -768,22 +785,6 @@ void frmCncProperties::storeControlChannels(Config *target)
     storeKey(target, ConfigKeys::BACKUP_CONTROL_CHANNEL);
 }
 
-void frmCncProperties::updateBaseWorkProfile()
-{
-    WorkProfileManager *profiles = WorkProfileManager::instance();
-    const WorkProfile *base = profiles ? profiles->baseProfile() : nullptr;
-    if (!base)
-        return;
-    WorkProfile copy = *base;
-    for (int axis = 0; axis < AxesWidget::axisCount; ++axis) {
-        copy.setG0Velocity(axis, int(float(m_axesWidgets->maxRate->spinBoxes().at(axis)->value())));
-        copy.setAcceleration(
-            axis, int(float(m_axesWidgets->acceleration->spinBoxes().at(axis)->value())));
-    }
-    copy.setJunctionDeviation(ui->spinBoxDoubleJunctionDeviation->value());
-    profiles->saveProfile(copy);
-}
-
 bool frmCncProperties::storeAllPages(Config *target, bool everyPage)
 {
     for (int i = 0; i < ui->stackedWidgetProperties->count(); ++i) {
@@ -830,7 +831,6 @@ bool frmCncProperties::storeCurrentPage(Config *target)
     } else if (page == ui->stepMotors) {
         qDebug() << "Step motors widget is current!";
         guarded(QStringLiteral("Step motors"), [this, target] { storeStepMotors(target); });
-        updateBaseWorkProfile();
         guarded(QStringLiteral("Junction deviation"),
             [this, target] { storeKey(target, ConfigKeys::JUNCTION_DEVIATION); });
         guarded(QStringLiteral("Arc tolerance"),
@@ -912,22 +912,45 @@ void frmCncProperties::applyCommands(const QStringList &lines)
     }
     if (cleaned.isEmpty())
         return;
-    commandsApplyChain(cleaned);
+    const SentCommands sent(new QList<controller::command::TCommand>);
+    // OK has closed the dialog by the time the answers are in: the box then
+    // stands over the window that opened it.
+    const QPointer<QWidget> opener = parentWidget();
+    const QString title = windowTitle();
+    commandsApplyChain(cleaned, sent, [sent, opener, title](Config *) {
+        const QStringList untaken = untakenLines(*sent);
+        if (untaken.isEmpty())
+            return;
+        QWidget *parent = instance() ? instance() : opener.data();
+        QMessageBox::critical(parent, title, untakenText(untaken), QMessageBox::Ok);
+    });
 }
 
 void frmCncProperties::commandsApplyChain(
-    const QStringList &lines, const QSharedPointer<QList<controller::command::TCommand>> &sent)
+    const QStringList &lines, const SentCommands &sent, const ChainEnd &ended)
 {
     controller::ControllerSession *session = currentSession();
     if (!session)
         return;
     if (lines.isEmpty()) {
         qDebug() << "commandsApplyChain: Need to read config.";
-        readConfig();
+        MainProviderInheritable::controller()->fetchConfig(
+            [ended](Config *config) {
+                // The base profile holds what the controller took, not what
+                // was asked of it.
+                WorkProfileManager *profiles = WorkProfileManager::instance();
+                if (config && profiles)
+                    profiles->updateBaseProfileFromConfig(*config);
+                if (ended)
+                    ended(config);
+                else if (frmCncProperties *dialog = instance())
+                    dialog->onConfigRead(config);
+            },
+            session);
         return;
     }
     // Dropped with the session: a chain never reaches the next link.
-    postDelayedToThread(session, chainStepMs, [lines, sent] {
+    postDelayedToThread(session, chainStepMs, [lines, sent, ended] {
         const QString &first = lines.constFirst();
         qDebug() << "Send command to console: " << first;
         if (controller::Controller *cnc = MainProviderInheritable::controller()) {
@@ -936,7 +959,7 @@ void frmCncProperties::commandsApplyChain(
             if (sent)
                 sent->append(command);
         }
-        commandsApplyChain(lines.mid(1), sent);
+        commandsApplyChain(lines.mid(1), sent, ended);
     });
 }
 
@@ -1012,8 +1035,6 @@ void frmCncProperties::on_buttonBoxOkCancel_clicked(QAbstractButton *button)
         bool passed = false;
         storeAndApply([this, &passed](Config *working) {
             passed = storeAllPages(working);
-            if (passed)
-                updateBaseWorkProfile();
             return passed;
         });
         if (passed)
@@ -1272,7 +1293,6 @@ void frmCncProperties::startTransfer(ConfigMgmtState state, const QStringList &l
     }
     setWidgetsEnabled(false);
     m_state = state;
-    m_transferCommands.reset(new QList<controller::command::TCommand>);
     // A link lost on the way ends the chain without its read: the state
     // ends here instead.
     disconnect(m_transferSession);
@@ -1288,32 +1308,23 @@ void frmCncProperties::startTransfer(ConfigMgmtState state, const QStringList &l
         if (!line.trimmed().isEmpty())
             cleaned << line.trimmed();
     }
-    m_transferLines = cleaned.size();
-    commandsApplyChain(cleaned, m_transferCommands);
+    const SentCommands sent(new QList<controller::command::TCommand>);
+    commandsApplyChain(cleaned, sent, [dialog = QPointer<frmCncProperties>(this), sent](Config *) {
+        if (dialog)
+            dialog->endTransfer(*sent);
+    });
 }
 
-void frmCncProperties::endTransfer(Config *)
+void frmCncProperties::endTransfer(const QList<controller::command::TCommand> &sent)
 {
     disconnect(m_transferSession);
     const ConfigMgmtState state = std::exchange(m_state, Idle);
-    QStringList refused;
-    if (m_transferCommands) {
-        for (const controller::command::TCommand &command : qAsConst(*m_transferCommands)) {
-            if (command && command->isError())
-                refused << QStringLiteral("%1: %2").arg(command->text(), command->responseText());
-        }
-    }
-    m_transferCommands.reset();
     setWidgetsEnabled(true);
     updateRanges();
     reloadPages();
-    if (state != Uploading) {
-        if (WorkProfileManager *profiles = WorkProfileManager::instance())
-            profiles->updateBaseProfileFromConfig();
-    }
-    if (!refused.isEmpty()) {
-        critical(
-            tr("The controller refused these settings:\n%1").arg(refused.join(QLatin1Char('\n'))));
+    const QStringList untaken = untakenLines(sent);
+    if (!untaken.isEmpty()) {
+        critical(untakenText(untaken));
         return;
     }
     switch (state) {

@@ -62,20 +62,25 @@ public:
     // Asks the controller for its settings; the open dialog gets the end of
     // the read. Without a session the open dialog closes.
     static void readConfig();
+    using SentCommands = QSharedPointer<QList<QSharedPointer<controller::command::Command>>>;
+    using ChainEnd = std::function<void(controller::config::Config *)>;
     // Sends the lines one by one, 50 ms apart, the first 50 ms from now,
-    // then reads the settings again. The chain belongs to the session: it
-    // stops when the link goes.
+    // then reads the settings again; the base work profile then takes what
+    // the controller holds. The chain belongs to the session: it stops when
+    // the link goes.
     // Each command sent joins sent, when given, so its answer can be looked
-    // at once the read after the last line ended.
-    static void commandsApplyChain(const QStringList &lines,
-        const QSharedPointer<QList<QSharedPointer<controller::command::Command>>> &sent = {});
+    // at once the read after the last line ended. That read goes to ended,
+    // when given, else to the open dialog.
+    static void commandsApplyChain(
+        const QStringList &lines, const SentCommands &sent = {}, const ChainEnd &ended = {});
 
     ConfigMgmtState mgmtState() const { return m_state; }
     void setWidgetsEnabled(bool enabled);
     void updateRanges();
     // Every page from the controller's configuration.
     void reloadPages();
-    // Trimmed, empty lines dropped; nothing at all sends nothing.
+    // Trimmed, empty lines dropped; nothing at all sends nothing. The lines
+    // the controller does not answer "ok" are named in a box.
     void applyCommands(const QStringList &lines);
     void onConfigRead(controller::config::Config *config);
 
@@ -141,7 +146,6 @@ private:
     void storeParking(controller::config::Config *target);
     void storeControlChannels(controller::config::Config *target);
     void loadParking(const controller::config::Config *config);
-    void updateBaseWorkProfile();
 
     // Runs a page's store or load; what it throws is logged once per page
     // (never while quiet) and the next page goes on.
@@ -179,7 +183,8 @@ private:
     // Sends the lines in the state, which ends with the read after them, or
     // at once when the session goes first.
     void startTransfer(ConfigMgmtState state, const QStringList &lines);
-    void endTransfer(controller::config::Config *config);
+    // Success only when the controller answered "ok" to every line sent.
+    void endTransfer(const QList<QSharedPointer<controller::command::Command>> &sent);
     void information(const QString &text);
     void critical(const QString &text);
     void warning(const QString &text);
@@ -201,8 +206,6 @@ private:
     bool m_quiet = false;
     QMetaObject::Connection m_baselineFollow;
     QTimer m_protectionTimer;
-    QSharedPointer<QList<QSharedPointer<controller::command::Command>>> m_transferCommands;
     QMetaObject::Connection m_transferSession;
-    int m_transferLines = 0;
     QSet<QString> m_reportedFailures;
 };

@@ -46,10 +46,21 @@ QList<QByteArray> boardSettings()
         "$364=-200", "$367=1", "$376=56", "$450=25", "$530=0.0004" };
 }
 
+// A board's full report for its three axes: the base work profile is read
+// from it.
+QList<QByteArray> fullSettings()
+{
+    return boardSettings() << "$11=0.010"
+                           << "$121=20.000"
+                           << "$122=10.000";
+}
+
 QByteArray backup(const QByteArray &body)
 {
     return QCryptographicHash::hash(body, QCryptographicHash::Md5).toHex() + "\r\n" + body;
 }
+
+const QString untaken = QStringLiteral("The controller did not take these settings:\n");
 
 // Not a "$MARK" line: the board's helpers leave those out.
 const QByteArray marker = "$CHAINEND";
@@ -230,23 +241,80 @@ private Q_SLOTS:
         SecurityManager().deletePassword();
     }
 
-    // One edit, Apply on its page: that key and the read, 50 ms on; the
-    // base profile takes the rate at once.
-    void applyStepMotorsSendsTheEdit()
+    // The base work profile holds what the board holds once the dialog's
+    // lines were answered: the read after them, for the board's three axes,
+    // fractions kept; a line refused is named. An untouched OK changes
+    // nothing. One edit, Apply on its page: that key and the read, 50 ms on.
+    void baseProfileFollowsTheBoard_data()
     {
+        QTest::addColumn<bool>("ok");
+        // To the X rate of 600, none for an untouched dialog.
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("untouched OK") << true << QByteArray() << 500.0;
+        QTest::newRow("Apply taken") << false << QByteArray("ok") << 600.0;
+        QTest::newRow("Apply refused") << false << QByteArray("error:3") << 500.0;
+        QTest::newRow("OK refused") << true << QByteArray("error:3") << 500.0;
+    }
+    void baseProfileFollowsTheBoard()
+    {
+        QFETCH(bool, ok);
+        QFETCH(QByteArray, answer);
+        QFETCH(double, rate);
+        QList<QByteArray> settings = fullSettings();
+        m_board->script.answers.insert("$$", QList<QByteArray>(settings) << "ok");
         QVERIFY(openDialog());
-        showPage(2);
-        table("maxRateLayout").at(0)->setValue(600);
-        clickApply();
-        QCOMPARE(chainLines(), (QList<QByteArray> { "$110=600.000000", "$$" }));
-        QVERIFY(m_timed.value(0).second >= 45);
-        QVERIFY(m_dialog);
+        // The profile as the board has it, its axes beyond the board's at 0.
+        WorkProfileManager *profiles = WorkProfileManager::instance();
+        QVERIFY(profiles->updateBaseProfileFromConfig());
+        WorkProfile base = *profiles->baseProfile();
+        for (int axis = 3; axis < 6; ++axis) {
+            base.setG0Velocity(axis, 0);
+            base.setAcceleration(axis, 0);
+        }
+        profiles->saveProfile(base);
+        const auto stored = [] {
+            return WorkProfileSettings().load(Managers::cncInfo()->controllerId()).value(0);
+        };
+        const auto axes = [](double x, double y, double z) {
+            return WorkProfile::AxisValues { { 0, x }, { 1, y }, { 2, z }, { 3, 0.0 }, { 4, 0.0 },
+                { 5, 0.0 } };
+        };
 
-        const int controllerId = Managers::cncInfo()->controllerId();
-        const QList<WorkProfile> stored = WorkProfileSettings().load(controllerId);
-        QVERIFY(!stored.isEmpty());
-        QCOMPARE(stored.first().g0Velocity(0), 600);
-        QCOMPARE(WorkProfileManager::instance()->baseProfile()->g0Velocity(0), 600);
+        support::ModalAnswers answers(
+            { support::press(QMessageBox::Ok), support::press(QMessageBox::Ok) });
+        if (answer.isEmpty()) {
+            clickOk();
+            QTRY_VERIFY(!m_dialog);
+        } else {
+            m_board->script.answers.insert("$110=600.000000", { answer });
+            if (answer == "ok")
+                settings.replace(settings.indexOf("$110=500.000"), "$110=600.000");
+            m_board->script.answers.insert("$$", QList<QByteArray>(settings) << "ok");
+            showPage(2);
+            table("maxRateLayout").at(0)->setValue(600);
+            if (ok)
+                clickOk();
+            else
+                clickApply();
+            QCOMPARE(chainLines(), (QList<QByteArray> { "$110=600.000000", "$$" }));
+            QVERIFY(m_timed.value(0).second >= 45);
+            QCOMPARE(bool(m_dialog), !ok);
+            m_board->script.answers.remove("$110=600.000000");
+        }
+        if (answer == "error:3") {
+            const QString named = untaken + QStringLiteral("$110=600.000000: error:3");
+            QTRY_VERIFY2(answers.texts.contains(named), qPrintable(answers.texts.join('|')));
+        } else {
+            QTRY_COMPARE(stored().g0Velocities(), axes(rate, 500, 500));
+        }
+        QCOMPARE(stored().g0Velocities(), axes(rate, 500, 500));
+        QCOMPARE(stored().accelerations(), axes(12.5, 20, 10));
+        QCOMPARE(stored().junctionDeviation(), 0.01);
+        QCOMPARE(profiles->baseProfile()->g0Velocities(), axes(rate, 500, 500));
+        if (answer.isEmpty())
+            QCOMPARE(linesBeforeNextChain().join(' '), QByteArray());
+        m_board->script.answers.insert("$$", boardSettings() << "ok");
     }
 
     // Edits on three pages: the difference once, its lines ascending, one
@@ -650,24 +718,59 @@ private Q_SLOTS:
         QTRY_VERIFY(buttonsEnabled());
     }
 
-    // What the board refuses in a restore is named instead of the success.
-    void restoreNamesRefusedLines()
+    // A restore ends in success only when the board answered "ok" to every
+    // line; a line refused or never answered is named instead, and a link
+    // lost on the way says so.
+    void restoreReportsTheAnswers_data()
     {
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("all ok") << QByteArray()
+                                << QStringLiteral("Configuration is restored from:\n%1");
+        QTest::newRow("error:3") << QByteArray("error:3")
+                                 << untaken + QStringLiteral("$1=25: error:3");
+        QTest::newRow("never answered")
+            << QByteArray("held") << untaken + QStringLiteral("$1=25: no answer");
+        QTest::newRow("link lost") << QByteArray("dropped")
+                                   << QStringLiteral("The connection to the controller was lost; "
+                                                     "the operation did not finish.");
+    }
+    void restoreReportsTheAnswers()
+    {
+        QFETCH(QByteArray, fault);
+        QFETCH(QString, box);
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("settings.bkp"));
-        QVERIFY(write(path, "d18491804b4e35f1ab5d37ed5dccba4d\r\n$0=10\r\n$1=25\r\n"));
-        m_board->script.answers.insert("$1=25", { "error:3" });
+        QVERIFY(write(path, backup("$0=10\r\n$1=25\r\n")));
         QVERIFY(openDialog());
         browse("pushButtonConfigBrowse", path);
-        // The station's own box of the error comes first.
-        support::ModalAnswers answers(
-            { support::press(QMessageBox::Ok), support::press(QMessageBox::Ok) });
+        QSignalSpy sessions(Managers::controller(), &controller::Controller::newSession);
+        QMetaObject::Connection drop;
+        if (fault == "error:3") {
+            m_board->script.answers.insert("$1=25", { "error:3" });
+        } else if (fault == "held") {
+            m_board->hold = [](const QByteArray &line) { return line == "$1=25"; };
+        } else if (fault == "dropped") {
+            drop = QObject::connect(&m_board->peer, &support::FakeController::lineReceived, this,
+                [this](const support::FakeController::Line &line) {
+                    if (line.text == "$1=25")
+                        m_board->peer.dropConnection();
+                });
+        }
+        // The station's own box of an error may come too.
+        support::ModalAnswers answers({ support::press(QMessageBox::Ok),
+            support::press(QMessageBox::Ok), support::press(QMessageBox::Ok) });
         press("pushButtonConfigRestore");
-        QTRY_COMPARE(answers.texts.size(), 2);
+        const QString shown = box.contains(QLatin1String("%1")) ? box.arg(path) : box;
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            answers.texts.contains(shown), qPrintable(answers.texts.join('|')), 15000);
+        QCOMPARE(answers.texts.filter(QStringLiteral("restored from")).isEmpty(), !fault.isEmpty());
+        QTRY_VERIFY(buttonsEnabled());
         m_board->script.answers.remove("$1=25");
-        QVERIFY2(answers.texts.last().contains(QStringLiteral("$1=25: error:3")),
-            qPrintable(answers.texts.last()));
-        QVERIFY(!answers.texts.last().contains(QStringLiteral("restored from")));
+        m_board->releaseHeld();
+        QObject::disconnect(drop);
+        if (fault == "dropped")
+            QVERIFY(sessions.count() > 0 || sessions.wait(15000));
         m_board->linesUntilMarker();
     }
 
