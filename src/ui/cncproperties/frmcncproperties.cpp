@@ -1294,15 +1294,21 @@ void frmCncProperties::startTransfer(ConfigMgmtState state, const QStringList &l
     setWidgetsEnabled(false);
     m_state = state;
     // A link lost on the way ends the chain without its read: the state
-    // ends here instead.
+    // ends here instead. Queued: the box's own event loop must not run
+    // inside the session's destructor, where the chain's next step could
+    // still reach the session.
     disconnect(m_transferSession);
-    m_transferSession = connect(session, &QObject::destroyed, this, [this] {
-        if (m_state != Restoring && m_state != Resetting && m_state != Uploading)
-            return;
-        m_state = Idle;
-        setWidgetsEnabled(true);
-        critical(tr("The connection to the controller was lost; the operation did not finish."));
-    });
+    m_transferSession = connect(
+        session, &QObject::destroyed, this,
+        [this] {
+            if (m_state != Restoring && m_state != Resetting && m_state != Uploading)
+                return;
+            m_state = Idle;
+            setWidgetsEnabled(true);
+            critical(
+                tr("The connection to the controller was lost; the operation did not finish."));
+        },
+        Qt::QueuedConnection);
     QStringList cleaned;
     for (const QString &line : lines) {
         if (!line.trimmed().isEmpty())
