@@ -9,6 +9,7 @@
 #include "controller/config/config.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
+#include "controller/executors/machinestop.h"
 #include "controller/isendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "util/fuzzycompare.h"
@@ -22,8 +23,6 @@
 using controller::AxisId;
 
 namespace {
-
-constexpr char stopByte = char(0x19);
 
 bool sameDirection(const Vector3D &a, const Vector3D &b)
 {
@@ -280,10 +279,13 @@ void JogController::stop()
     const controller::CncStatus *cncStatus = status();
     if (!(cncStatus->isRun() || cncStatus->isHome() || cncStatus->isHold0()))
         return;
-    if (controller::connection::Connection *link = connection())
-        link->writeRealtime(stopByte);
+    // Nothing queued follows the stop; the feed hold and its delay let the
+    // machine decelerate before the stop byte, which alone would cut the
+    // motion where it stands.
     if (controller::ISendQueue *queue = sendQueue())
         queue->remove(true, nullptr);
+    controller::stopMachine(
+        controller(), this, [] { return true; }, [] {});
 }
 
 void JogController::requestStop() { stop(); }

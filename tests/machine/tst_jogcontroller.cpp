@@ -444,7 +444,8 @@ void TestJogController::stop_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("commandsLeft");
 
-    QTest::newRow("running") << QByteArray("Run") << QByteArray("\x19") << 0;
+    // A running machine is held first; the stop byte follows the stop delay.
+    QTest::newRow("running") << QByteArray("Run") << QByteArray("!\x19") << 0;
     QTest::newRow("jogging") << QByteArray("Jog") << QByteArray("\x85") << 6;
     QTest::newRow("alarm") << QByteArray("Alarm") << QByteArray() << 8;
 }
@@ -471,7 +472,7 @@ void TestJogController::stop()
     j.jog->stop();
     QVERIFY(j.writtenSoFarArrived());
 
-    QCOMPARE(j.bytesBesidePolls(), bytes);
+    QTRY_COMPARE(j.bytesBesidePolls(), bytes);
     const controller::ISendQueue *queue = j.link.queue();
     QCOMPARE(queue->queuedCount(nullptr) + queue->sentCount(), commandsLeft);
     QCOMPARE(queue->queuedCount(j.jog->jogContext().data()), state == "Alarm" ? 2 : 0);
