@@ -2,6 +2,7 @@
 
 #include "gcodelexer.h"
 #include "programline.h"
+#include "subprogramend.h"
 
 #include "util/fuzzycompare.h"
 
@@ -181,14 +182,12 @@ void GcodeParser::applyMCode(quint16 code)
     case 0x0900:
         m_coolant = 0;
         break;
-    case 0x1100:
-        if (m_delegate)
-            m_delegate->subprogramReturn();
-        break;
     case 0x6200:
         callSubprogram(SubprogramCall::M98);
         break;
     default:
+        if (subprogram::isEndCode(code) && m_delegate)
+            m_delegate->subprogramReturn();
         break;
     }
 }

@@ -99,6 +99,7 @@ public:
     public:
         virtual ~SubprogramsDelegate() = default;
         virtual void subprogramLabel(int number) { Q_UNUSED(number) }
+        // M99 or M17 was read.
         virtual void subprogramReturn() { }
         virtual void subprogramCall(const SubprogramCall &call) { Q_UNUSED(call) }
     };

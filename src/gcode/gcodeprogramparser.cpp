@@ -1,6 +1,7 @@
 #include "gcodeprogramparser.h"
 
 #include "programdatareader.h"
+#include "subprogramend.h"
 
 #include <QDebug>
 
@@ -37,29 +38,27 @@ void SubprogramsProcessor::subprogramLabel(int number)
     SubprogramEntry *entry = findSubprogram(number);
     if (!entry)
         entry = addSubprogram(number, m_cursor->nextLine);
-    if (entry->endLine >= 0 || scanForM17(entry))
+    // Inside a body an O word is one more line of it: the body runs on to
+    // its own end, as the executor sends it.
+    if (!m_calls.isEmpty())
+        return;
+    if (entry->endLine >= 0 || scanForEnd(entry))
         m_cursor->skipCount = entry->endLine - m_cursor->nextLine;
 }
 
-bool SubprogramsProcessor::scanForM17(SubprogramEntry *entry)
+bool SubprogramsProcessor::scanForEnd(SubprogramEntry *entry)
 {
-    // No M17 follows a line from which an earlier scan found none: a program
-    // of many labels without M17 is scanned once, not once per label.
-    if (m_noM17From >= 0 && entry->firstLine >= m_noM17From)
+    // A scan that found no end tells where none stands: a program of many
+    // labels without one is read once, not once per label.
+    const int noEnd = m_noEndFrom >= 0 ? m_noEndFrom : m_cursor->lineCount;
+    const int line = subprogram::closingLine(*m_reader, m_words, entry->firstLine, noEnd);
+    if (line < 0)
         return false;
-    for (int line = entry->firstLine; line < m_cursor->lineCount; ++line) {
-        if (m_reader->isCancelled())
-            return false;
-        m_words.setLine(m_reader->lineAt(line));
-        for (const QStringView &word : m_words.words()) {
-            if (word.size() > 1 && word[0] == QLatin1Char('M')
-                && GcodeWords::codeOf(word) == 0x1100) {
-                entry->endLine = line;
-                return true;
-            }
-        }
+    if (line < noEnd) {
+        entry->endLine = line;
+        return true;
     }
-    m_noM17From = m_noM17From < 0 ? entry->firstLine : std::min(m_noM17From, entry->firstLine);
+    m_noEndFrom = std::min(noEnd, entry->firstLine + 1);
     return false;
 }
 
@@ -114,14 +113,24 @@ void SubprogramsProcessor::subprogramCall(const SubprogramCall &call)
 
 void SubprogramsProcessor::subprogramReturn()
 {
+    // An end outside any body is sent as it stands and the run goes on.
     if (m_calls.isEmpty())
         return;
+    m_subprograms[m_calls.last().entry].endLine = m_cursor->nextLine;
+    endBody();
+}
+
+void SubprogramsProcessor::endBodyAtProgramEnd()
+{
+    if (!m_calls.isEmpty())
+        endBody();
+}
+
+void SubprogramsProcessor::endBody()
+{
     CallFrame &frame = m_calls.last();
-    SubprogramEntry *entry = &m_subprograms[frame.entry];
-    --frame.remaining;
-    entry->endLine = m_cursor->nextLine;
-    if (frame.remaining > 0) {
-        m_cursor->nextLine = entry->firstLine;
+    if (--frame.remaining > 0) {
+        m_cursor->nextLine = m_subprograms[frame.entry].firstLine;
         return;
     }
     const int returnLine = frame.returnLine;
@@ -138,14 +147,6 @@ void SubprogramsProcessor::stop(const QString &error)
 {
     m_error = error;
     qWarning().noquote() << "[prog]" << m_error;
-}
-
-void SubprogramsProcessor::leaveAllCalls()
-{
-    m_calls.clear();
-    m_cursor->inSubprogram = false;
-    m_cursor->nextLine = m_cursor->reachedLine;
-    m_cursor->skipCount = 0;
 }
 
 GcodeProgramParser::GcodeProgramParser()
@@ -178,13 +179,8 @@ bool GcodeProgramParser::parseNextLine()
     const bool atEnd = m_cursor.reachedLine >= m_cursor.lineCount && !m_cursor.inSubprogram;
     if (!m_reader || atEnd || !error().isEmpty())
         return false;
-    if (m_reader->isCancelled())
+    if (m_reader->isCancelled() || !countStep())
         return false;
-    if (++m_steps > m_cursor.lineCount + m_maxRepeatedLines) {
-        m_processor->stop(
-            QStringLiteral("Subprogram repeats read more than %1 lines").arg(m_steps - 1));
-        return false;
-    }
     const int line = m_cursor.nextLine;
     m_lineRead = line;
     if (m_cursor.skipCount > 0)
@@ -198,15 +194,28 @@ bool GcodeProgramParser::parseNextLine()
     if (!error().isEmpty())
         return false;
     m_cursor.nextLine += 1;
-    // A body that runs off the end of the program without M17 returns from
-    // every call there, and the walk goes on after the outermost call.
-    if (m_cursor.inSubprogram && m_cursor.nextLine >= m_cursor.lineCount)
-        m_processor->leaveAllCalls();
+    // A body without an end line ends at the program's end, as the executor
+    // ends it; each pass of a repeated empty body there counts as a line.
+    while (m_cursor.inSubprogram && m_cursor.nextLine >= m_cursor.lineCount) {
+        if (m_reader->isCancelled() || !countStep())
+            return false;
+        m_processor->endBodyAtProgramEnd();
+        m_cursor.nextLine += 1;
+    }
     if (!m_cursor.inSubprogram) {
         m_cursor.reachedLine = m_cursor.nextLine;
         m_reader->setProgress(m_cursor.nextLine);
     }
     return true;
+}
+
+bool GcodeProgramParser::countStep()
+{
+    if (++m_steps <= m_cursor.lineCount + m_maxRepeatedLines)
+        return true;
+    m_processor->stop(
+        QStringLiteral("Subprogram repeats read more than %1 lines").arg(m_steps - 1));
+    return false;
 }
 
 bool GcodeProgramParser::takePieces(qint64 count)

@@ -14,7 +14,7 @@ struct SubprogramEntry
 {
     int number;
     int firstLine; // the line of its O word
-    int endLine; // the line of its M17, -1 until known
+    int endLine; // the line that closes its body (M99 or M17), -1 until known
 };
 
 struct CallFrame
@@ -37,7 +37,7 @@ struct ProgramLineCursor
 };
 
 // Keeps the known subprograms and the active calls, and moves the walk when
-// the parser meets an O word, an M17 or a call.
+// the parser meets an O word, the end of a body or a call.
 class SubprogramsProcessor : public GcodeParser::SubprogramsDelegate
 {
 public:
@@ -58,16 +58,18 @@ public:
     sequential_storage<SubprogramEntry> takeSubprograms();
 
     int callDepth() const { return m_calls.count(); }
-    // Leaves every active call; the walk goes on after the outermost one.
-    void leaveAllCalls();
+    // The body being read reached the program's end without an end line:
+    // it ends there, and the call repeats or returns as at an end line.
+    void endBodyAtProgramEnd();
     // Set when the walk must stop: the calls nest too deep, or repeat for
     // too long.
     const QString &error() const { return m_error; }
     void stop(const QString &error);
 
 private:
-    bool scanForM17(SubprogramEntry *entry);
+    bool scanForEnd(SubprogramEntry *entry);
     SubprogramEntry *scanForLabel(int number);
+    void endBody();
 
     ProgramLineCursor *m_cursor;
     ProgramDataReader *m_reader = nullptr;
@@ -79,8 +81,8 @@ private:
     GcodeWords m_words;
     // Every label from this line to the end is in the table.
     int m_labelsKnownFrom = -1;
-    // No M17 stands from this line to the end.
-    int m_noM17From = -1;
+    // No end of a body stands from this line to the end.
+    int m_noEndFrom = -1;
     QString m_error;
 };
 
@@ -121,6 +123,9 @@ public:
     bool isCancelled() const;
 
 private:
+    // False, with the walk stopped, once repeats read too many lines.
+    bool countStep();
+
     GcodeParser m_parser;
     ProgramLineCursor m_cursor;
     std::unique_ptr<SubprogramsProcessor> m_processor;

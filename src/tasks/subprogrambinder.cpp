@@ -3,9 +3,11 @@
 #include "gcode/gcodelexer.h"
 #include "gcode/gcodemodel.h"
 #include "gcode/programdata.h"
+#include "gcode/programdatareader.h"
 #include "gcode/programline.h"
 #include "gcode/programs/program.h"
 #include "gcode/programs/programwithdata.h"
+#include "gcode/subprogramend.h"
 #include "gcodeexecutor.h"
 #include "tasks/visualizerprogramdata.h"
 
@@ -13,9 +15,6 @@
 #include <QRegularExpression>
 
 namespace {
-
-constexpr quint16 m17Code = 0x1100;
-constexpr quint16 m99Code = 0x6300;
 
 // "G65" or "M98" somewhere in the line, in either case: the pattern is only
 // tried on such lines. One pass, as this runs for every streamed line.
@@ -64,32 +63,12 @@ SubprogramBinder::SubprogramBinder(Program *program, GCodeExecutor *executor)
 
 SubprogramBinder::~SubprogramBinder() = default;
 
-bool SubprogramBinder::isSubprogramEnd(int line)
-{
-    const ProgramLine *text = m_programData->lineAt(line);
-    if (!text)
-        return false;
-    m_words->setLine(*text);
-    for (const QStringView &word : m_words->words()) {
-        if (word.size() > 1 && word[0] == QLatin1Char('M')) {
-            const quint16 code = GcodeWords::codeOf(word);
-            if (code == m99Code || code == m17Code)
-                return true;
-        }
-    }
-    return false;
-}
-
 int SubprogramBinder::closeLine(const SubprogramEntry &entry)
 {
     if (entry.endLine >= 0)
         return entry.endLine;
-    const int lineCount = m_programData->lineCount();
-    for (int line = entry.firstLine + 1; line < lineCount; ++line) {
-        if (isSubprogramEnd(line))
-            return line;
-    }
-    return lineCount;
+    const ProgramDataReader reader(m_programData, nullptr);
+    return subprogram::closingLine(reader, *m_words, entry.firstLine, reader.lineCount());
 }
 
 ProgramExecutor::SPtr SubprogramBinder::bindExecutor(const QString &line)

@@ -16,10 +16,10 @@ struct SubprogramEntry;
 
 // Replaces a call of a subprogram of the same program ("G65" or "M98" with a
 // P number and an optional L repeat count) by a nested executor that sends
-// the lines strictly between the subprogram's O line and its closing line
-// (M99, or M17), once per repetition. The subprogram table is that of the
-// program's visualiser model, read at each call; a program without program
-// data or visualiser data calls no subprogram.
+// the lines strictly between the subprogram's O line and the line that closes
+// its body (subprogramend.h), once per repetition. The subprogram table is
+// that of the program's visualiser model, read at each call; a program
+// without program data or visualiser data calls no subprogram.
 class SubprogramBinder : public QObject, public BindableExecutor::Binder
 {
     Q_OBJECT
@@ -30,11 +30,9 @@ public:
     ProgramExecutor::SPtr bindExecutor(const QString &line) override;
 
 private:
-    // The line that closes the subprogram opened on line open: its M17 as
-    // the table knows it, else the first M99 or M17 after it, else the
-    // program's end.
+    // The line that closes the subprogram's body: as the tool-path walk
+    // found it, else as the walk would find it.
     int closeLine(const SubprogramEntry &entry);
-    bool isSubprogramEnd(int line);
 
     QPointer<Program> m_program;
     QPointer<ProgramData> m_programData;

@@ -124,6 +124,7 @@ private Q_SLOTS:
     void reportsProgressInProgramOrder();
     void stopsWhenCancelled();
     void selfCallEndsWithAnError();
+    void longRepeatsEndWithAnError_data();
     void longRepeatsEndWithAnError();
     void bodyWithoutM17EndsAtTheLastLine();
     void subprogramsAreHandedOver();
@@ -155,6 +156,20 @@ void TestGcodeProgramParser::walksInExecutionOrder_data()
         << "O1\nG91 G1 X1\nM17\nM98 P1 L2" << Lines { 0, 3, 1, 2, 1, 2 } << 2.0f;
     QTest::newRow("G65 calls too")
         << "G65 P3\nM30\nO3\nG1 X6\nM17" << Lines { 0, 3, 4, 1, 2 } << 6.0f;
+    QTest::newRow("M99 returns as M17 does")
+        << "M98 P100 L2\nM30\nO100\nG91 G1 X1\nM99" << Lines { 0, 3, 4, 3, 4, 1, 2 } << 2.0f;
+    QTest::newRow("stray M99 changes nothing") << "M99\nG1 X1" << Lines { 0, 1 } << 1.0f;
+    QTest::newRow("an O word inside a body is a line of it")
+        << "M98 P1\nM30\nO1\nG91 G1 X1\nO2\nG91 G1 X2\nM99" << Lines { 0, 3, 4, 5, 6, 1, 2 }
+        << 3.0f;
+    QTest::newRow("calls before their definitions, out of order")
+        << "M98 P2\nM98 P1\nM98 P3\nM30\nO1\nG1 X1\nM99\nO2\nG1 X2\nM99\nO3\nG1 X3\nM99"
+        << Lines { 0, 8, 9, 1, 5, 6, 2, 11, 12, 3, 4, 7, 10 } << 3.0f;
+    QTest::newRow("body without an end repeats from the program's end")
+        << "M98 P1 L2\nG0 X5\nO1\nG1 X1" << Lines { 0, 3, 3, 1, 2, 3 } << 1.0f;
+    QTest::newRow("inner body without an end returns into the outer body")
+        << "M98 P1\nM30\nO1\nM98 P2\nG91 G1 X1\nM99\nO2\nG91 G1 X10"
+        << Lines { 0, 3, 7, 4, 5, 1, 2, 6, 7 } << 21.0f;
 }
 
 void TestGcodeProgramParser::walksInExecutionOrder()
@@ -220,20 +235,35 @@ void TestGcodeProgramParser::selfCallEndsWithAnError()
     QVERIFY(!mutual.error.isEmpty());
 }
 
+void TestGcodeProgramParser::longRepeatsEndWithAnError_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("body with an end")
+        << "M98 P1 L2000000000\nM30\nO1\nG1 X1\nM17" << 1005 << "more than 1005 lines";
+    // Every pass ends at the program's end at once.
+    QTest::newRow("empty body at the program's end")
+        << "M98 P1 L2000000000\nO1" << 0 << "more than 1002 lines";
+}
+
 void TestGcodeProgramParser::longRepeatsEndWithAnError()
 {
+    QFETCH(QString, program);
+    QFETCH(int, steps);
+    QFETCH(QString, error);
     ProgramData data;
-    QVERIFY(!data.loadText(QStringLiteral("M98 P1 L2000000000\nM30\nO1\nG1 X1\nM17")));
+    QVERIFY(!data.loadText(program));
     ProgramDataReader reader(&data, nullptr);
     GcodeProgramParser parser;
     parser.setSource(&reader);
     parser.setMaxRepeatedLines(1000);
     support::MessageLog log;
-    int steps = 0;
+    int stepped = 0;
     while (parser.parseNextLine())
-        ++steps;
-    QCOMPARE(steps, 1005);
-    QVERIFY(parser.error().contains(QLatin1String("repeats read more than 1005 lines")));
+        ++stepped;
+    QCOMPARE(stepped, steps);
+    QVERIFY2(parser.error().contains(error), qPrintable(parser.error()));
     QCOMPARE(log.warnings().size(), 1);
 }
 
@@ -327,10 +357,12 @@ void TestGcodeProgramParser::repeatedBodiesMoveAsUnrolled_data()
         << "M98 P1 L3\nM98 P2\nM30\nO1\nG91 G1 X1\nM98 P2 L2\nG90\nM17\nO2\nG91 Y1\nM17"
         << QStringLiteral("G91 G1 X1\nG91 Y1\nG91 Y1\nG90\n").repeated(3) + "G91 Y1\nM30" << all
         << "stopped:  reached 11";
-    // The walk returns at M17 only: the lines after an M99 are drawn too.
-    QTest::newRow("M99 in the body")
+    // The body ends at its first M99 or M17; the lines after it belong to
+    // the main program.
+    QTest::newRow("M99 ends the body")
         << "O4\nG91 G1 X1\nM99\nY1\nM17\nM98 P4 L3"
-        << QStringLiteral("G91 G1 X1\nM99\nY1\n").repeated(3) << all << "stopped:  reached 6";
+        << "Y1\nM17\n" + QStringLiteral("G91 G1 X1\nM99\n").repeated(3) << all
+        << "stopped:  reached 6";
     QTest::newRow("budget spent on a pass")
         << "S1000 F100\nO1\nG91 G1 X10 Y1\nG1 Z1\nM17\nM98 P1 L2000000000\nM30"
         << "S1000 F100\n" + QStringLiteral("G91 G1 X10 Y1\nG1 Z1\n").repeated(4) << qint64(7)

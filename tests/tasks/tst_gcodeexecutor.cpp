@@ -1,4 +1,5 @@
 #include "controller/executors/bindableexecutor.h"
+#include "gcode/gcodemodel.h"
 #include "gcode/programs/gcodeprogram.h"
 #include "gcode/programs/programexecutioncontext.h"
 #include "scripting/macromanager.h"
@@ -45,6 +46,19 @@ Run runProgram(ControllerLink &link, GCodeProgram &program, ControllerExecutionC
 
 QStringList lines(const char *text) { return QString::fromLatin1(text).split(QLatin1Char('\n')); }
 
+// Where each piece of the tool path drawn for the text ends, in order, as
+// "x,y".
+QStringList drawnPath(const QString &text)
+{
+    GCodeProgram program;
+    const ProgramData *data = support::loadGantryProgram(&program, text);
+    const GeometryLines &pieces = data->findChild<VisualizerProgramData *>()->geometry()->lines();
+    QStringList path;
+    for (int i = 0; i < pieces.count(); ++i)
+        path << QStringLiteral("%1,%2").arg(pieces.end(i)[0]).arg(pieces.end(i)[1]);
+    return path;
+}
+
 } // namespace
 
 class TestGCodeExecutor : public QObject
@@ -55,6 +69,8 @@ private Q_SLOTS:
     void initTestCase();
     void subprogramCalls_data();
     void subprogramCalls();
+    void drawnPathIsSentPath_data();
+    void drawnPathIsSentPath();
     void selfCallingSubprogramFailsTheRun();
     void programWithoutEndFails();
     void boundCommandRunsItsMacro_data();
@@ -115,6 +131,54 @@ void TestGCodeExecutor::subprogramCalls()
     QVERIFY2(!warnings.contains("program end was not sent"), qPrintable(warnings));
     if (!warning.isEmpty())
         QVERIFY2(log.warnings().contains(warning), qPrintable(log.warnings().join('|')));
+}
+
+void TestGCodeExecutor::drawnPathIsSentPath_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("path"); // where each move ends
+
+    const QString calls = QStringLiteral("M98 P1\nM98 P2\nM30\n");
+    QTest::newRow("bodies closed by M99")
+        << calls + "O1\nG1 X10\nM99\nO2\nG1 Y10\nM99" << QStringList { "10,0", "10,10" };
+    QTest::newRow("bodies closed by M17")
+        << calls + "O1\nG1 X10\nM17\nO2\nG1 Y10\nM17" << QStringList { "10,0", "10,10" };
+    QTest::newRow("nested calls")
+        << "M98 P1\nM30\nO1\nG91 G1 X1\nM98 P2\nG91 G1 X2\nM99\nO2\nG91 G1 Y1\nM99"
+        << QStringList { "1,0", "1,1", "3,1" };
+    QTest::newRow("L repeats")
+        << "M98 P1 L3\nM98 P2 L2\nM30\nO1\nG91 G1 X1\nM99\nO2\nG91 G1 Y1\nM17"
+        << QStringList { "1,0", "2,0", "3,0", "3,1", "3,2" };
+    QTest::newRow("L repeats of nested calls")
+        << "M98 P1 L2\nM30\nO1\nG91 G1 X1\nM98 P2 L2\nM99\nO2\nG91 G1 Y1\nM99"
+        << QStringList { "1,0", "1,1", "1,2", "2,2", "2,3", "2,4" };
+    // Sent as it stands; the run goes on with the next line.
+    QTest::newRow("M99 in the main program")
+        << "G91 G1 X1\nM99\nG91 G1 Y1\nM98 P1\nM30\nO1\nG91 G1 X1\nM99"
+        << QStringList { "1,0", "1,1", "2,1" };
+    QTest::newRow("body without its own end runs on to the next end")
+        << calls + "O1\nG91 G1 X1\nO2\nG91 G1 Y1\nM99" << QStringList { "1,0", "1,1", "1,2" };
+    // The body ends at the program's end; so does the run, without M30.
+    QTest::newRow("body without an end")
+        << "M98 P1 L2\nG91 G1 Y1\nO1\nG91 G1 X1" << QStringList { "1,0", "2,0", "2,1", "3,1" };
+}
+
+void TestGCodeExecutor::drawnPathIsSentPath()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, path);
+
+    QCOMPARE(drawnPath(text), path);
+    ControllerLink link;
+    QVERIFY(link.open());
+    GCodeProgram program;
+    support::loadGantryProgram(&program, text);
+    support::MessageLog log;
+    runProgram(link, program, nullptr);
+    QStringList sent;
+    for (const QByteArray &line : link.writtenLines())
+        sent << QString::fromLatin1(line);
+    QCOMPARE(drawnPath(sent.join(QLatin1Char('\n'))), path);
 }
 
 void TestGCodeExecutor::selfCallingSubprogramFailsTheRun()

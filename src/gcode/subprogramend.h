@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QtGlobal>
+
+class GcodeWords;
+class ProgramDataReader;
+
+// Where the body of a subprogram ends: at the first line after its O line
+// that holds M99, as post-processors write it, or M17; without one, at the
+// program's end. The walk that draws a program and estimates its time and the
+// executor that sends it both end bodies here, so that the path shown is the
+// path sent.
+namespace subprogram {
+
+constexpr quint16 M17 = 0x1100;
+constexpr quint16 M99 = 0x6300;
+
+// The code of an M word (GcodeWords::codeOf) that ends a body.
+constexpr bool isEndCode(quint16 mCode) { return mCode == M17 || mCode == M99; }
+
+// The line that closes the body opened on line open: the first line after it
+// and before end that holds an end code, else end (pass the line count, or a
+// line from which on no end code stands). -1 when the reader is cancelled
+// first.
+int closingLine(const ProgramDataReader &reader, GcodeWords &words, int open, int end);
+
+} // namespace subprogram
