@@ -2,9 +2,9 @@
 // estimate of about 1 MB of G-code in shapes that once cost far more than
 // their size: one line of some 450,000 words, as a file whose lines end in
 // CR alone reads; a long line followed by lines of growing length; 100,000
-// subprogram labels. Each runs beside the same moves in ordinary lines;
-// compare bytes_per_second. Goal: every shape within 3x the time per byte of
-// ordinary lines.
+// subprogram labels; 100,000 calls of subprograms defined after them. Each
+// runs beside the same moves in ordinary lines; compare bytes_per_second.
+// Goal: every shape within 3x the time per byte of ordinary lines.
 //
 // A few bytes that repeat a turning move two billion times stop at the
 // pieces budget; time_per_piece of that row against ordinary lines is the
@@ -41,7 +41,7 @@ namespace {
 
 constexpr int ProgramBytes = 1024 * 1024;
 
-enum Shape { OrdinaryLines, CrLineEnds, OneLine, MixedLengths, Labels, Budget, LongTurns };
+enum Shape { OrdinaryLines, CrLineEnds, OneLine, MixedLengths, Labels, Calls, Budget, LongTurns };
 
 // Short moves of three words each, "G1X3Y7", appended until the text holds
 // size characters; the separator goes after each move.
@@ -85,6 +85,20 @@ QString labels()
     return text;
 }
 
+// Each subprogram called once, before the definitions, which close with M99
+// as post-processors write them: every label is found once, every body read
+// at its call and stepped over where it stands.
+QString calls()
+{
+    QString text;
+    for (int n = 1; n <= 100000; ++n)
+        text += QStringLiteral("M98P%1\n").arg(n);
+    text += QStringLiteral("M30\n");
+    for (int n = 1; n <= 100000; ++n)
+        text += QStringLiteral("O%1\nG1X%2Y7\nM99\n").arg(n).arg(n % 10);
+    return text;
+}
+
 QString programOf(Shape shape)
 {
     switch (shape) {
@@ -98,6 +112,8 @@ QString programOf(Shape shape)
         return mixedLengths();
     case Labels:
         return labels();
+    case Calls:
+        return calls();
     case Budget:
         // 1 piece a repeat in the plain view, 720 turned ones in the rotary
         // and the lathe view (100 turns of the spindle).
@@ -204,7 +220,7 @@ int main(int argc, char *argv[])
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
     const std::pair<const char *, Shape> shapes[] = { { "ordinary_lines", OrdinaryLines },
         { "cr_line_ends", CrLineEnds }, { "one_line", OneLine }, { "mixed_lengths", MixedLengths },
-        { "labels_100000", Labels }, { "budget", Budget } };
+        { "labels_100000", Labels }, { "calls_100000", Calls }, { "budget", Budget } };
     const Work works[]
         = { { "toolPath", toolPathPieces, "pieces" }, { "rotaryToolPath", rotaryPieces, "pieces" },
               { "latheToolPath", lathePieces, "pieces" }, { "jobTime", jobTimeBlocks, "blocks" } };

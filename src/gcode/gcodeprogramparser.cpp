@@ -30,6 +30,7 @@ sequential_storage<SubprogramEntry> SubprogramsProcessor::takeSubprograms()
     sequential_storage<SubprogramEntry> taken(std::move(m_subprograms));
     m_subprograms = sequential_storage<SubprogramEntry>(85);
     m_subprogramIndex.clear();
+    m_labelsFrom = m_labelsTo = 0;
     return taken;
 }
 
@@ -64,11 +65,15 @@ bool SubprogramsProcessor::scanForEnd(SubprogramEntry *entry)
 
 SubprogramEntry *SubprogramsProcessor::scanForLabel(int number)
 {
-    // Every label from here on was registered by an earlier complete scan.
-    if (m_labelsKnownFrom >= 0 && m_cursor->reachedLine >= m_labelsKnownFrom)
-        return nullptr;
-    const int from = m_cursor->reachedLine;
-    for (int line = from; line < m_cursor->lineCount; ++line) {
+    // The reached line only grows: a scan that starts among the lines an
+    // earlier one read goes on after them.
+    int scannedFrom = m_cursor->reachedLine;
+    int line = scannedFrom;
+    if (m_labelsFrom <= line && line <= m_labelsTo) {
+        scannedFrom = m_labelsFrom;
+        line = m_labelsTo;
+    }
+    for (; line < m_cursor->lineCount; ++line) {
         if (m_reader->isCancelled())
             return nullptr;
         m_words.setLine(m_reader->lineAt(line));
@@ -79,11 +84,16 @@ SubprogramEntry *SubprogramsProcessor::scanForLabel(int number)
             SubprogramEntry *entry = findSubprogram(label);
             if (!entry)
                 entry = addSubprogram(label, line);
-            if (label == number)
+            if (label == number) {
+                // The words after it on this line are not read yet.
+                m_labelsFrom = scannedFrom;
+                m_labelsTo = line;
                 return entry;
+            }
         }
     }
-    m_labelsKnownFrom = from;
+    m_labelsFrom = scannedFrom;
+    m_labelsTo = m_cursor->lineCount;
     return nullptr;
 }
 

@@ -79,8 +79,10 @@ private:
     QHash<int, int> m_subprogramIndex;
     sequential_storage<CallFrame> m_calls { 64 };
     GcodeWords m_words;
-    // Every label from this line to the end is in the table.
-    int m_labelsKnownFrom = -1;
+    // Every label of the lines [m_labelsFrom, m_labelsTo) is in the table:
+    // calls of many subprograms defined after them read each line once.
+    int m_labelsFrom = 0;
+    int m_labelsTo = 0;
     // No end of a body stands from this line to the end.
     int m_noEndFrom = -1;
     QString m_error;
