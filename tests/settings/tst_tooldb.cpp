@@ -31,6 +31,8 @@ private Q_SLOTS:
     void insertedHolderKeepsItsNumber_data();
     void insertedHolderKeepsItsNumber();
     void holderWritesReportRowlessWrites();
+    void writesReportARefusingTable_data();
+    void writesReportARefusingTable();
 
     void toolChangeRowMapsEveryColumn();
     void basketSizeSurvivesUpdates();
@@ -279,6 +281,97 @@ void TestToolDb::holderWritesReportRowlessWrites()
 
     ToolHolderEntry::deleteByController(2);
     QVERIFY(ToolHolderEntry::selectAll().isEmpty());
+}
+
+namespace {
+
+enum Write {
+    ToolUpdate,
+    ToolDelete,
+    ToolDeleteAll,
+    HolderInsert,
+    HolderUpdate,
+    HolderDelete,
+    HolderDeleteByController,
+    BasketSize,
+};
+
+} // namespace
+
+void TestToolDb::writesReportARefusingTable_data()
+{
+    // The table whose writes are refused, the write, and the rows that stay
+    // as they were.
+    QTest::addColumn<QString>("refusing");
+    QTest::addColumn<int>("write");
+    QTest::addColumn<QString>("kept");
+    const QString tools = QStringLiteral("SELECT id, measured_length FROM tool_database");
+    const QString holders
+        = QStringLiteral("SELECT id, tool_db_id, measured_length FROM tool_holders");
+    QTest::newRow("the holders of an updated tool") << "tool_holders" << int(ToolUpdate) << holders;
+    QTest::newRow("the holders of a deleted tool") << "tool_holders" << int(ToolDelete) << tools;
+    QTest::newRow("the holders of every tool") << "tool_holders" << int(ToolDeleteAll) << tools;
+    QTest::newRow("the tool of an inserted holder")
+        << "tool_database" << int(HolderInsert) << holders;
+    QTest::newRow("the tool of an updated holder") << "tool_database" << int(HolderUpdate) << tools;
+    QTest::newRow("a deleted holder") << "tool_holders" << int(HolderDelete) << holders;
+    QTest::newRow("a controller's holders")
+        << "tool_holders" << int(HolderDeleteByController) << holders;
+    QTest::newRow("a basket size")
+        << "tc_params" << int(BasketSize) << "SELECT basket_size FROM tc_params";
+}
+
+// Each write a table refuses reports it, and the rows it must not write
+// without that one stay as they were.
+void TestToolDb::writesReportARefusingTable()
+{
+    QFETCH(QString, refusing);
+    QFETCH(int, write);
+    QFETCH(QString, kept);
+    QVERIFY(m_db->exec({ "INSERT INTO tool_holders (controller_id, holder_no, tool_db_id, "
+                         "measured_length) VALUES (1, 1, 1, 40.25)",
+        "INSERT INTO tc_params (controller_id, basket_size) VALUES (1, 4)" }));
+    for (const char *event : { "INSERT", "UPDATE", "DELETE" }) {
+        QVERIFY(m_db->exec({ QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON %2 BEGIN "
+                                            "SELECT RAISE(ABORT, 'refused'); END")
+                                 .arg(QLatin1String(event), refusing) }));
+    }
+    const QList<QVariantList> before = m_db->rows(kept);
+    ToolDbEntry tool = ToolDbEntry::selectByNumber(3).first();
+    tool.setMeasuredLength(41);
+    ToolHolderEntry holder = ToolHolderEntry::selectByController(1).first();
+    holder.setMeasuredLength(42);
+    bool written = true;
+    switch (write) {
+    case ToolUpdate:
+        written = ToolDbEntry::update(tool);
+        break;
+    case ToolDelete:
+        written = ToolDbEntry::deleteById(tool.id());
+        break;
+    case ToolDeleteAll:
+        written = ToolDbEntry::deleteAll();
+        break;
+    case HolderInsert:
+        holder.setId(0);
+        holder.setHolderNo(2);
+        written = ToolHolderEntry::insert(holder) != 0;
+        break;
+    case HolderUpdate:
+        written = ToolHolderEntry::update(holder);
+        break;
+    case HolderDelete:
+        written = ToolHolderEntry::deleteById(holder.id());
+        break;
+    case HolderDeleteByController:
+        written = ToolHolderEntry::deleteByController(1);
+        break;
+    case BasketSize:
+        written = ToolChangeParamsSettings().updateBasketSize(8, 1);
+        break;
+    }
+    QVERIFY(!written);
+    QCOMPARE(m_db->rows(kept), before);
 }
 
 namespace {

@@ -179,11 +179,11 @@ QVariant firstTcValue(SettingsBase *database, const QString &sql, int controller
     return query->next() ? query->value(0) : QVariant();
 }
 
-void runTcCommand(
+bool runTcCommand(
     SettingsBase *database, const QString &sql, const SettingsBase::Values &values = {})
 {
-    if (SettingsBase *db = applicationDatabaseOr(database))
-        db->executeCommand(sql, values);
+    SettingsBase *db = applicationDatabaseOr(database);
+    return db && db->executeCommand(sql, values);
 }
 
 } // namespace
@@ -270,10 +270,10 @@ int ToolChangeParamsSettings::selectBasketSize(int controllerId, SettingsBase *d
         .toInt();
 }
 
-void ToolChangeParamsSettings::updateBasketSize(
+bool ToolChangeParamsSettings::updateBasketSize(
     int basketSize, int controllerId, SettingsBase *database)
 {
-    runTcCommand(database,
+    return runTcCommand(database,
         QStringLiteral(
             "UPDATE tc_params SET basket_size = :basket_size WHERE controller_id = :controller_id"),
         { { QStringLiteral(":basket_size"), basketSize },

@@ -197,8 +197,9 @@ public:
     void deleteAll(SettingsBase *database = nullptr);
     // Of the controller's first row; 0 without one.
     int selectBasketSize(int controllerId, SettingsBase *database = nullptr);
-    // Every row of the controller; inserts none.
-    void updateBasketSize(int basketSize, int controllerId, SettingsBase *database = nullptr);
+    // Every row of the controller; inserts none. False when the statement
+    // failed.
+    bool updateBasketSize(int basketSize, int controllerId, SettingsBase *database = nullptr);
     // Of the controller's first row; "" without one.
     static QString selectRotaryAxis(int controllerId, SettingsBase *database = nullptr);
     bool exists(int controllerId, SettingsBase *database = nullptr);

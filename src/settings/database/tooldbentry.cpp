@@ -119,8 +119,7 @@ bool ToolDbEntry::update(const ToolDbEntry &entry, SettingsBase *database)
         return false;
     // The holders live in the same file: a copy of the database must not
     // change the live holders.
-    ToolHolderEntry::updateMeasuredLength(entry.id(), entry.measuredLength(), db);
-    return true;
+    return ToolHolderEntry::updateMeasuredLength(entry.id(), entry.measuredLength(), db);
 }
 
 int ToolDbEntry::save(const ToolDbEntry &entry, SettingsBase *database)
@@ -135,9 +134,11 @@ bool ToolDbEntry::deleteById(int id, SettingsBase *database)
     SettingsBase *db = applicationDatabaseOr(database);
     if (!db)
         return false;
-    ToolHolderEntry::clearToolLink(id, db);
-    return db->executeChange(QStringLiteral("DELETE FROM tool_database WHERE id = :id"),
-        { { QStringLiteral(":id"), id } });
+    // A tool still linked from a holder must stay: the link would point
+    // nowhere.
+    return ToolHolderEntry::clearToolLink(id, db)
+        && db->executeChange(QStringLiteral("DELETE FROM tool_database WHERE id = :id"),
+            { { QStringLiteral(":id"), id } });
 }
 
 bool ToolDbEntry::remove(const ToolDbEntry &entry, SettingsBase *database)
@@ -145,11 +146,9 @@ bool ToolDbEntry::remove(const ToolDbEntry &entry, SettingsBase *database)
     return deleteById(entry.id(), database);
 }
 
-void ToolDbEntry::deleteAll(SettingsBase *database)
+bool ToolDbEntry::deleteAll(SettingsBase *database)
 {
     SettingsBase *db = applicationDatabaseOr(database);
-    if (!db)
-        return;
-    ToolHolderEntry::clearAllToolLinks(db);
-    db->executeCommand(QStringLiteral("DELETE FROM tool_database;"));
+    return db && ToolHolderEntry::clearAllToolLinks(db)
+        && db->executeCommand(QStringLiteral("DELETE FROM tool_database;"));
 }

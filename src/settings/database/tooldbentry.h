@@ -45,19 +45,20 @@ public:
     // not looked at.
     static int insert(const ToolDbEntry &entry, SettingsBase *database = nullptr);
     // Writes the row with the entry's id, then gives every holder carrying the
-    // tool its measured length. False when the statement failed or no row has
+    // tool its measured length. False when a statement failed or no row has
     // the id.
     static bool update(const ToolDbEntry &entry, SettingsBase *database = nullptr);
     // Updates a stored entry (1 when written) or inserts a new one (its new
     // id); 0 when nothing was written.
     static int save(const ToolDbEntry &entry, SettingsBase *database = nullptr);
-    // Empties the holders carrying the tool, then deletes it. False when the
-    // statement failed or no row has the id.
+    // Empties the holders carrying the tool, then deletes it. False when a
+    // statement failed (nothing is deleted when the holders could not be
+    // emptied) or no row has the id.
     static bool deleteById(int id, SettingsBase *database = nullptr);
     static bool remove(const ToolDbEntry &entry, SettingsBase *database = nullptr);
     // Empties every holder, then deletes every tool; the holder rows stay and
-    // ids keep rising.
-    static void deleteAll(SettingsBase *database = nullptr);
+    // ids keep rising. False when a statement failed.
+    static bool deleteAll(SettingsBase *database = nullptr);
 
 private:
     int m_id = 0;

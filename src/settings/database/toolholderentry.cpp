@@ -54,11 +54,11 @@ SettingsBase::Values holderValues(const ToolHolderEntry &entry)
 }
 
 // The holder's measured length is the one its tool was last measured with.
-void storeToolLength(SettingsBase *db, const ToolHolderEntry &entry)
+bool storeToolLength(SettingsBase *db, const ToolHolderEntry &entry)
 {
     if (entry.toolDbId() == 0)
-        return;
-    db->executeCommand(
+        return true;
+    return db->executeCommand(
         QStringLiteral(
             "UPDATE tool_database SET measured_length = :measured_length WHERE id = :id;"),
         { { QStringLiteral(":measured_length"), entry.measuredLength() },
@@ -121,15 +121,16 @@ int ToolHolderEntry::insert(const ToolHolderEntry &entry, SettingsBase *database
     if (entry.holderNo() <= 0)
         values.insert(
             QStringLiteral(":holder_no"), storedHolderCount(db, entry.controllerId()) + 1);
-    const int id = db->executeInsert(
+    // The tool's length first: a holder stored without it would be inserted
+    // again by the caller's next try.
+    if (!storeToolLength(db, entry))
+        return 0;
+    return db->executeInsert(
         QStringLiteral("INSERT INTO tool_holders (controller_id, holder_no, tool_db_id, "
                        "position_x, position_y, position_z, position_rotary, measured_length) "
                        "VALUES (:controller_id, :holder_no, :tool_db_id, :position_x, "
                        ":position_y, :position_z, :position_rotary, :measured_length);"),
         values);
-    if (id > 0)
-        storeToolLength(db, entry);
-    return id;
 }
 
 bool ToolHolderEntry::update(const ToolHolderEntry &entry, SettingsBase *database)
@@ -147,8 +148,7 @@ bool ToolHolderEntry::update(const ToolHolderEntry &entry, SettingsBase *databas
                            ":id;"),
             values))
         return false;
-    storeToolLength(db, entry);
-    return true;
+    return storeToolLength(db, entry);
 }
 
 int ToolHolderEntry::save(const ToolHolderEntry &entry, SettingsBase *database)
@@ -158,22 +158,24 @@ int ToolHolderEntry::save(const ToolHolderEntry &entry, SettingsBase *database)
     return update(entry, database) ? 1 : 0;
 }
 
-void ToolHolderEntry::deleteById(int id, SettingsBase *database)
+bool ToolHolderEntry::deleteById(int id, SettingsBase *database)
 {
-    if (SettingsBase *db = applicationDatabaseOr(database))
-        db->executeCommand(QStringLiteral("DELETE FROM tool_holders WHERE id = :id"),
+    SettingsBase *db = applicationDatabaseOr(database);
+    return db
+        && db->executeCommand(QStringLiteral("DELETE FROM tool_holders WHERE id = :id"),
             { { QStringLiteral(":id"), id } });
 }
 
-void ToolHolderEntry::remove(const ToolHolderEntry &entry, SettingsBase *database)
+bool ToolHolderEntry::remove(const ToolHolderEntry &entry, SettingsBase *database)
 {
-    deleteById(entry.id(), database);
+    return deleteById(entry.id(), database);
 }
 
-void ToolHolderEntry::deleteByController(int controllerId, SettingsBase *database)
+bool ToolHolderEntry::deleteByController(int controllerId, SettingsBase *database)
 {
-    if (SettingsBase *db = applicationDatabaseOr(database))
-        db->executeCommand(
+    SettingsBase *db = applicationDatabaseOr(database);
+    return db
+        && db->executeCommand(
             QStringLiteral("DELETE FROM tool_holders WHERE controller_id = :controller_id"),
             { { QStringLiteral(":controller_id"), controllerId } });
 }
@@ -184,19 +186,21 @@ void ToolHolderEntry::deleteAll(SettingsBase *database)
         db->executeCommand(QStringLiteral("DELETE FROM tool_holders;"));
 }
 
-void ToolHolderEntry::clearToolLink(int toolDbId, SettingsBase *database)
+bool ToolHolderEntry::clearToolLink(int toolDbId, SettingsBase *database)
 {
-    if (SettingsBase *db = applicationDatabaseOr(database))
-        db->executeCommand(
+    SettingsBase *db = applicationDatabaseOr(database);
+    return db
+        && db->executeCommand(
             QStringLiteral(
                 "UPDATE tool_holders SET tool_db_id = 0 WHERE tool_db_id = :tool_db_id;"),
             { { QStringLiteral(":tool_db_id"), toolDbId } });
 }
 
-void ToolHolderEntry::clearAllToolLinks(SettingsBase *database)
+bool ToolHolderEntry::clearAllToolLinks(SettingsBase *database)
 {
-    if (SettingsBase *db = applicationDatabaseOr(database))
-        db->executeCommand(
+    SettingsBase *db = applicationDatabaseOr(database);
+    return db
+        && db->executeCommand(
             QStringLiteral("UPDATE tool_holders SET tool_db_id = 0 WHERE tool_db_id <> 0;"));
 }
 
@@ -211,12 +215,13 @@ bool ToolHolderEntry::isToolUsed(int toolDbId, SettingsBase *database)
     return query->next() && query->value(0).toInt() > 0;
 }
 
-void ToolHolderEntry::updateMeasuredLength(
+bool ToolHolderEntry::updateMeasuredLength(
     int toolDbId, double measuredLength, SettingsBase *database)
 {
-    if (SettingsBase *db = applicationDatabaseOr(database))
-        db->executeCommand(QStringLiteral("UPDATE tool_holders SET measured_length = "
-                                          ":measured_length WHERE tool_db_id = :tool_db_id;"),
+    SettingsBase *db = applicationDatabaseOr(database);
+    return db
+        && db->executeCommand(QStringLiteral("UPDATE tool_holders SET measured_length = "
+                                             ":measured_length WHERE tool_db_id = :tool_db_id;"),
             { { QStringLiteral(":measured_length"), measuredLength },
                 { QStringLiteral(":tool_db_id"), toolDbId } });
 }

@@ -60,23 +60,26 @@ public:
         int controllerId, SettingsBase *database = nullptr);
     // Stores the entry's number, or for an entry numbered 0 the number after
     // the controller's stored holders; a holder carrying a tool gives the tool
-    // its measured length. The new row's id, 0 when nothing was inserted.
+    // its measured length first. The new row's id, 0 when nothing was
+    // inserted.
     static int insert(const ToolHolderEntry &entry, SettingsBase *database = nullptr);
     // Writes the row with the entry's id and the tool's measured length as
-    // insert does. False when the statement failed or no row has the id.
+    // insert does. False when a statement failed or no row has the id.
     static bool update(const ToolHolderEntry &entry, SettingsBase *database = nullptr);
     // Updates a stored entry (1 when written) or inserts a new one (its new
     // id); 0 when nothing was written.
     static int save(const ToolHolderEntry &entry, SettingsBase *database = nullptr);
-    static void deleteById(int id, SettingsBase *database = nullptr);
-    static void remove(const ToolHolderEntry &entry, SettingsBase *database = nullptr);
-    static void deleteByController(int controllerId, SettingsBase *database = nullptr);
+    // These delete and update operations give false when the statement
+    // failed; a row that is gone already is no failure.
+    static bool deleteById(int id, SettingsBase *database = nullptr);
+    static bool remove(const ToolHolderEntry &entry, SettingsBase *database = nullptr);
+    static bool deleteByController(int controllerId, SettingsBase *database = nullptr);
     static void deleteAll(SettingsBase *database = nullptr);
     // The links the tool database keeps right when it deletes or saves tools.
-    static void clearToolLink(int toolDbId, SettingsBase *database = nullptr);
-    static void clearAllToolLinks(SettingsBase *database = nullptr);
+    static bool clearToolLink(int toolDbId, SettingsBase *database = nullptr);
+    static bool clearAllToolLinks(SettingsBase *database = nullptr);
     static bool isToolUsed(int toolDbId, SettingsBase *database = nullptr);
-    static void updateMeasuredLength(
+    static bool updateMeasuredLength(
         int toolDbId, double measuredLength, SettingsBase *database = nullptr);
 
 private:
