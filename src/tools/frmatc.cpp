@@ -27,12 +27,14 @@
 #include "tools/toolchangepositiondialogdelegate.h"
 #include "tools/toolchangewidget.h"
 #include "tools/tooldatabasewidget.h"
+#include "tools/toolslots.h"
 #include "tools/widgettoolchangeposition.h"
 #include "ui_frmatc.h"
 
 #include <QDebug>
 #include <QHeaderView>
 #include <QKeySequence>
+#include <QMap>
 #include <QMessageBox>
 
 #include <stdexcept>
@@ -302,8 +304,13 @@ void frmAtc::on_listWidgetAtc_currentRowChanged(int currentRow)
             QMessageBox::Ok | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Cancel);
         if (box.exec() == QMessageBox::Ok) {
-            applyHolders(false);
-            m_toolDatabase->apply();
+            if (!applyHolders(false) || !m_toolDatabase->apply()) {
+                // The page keeps the rows it could not store: leaving it
+                // would load the stored ones over them.
+                const QSignalBlocker blocker(ui->listWidgetAtc);
+                ui->listWidgetAtc->setCurrentRow(ui->stackedWidgetAtc->currentIndex());
+                return;
+            }
         } else {
             m_holders.clearDirty();
             m_basketSizeChanged = false;
@@ -332,8 +339,8 @@ void frmAtc::accept()
     readToolMeasureForm();
     if (ui->checkBoxToolMeasureAfterToolChange->isChecked())
         saveToolMeasureMacro();
-    if (m_toolDatabase->isDirty())
-        m_toolDatabase->apply();
+    if (m_toolDatabase->isDirty() && !m_toolDatabase->apply())
+        return;
     m_mainWindow->saveCncSettings();
     QDialog::accept();
 }
@@ -416,13 +423,13 @@ void frmAtc::updateSyncStatus()
 
 bool frmAtc::toolTableMatches() const
 {
-    const int slots = qMin(m_toolCount, m_holders.rowCount());
-    if (slots <= 0)
-        return true;
     const controller::CncGrblParams *table = MainProviderInheritable::cncGrblParams();
-    for (int i = 0; i < slots; ++i) {
-        const controller::CncGrblParams::ToolEntry *read = table ? table->toolAt(i) : nullptr;
-        const ToolHolderEntry holder = m_holders.entryAt(i);
+    for (const ToolHolderEntry &holder : m_holders.entries()) {
+        const int slot = toolslots::slotOf(holder, m_toolCount);
+        if (slot == 0)
+            continue;
+        const controller::CncGrblParams::ToolEntry *read
+            = table ? table->toolAt(slot - 1) : nullptr;
         if (!read || read->length != writtenLength(holder.measuredLength())
             || read->number != holder.toolDbNo())
             return false;
@@ -503,7 +510,7 @@ void frmAtc::onBasketSizeChanged(int count)
     for (int row = rows; row < count; ++row) {
         ToolHolderEntry entry;
         entry.setControllerId(controllerId());
-        entry.setHolderNo(row + 1);
+        entry.setHolderNo(toolslots::firstFreeHolderNo(m_holders.entries()));
         m_holders.appendEntry(entry);
     }
     for (int row = rows - 1; row >= count; --row) {
@@ -516,34 +523,69 @@ void frmAtc::onBasketSizeChanged(int count)
 
 bool frmAtc::applyHolders(bool force)
 {
-    const int cid = controllerId();
-    if (m_holders.isDirty() || force) {
-        const int rows = m_holders.rowCount();
-        QList<int> tools;
-        for (int row = 0; row < rows; ++row) {
-            const int tool = m_holders.entryAt(row).toolDbNo();
-            if (tool != 0 && tools.contains(tool)) {
-                QMessageBox::warning(this, tr("Tool duplicated"),
-                    tr("Tool %1 duplicated in several holders!").arg(tool), QMessageBox::Ok);
-                return false;
-            }
-            tools << tool;
+    const bool holdersChanged = m_holders.isDirty() || force;
+    if (holdersChanged && !checkToolsInOneHolderEach())
+        return false;
+    // Stored first and sent after: the controller learns nothing the
+    // database does not hold.
+    if (!storeHolders(holdersChanged)) {
+        QMessageBox::critical(this, tr("Tool holders"),
+            tr("The holders could not be stored in the database. The table keeps them, and "
+               "nothing was sent to the controller."),
+            QMessageBox::Ok);
+        return false;
+    }
+    if (holdersChanged) {
+        writeCncTools();
+        m_holders.clearDirty();
+    }
+    Q_EMIT updateToolChangeSettings();
+    return true;
+}
+
+bool frmAtc::checkToolsInOneHolderEach()
+{
+    QList<int> tools;
+    for (const ToolHolderEntry &holder : m_holders.entries()) {
+        const int tool = holder.toolDbNo();
+        if (tool != 0 && tools.contains(tool)) {
+            QMessageBox::warning(this, tr("Tool duplicated"),
+                tr("Tool %1 duplicated in several holders!").arg(tool), QMessageBox::Ok);
+            return false;
         }
-        if (rows == 0)
-            ToolHolderEntry::deleteByController(cid);
+        tools << tool;
+    }
+    return true;
+}
+
+bool frmAtc::storeHolders(bool holdersChanged)
+{
+    const int cid = controllerId();
+    if (holdersChanged) {
+        const int rows = m_holders.rowCount();
+        if (rows == 0 && !ToolHolderEntry::deleteByController(cid)) {
+            qWarning() << "Tool holders: the holders could not be deleted";
+            return false;
+        }
         for (int row = 0; row < rows; ++row) {
             const ToolHolderEntry entry = m_holders.entryAt(row);
-            m_mainWindow->setCncTool(
-                row + 1, entry.measuredLength(), entry.radius(), entry.toolDbNo());
-            const int id = ToolHolderEntry::save(entry);
-            if (entry.id() == 0 && id != 0)
-                m_holders.setRowId(row, id);
+            const int saved = ToolHolderEntry::save(entry);
+            if (saved == 0) {
+                qWarning() << "Tool holders: holder" << entry.holderNo() << "could not be stored";
+                return false;
+            }
+            // A row inserted before a later one failed is updated at the
+            // next try.
+            if (entry.id() == 0)
+                m_holders.setRowId(row, saved);
         }
-        for (int id : qAsConst(m_removedHolderIds))
-            ToolHolderEntry::deleteById(id);
-        m_removedHolderIds.clear();
-        clearCncTools(rows + 1, m_toolCount);
-        m_holders.clearDirty();
+        while (!m_removedHolderIds.isEmpty()) {
+            if (!ToolHolderEntry::deleteById(m_removedHolderIds.first())) {
+                qWarning() << "Tool holders: a removed holder could not be deleted";
+                return false;
+            }
+            m_removedHolderIds.removeFirst();
+        }
     }
     if (m_basketSizeChanged) {
         ToolChangeParamsSettings store;
@@ -552,14 +594,36 @@ bool frmAtc::applyHolders(bool force)
             ToolChangeParams params;
             params.setControllerId(cid);
             params.setBasketSize(size);
-            m_toolChange->setParamsId(store.save(params));
-        } else {
-            store.updateBasketSize(size, cid);
+            const int id = store.save(params);
+            if (id == 0) {
+                qWarning() << "Tool holders: the basket size could not be stored";
+                return false;
+            }
+            m_toolChange->setParamsId(id);
+        } else if (!store.updateBasketSize(size, cid)) {
+            qWarning() << "Tool holders: the basket size could not be stored";
+            return false;
         }
         m_basketSizeChanged = false;
     }
-    Q_EMIT updateToolChangeSettings();
     return true;
+}
+
+void frmAtc::writeCncTools()
+{
+    QMap<int, ToolHolderEntry> holderInSlot;
+    for (const ToolHolderEntry &holder : m_holders.entries()) {
+        if (const int slot = toolslots::slotOf(holder, m_toolCount))
+            holderInSlot.insert(slot, holder);
+    }
+    for (int slot = 1; slot <= m_toolCount; ++slot) {
+        const auto found = holderInSlot.constFind(slot);
+        if (found == holderInSlot.constEnd()) {
+            m_mainWindow->setCncTool(slot, 0, 0, 0);
+            continue;
+        }
+        m_mainWindow->setCncTool(slot, found->measuredLength(), found->radius(), found->toolDbNo());
+    }
 }
 
 void frmAtc::clearCncTools(int first, int last)
@@ -570,7 +634,8 @@ void frmAtc::clearCncTools(int first, int last)
 
 void frmAtc::on_pushButtonApplyTools_clicked()
 {
-    applyHolders(true);
+    if (!applyHolders(true))
+        return;
     m_mainWindow->saveCncSettings();
     readToolTable();
     m_toolChange->apply();

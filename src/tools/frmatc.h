@@ -89,8 +89,16 @@ private:
     void setCommonPositionEnabled(bool enabled);
     void loadHolders();
     void onBasketSizeChanged(int count);
-    // False, with nothing written or stored, when a tool sits in two holders.
+    // Stores the holders and the basket size, then writes every slot of the
+    // controller's tool table: holder N in slot N, a slot without a holder
+    // cleared. False, with nothing written, when a tool sits in two holders
+    // or a store fails (a critical box then tells it, and the rows and
+    // their unsaved mark stay).
     bool applyHolders(bool force);
+    bool checkToolsInOneHolderEach();
+    // Stops at the first write that fails.
+    bool storeHolders(bool holdersChanged);
+    void writeCncTools();
     void clearCncTools(int first, int last);
     void onToolChangeTypeChanged(int type);
     void moveSelectedHolder(int step);

@@ -170,6 +170,12 @@ void ToolDatabaseModel::clear()
     setDirty(true);
 }
 
+void ToolDatabaseModel::setRowId(int row, int id)
+{
+    if (row >= 0 && row < m_entries.size())
+        m_entries[row].setId(id);
+}
+
 void ToolDatabaseModel::rebuildIndex()
 {
     m_rowOfNumber.clear();

@@ -35,6 +35,8 @@ public:
     void appendEntry(const ToolDbEntry &entry);
     void removeEntry(int row);
     void clear();
+    // Gives a row just stored its new id; no edit.
+    void setRowId(int row, int id);
 
 private:
     bool setToolNumber(int row, int number);

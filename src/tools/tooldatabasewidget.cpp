@@ -3,13 +3,17 @@
 #include "controller/cncgrblparams.h"
 #include "controller/cncinfo.h"
 #include "services/mainproviderinheritable.h"
+#include "settings/database/mainprovider.h"
+#include "settings/database/settingsbase.h"
 #include "settings/database/tooldbentry.h"
 #include "settings/database/toolholderentry.h"
 #include "tools/celldelegates.h"
 #include "tools/itoolshost.h"
 #include "tools/tooldatabasemodel.h"
+#include "tools/toolslots.h"
 #include "ui_tooldatabasewidget.h"
 
+#include <QDebug>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QScrollBar>
@@ -115,24 +119,67 @@ void ToolDatabaseWidget::onApplyButtonClicked()
 
 void ToolDatabaseWidget::onDataChanged(const QModelIndex &, const QModelIndex &) { markDirty(); }
 
-void ToolDatabaseWidget::apply()
+bool ToolDatabaseWidget::apply()
 {
     if (!m_dirty)
-        return;
-    const QList<ToolDbEntry> tools = m_model->entries();
-    if (tools.isEmpty()) {
-        ToolDbEntry::deleteAll();
-    } else {
-        for (const ToolDbEntry &tool : tools)
-            ToolDbEntry::save(tool);
+        return true;
+    // Stored first and sent after: the controller learns nothing the
+    // database does not hold.
+    if (!storeTable()) {
+        QMessageBox::critical(this, tr("Tool database"),
+            tr("The changes could not be stored in the database. The table keeps them, and "
+               "nothing was sent to the controller."),
+            QMessageBox::Ok);
+        return false;
     }
-    for (int id : qAsConst(m_removedIds))
-        ToolDbEntry::deleteById(id);
     syncControllerTools();
-    m_removedIds.clear();
     m_dirty = false;
     load();
     Q_EMIT updateToolChangeSettings();
+    return true;
+}
+
+bool ToolDatabaseWidget::storeTable()
+{
+    const QList<ToolDbEntry> tools = m_model->entries();
+    if (tools.isEmpty()) {
+        if (!ToolDbEntry::deleteAll()) {
+            qWarning() << "Tool database: the tools could not be deleted";
+            return false;
+        }
+        m_removedIds.clear();
+        return true;
+    }
+    for (int row = 0; row < tools.size(); ++row) {
+        const ToolDbEntry &tool = tools.at(row);
+        const int saved = ToolDbEntry::save(tool);
+        if (saved == 0) {
+            qWarning() << "Tool database: tool" << tool.toolNo() << "could not be stored";
+            return false;
+        }
+        // A row inserted before a later one failed is updated at the next try.
+        if (tool.id() == 0)
+            m_model->setRowId(row, saved);
+    }
+    while (!m_removedIds.isEmpty()) {
+        if (!deleteTool(m_removedIds.first())) {
+            qWarning() << "Tool database: the removed tool of id" << m_removedIds.first()
+                       << "could not be deleted";
+            return false;
+        }
+        m_removedIds.removeFirst();
+    }
+    return true;
+}
+
+bool ToolDatabaseWidget::deleteTool(int id)
+{
+    if (ToolDbEntry::deleteById(id))
+        return true;
+    // A tool deleted elsewhere meanwhile is gone as asked; only a statement
+    // the database refused is a failure.
+    const SettingsBase *database = applicationDatabase();
+    return database && !database->lastError().isValid();
 }
 
 void ToolDatabaseWidget::syncControllerTools()
@@ -142,19 +189,17 @@ void ToolDatabaseWidget::syncControllerTools()
     const controller::CncGrblParams *table = MainProviderInheritable::cncGrblParams();
     if (toolCount <= 0 || !info || !table)
         return;
-    const QList<ToolHolderEntry> holders
-        = ToolHolderEntry::selectByController(info->controllerId());
-    const int compared = std::min(toolCount, int(holders.size()));
-    for (int i = 0; i < compared; ++i) {
-        const ToolHolderEntry &holder = holders.at(i);
-        // The holder's own slot: with holders 1, 2 and 4, holder 4 is slot 4.
-        const controller::CncGrblParams::ToolEntry *reported = table->toolAt(holder.holderNo() - 1);
+    for (const ToolHolderEntry &holder :
+        ToolHolderEntry::selectByController(info->controllerId())) {
+        const int slot = toolslots::slotOf(holder, toolCount);
+        const controller::CncGrblParams::ToolEntry *reported
+            = slot != 0 ? table->toolAt(slot - 1) : nullptr;
         if (!reported)
             continue;
         const double radius = holder.toolDbId() != 0 ? holder.radius() : 0.0;
         if (reported->length == holder.measuredLength() && reported->radius == radius)
             continue;
         const int tool = holder.toolDbNo() != 0 ? holder.toolDbNo() : holder.holderNo();
-        m_mainWindow->setCncTool(holder.holderNo(), holder.measuredLength(), radius, tool);
+        m_mainWindow->setCncTool(slot, holder.measuredLength(), radius, tool);
     }
 }

@@ -29,8 +29,10 @@ public:
     // Reads the tools afresh; the page is then clean.
     void load();
     // Only with unsaved changes: stores the table, deletes the removed
-    // tools, brings the controller's tool table in line, reloads.
-    void apply();
+    // tools, brings the controller's tool table in line, reloads. A write the
+    // database refuses ends it with a critical box and false: the table and
+    // its unsaved mark stay, and nothing is sent.
+    bool apply();
     bool isDirty() const { return m_dirty; }
     // Forgets the unsaved changes; the table stays as it is.
     void clearDirty() { m_dirty = false; }
@@ -48,6 +50,9 @@ private Q_SLOTS:
 
 private:
     void markDirty() { m_dirty = true; }
+    // Stops at the first write that fails.
+    bool storeTable();
+    static bool deleteTool(int id);
     void syncControllerTools();
 
     std::unique_ptr<Ui::ToolDatabaseWidget> m_ui;

@@ -132,6 +132,11 @@ void ToolHolderModel::finishEdit(const QModelIndex &index)
 
 QVariant ToolHolderModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    // A row is named by its holder's number, which is its controller slot:
+    // with holders 1, 2 and 4 the third row is holder 4.
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0
+        && section < m_entries.size())
+        return m_entries.at(section).holderNo();
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return ToolEditModel::headerData(section, orientation, role);
     switch (section) {
@@ -159,6 +164,7 @@ bool ToolHolderModel::moveRows(const QModelIndex &sourceParent, int sourceRow, i
     endMoveRows();
     for (int row = 0; row < m_entries.size(); ++row)
         m_entries[row].setHolderNo(row + 1);
+    Q_EMIT headerDataChanged(Qt::Vertical, 0, int(m_entries.size()) - 1);
     setDirty(true);
     Q_EMIT modelChanged();
     return true;

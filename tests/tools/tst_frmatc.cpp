@@ -12,6 +12,7 @@
 #include "support/messagelog.h"
 #include "support/modalanswers.h"
 #include "tools/frmatc.h"
+#include "tools/refusedwrites.h"
 #include "tools/toolchangewidget.h"
 #include "tools/tooldatabasewidget.h"
 #include "tools/toolholdermodel.h"
@@ -48,6 +49,9 @@ const QString mismatch
     = QStringLiteral("Tool table from CNC controller does not match current tool settings. "
                      "Please press \"Apply\" to send current settings to the controller");
 const QString notSaved = QStringLiteral("Settings not saved. Press Ok to save changes.");
+const QString holdersNotStored
+    = QStringLiteral("The holders could not be stored in the database. The table keeps them, "
+                     "and nothing was sent to the controller.");
 
 SettingsBase *database() { return applicationDatabase(); }
 
@@ -130,6 +134,18 @@ void clickRow(QListWidget *list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
 
+// Slots 1 to 8 as the holders page writes them: the given ones, the others
+// cleared; then the read-back.
+Lines slotWrites(const QMap<int, QByteArray> &written)
+{
+    Lines lines;
+    for (int slot = 1; slot <= 8; ++slot) {
+        lines << "G10L1P" + QByteArray::number(slot)
+                + written.value(slot, QByteArrayLiteral("Z0R0T0"));
+    }
+    return lines << "$#";
+}
+
 bool choosable(const QListWidgetItem *item)
 {
     return item->flags().testFlag(Qt::ItemIsSelectable)
@@ -155,6 +171,9 @@ private Q_SLOTS:
     void readBackIsComparedAsWritten();
     void basketSizeRemovesAndAddsHolders();
     void duplicatedToolWritesAndStoresNothing();
+    void refusedStoreSendsNothing_data();
+    void refusedStoreSendsNothing();
+    void holdersGoToTheSlotsOfTheirNumbers();
     void toolChangeTypeRewritesTheSlots();
     void pageChangeAsksForUnsavedHolders_data();
     void pageChangeAsksForUnsavedHolders();
@@ -236,6 +255,7 @@ void TestFrmAtc::init()
 
 void TestFrmAtc::cleanup()
 {
+    QVERIFY(allowWrites());
     releaseSettings();
     delete m_dialog;
     Managers::cncInfo()->setToolCount(8);
@@ -471,6 +491,150 @@ void TestFrmAtc::duplicatedToolWritesAndStoresNothing()
     QCOMPARE(sentLines(), Lines());
     QCOMPARE(storedHolders(), stored);
     QCOMPARE(cncFile(), file);
+}
+
+namespace {
+
+enum HolderEdit {
+    EditLength,
+    GrowBasket,
+    ShrinkBasket,
+};
+
+} // namespace
+
+void TestFrmAtc::refusedStoreSendsNothing_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<bool>("onPageChange");
+    // The holder numbers stored once the write was refused, and once applied
+    // again.
+    QTest::addColumn<QList<int>>("stored");
+    QTest::addColumn<QList<int>>("storedAtLast");
+    QTest::addColumn<QByteArray>("slot1");
+    const QList<int> both { 1, 2 };
+    QTest::newRow("an edited holder") << "BEFORE UPDATE ON tool_holders" << int(EditLength) << false
+                                      << both << both << QByteArray("Z20R3T7");
+    QTest::newRow("an edited holder, on a page change")
+        << "BEFORE UPDATE ON tool_holders" << int(EditLength) << true << both << both
+        << QByteArray("Z20R3T7");
+    QTest::newRow("an added holder") << "BEFORE INSERT ON tool_holders" << int(GrowBasket) << false
+                                     << both << QList<int> { 1, 2, 3 } << QByteArray("Z12.5R3T7");
+    QTest::newRow("a removed holder")
+        << "BEFORE DELETE ON tool_holders" << int(ShrinkBasket) << false << both << QList<int> { 1 }
+        << QByteArray("Z12.5R3T7");
+    QTest::newRow("the basket size")
+        << "BEFORE UPDATE ON tc_params" << int(GrowBasket) << false << QList<int> { 1, 2, 3 }
+        << QList<int> { 1, 2, 3 } << QByteArray("Z12.5R3T7");
+}
+
+// The holders are stored before anything is sent: a write the database
+// refuses is told, keeps the table and its unsaved mark, and sends nothing.
+void TestFrmAtc::refusedStoreSendsNothing()
+{
+    QFETCH(QString, refused);
+    QFETCH(int, edit);
+    QFETCH(bool, onPageChange);
+    storeTool(7, 3);
+    storeHolder(1, 7, 12.5);
+    storeHolder(2, 0, 0);
+    storeParams(1, 2);
+    frmAtc *dialog = open();
+    auto *list = child<QListWidget>(dialog, "listWidgetAtc");
+    clickRow(list, 4);
+    auto *holders
+        = qobject_cast<ToolHolderModel *>(child<QTableView>(dialog, "tableViewTools")->model());
+    auto *basket = child<QComboBox>(dialog, "toolBusketSizeCBox");
+    switch (edit) {
+    case EditLength:
+        QVERIFY(holders->setData(holders->index(0, 3), 20.0));
+        break;
+    case GrowBasket:
+        basket->setCurrentIndex(3);
+        break;
+    case ShrinkBasket:
+        basket->setCurrentIndex(1);
+        break;
+    }
+    const QList<ToolHolderEntry> shown = holders->entries();
+    QVERIFY(refuseWrites(refused));
+
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    const auto critical = [&](QWidget *box) {
+        title = box->windowTitle();
+        icon = qobject_cast<QMessageBox *>(box)->icon();
+        support::press(QMessageBox::Ok)(box);
+    };
+    {
+        QList<support::ModalAnswers::Handler> handlers { critical };
+        if (onPageChange)
+            handlers.prepend(support::press(QMessageBox::Ok));
+        support::ModalAnswers answers(handlers);
+        if (onPageChange)
+            clickRow(list, 2);
+        else
+            click(dialog, "pushButtonApplyTools");
+        QCOMPARE(answers.texts.size(), onPageChange ? 2 : 1);
+        QCOMPARE(answers.texts.last(), holdersNotStored);
+    }
+    QCOMPARE(title, QStringLiteral("Tool holders"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(sentLines(), Lines());
+    QTEST(storedHolders().keys(), "stored");
+    QCOMPARE(storedHolders().value(1), qMakePair(12.5, 7));
+    QVERIFY(holders->isDirty());
+    QCOMPARE(holders->rowCount(), shown.size());
+    for (int row = 0; row < shown.size(); ++row) {
+        QCOMPARE(holders->entryAt(row).holderNo(), shown.at(row).holderNo());
+        QCOMPARE(holders->entryAt(row).measuredLength(), shown.at(row).measuredLength());
+    }
+    // The page with the rows stays shown.
+    QCOMPARE(list->currentRow(), 4);
+    QCOMPARE(child<QStackedWidget>(dialog, "stackedWidgetAtc")->currentIndex(), 4);
+
+    QVERIFY(allowWrites());
+    click(dialog, "pushButtonApplyTools");
+    QFETCH(QByteArray, slot1);
+    QCOMPARE(sentLines(), slotWrites({ { 1, slot1 } }));
+    QTEST(storedHolders().keys(), "storedAtLast");
+    QCOMPARE(ToolHolderEntry::selectByController(controllerId()).size(), storedHolders().size());
+    QVERIFY(!holders->isDirty());
+}
+
+// Holder N is written to slot N and compared with it, whatever numbers the
+// basket lacks; a holder added to the basket fills the first gap.
+void TestFrmAtc::holdersGoToTheSlotsOfTheirNumbers()
+{
+    storeTool(7, 3);
+    storeTool(8, 2);
+    storeHolder(1, 7, 12.5);
+    storeHolder(2, 0, 0);
+    storeHolder(4, 8, 30);
+    storeParams(1, 3);
+    setSlot(1, "12.500", "3.000", "7");
+    setSlot(4, "30.000", "2.000", "8");
+    frmAtc *dialog = open();
+    const auto *status = child<QLabel>(dialog, "labelToolTableSyncStatus");
+    QCOMPARE(status->text(), QString());
+    QAbstractItemModel *holders = child<QTableView>(dialog, "tableViewTools")->model();
+    QCOMPARE(holders->headerData(2, Qt::Vertical).toInt(), 4);
+
+    QVERIFY(holders->setData(holders->index(2, 3), 31.0));
+    QCOMPARE(status->text(), mismatch);
+    click(dialog, "pushButtonApplyTools");
+    QCOMPARE(sentLines(), slotWrites({ { 1, "Z12.5R3T7" }, { 4, "Z31R2T8" } }));
+    QTRY_COMPARE(status->text(), QString());
+
+    child<QComboBox>(dialog, "toolBusketSizeCBox")->setCurrentIndex(4);
+    QCOMPARE(holders->headerData(3, Qt::Vertical).toInt(), 3);
+    click(dialog, "pushButtonApplyTools");
+    QCOMPARE(sentLines(), slotWrites({ { 1, "Z12.5R3T7" }, { 4, "Z31R2T8" } }));
+    QList<int> numbers;
+    for (const ToolHolderEntry &holder : ToolHolderEntry::selectByController(controllerId()))
+        numbers << holder.holderNo();
+    QCOMPARE(numbers, (QList<int> { 1, 2, 3, 4 }));
 }
 
 void TestFrmAtc::toolChangeTypeRewritesTheSlots()

@@ -13,6 +13,7 @@
 #include "support/modalanswers.h"
 #include "tools/atcparamsprovider.h"
 #include "tools/dialogtoolchangeposition.h"
+#include "tools/refusedwrites.h"
 #include "tools/tooldatabasemodel.h"
 #include "tools/tooldatabasewidget.h"
 #include "tools/widgettoolchangeposition.h"
@@ -86,6 +87,31 @@ void closeEditor(ToolDatabaseWidget *page)
         QTest::keyClick(editor, Qt::Key_Escape);
 }
 
+// Every stored tool as number, radius and measured length, by number.
+QList<QVariantList> storedTools()
+{
+    QList<QVariantList> rows;
+    for (const ToolDbEntry &tool : ToolDbEntry::selectAll())
+        rows << QVariantList { tool.toolNo(), tool.radius(), tool.measuredLength() };
+    std::sort(rows.begin(), rows.end(), [](const QVariantList &a, const QVariantList &b) {
+        return a.first().toInt() < b.first().toInt();
+    });
+    return rows;
+}
+
+// The page's rows as tool number and radius.
+QList<QPair<int, double>> shownTools(const ToolDatabaseWidget &page)
+{
+    QList<QPair<int, double>> rows;
+    for (const ToolDbEntry &tool : page.model()->entries())
+        rows << qMakePair(tool.toolNo(), tool.radius());
+    return rows;
+}
+
+const QString notStored
+    = QStringLiteral("The changes could not be stored in the database. The table keeps them, "
+                     "and nothing was sent to the controller.");
+
 // The answers of the tools dialog to the position editors.
 class Params : public AtcParamsProvider
 {
@@ -123,6 +149,9 @@ private Q_SLOTS:
     void applyOfAnEmptyTableFinishes();
     void applyWritesOnlyChangedHolders_data();
     void applyWritesOnlyChangedHolders();
+    void refusedWriteKeepsTheTable_data();
+    void refusedWriteKeepsTheTable();
+    void retryStoresEveryRowOnce();
 
     void editorRangesFollowTheChanger();
     void dialogOpensAtItsParentsCentre();
@@ -172,6 +201,7 @@ void TestToolDatabasePage::init()
 
 void TestToolDatabasePage::cleanup()
 {
+    QVERIFY(allowWrites());
     controller::config::Config *config = Managers::config();
     for (int key : { 130, 131, 132 })
         config->set(key, m_values.value(key).toDouble());
@@ -381,6 +411,117 @@ void TestToolDatabasePage::applyWritesOnlyChangedHolders()
     QVERIFY(page.isDirty());
     click(&page, "applyButton");
     QTEST(m_board->linesUntilMarker(), "sent");
+}
+
+namespace {
+
+enum Edit {
+    EditRadius,
+    AddTool,
+    RemoveTool,
+    RemoveAll,
+};
+
+} // namespace
+
+void TestToolDatabasePage::refusedWriteKeepsTheTable_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<int>("edit");
+    QTest::newRow("an edited tool") << "BEFORE UPDATE ON tool_database" << int(EditRadius);
+    QTest::newRow("an added tool") << "BEFORE INSERT ON tool_database" << int(AddTool);
+    QTest::newRow("a removed tool") << "BEFORE DELETE ON tool_database" << int(RemoveTool);
+    QTest::newRow("the holder of a removed tool")
+        << "BEFORE UPDATE ON tool_holders" << int(RemoveTool);
+    QTest::newRow("every tool removed") << "BEFORE DELETE ON tool_database" << int(RemoveAll);
+}
+
+// A write the database refuses stops the apply: the operator is told, the
+// table and its unsaved mark stay, and the controller hears nothing of it.
+void TestToolDatabasePage::refusedWriteKeepsTheTable()
+{
+    QFETCH(QString, refused);
+    QFETCH(int, edit);
+    // Slot 1 differs from holder 1: an apply that went on would write it.
+    storeHolder(1, storeTool(7, 1.5), 25.5);
+    storeTool(8, 1);
+    readToolTable();
+    const QList<QVariantList> stored = storedTools();
+    ToolDatabaseWidget page(mainWindow());
+    page.show();
+    QSignalSpy updated(&page, &ToolDatabaseWidget::updateToolChangeSettings);
+    {
+        support::ModalAnswers confirmations({ support::press(QMessageBox::Yes) });
+        switch (edit) {
+        case EditRadius:
+            QVERIFY(page.model()->setData(page.model()->index(0, 2), 2.5));
+            break;
+        case AddTool:
+            click(&page, "addButton");
+            closeEditor(&page);
+            break;
+        case RemoveTool:
+            // Tool 7, which holder 1 carries.
+            selectRow(&page, 0);
+            click(&page, "deleteButton");
+            break;
+        case RemoveAll:
+            click(&page, "deleteAllButton");
+            break;
+        }
+    }
+    const QList<QPair<int, double>> shown = shownTools(page);
+    QVERIFY(refuseWrites(refused));
+
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    support::ModalAnswers answers({ [&](QWidget *box) {
+        title = box->windowTitle();
+        icon = qobject_cast<QMessageBox *>(box)->icon();
+        support::press(QMessageBox::Ok)(box);
+    } });
+    click(&page, "applyButton");
+    QCOMPARE(answers.texts, QStringList { notStored });
+    QCOMPARE(title, QStringLiteral("Tool database"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QVERIFY(page.isDirty());
+    QCOMPARE(shownTools(page), shown);
+    QCOMPARE(storedTools(), stored);
+    QCOMPARE(updated.count(), 0);
+    QCOMPARE(m_board->linesUntilMarker(), Lines());
+}
+
+// Rows stored before the refused one are not stored twice when the operator
+// applies again.
+void TestToolDatabasePage::retryStoresEveryRowOnce()
+{
+    storeHolder(1, storeTool(7, 1.5), 25.5);
+    setSlot(1, "25.500", "1.500", 7);
+    readToolTable();
+    ToolDatabaseWidget page(mainWindow());
+    page.show();
+    click(&page, "addButton");
+    closeEditor(&page);
+    click(&page, "addButton");
+    closeEditor(&page);
+    QVERIFY(page.model()->setData(page.model()->index(0, 2), 2.5));
+    QVERIFY(refuseWrites(QStringLiteral("BEFORE INSERT ON tool_database WHEN NEW.tool_db_no = 9")));
+    {
+        support::ModalAnswers answers({ support::press(QMessageBox::Ok) });
+        click(&page, "applyButton");
+        QCOMPARE(answers.texts, QStringList { notStored });
+    }
+    QCOMPARE(storedNumbers(), (QList<int> { 7, 8 }));
+    QCOMPARE(m_board->linesUntilMarker(), Lines());
+
+    QVERIFY(allowWrites());
+    support::ModalAnswers none({ support::press(QMessageBox::Ok) });
+    click(&page, "applyButton");
+    QCOMPARE(none.texts, QStringList());
+    QVERIFY(!page.isDirty());
+    QCOMPARE(storedNumbers(), (QList<int> { 7, 8, 9 }));
+    QCOMPARE(page.model()->rowCount(), 3);
+    QCOMPARE(m_board->linesUntilMarker(), Lines { "G10L1P1Z25.5R2.5T7" });
 }
 
 void TestToolDatabasePage::editorRangesFollowTheChanger()
