@@ -53,6 +53,9 @@ bool BaseClone::clone(const QString &fileName, int sourceControllerId)
         qWarning() << "Database clone: the target cannot be opened:" << fileName;
         return false;
     }
+    // Opening emptied every table, the row the password lock writes to
+    // included: without it a backup in use could never be locked.
+    const bool lockable = insertEmptySecurity(target.get());
     copyBackgroundTasks(target.get());
     const int newControllerId = insertWildcardController(target.get());
     const IdMap workProfileIds
@@ -63,7 +66,14 @@ bool BaseClone::clone(const QString &fileName, int sourceControllerId)
     copyProbeParams(target.get());
     copyExecutiveNodes(
         target.get(), newControllerId, sourceControllerId, workProfileIds, bindingIds);
-    return newControllerId != 0;
+    return lockable && newControllerId != 0;
+}
+
+bool BaseClone::insertEmptySecurity(SettingsBase *target)
+{
+    return target->executeInsert(
+               QStringLiteral("INSERT INTO security(mprop_change_password) VALUES ('');"))
+        != 0;
 }
 
 void BaseClone::copyBackgroundTasks(SettingsBase *target)

@@ -10,7 +10,8 @@ class SettingsBase;
 // file under a wildcard controllers row ("Any") that the first controller
 // without a row of its own adopts: every background task, probe macro and
 // probe parameter row; the controller's and the common work profiles, macros
-// and command bindings; the controller's executive nodes of every tool type.
+// and command bindings; the controller's executive nodes of every tool type;
+// and the empty password row, so that the copy in use can be locked.
 // Rows get new ids in the copy and their references are renumbered to match;
 // the machine database and the running objects stay as they are.
 class BaseClone : public QObject
@@ -27,6 +28,7 @@ public:
     bool clone(const QString &fileName, int sourceControllerId);
 
 private:
+    bool insertEmptySecurity(SettingsBase *target);
     void copyBackgroundTasks(SettingsBase *target);
     int insertWildcardController(SettingsBase *target);
     IdMap copyWorkProfiles(SettingsBase *target, int newControllerId, int sourceControllerId);

@@ -33,7 +33,8 @@ bool SecuritySettings::writePassword(const QString &text)
         return false;
     // A null QString binds as NULL, which reads back as the empty text.
     const QVariant value = text.isNull() ? QVariant(QVariant::String) : QVariant(text);
-    return db->executeCommand(
+    // A table without its row takes nothing: that is no success.
+    return db->executeChange(
         QStringLiteral("UPDATE security SET mprop_change_password = :mprop_change_password "),
         { { QStringLiteral(":mprop_change_password"), value } });
 }

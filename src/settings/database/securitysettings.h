@@ -21,6 +21,6 @@ public:
     // broken table is never taken for "no password".
     std::optional<QString> readPassword() const;
     // Sets the text of every row; a null text stores NULL. Rows are never
-    // added. False when the statement failed.
+    // added. False when the statement failed or the table holds no row.
     bool writePassword(const QString &text);
 };

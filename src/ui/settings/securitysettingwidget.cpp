@@ -55,8 +55,7 @@ void SecuritySettingWidget::on_btn_setPassword_clicked()
     const Answer answer = ask(PasswordForm::NewPassword, this);
     if (!answer.accepted)
         return;
-    m_security->setPassword(answer.password);
-    updateButtons();
+    finishStore(m_security->setPassword(answer.password));
 }
 
 void SecuritySettingWidget::on_btn_changePassword_clicked()
@@ -68,8 +67,7 @@ void SecuritySettingWidget::on_btn_changePassword_clicked()
         if (!answer.accepted)
             return;
         if (checkCurrentPassword(answer.oldPassword)) {
-            m_security->setPassword(answer.password);
-            updateButtons();
+            finishStore(m_security->setPassword(answer.password));
             return;
         }
     }
@@ -82,11 +80,20 @@ void SecuritySettingWidget::on_btn_deletePassword_clicked()
         if (!answer.accepted)
             return;
         if (checkCurrentPassword(answer.password)) {
-            m_security->deletePassword();
-            updateButtons();
+            finishStore(m_security->deletePassword());
             return;
         }
     }
+}
+
+void SecuritySettingWidget::finishStore(bool stored)
+{
+    if (!stored) {
+        QMessageBox::critical(this, tr("Password not stored"),
+            tr("The change could not be stored in the database; the lock is as it was."),
+            QMessageBox::Ok);
+    }
+    updateButtons();
 }
 
 bool SecuritySettingWidget::checkCurrentPassword(const QString &password)

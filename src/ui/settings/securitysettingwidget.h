@@ -29,6 +29,9 @@ private Q_SLOTS:
     void on_btn_deletePassword_clicked();
 
 private:
+    // After a store of the lock: a critical box when it failed, then the
+    // buttons of the stored state.
+    void finishStore(bool stored);
     // Shows the critical box when the password is wrong.
     bool checkCurrentPassword(const QString &password);
 

@@ -92,6 +92,8 @@ private Q_SLOTS:
     void wrongCurrentPasswordAsksAgain();
     void deleteWithTheRightPassword();
     void unreadableTableKeepsTheLockClosed();
+    void failedStoreIsTold_data();
+    void failedStoreIsTold();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -399,6 +401,60 @@ void TestSecurityLock::unreadableTableKeepsTheLockClosed()
     QCOMPARE(messages.filter(QLatin1String("stay locked")).size(), 3);
     SecuritySettingWidget page;
     QCOMPARE(shownButtons(page), (QStringList { "btn_changePassword", "btn_deletePassword" }));
+}
+
+void TestSecurityLock::failedStoreIsTold_data()
+{
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("button");
+    // Password, confirmation and current password typed into the dialog.
+    QTest::addColumn<QStringList>("typed");
+    const QString refuse = QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON security "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    QTest::newRow("set, on a table without its row")
+        << false << "DELETE FROM security"
+        << "btn_setPassword" << QStringList { "abc", "abc", "" };
+    QTest::newRow("set, refused") << false << refuse << "btn_setPassword"
+                                  << QStringList { "abc", "abc", "" };
+    QTest::newRow("change, refused")
+        << true << refuse << "btn_changePassword" << QStringList { "new", "new", "abc" };
+    QTest::newRow("delete, refused")
+        << true << refuse << "btn_deletePassword" << QStringList { "abc", "", "" };
+}
+
+// A store that takes nothing is told, and the lock stays as it was.
+void TestSecurityLock::failedStoreIsTold()
+{
+    QFETCH(bool, locked);
+    QFETCH(QString, failure);
+    QFETCH(QString, button);
+    QFETCH(QStringList, typed);
+    SecurityManager lock;
+    if (locked)
+        QVERIFY(lock.setPassword(QStringLiteral("abc")));
+    QVERIFY(m_db->exec({ failure }));
+    SecuritySettingWidget page;
+    const QStringList buttons = shownButtons(page);
+
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    support::ModalAnswers answers({ fill(typed.at(0), typed.at(1), typed.at(2)), [&](QWidget *box) {
+                                       title = box->windowTitle();
+                                       if (auto *messageBox = qobject_cast<QMessageBox *>(box))
+                                           icon = messageBox->icon();
+                                       support::press(QMessageBox::Ok)(box);
+                                   } });
+    click(&page, qPrintable(button));
+    QVERIFY(runs(answers));
+    QCOMPARE(answers.texts.size(), 2);
+    QCOMPARE(answers.texts.last(),
+        QStringLiteral("The change could not be stored in the database; the lock is as it was."));
+    QCOMPARE(title, QStringLiteral("Password not stored"));
+    QCOMPARE(icon, QMessageBox::Critical);
+    QCOMPARE(lock.hasPassword(), locked);
+    QCOMPARE(lock.checkPassword(QStringLiteral("abc")), locked);
+    QCOMPARE(shownButtons(page), buttons);
 }
 
 QTEST_MAIN(TestSecurityLock)

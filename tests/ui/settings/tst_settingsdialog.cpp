@@ -557,6 +557,9 @@ void TestSettingsDialog::backupCopiesOneControllersRows()
     QCOMPARE(
         copy.column(QStringLiteral("SELECT name FROM macros WHERE name LIKE 'of %' ORDER BY name")),
         QStringList { "of five" });
+    // The empty password row, so that the backup in use can be locked.
+    QCOMPARE(copy.column(QStringLiteral("SELECT mprop_change_password FROM security")),
+        QStringList { QString() });
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { "five.db" });
     delete dialog;
 }
