@@ -94,6 +94,8 @@ private Q_SLOTS:
     void unreadableTableKeepsTheLockClosed();
     void failedStoreIsTold_data();
     void failedStoreIsTold();
+    void storedCountOutsideTheBoundIsRefused_data();
+    void storedCountOutsideTheBoundIsRefused();
 
 private:
     std::unique_ptr<TestDatabase> m_db;
@@ -455,6 +457,36 @@ void TestSecurityLock::failedStoreIsTold()
     QCOMPARE(lock.hasPassword(), locked);
     QCOMPARE(lock.checkPassword(QStringLiteral("abc")), locked);
     QCOMPARE(shownButtons(page), buttons);
+}
+
+void TestSecurityLock::storedCountOutsideTheBoundIsRefused_data()
+{
+    QTest::addColumn<QString>("count");
+    QTest::addColumn<bool>("unlocks");
+    QTest::newRow("the count stored") << "10000" << true;
+    // Run, it would hold the window for hours at every unlock.
+    QTest::newRow("two thousand million") << "2000000000" << false;
+    QTest::newRow("none") << "0" << false;
+}
+
+// Only the count differs from a sound stored form.
+void TestSecurityLock::storedCountOutsideTheBoundIsRefused()
+{
+    QFETCH(QString, count);
+    QFETCH(bool, unlocks);
+    SecurityManager lock;
+    QVERIFY(lock.setPassword(QStringLiteral("abc")));
+    QStringList parts = m_db->value(storedPasswordSql).toString().split(QLatin1Char('$'));
+    QCOMPARE(parts.size(), 4);
+    QCOMPARE(parts.at(1), QStringLiteral("10000"));
+    parts[1] = count;
+    QVERIFY(m_db->exec({ QStringLiteral("UPDATE security SET mprop_change_password = '%1'")
+                             .arg(parts.join(QLatin1Char('$'))) }));
+
+    support::MessageLog log;
+    QCOMPARE(lock.checkPassword(QStringLiteral("abc")), unlocks);
+    QVERIFY(lock.hasPassword());
+    QCOMPARE(log.warnings().filter(QLatin1String("unknown form")).size(), unlocks ? 0 : 1);
 }
 
 QTEST_MAIN(TestSecurityLock)
