@@ -30,8 +30,10 @@
 #include <QGroupBox>
 #include <QIntValidator>
 #include <QMessageBox>
-#include <QScopeGuard>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace settings_adapter {
 
@@ -585,8 +587,9 @@ void frmSettings::on_pushButtonControllerBackup_clicked()
     }
 }
 
-// The copy is made beside the chosen file and takes its place only once
-// complete: a failed copy leaves an earlier backup there as it was.
+// The copy is made in a folder of its own beside the chosen file, which no
+// other program writes into, and then renamed over the earlier backup: the
+// rename replaces it in one step or leaves it as it was.
 bool frmSettings::backupController(const QString &fileName, int controllerId)
 {
     const auto fail = [this, &fileName](const QString &why) {
@@ -599,20 +602,16 @@ bool frmSettings::backupController(const QString &fileName, int controllerId)
     if (live && isSameFile(fileName, live->filePath()))
         return fail(tr("It is the machine database itself."));
 
-    QString partName;
-    {
-        QTemporaryFile part(
-            QFileInfo(fileName).absoluteDir().filePath(QStringLiteral("backup-XXXXXX.part")));
-        if (!part.open())
-            return fail(part.errorString());
-        partName = part.fileName();
-    }
-    const auto removePart = qScopeGuard([&partName] { QFile::remove(partName); });
+    const QTemporaryDir folder(
+        QFileInfo(fileName).absoluteDir().filePath(QStringLiteral("backup-XXXXXX")));
+    if (!folder.isValid())
+        return fail(folder.errorString());
+    const QString partName = folder.filePath(QStringLiteral("backup.db"));
     if (!CncBaseSettings().backupController(partName, controllerId))
         return fail(tr("The copy failed."));
-    if (QFile::exists(fileName) && !QFile::remove(fileName))
-        return fail(tr("The earlier file cannot be replaced."));
-    if (!QFile::rename(partName, fileName))
-        return fail(tr("The copy cannot be moved into place."));
+    if (std::rename(
+            QFile::encodeName(partName).constData(), QFile::encodeName(fileName).constData())
+        != 0)
+        return fail(tr("The copy cannot be moved into place: %1").arg(qt_error_string(errno)));
     return true;
 }

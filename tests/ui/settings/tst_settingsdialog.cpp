@@ -14,9 +14,11 @@
 #include "machine/imainexecutor.h"
 #include "scripting/macromanager.h"
 #include "services/advancedmode.h"
+#include "services/executivenode/baseclone.h"
 #include "services/livedatabase.h"
 #include "services/mainproviderinheritable.h"
 #include "services/nodetestboard.h"
+#include "settings/database/cncbasesettings.h"
 #include "settings/database/settingsbase.h"
 #include "settings/database/theme.h"
 #include "settings/mainsettings.h"
@@ -181,6 +183,7 @@ private Q_SLOTS:
     void defaultsLoadOnlyOnYes();
     void commandsFollowTheMachineKind();
     void backupCopiesOneControllersRows();
+    void failedBackupKeepsTheEarlierFile_data();
     void failedBackupKeepsTheEarlierFile();
     void backupRefusesTheMachineDatabase();
     void unidentifiedControllerHidesItsWidgets();
@@ -564,16 +567,37 @@ void TestSettingsDialog::backupCopiesOneControllersRows()
     delete dialog;
 }
 
+void TestSettingsDialog::failedBackupKeepsTheEarlierFile_data()
+{
+    QTest::addColumn<bool>("copyVanishes");
+    QTest::newRow("a full disk") << false;
+    // Complete, the copy is gone before it is moved into place, as a cleaner
+    // of temporary files would take it: the move fails.
+    QTest::newRow("a move that fails") << true;
+}
+
 void TestSettingsDialog::failedBackupKeepsTheEarlierFile()
 {
+    QFETCH(bool, copyVanishes);
     insertTwoControllers();
     const StoredSettings settings;
     const QPointer<frmSettings> dialog = openDialog();
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("five.db"));
     QVERIFY(support::writeFile(path, "an earlier backup"));
+    const auto clone = [](const QString &fileName, int controllerId) {
+        return BaseClone().clone(fileName, controllerId);
+    };
+    const auto restore = qScopeGuard([clone] { CncBaseSettings::setBackup(clone); });
+    if (copyVanishes) {
+        CncBaseSettings::setBackup([clone](const QString &fileName, int controllerId) {
+            return clone(fileName, controllerId) && QFile::remove(fileName);
+        });
+    }
     QStringList texts;
-    {
+    if (copyVanishes) {
+        texts = backUp(dialog, 5, path);
+    } else {
         const support::FileSizeLimit limit(2048);
         QVERIFY(limit.isActive());
         texts = backUp(dialog, 5, path);
@@ -582,7 +606,8 @@ void TestSettingsDialog::failedBackupKeepsTheEarlierFile()
     QVERIFY2(texts.first().contains(path) && !texts.first().startsWith("Settings saved"),
         qPrintable(texts.first()));
     QCOMPARE(fileBytes(path), QByteArray("an earlier backup"));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList { "five.db" });
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList { "five.db" });
     delete dialog;
 }
 
