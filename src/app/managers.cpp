@@ -81,7 +81,11 @@ controller::CoordinateSystem *Managers::coordinateSystem()
 {
     return MainProviderInheritable::coordinateSystem();
 }
-controller::Axes *Managers::axes() { return controller()->axes.object(); }
+controller::Axes *Managers::axes()
+{
+    controller::Controller *cnc = controller();
+    return cnc ? cnc->axes.object() : nullptr;
+}
 controller::WorkPosition *Managers::workPosition()
 {
     return MainProviderInheritable::workPosition();

@@ -34,41 +34,59 @@ controller::CncDataProxyProvider *MainProviderInheritable::cncDataProvider()
 {
     return controller();
 }
-controller::CncInfo *MainProviderInheritable::cncInfo() { return controller()->info.object(); }
+// Each part of the controller, or null before the controller exists: a call
+// then, as a window built before the session makes, must not crash.
+controller::CncInfo *MainProviderInheritable::cncInfo()
+{
+    controller::Controller *cnc = controller();
+    return cnc ? cnc->info.object() : nullptr;
+}
 controller::config::Config *MainProviderInheritable::config()
 {
-    return controller()->config.object();
+    controller::Controller *cnc = controller();
+    return cnc ? cnc->config.object() : nullptr;
 }
 controller::CncStatus *MainProviderInheritable::cncStatus()
 {
-    return controller()->status.object();
+    controller::Controller *cnc = controller();
+    return cnc ? cnc->status.object() : nullptr;
 }
 controller::ISendQueue *MainProviderInheritable::sendQueue()
 {
-    return controller()->sendQueue.object();
+    controller::Controller *cnc = controller();
+    return cnc ? cnc->sendQueue.object() : nullptr;
 }
 controller::connection::Connection *MainProviderInheritable::connection()
 {
-    return controller()->connection.object();
+    controller::Controller *cnc = controller();
+    return cnc ? cnc->connection.object() : nullptr;
 }
 controller::CncGrblParams *MainProviderInheritable::cncGrblParams()
 {
-    return controller()->grblParams.object();
+    controller::Controller *cnc = controller();
+    return cnc ? cnc->grblParams.object() : nullptr;
 }
 controller::CoordinateSystem *MainProviderInheritable::coordinateSystem()
 {
-    return controller()->coordinateSystem.object();
+    controller::Controller *cnc = controller();
+    return cnc ? cnc->coordinateSystem.object() : nullptr;
 }
 controller::WorkPosition *MainProviderInheritable::workPosition()
 {
-    return controller()->workPosition.object();
+    controller::Controller *cnc = controller();
+    return cnc ? cnc->workPosition.object() : nullptr;
 }
 
-bool MainProviderInheritable::isControllerOnline() { return controller()->isOnlineWithoutMpg(); }
+bool MainProviderInheritable::isControllerOnline()
+{
+    const controller::Controller *cnc = controller();
+    return cnc && cnc->isOnlineWithoutMpg();
+}
 
 bool MainProviderInheritable::isControllerStatusValid()
 {
-    return controller()->isOnlineWithValidStatus();
+    const controller::Controller *cnc = controller();
+    return cnc && cnc->isOnlineWithValidStatus();
 }
 
 bool MainProviderInheritable::isMachineAvailable() const
@@ -91,7 +109,8 @@ bool MainProviderInheritable::isMachineReady() const
 void MainProviderInheritable::bindMachineStateChanges(
     QObject *context, const std::function<void()> &function) const
 {
-    QObject::connect(cncStatus(), &controller::CncStatus::statusChanged, context, function);
+    if (controller::CncStatus *status = cncStatus())
+        QObject::connect(status, &controller::CncStatus::statusChanged, context, function);
     if (m_mainExecutor) {
         MainExecutorEvents *events = m_mainExecutor->events();
         QObject::connect(events, &MainExecutorEvents::executionStarted, context,

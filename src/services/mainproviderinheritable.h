@@ -46,6 +46,9 @@ public:
 
     static MainProvider *mainProvider();
     static MainSettings *mainSettings();
+    // The controller and its parts; null before the application base made
+    // the controller. isControllerOnline and isControllerStatusValid are
+    // false then.
     static controller::Controller *controller();
     static controller::CncDataProxyProvider *cncDataProvider();
     static controller::CncInfo *cncInfo();
