@@ -1039,6 +1039,8 @@ private Q_SLOTS:
         // The unanswered move-to is still in flight when the station leaves.
         board.answerMoves(moveTo, work == QLatin1String("move-to") ? moveTo : QByteArray());
         const controller::CncStatus *status = Managers::cncStatus();
+        // The last case's state stands until this session's first report.
+        QTRY_VERIFY(status->isIdle());
         if (work == QLatin1String("spindle") || work == QLatin1String("coolant")) {
             board.fields
                 = work == QLatin1String("spindle") ? "|Ov:100,100,100|A:S" : "|Ov:100,100,100|A:F";
@@ -1057,6 +1059,10 @@ private Q_SLOTS:
             QTRY_VERIFY(peer.lineTexts().contains(moveTo));
             if (work != QLatin1String("move-to"))
                 QTRY_VERIFY(status->isRun());
+        } else {
+            // The station's periodic spindle-speed line may be on its way;
+            // idle means nothing of it in flight.
+            QTRY_VERIFY(!controller::isMachineBusy(Managers::controller()));
         }
         QVERIFY(!window()->mainExecutor()->isExecuting());
 
