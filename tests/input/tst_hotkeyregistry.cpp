@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <utility>
 
 using hotkey::HotKeys;
 using hotkey::HotKeysHolder;
@@ -46,6 +47,22 @@ QString hotKeyStates(const HotKeysHolder &holder)
         states += hotKey->isEnabled() ? QLatin1Char('1') : QLatin1Char('0');
     return states;
 }
+
+// The names of the registry's actions as they start, in order.
+class StartedActions : public QObject
+{
+public:
+    explicit StartedActions(const hotkey::Actions &registry)
+    {
+        for (hotkey::Action *action : registry.actions())
+            connect(action, &hotkey::Action::started, this,
+                [this, action] { names << action->name(); });
+    }
+
+    QStringList take() { return std::exchange(names, {}); }
+
+    QStringList names;
+};
 
 } // namespace
 
@@ -262,8 +279,8 @@ private Q_SLOTS:
         QCOMPARE(seen.take(), QStringList { "pressed(false)" });
     }
 
-    // A menu click performs the action once; each activation of its key
-    // triggers the menu entry once, auto-repeats included.
+    // A menu click performs the action once; each press of its key triggers
+    // the menu entry once, and its auto-repeats do not.
     void menuEntry()
     {
         QVERIFY(showActiveWindow());
@@ -281,10 +298,48 @@ private Q_SLOTS:
         QCOMPARE(triggered.count(), 1);
 
         support::holdKey(m_window.get(), Qt::Key_F2, {}, 2);
-        QCOMPARE(triggered.count(), 4);
+        QCOMPARE(triggered.count(), 2);
         QCOMPARE(seen.take(),
-            (QStringList { "key down", "started(false)", "finished(true)", "started(true)",
-                "finished(true)", "started(true)", "key up", "finished(false)" }));
+            (QStringList { "key down", "started(false)", "finished(true)", "finished(true)",
+                "key up", "finished(false)" }));
+    }
+
+    void heldKeyActsOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("starts");
+        QTest::newRow("move X left") << int(Qt::Key_4) << 0 << "JOG_X_LEFT" << 4;
+        QTest::newRow("move X left, fast")
+            << int(Qt::Key_4) << int(Qt::AltModifier) << "JOG_X_LEFT" << 4;
+        QTest::newRow("keyboard switch") << int(Qt::Key_F3) << 0 << "HOTKEYS_ON_OFF" << 1;
+        QTest::newRow("console") << int(Qt::Key_F2) << 0 << "CONSOLE" << 1;
+        QTest::newRow("left panel") << int(Qt::Key_F1) << 0 << "LEFT_PANEL" << 1;
+        QTest::newRow("visualization") << int(Qt::Key_F4) << 0 << "VISUALIZATION" << 1;
+        QTest::newRow("send G code") << int(Qt::Key_Return) << 0 << "GCODE_SEND" << 1;
+        QTest::newRow("send G code, keypad")
+            << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << "GCODE_SEND" << 1;
+        QTest::newRow("insert line") << int(Qt::Key_Insert) << 0 << "GCODE_INSERT_LINE" << 1;
+        QTest::newRow("delete line") << int(Qt::Key_Delete) << 0 << "GCODE_DELETE_LINE" << 1;
+        QTest::newRow("spindle") << int(Qt::Key_0) << 0 << "SPINDLE_ON_OFF" << 1;
+        QTest::newRow("feed up") << int(Qt::Key_E) << 0 << "FEED_PLUS" << 1;
+    }
+
+    // A press with three auto-repeats, as the window system sends a held
+    // key: a move starts again at each, every other action acts once.
+    void heldKeyActsOnce()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, action);
+        QFETCH(int, starts);
+        QVERIFY(showActiveWindow());
+        hotkey::Actions registry;
+        registry.init(m_window.get());
+        StartedActions started(registry);
+        support::holdKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers), 3);
+        QCOMPARE(started.take(), QStringList(QVector<QString>(starts, action).toList()));
     }
 
     // A modifier entry keeps no keys of its own, whatever the file says.

@@ -2,6 +2,7 @@
 
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace support {
 
@@ -20,16 +21,53 @@ inline void releaseKey(
     QTest::simulateEvent(widget, false, key, modifiers, QString(), autoRepeat);
 }
 
-// The press, that many auto-repeats, and the release.
-inline void holdKey(
-    QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}, int repeats = 0)
+// The same as the window system sends them to a window: each press is
+// offered to the shortcuts first, then delivered to the widget that holds the
+// keyboard, or else the focus widget; a window under a modal one gets none.
+// A key that types carries its text.
+inline QString keyText(Qt::Key key)
 {
-    pressKey(widget, key, modifiers);
+    const char ascii = QTest::keyToAscii(key);
+    return ascii ? QString(QLatin1Char(ascii)) : QString();
+}
+
+inline void pressKey(
+    QWindow *window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}, bool autoRepeat = false)
+{
+    QTest::simulateEvent(window, true, key, modifiers, keyText(key), autoRepeat);
+}
+
+inline void releaseKey(
+    QWindow *window, Qt::Key key, Qt::KeyboardModifiers modifiers = {}, bool autoRepeat = false)
+{
+    QTest::simulateEvent(window, false, key, modifiers, keyText(key), autoRepeat);
+}
+
+// The press, that many auto-repeats, and the release, all to the widget or
+// window: a question opened by the press is answered before the repeats
+// come.
+template <class Target>
+void holdKey(Target *target, Qt::Key key, Qt::KeyboardModifiers modifiers = {}, int repeats = 0)
+{
+    pressKey(target, key, modifiers);
     for (int i = 0; i < repeats; ++i) {
-        releaseKey(widget, key, modifiers, true);
-        pressKey(widget, key, modifiers, true);
+        releaseKey(target, key, modifiers, true);
+        pressKey(target, key, modifiers, true);
     }
-    releaseKey(widget, key, modifiers);
+    releaseKey(target, key, modifiers);
+}
+
+// The same to the window that has the focus.
+inline void holdKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {}, int repeats = 0)
+{
+    holdKey(QGuiApplication::focusWindow(), key, modifiers, repeats);
+}
+
+// Each character pressed and released on the focus window, as typed.
+inline void typeText(const QString &text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(QGuiApplication::focusWindow(), c.toLatin1());
 }
 
 } // namespace support

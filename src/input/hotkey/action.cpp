@@ -23,6 +23,7 @@ Action::Action(HotKeys::Action id, const QString &text, QObject *parent)
 
 void Action::attachHotKey(HotKey *hotKey)
 {
+    hotKey->setAutoRepeat(HotKeys::isMoveAction(id()));
     connect(hotKey, &HotKey::pressed, this, &Action::started);
     connect(hotKey, &HotKey::released, this, &Action::finished);
 }

@@ -13,9 +13,10 @@ namespace hotkey {
 class HotKey;
 
 // An entry of the hot-key table that something can perform: started when one
-// of its keys goes down (again at every auto-repeat) or its menu entry is
-// chosen, finished when the key is released. Its key-press object reports
-// only the first press and the last release.
+// of its keys goes down or its menu entry is chosen, finished when the key is
+// released. A move action is started again at every auto-repeat of its key;
+// any other acts once per press. Its key-press object reports only the first
+// press and the last release.
 class Action : public SerializableHolder
 {
     Q_OBJECT
@@ -23,7 +24,8 @@ public:
     Action(HotKeys::Action id, const QString &text, QObject *parent = nullptr);
 
     IKeyPress *keyPress() const { return m_keyPress; }
-    // The hot key's presses and releases start and finish this action.
+    // The hot key's presses and releases start and finish this action; its
+    // auto-repeats only for a move action.
     void attachHotKey(HotKey *hotKey);
 
     // "&" with mnemonic, the shown text and, after a tab, the combinations.

@@ -121,12 +121,6 @@ const TableEntry tableEntries[] = {
         QT_TRANSLATE_NOOP("hotkey::Actions", "Delete line"), "Delete", nullptr },
 };
 
-// The targets of the modifier entries.
-bool isMoveAction(HotKeys::Action id)
-{
-    return id >= HotKeys::JOG_X_LEFT && id <= HotKeys::JOG_A_AHEAD;
-}
-
 // What still acts while the main executor runs.
 const HotKeys::Action executionExempt[]
     = { HotKeys::GCODE_PAUSE, HotKeys::GCODE_ABORT, HotKeys::FEED_PLUS, HotKeys::FEED_MINUS,
@@ -216,7 +210,8 @@ void Actions::createActions()
             }
             Action *action = group->addAction(entry.action, translated(entry.text));
             action->addKeys(QLatin1String(entry.keys));
-            if (isMoveAction(entry.action))
+            // The modifier entries' targets.
+            if (HotKeys::isMoveAction(entry.action))
                 moveActions << action;
         }
         if (groupEntry.group == HotKeys::COMMON)

@@ -13,6 +13,8 @@ HotKey::HotKey(const QKeySequence &keySequence, QObject *parent)
 
 void HotKey::setEnabled(bool enabled) { m_enabled = enabled; }
 
+void HotKey::setAutoRepeat(bool) { }
+
 ShortcutHotKey::ShortcutHotKey(const QKeySequence &keySequence, QWidget *window, QObject *parent)
     : HotKey(keySequence, parent)
     , m_window(window)
@@ -32,6 +34,12 @@ void ShortcutHotKey::setEnabled(bool enabled)
     HotKey::setEnabled(enabled);
     if (m_shortcut)
         m_shortcut->setEnabled(enabled);
+}
+
+void ShortcutHotKey::setAutoRepeat(bool autoRepeat)
+{
+    if (m_shortcut)
+        m_shortcut->setAutoRepeat(autoRepeat);
 }
 
 void ShortcutHotKey::activate()

@@ -20,6 +20,9 @@ public:
     QKeySequence keySequence() const { return m_keySequence; }
     bool isEnabled() const { return m_enabled; }
     virtual void setEnabled(bool enabled);
+    // Whether a held key's auto-repeats press it again; they do unless told
+    // otherwise. A plain hot key never fires and keeps nothing of it.
+    virtual void setAutoRepeat(bool autoRepeat);
 
 Q_SIGNALS:
     void pressed(bool autoRepeat);
@@ -33,9 +36,10 @@ private:
 // A hot key on a window's keyboard: its QShortcut (a child of the window)
 // reports the first press and every auto-repeat; the window's key releases
 // and its deactivation end the press. A held key gives pressed(false), then
-// per auto-repeat released(true) and pressed(true), then released(false). An
-// auto-repeat after the press ended starts nothing: a key held on past a
-// release must not start its action again.
+// per auto-repeat released(true) and pressed(true), then released(false);
+// without auto-repeat only released(true) for each. An auto-repeat after the
+// press ended starts nothing: a key held on past a release must not start
+// its action again.
 class ShortcutHotKey : public HotKey
 {
     Q_OBJECT
@@ -44,6 +48,7 @@ public:
     ~ShortcutHotKey() override;
 
     void setEnabled(bool enabled) override;
+    void setAutoRepeat(bool autoRepeat) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -61,6 +61,9 @@ public:
     // The key text of a value; empty for a value outside the enum.
     static QString actionName(int action);
     static QString groupName(int group);
+    // The eight moves, X left to A ahead: they jog while their key is held,
+    // so theirs are the only keys whose auto-repeats reach the action.
+    static bool isMoveAction(int action);
 };
 
 } // namespace hotkey

@@ -274,6 +274,8 @@ void MainView::rebuildMacroShortcuts()
         if (!macro->keySequence().isEmpty()) {
             auto *shortcut
                 = new QShortcut(macro->keySequence(), this, nullptr, nullptr, Qt::WindowShortcut);
+            // A held key runs the macro once: a repeat would interrupt it.
+            shortcut->setAutoRepeat(false);
             connect(shortcut, &QShortcut::activated, panel, [panel, id] {
                 if (mainSettings()->keyboardControl.value())
                     panel->executeMacro(id);

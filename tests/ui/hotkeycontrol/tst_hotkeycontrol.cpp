@@ -7,7 +7,9 @@
 #include "input/hotkey/serializableholder.h"
 #include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
+#include "scripting/macromanager.h"
 #include "services/control/overriding.h"
+#include "settings/records/macroaction.h"
 #include "support/heldkeys.h"
 #include "support/hotkeyreports.h"
 #include "support/modalanswers.h"
@@ -15,11 +17,15 @@
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
 #include "ui/hotkeycontrol/controlattach.h"
+#include "ui/mainview/mainview.h"
+#include "ui/panels/console.h"
 #include "ui/panels/panelboard.h"
 #include "util/applicationdirectory.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -34,6 +40,8 @@ IMainExecutor *executor() { return mainWindow()->mainExecutor(); }
 ActiveProgramHolder *programs() { return mainWindow()->activeProgramHolder(); }
 ProgramTaskList *taskList() { return mainWindow()->taskListHolder()->taskList(); }
 QString hotkeysFile() { return applicationDirectory() + QStringLiteral("/hotkeys.ini"); }
+MainView *mainView() { return mainWindow()->mainView(); }
+QTableView *programTable() { return mainView()->findChild<QTableView *>("tblProgram"); }
 
 struct Key
 {
@@ -108,21 +116,30 @@ class tst_HotKeyControl : public QObject
         QApplication::setActiveWindow(window);
         return QTest::qWaitForWindowActive(window);
     }
-    // A job of three moves, the first held by the board, started and
-    // running.
-    bool startHeldJob()
+    // A job of three moves, loaded and ready to start.
+    bool loadJob()
     {
         const QString job = m_folder.filePath(QStringLiteral("job.nc"));
         if (!support::writeFile(job, "G1 X1 F100\nG1 X2 F100\nG1 X3 F100\n"))
             return false;
-        m_board->hold = [](const QByteArray &line) { return line.startsWith("G1 X"); };
+        // Loaded again, the job is a new program; the old one's lines do
+        // not count, and its edits are not saved.
+        const QPointer<ProgramWithData> before = programs()->activeProgram();
+        support::ModalAnswers discard({ support::press(QMessageBox::No) });
         taskList()->clear();
         taskList()->addTasks({ job }, false);
-        const auto loaded = [] {
+        const auto loaded = [&before] {
             ProgramWithData *program = programs()->activeProgram();
-            return program && program->hasLoadedLines() && taskList()->hasEnabledTasks();
+            return program && program != before && program->hasLoadedLines()
+                && taskList()->hasEnabledTasks();
         };
-        if (!QTest::qWaitFor(loaded, 15000))
+        return QTest::qWaitFor(loaded, 15000) && activate(mainWindow());
+    }
+    // The same job, the first move held by the board, started and running.
+    bool startHeldJob()
+    {
+        m_board->hold = [](const QByteArray &line) { return line.startsWith("G1 X"); };
+        if (!loadJob())
             return false;
         executor()->start();
         return m_board->waitForLine("G1 X1 F100") && executor()->isExecutingProgram();
@@ -398,7 +415,7 @@ private Q_SLOTS:
             QStringList { "4" });
     }
 
-    // A held key repeats the overrides but pauses once.
+    // A held key raises the feed once and pauses once.
     void heldKeysDuringRun()
     {
         AOverridingValue *feed = Managers::controlFunctions()->overriding()->feed();
@@ -408,10 +425,81 @@ private Q_SLOTS:
         m_board->takeRealtime();
         support::holdKey(mainWindow(), Qt::Key_Space, {}, 3);
         support::holdKey(mainWindow(), Qt::Key_E, {}, 3);
-        QCOMPARE(feed->value(), 140);
+        QCOMPARE(feed->value(), 110);
         QVERIFY(m_board->waitReports(2));
         QCOMPARE(m_board->takeRealtime().count('!'), 1);
         endJob();
+    }
+
+    void heldToggleActsOnce_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("state");
+        // Switched off, the focus goes to the console's command box; F3
+        // switches back from there.
+        QTest::newRow("keyboard switch") << int(Qt::Key_F3) << "keyboard control";
+        QTest::newRow("console") << int(Qt::Key_F2) << "console";
+        QTest::newRow("left panel") << int(Qt::Key_F1) << "left panel";
+        QTest::newRow("visualization") << int(Qt::Key_F4) << "visualization";
+    }
+
+    // One press with three auto-repeats, as the window system sends a held
+    // key, toggles once; the next press toggles back.
+    void heldToggleActsOnce()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, state);
+        const auto isOn = [&state] {
+            if (state == QLatin1String("keyboard control"))
+                return settings()->keyboardControl.value();
+            if (state == QLatin1String("visualization"))
+                return settings()->visualization.value();
+            const auto *panel = state == QLatin1String("console")
+                ? mainView()->findChild<Console *>()
+                : mainView()->findChild<QWidget *>(QStringLiteral("wgtPanelLeft"));
+            return !panel->isHidden();
+        };
+        const bool before = isOn();
+        support::holdKey(Qt::Key(key), {}, 3);
+        QCOMPARE(isOn(), !before);
+        support::holdKey(Qt::Key(key));
+        QCOMPARE(isOn(), before);
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
+    }
+
+    // A held Insert adds one line to the program.
+    void heldInsertAddsOneLine()
+    {
+        QVERIFY(loadJob());
+        QTableView *table = programTable();
+        table->selectRow(0);
+        const int lines = table->model()->rowCount();
+        support::holdKey(Qt::Key_Insert, {}, 3);
+        QCOMPARE(table->model()->rowCount(), lines + 1);
+    }
+
+    // A held macro key runs its macro once; a repeat neither runs it again
+    // nor interrupts it.
+    void heldMacroKeyRunsOnce()
+    {
+        MacroManager *macros = Managers::macroManager();
+        auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("held"), QString(),
+            QStringLiteral("G0 X7"), false, true, true, 0, QKeySequence(QStringLiteral("Ctrl+M")));
+        macros->addUserMacro(macro);
+        // The view makes its macro keys anew, as after a load.
+        Q_EMIT macros->macrosLoaded();
+        const auto removeMacro = qScopeGuard([macros, macro] {
+            macros->removeMacro(macro);
+            Q_EMIT macros->macrosLoaded();
+        });
+        m_board->hold = [](const QByteArray &line) { return line == "G0 X7"; };
+        support::holdKey(mainWindow()->windowHandle(), Qt::Key_M, Qt::ControlModifier, 3);
+        QVERIFY(m_board->waitForLine("G0 X7"));
+        QVERIFY(executor()->isMacroRunning());
+        m_board->releaseHeld();
+        QTRY_VERIFY(!executor()->isExecuting());
+        QCOMPARE(m_board->linesUntilMarker().count("G0 X7"), 1);
+        QCOMPARE(m_board->takeRealtime(), QByteArray());
     }
 };
 
