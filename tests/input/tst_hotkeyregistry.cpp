@@ -8,9 +8,17 @@
 #include "support/hotkeyreports.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -63,6 +71,49 @@ public:
 
     QStringList names;
 };
+
+// A widget of the kind named, added to the layout, and what it shows.
+std::pair<QWidget *, std::function<QString()>> addWidget(const QString &kind, QLayout *layout)
+{
+    QWidget *parent = layout->parentWidget();
+    if (kind.endsWith(QLatin1String("line edit"))) {
+        auto *edit = new QLineEdit(parent);
+        edit->setReadOnly(kind.startsWith(QLatin1String("read-only")));
+        layout->addWidget(edit);
+        return { edit, [edit] { return edit->text(); } };
+    }
+    if (kind == QLatin1String("spin box")) {
+        auto *spin = new QSpinBox(parent);
+        spin->setRange(0, 999);
+        spin->clear();
+        layout->addWidget(spin);
+        return { spin, [spin] { return spin->text(); } };
+    }
+    if (kind.endsWith(QLatin1String("combo box"))) {
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(kind.startsWith(QLatin1String("editable")));
+        layout->addWidget(combo);
+        return { combo, [combo] { return combo->currentText(); } };
+    }
+    if (kind == QLatin1String("table cell editor")) {
+        auto *table = new QTableWidget(1, 1, parent);
+        table->setItem(0, 0, new QTableWidgetItem);
+        layout->addWidget(table);
+        // The editor opens once the table is shown; it takes the focus.
+        return { table, [] {
+                    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+                    return editor ? editor->text() : QStringLiteral("no editor");
+                } };
+    }
+    if (kind == QLatin1String("text editor")) {
+        auto *text = new QTextEdit(parent);
+        layout->addWidget(text);
+        return { text, [text] { return text->toPlainText(); } };
+    }
+    auto *plain = new QPlainTextEdit(parent);
+    layout->addWidget(plain);
+    return { plain, [plain] { return plain->toPlainText(); } };
+}
 
 } // namespace
 
@@ -340,6 +391,64 @@ private Q_SLOTS:
         StartedActions started(registry);
         support::holdKey(Qt::Key(key), Qt::KeyboardModifiers(modifiers), 3);
         QCOMPARE(started.take(), QStringList(QVector<QString>(starts, action).toList()));
+    }
+
+    void typedKeys_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("started");
+        for (const char *input : { "line edit", "spin box", "editable combo box",
+                 "table cell editor", "text editor", "plain text editor" })
+            QTest::newRow(input) << input << "40" << QStringList();
+        // No text inputs: the keys are the hot keys'.
+        const QStringList all { "JOG_X_LEFT", "SPINDLE_ON_OFF", "JOG_X_RIGHT", "GCODE_PAUSE" };
+        QTest::newRow("read-only line edit") << "read-only line edit"
+                                             << "" << all;
+        QTest::newRow("combo box") << "combo box"
+                                   << "" << all;
+    }
+
+    // Keys as the window system sends them while the window holds the
+    // keyboard: typed into a text input, "4", "0", "6" and Backspace are
+    // its own and start nothing; Alt with 4, released as well, and F2 still
+    // act; once the focus has left the input, the keys act again.
+    void typedKeys()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, text);
+        QFETCH(QStringList, started);
+        m_window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_window.get());
+        const auto [input, shown] = addWidget(kind, layout);
+        hotkey::Actions registry;
+        registry.init(m_window.get());
+        m_window->show();
+        QApplication::setActiveWindow(m_window.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QCOMPARE(QWidget::keyboardGrabber(), m_window.get());
+        if (auto *table = qobject_cast<QTableWidget *>(input))
+            table->editItem(table->item(0, 0));
+        else
+            input->setFocus();
+        QVERIFY(QApplication::focusWidget() != m_window.get());
+        StartedActions seen(registry);
+
+        support::typeText(QStringLiteral("406"));
+        support::holdKey(Qt::Key_Backspace);
+        QCOMPARE(shown(), text);
+        QCOMPARE(seen.take(), started);
+        // The release still reaches the hot key and ends the jog.
+        support::HotKeyReports left(registry.action(HotKeys::JOG_X_LEFT));
+        support::holdKey(Qt::Key_4, Qt::AltModifier);
+        QCOMPARE(left.take(),
+            (QStringList { "key down", "started(false)", "key up", "finished(false)" }));
+        support::holdKey(Qt::Key_F2);
+        QCOMPARE(seen.take(), (QStringList { "JOG_X_LEFT", "CONSOLE" }));
+
+        m_window->setFocus();
+        support::holdKey(Qt::Key_6);
+        QCOMPARE(seen.take(), QStringList { "JOG_X_RIGHT" });
     }
 
     // A modifier entry keeps no keys of its own, whatever the file says.

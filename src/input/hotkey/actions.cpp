@@ -4,6 +4,7 @@
 #include "input/hotkey/actionsgroup.h"
 #include "input/hotkey/hotkeyfactory.h"
 #include "input/hotkey/keyboardgrabber.h"
+#include "input/hotkey/keyfilter.h"
 #include "input/hotkey/modifierhotkeys.h"
 
 #include <QCoreApplication>
@@ -178,8 +179,10 @@ void Actions::init(QObject *window)
     // Anything but a widget gets keys that only hold their combinations.
     auto *widget = qobject_cast<QWidget *>(window);
     m_factory->registerType(widget);
-    if (widget)
+    if (widget) {
         new KeyboardGrabber(widget, this);
+        new KeyFilter(widget);
+    }
     createActions();
     // Switched off before it was filled: the new entries follow.
     if (!m_enabled)

@@ -49,8 +49,9 @@ public:
     static void setInstance(Actions *actions);
 
     // Builds the table with its default keys, then reads "hotkeys.ini". With
-    // a window, the hot keys are shortcuts on it and the keyboard is grabbed
-    // for it; without one they only hold their keys (an editor's copy).
+    // a window, the hot keys are shortcuts on it, the keyboard is grabbed for
+    // it and keys typed into its text inputs are kept from the shortcuts;
+    // without one they only hold their keys (an editor's copy).
     void init(QObject *window);
 
     // The action, or null for EMPTY, the modifier entries and unknown values.

@@ -23,6 +23,8 @@
 #include "util/applicationdirectory.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QTableView>
@@ -170,6 +172,8 @@ private Q_SLOTS:
         Managers::jogController()->setSteps(Vector6D());
         Managers::jogController()->setFeeds({ 600, 600, 600, 600, 600, 600 });
         QVERIFY(activate(mainWindow()));
+        // Not a text input: the keys are the hot keys'.
+        mainWindow()->setFocus();
         m_board->linesUntilMarker();
         m_board->takeRealtime();
     }
@@ -429,6 +433,74 @@ private Q_SLOTS:
         QVERIFY(m_board->waitReports(2));
         QCOMPARE(m_board->takeRealtime().count('!'), 1);
         endJob();
+    }
+
+    void typedIntoInputs_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        QTest::addColumn<QList<QByteArray>>("sent");
+        // Return is the console's too: the line goes out, no job is asked for.
+        QTest::newRow("console") << "cboCommand"
+                                 << "G0" << true << QList<QByteArray> { "G0" };
+        QTest::newRow("jog feed box") << "cboJogFeedXY"
+                                      << "6" << false << QList<QByteArray>();
+        QTest::newRow("program line") << "tblProgram"
+                                      << "G0" << false << QList<QByteArray>();
+    }
+
+    // Keys as the window system sends them while keyboard control is on:
+    // typed into a text input of the main window, "0" (the spindle) and "6"
+    // (X right) go into its text and nothing reaches the wire but what the
+    // input sends itself; once the focus has left the input, the jog keys
+    // jog again.
+    void typedIntoInputs()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QFETCH(QList<QByteArray>, sent);
+        QVERIFY(loadJob());
+        QCOMPARE(QWidget::keyboardGrabber(), mainWindow());
+        // A question would be the send key's.
+        support::ModalAnswers answers({ support::press(QMessageBox::No) });
+        mainView()->findChild<Console *>()->show();
+        auto *widget = mainView()->findChild<QWidget *>(input);
+        QVERIFY(widget && widget->isVisible());
+        if (auto *table = qobject_cast<QTableView *>(widget)) {
+            const QModelIndex line = table->model()->index(0, 1);
+            table->setCurrentIndex(line);
+            table->edit(line);
+        } else {
+            widget->setFocus();
+        }
+        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        if (auto *box = qobject_cast<QComboBox *>(QApplication::focusWidget()))
+            edit = box->lineEdit();
+        QVERIFY(edit);
+        edit->end(false);
+        const QString before = edit->text();
+
+        support::typeText(typed);
+        QCOMPARE(edit->text(), QString(before + typed));
+        if (enter)
+            support::holdKey(Qt::Key_Return);
+        QCOMPARE(m_board->linesUntilMarker(), sent);
+        QCOMPARE(m_board->takeRealtime(), QByteArray());
+        QCOMPARE(answers.texts, QStringList());
+        // Escape closes the line's editor unchanged; a box takes its text
+        // back.
+        const QPointer<QLineEdit> kept(edit);
+        support::holdKey(Qt::Key_Escape);
+        if (kept)
+            kept->setText(before);
+
+        mainWindow()->setFocus();
+        support::holdKey(Qt::Key_4);
+        QCOMPARE(m_board->awaitRealtime(1), QByteArray("\x85"));
+        QCOMPARE(jogLinesTowardXMinus(), 1);
+        m_board->linesUntilMarker();
     }
 
     void heldToggleActsOnce_data()

@@ -1,0 +1,98 @@
+#include "input/hotkey/keyfilter.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QTextEdit>
+
+namespace hotkey {
+
+namespace {
+
+bool isTextInput(const QWidget *widget)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(widget))
+        return !line->isReadOnly();
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget))
+        return !spin->isReadOnly();
+    if (const auto *combo = qobject_cast<const QComboBox *>(widget))
+        return combo->isEditable();
+    if (const auto *text = qobject_cast<const QTextEdit *>(widget))
+        return !text->isReadOnly();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(widget))
+        return !plain->isReadOnly();
+    return false;
+}
+
+// Whether a key belongs to a focused text input rather than to the shortcuts.
+bool isInputKey(const QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    const int key = event->key();
+    return !(key >= Qt::Key_F1 && key <= Qt::Key_F35) && key != Qt::Key_ScrollLock;
+}
+
+} // namespace
+
+KeyFilter::KeyFilter(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{
+    qApp->installEventFilter(this);
+}
+
+KeyFilter::~KeyFilter() { qApp->removeEventFilter(this); }
+
+QWidget *KeyFilter::focusedTextInput() const
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && m_window->isAncestorOf(focus) && isTextInput(focus) ? focus : nullptr;
+}
+
+bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (event == m_handed) {
+        if (watched == m_window)
+            m_handedReachedWindow = true;
+        return false;
+    }
+    // Shortcuts are tried before the key is delivered; the window's own
+    // window object passes every key on to a widget, seen next.
+    if (!watched->isWidgetType())
+        return false;
+    QWidget *input = focusedTextInput();
+    if (!input)
+        return false;
+    if (type == QEvent::ShortcutOverride) {
+        if (!isInputKey(key))
+            return false;
+        // Accepted: no shortcut acts, and the key is delivered as a press.
+        key->accept();
+        return true;
+    }
+    if (watched != m_window || QWidget::keyboardGrabber() != m_window)
+        return false;
+    return handToInput(input, key);
+}
+
+bool KeyFilter::handToInput(QWidget *input, QKeyEvent *event)
+{
+    const QScopedValueRollback<QEvent *> handed(m_handed, event);
+    const QScopedValueRollback<bool> reached(m_handedReachedWindow, false);
+    QCoreApplication::sendEvent(input, event);
+    // A press the input left has come up to the window already; a release
+    // must reach it once, whatever the input did with it.
+    const bool reachedWindow = m_handedReachedWindow;
+    return event->type() == QEvent::KeyPress || reachedWindow;
+}
+
+} // namespace hotkey
