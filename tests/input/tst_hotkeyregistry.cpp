@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -449,6 +450,45 @@ private Q_SLOTS:
         m_window->setFocus();
         support::holdKey(Qt::Key_6);
         QCOMPARE(seen.take(), QStringList { "JOG_X_RIGHT" });
+    }
+
+    void heldKeyNeverAnswers_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << 0;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Space") << int(Qt::Key_Space) << 0;
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << 0;
+    }
+
+    // A key held when a question opens goes on repeating into it: no
+    // repeat presses a button, the release neither; a new press answers.
+    void heldKeyNeverAnswers()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QVERIFY(showActiveWindow());
+        hotkey::Actions registry;
+        registry.init(m_window.get());
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), QStringLiteral("Go on?"),
+            QMessageBox::Yes | QMessageBox::No, m_window.get());
+        box.setDefaultButton(QMessageBox::Yes);
+        box.open();
+        QVERIFY(QTest::qWaitForWindowActive(&box));
+        QWindow *window = box.windowHandle();
+        for (int i = 0; i < 3; ++i) {
+            support::releaseKey(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers), true);
+            support::pressKey(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers), true);
+        }
+        support::releaseKey(window, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCoreApplication::processEvents();
+        QVERIFY(box.isVisible());
+        QCOMPARE(box.clickedButton(), nullptr);
+
+        QTest::keyClick(window, Qt::Key_Return);
+        QTRY_VERIFY(!box.isVisible());
+        QCOMPARE(box.clickedButton(), box.button(QMessageBox::Yes));
     }
 
     // A modifier entry keeps no keys of its own, whatever the file says.

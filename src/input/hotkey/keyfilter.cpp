@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTextEdit>
@@ -37,6 +38,12 @@ bool isInputKey(const QKeyEvent *event)
     return !(key >= Qt::Key_F1 && key <= Qt::Key_F35) && key != Qt::Key_ScrollLock;
 }
 
+bool isInMessageBox(const QObject *watched)
+{
+    return watched->isWidgetType()
+        && qobject_cast<const QMessageBox *>(static_cast<const QWidget *>(watched)->window());
+}
+
 } // namespace
 
 KeyFilter::KeyFilter(QWidget *window)
@@ -64,6 +71,11 @@ bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
         if (watched == m_window)
             m_handedReachedWindow = true;
         return false;
+    }
+    if (key->isAutoRepeat() && type != QEvent::KeyRelease && isInMessageBox(watched)) {
+        // Taken and dropped: neither a shortcut nor the box sees it.
+        key->accept();
+        return true;
     }
     // Shortcuts are tried before the key is delivered; the window's own
     // window object passes every key on to a widget, seen next.

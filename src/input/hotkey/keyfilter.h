@@ -18,6 +18,8 @@ namespace hotkey {
 // - While the window holds the keyboard, the keys that no shortcut took are
 //   handed to that input, as they would reach it without the grab; a release
 //   still reaches the window, whose hot keys end their presses on it.
+// - A key's auto-repeat never presses a button of a message box: a key held
+//   when a question opened does not answer it.
 class KeyFilter : public QObject
 {
 public:

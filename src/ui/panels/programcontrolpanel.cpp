@@ -157,7 +157,8 @@ void ProgramControlPanel::startWithConfirmation()
     }
     QMessageBox box(QMessageBox::Warning, window()->windowTitle(),
         tr("Run G code program %1?").arg(fileName), QMessageBox::Yes | QMessageBox::No, this);
-    box.setDefaultButton(QMessageBox::NoButton);
+    // Asked from a key too: a key that answers without a look starts nothing.
+    box.setDefaultButton(QMessageBox::No);
     if (box.exec() == QMessageBox::Yes)
         executor->startOrContinue();
 }

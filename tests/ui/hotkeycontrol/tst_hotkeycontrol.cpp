@@ -22,6 +22,7 @@
 #include "ui/panels/panelboard.h"
 #include "util/applicationdirectory.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -572,6 +573,52 @@ private Q_SLOTS:
         QTRY_VERIFY(!executor()->isExecuting());
         QCOMPARE(m_board->linesUntilMarker().count("G0 X7"), 1);
         QCOMPARE(m_board->takeRealtime(), QByteArray());
+    }
+
+    void heldReturnStartsNothing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Return") << int(Qt::Key_Return) << 0;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+    }
+
+    // A held Return asks once whether to run the job. The question opens on
+    // No; the key's repeats into it answer nothing; once the operator has
+    // answered No, the repeats that follow ask nothing more and nothing of
+    // the job reaches the board.
+    void heldReturnStartsNothing()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const auto held = Qt::Key(key);
+        const auto mods = Qt::KeyboardModifiers(modifiers);
+        QVERIFY(loadJob());
+        QString defaultButton;
+        bool focusOnDefault = false;
+        bool openAfterRepeats = false;
+        const auto repeatThenNo = [&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (box->defaultButton())
+                defaultButton = box->defaultButton()->text().remove(QLatin1Char('&'));
+            focusOnDefault = box->focusWidget() && box->focusWidget() == box->defaultButton();
+            for (int i = 0; i < 3; ++i) {
+                support::releaseKey(box->windowHandle(), held, mods, true);
+                support::pressKey(box->windowHandle(), held, mods, true);
+            }
+            openAfterRepeats = box->isVisible();
+            if (openAfterRepeats)
+                box->button(QMessageBox::No)->click();
+        };
+        support::ModalAnswers answers({ repeatThenNo, support::press(QMessageBox::No) });
+        support::holdKey(mainWindow()->windowHandle(), held, mods, 3);
+        QCOMPARE(answers.texts.size(), 1);
+        QVERIFY(answers.texts.constFirst().startsWith(QLatin1String("Run G code program ")));
+        QCOMPARE(defaultButton, QStringLiteral("No"));
+        QVERIFY(focusOnDefault);
+        QVERIFY(openAfterRepeats);
+        QVERIFY(!executor()->isExecuting());
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
     }
 };
 
