@@ -17,6 +17,8 @@
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
 #include "ui/hotkeycontrol/controlattach.h"
+#include "ui/jog/jogcmdwidget.h"
+#include "ui/jog/jogwidget.h"
 #include "ui/mainview/mainview.h"
 #include "ui/panels/console.h"
 #include "ui/panels/panelboard.h"
@@ -30,6 +32,7 @@
 #include <QSettings>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <memory>
 
@@ -619,6 +622,46 @@ private Q_SLOTS:
         QVERIFY(openAfterRepeats);
         QVERIFY(!executor()->isExecuting());
         QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
+    }
+
+    // With keyboard control off, neither a click on a pad button nor a
+    // dialog closed leaves the focus on the pad: Return, Enter and Space
+    // that follow jog nothing.
+    void padTakesNoFocus()
+    {
+        taskList()->clear();
+        settings()->keyboardControl.setValue(false);
+        registry()->setEnabled(false);
+        const auto restore = qScopeGuard([] {
+            settings()->keyboardControl.setValue(true);
+            registry()->setEnabled(true);
+        });
+        // A 1 mm step: any press of a pad button sends a line.
+        Managers::jogController()->setSteps({ 1, 1, 1, 1, 1, 1 });
+        JogCmdWidget *pad = mainView()->findChild<JogWidget *>()->jogCmdWidget();
+        QToolButton *diagonal = pad->yMinusXMinusButton();
+        QTest::mouseClick(diagonal, Qt::LeftButton);
+        QTRY_COMPARE(jogLinesTowardXMinus(), 1);
+        m_board->linesUntilMarker();
+        QVERIFY(QApplication::focusWidget() != diagonal);
+        const auto pressAll = [this] {
+            support::holdKey(Qt::Key_Return);
+            support::holdKey(Qt::Key_Enter, Qt::KeypadModifier);
+            support::holdKey(Qt::Key_Space);
+            QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
+            QCOMPARE(m_board->takeRealtime(), QByteArray());
+        };
+        pressAll();
+
+        mainWindow()->findChild<QAction *>("actionATC")->trigger();
+        QTRY_VERIFY(QApplication::activeWindow() != mainWindow());
+        QApplication::activeWindow()->close();
+        QVERIFY(activate(mainWindow()));
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(!focused || !pad->isAncestorOf(focused));
+        // What the dialog read for itself.
+        m_board->linesUntilMarker();
+        pressAll();
     }
 };
 
