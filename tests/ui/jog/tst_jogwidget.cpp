@@ -223,6 +223,38 @@ private Q_SLOTS:
         QTest::mouseRelease(mainWindow(), Qt::LeftButton);
     }
 
+    void padButtonsTakeNoFocus_data()
+    {
+        QTest::addColumn<int>("machine");
+        QTest::newRow("gantry") << int(machine::Gantry);
+        QTest::newRow("lathe") << int(machine::Lathe);
+    }
+    // Neither a click nor Tab puts the keyboard focus on a pad button, so
+    // Return, Enter and Space never press one.
+    void padButtonsTakeNoFocus()
+    {
+        QFETCH(int, machine);
+        settings()->machineType.setValue(machine::MachineType(machine));
+        m_panel->applySettings();
+        QApplication::setActiveWindow(m_panel.get());
+        QVERIFY(QTest::qWaitForWindowActive(m_panel.get()));
+        const auto focusInPad = [this] {
+            QWidget *focus = QApplication::focusWidget();
+            return focus && pad()->isAncestorOf(focus) ? focus->objectName() : QString();
+        };
+        for (QToolButton *button : pad()->findChildren<QToolButton *>()) {
+            if (!button->isVisible())
+                continue;
+            QTest::mouseClick(button, Qt::LeftButton);
+            QCOMPARE(focusInPad(), QString());
+        }
+        const int widgets = m_panel->findChildren<QWidget *>().size();
+        for (int i = 0; i < widgets; ++i) {
+            QTest::keyClick(m_panel->windowHandle(), Qt::Key_Tab);
+            QCOMPARE(focusInPad(), QString());
+        }
+    }
+
     void latheCutterSideFlipsX()
     {
         settings()->machineType.setValue(machine::Lathe);
