@@ -45,27 +45,18 @@ public:
         return action ? action->keyPress() : nullptr;
     }
 
-    // Toggles and one-shot commands act once per press: an auto-repeat would
-    // pause and resume, probe or ask again many times a second.
+    // Toggles, one-shot commands and override steps act once per press: an
+    // auto-repeat would pause and resume, probe, ask or step an override
+    // again many times a second.
     void once(HotKeys::Action id, Operation operation) const
     {
-        connect(id, [operation = std::move(operation)](bool autoRepeat) {
-            if (!autoRepeat)
-                operation();
-        });
-    }
-
-    // Steps that a held key repeats (the overrides).
-    void repeated(HotKeys::Action id, Operation operation) const
-    {
-        connect(id, [operation = std::move(operation)](bool) { operation(); });
-    }
-
-private:
-    void connect(HotKeys::Action id, std::function<void(bool)> slot) const
-    {
-        if (Action *action = m_registry->action(id))
-            QObject::connect(action, &Action::started, m_context, std::move(slot));
+        if (Action *action = m_registry->action(id)) {
+            QObject::connect(action, &Action::started, m_context,
+                [operation = std::move(operation)](bool autoRepeat) {
+                    if (!autoRepeat)
+                        operation();
+                });
+        }
     }
 
     Actions *m_registry;
@@ -137,9 +128,9 @@ void ControlAttach::attach(IControlFunctions *functions, MainSettings *settings)
                 (value->*step)();
         };
     };
-    bind.repeated(HotKeys::SPINDLE_SLOW_DOWN,
+    bind.once(HotKeys::SPINDLE_SLOW_DOWN,
         overrideStep(&IOverriding::spindle, &AOverridingValue::decrease));
-    bind.repeated(HotKeys::SPINDLE_SPEED_UP,
+    bind.once(HotKeys::SPINDLE_SPEED_UP,
         overrideStep(&IOverriding::spindle, &AOverridingValue::increase));
     bind.once(HotKeys::GCODE_SAFE_POSITION, [functions] { functions->moveToSafePosition(); });
     bind.once(HotKeys::GCODE_ZERO_XY, [functions, guardedSettings] {
@@ -153,10 +144,8 @@ void ControlAttach::attach(IControlFunctions *functions, MainSettings *settings)
     bind.once(HotKeys::GCODE_PROBE_Z, [functions] { functions->probeZ(); });
     bind.once(HotKeys::W_HOME, [functions] { functions->goToWorkZero(); });
     bind.once(HotKeys::M_HOME, [functions] { functions->goToMachineZero(); });
-    bind.repeated(
-        HotKeys::FEED_PLUS, overrideStep(&IOverriding::feed, &AOverridingValue::increase));
-    bind.repeated(
-        HotKeys::FEED_MINUS, overrideStep(&IOverriding::feed, &AOverridingValue::decrease));
+    bind.once(HotKeys::FEED_PLUS, overrideStep(&IOverriding::feed, &AOverridingValue::increase));
+    bind.once(HotKeys::FEED_MINUS, overrideStep(&IOverriding::feed, &AOverridingValue::decrease));
 }
 
 } // namespace hotkey
