@@ -443,35 +443,56 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
         QTest::addColumn<bool>("enter");
         QTest::addColumn<QList<QByteArray>>("sent");
         // Return is the console's too: the line goes out, no job is asked for.
         QTest::newRow("console") << "cboCommand"
-                                 << "G0" << true << QList<QByteArray> { "G0" };
+                                 << "G0 X6"
+                                 << "G0 X6" << true << QList<QByteArray> { "G0 X6" };
         QTest::newRow("jog feed box") << "cboJogFeedXY"
+                                      << "6"
                                       << "6" << false << QList<QByteArray>();
+        // The box shows the value it stored at once.
+        QTest::newRow("height map spin box") << "txtRefPointX"
+                                             << "6"
+                                             << "6.000" << false << QList<QByteArray>();
         QTest::newRow("program line") << "tblProgram"
-                                      << "G0" << false << QList<QByteArray>();
+                                      << "G0 X6"
+                                      << "G0 X6" << false << QList<QByteArray>();
     }
 
     // Keys as the window system sends them while keyboard control is on:
-    // typed into a text input of the main window, "0" (the spindle) and "6"
-    // (X right) go into its text and nothing reaches the wire but what the
-    // input sends itself; once the focus has left the input, the jog keys
-    // jog again.
+    // typed into a text input of the main window, "0" (the spindle), Space
+    // (send or pause), "X" (zero XY) and "6" (X right) go into its text and
+    // nothing reaches the wire but what the input sends itself; once the
+    // focus has left the input, the jog keys jog again.
     void typedIntoInputs()
     {
         QFETCH(QString, input);
         QFETCH(QString, typed);
+        QFETCH(QString, shown);
         QFETCH(bool, enter);
         QFETCH(QList<QByteArray>, sent);
         QVERIFY(loadJob());
         QCOMPARE(QWidget::keyboardGrabber(), mainWindow());
         // A question would be the send key's.
         support::ModalAnswers answers({ support::press(QMessageBox::No) });
-        mainView()->findChild<Console *>()->show();
         auto *widget = mainView()->findChild<QWidget *>(input);
-        QVERIFY(widget && widget->isVisible());
+        QVERIFY(widget);
+        // The console and the panels of a kind of program are shown for it.
+        QList<QWidget *> hidden;
+        for (QWidget *panel = widget; panel != mainView(); panel = panel->parentWidget()) {
+            if (panel->isHidden())
+                hidden << panel;
+        }
+        for (QWidget *panel : hidden)
+            panel->show();
+        const auto hideAgain = qScopeGuard([&hidden] {
+            for (QWidget *panel : hidden)
+                panel->hide();
+        });
+        QVERIFY(widget->isVisible());
         if (auto *table = qobject_cast<QTableView *>(widget)) {
             const QModelIndex line = table->model()->index(0, 1);
             table->setCurrentIndex(line);
@@ -479,15 +500,17 @@ private Q_SLOTS:
         } else {
             widget->setFocus();
         }
-        auto *edit = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-        if (auto *box = qobject_cast<QComboBox *>(QApplication::focusWidget()))
-            edit = box->lineEdit();
+        // A box's or a spin box's own line edit, or the cell's editor.
+        QWidget *focus = QApplication::focusWidget();
+        auto *edit = qobject_cast<QLineEdit *>(focus);
+        if (!edit && focus)
+            edit = focus->findChild<QLineEdit *>();
         QVERIFY(edit);
-        edit->end(false);
+        edit->selectAll();
         const QString before = edit->text();
 
         support::typeText(typed);
-        QCOMPARE(edit->text(), QString(before + typed));
+        QCOMPARE(edit->text(), shown);
         if (enter)
             support::holdKey(Qt::Key_Return);
         QCOMPARE(m_board->linesUntilMarker(), sent);
@@ -543,15 +566,31 @@ private Q_SLOTS:
         QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
     }
 
-    // A held Insert adds one line to the program.
-    void heldInsertAddsOneLine()
+    void heldLineKeyActsOnce_data()
     {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("added");
+        QTest::addColumn<QStringList>("asked");
+        QTest::newRow("Insert") << int(Qt::Key_Insert) << 1 << QStringList();
+        QTest::newRow("Delete") << int(Qt::Key_Delete) << -1 << QStringList { "Delete lines?" };
+    }
+
+    // A held Insert adds one line to the program, a held Delete asks once
+    // and, answered Yes, deletes one.
+    void heldLineKeyActsOnce()
+    {
+        QFETCH(int, key);
+        QFETCH(int, added);
+        QFETCH(QStringList, asked);
         QVERIFY(loadJob());
         QTableView *table = programTable();
         table->selectRow(0);
         const int lines = table->model()->rowCount();
-        support::holdKey(Qt::Key_Insert, {}, 3);
-        QCOMPARE(table->model()->rowCount(), lines + 1);
+        support::ModalAnswers answers(
+            QVector<support::ModalAnswers::Handler>(4, support::press(QMessageBox::Yes)).toList());
+        support::holdKey(Qt::Key(key), {}, 3);
+        QCOMPARE(answers.texts, asked);
+        QCOMPARE(table->model()->rowCount(), lines + added);
     }
 
     // A held macro key runs its macro once; a repeat neither runs it again
