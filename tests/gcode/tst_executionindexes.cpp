@@ -75,6 +75,17 @@ void sendRun(ControllerLink &link, const Line &line)
     link.peer.sendLine("run" + support::FakeController::frame(line.number));
 }
 
+// Opens the link and starts the program against a controller that answers
+// only what the test replies; true once all its lineCount lines are in.
+bool startUnanswered(ControllerLink &link, GCodeProgram &program, int lineCount)
+{
+    if (!link.open())
+        return false;
+    link.peer.setAutoOk(false);
+    program.start(link.context());
+    return QTest::qWaitFor([&] { return link.peer.lines().size() == lineCount; }, 5000);
+}
+
 } // namespace
 
 class TestExecutionIndexes : public QObject
@@ -85,7 +96,11 @@ private Q_SLOTS:
     void lineIsDoneOnceALaterOneRuns_data();
     void lineIsDoneOnceALaterOneRuns();
     void errorCutsTheCandidates();
-    void overflowDropsTheOldestCandidate();
+    void doneMarksFollowTheAnswers_data();
+    void doneMarksFollowTheAnswers();
+    void restAfterTheAnswersMarksThemDone();
+    void candidatesWarnOnce_data();
+    void candidatesWarnOnce();
     void replacedLineRunsWhileItsExecutorDoes();
     void foreignActiveCommandMovesNothing();
     void recordReading();
@@ -105,12 +120,9 @@ void TestExecutionIndexes::lineIsDoneOnceALaterOneRuns()
     QFETCH(QList<int>, doneAtEnd);
 
     ControllerLink link;
-    QVERIFY(link.open());
-    link.peer.setAutoOk(false);
     GCodeProgram program;
     Run run(&program, numberedLines(3));
-    program.start(link.context());
-    QTRY_COMPARE(link.peer.lines().size(), 3);
+    QVERIFY(startUnanswered(link, program, 3));
 
     sendRun(link, link.peer.lines().at(1));
     QVERIFY(run.runs.wait(5000));
@@ -132,12 +144,9 @@ void TestExecutionIndexes::lineIsDoneOnceALaterOneRuns()
 void TestExecutionIndexes::errorCutsTheCandidates()
 {
     ControllerLink link;
-    QVERIFY(link.open());
-    link.peer.setAutoOk(false);
     GCodeProgram program;
     Run run(&program, numberedLines(6));
-    program.start(link.context());
-    QTRY_COMPARE(link.peer.lines().size(), 6);
+    QVERIFY(startUnanswered(link, program, 6));
     const QVector<Line> lines = link.peer.lines();
 
     sendRun(link, lines.at(3)); // 0 to 2 done, 3 to 5 in flight
@@ -152,25 +161,128 @@ void TestExecutionIndexes::errorCutsTheCandidates()
     QCOMPARE(program.responseCommandIndex(), 5);
 }
 
-void TestExecutionIndexes::overflowDropsTheOldestCandidate()
+void TestExecutionIndexes::doneMarksFollowTheAnswers_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QByteArray>("fields");
+    QTest::addColumn<bool>("runReports");
+    // How far the done mark lags the line answered last.
+    QTest::addColumn<int>("lag");
+    // The planner holds 15 blocks unless the controller reports more free.
+    QTest::newRow("running-line reports") << QByteArray("Run") << QByteArray() << true << 1;
+    QTest::newRow("no reports, moving") << QByteArray("Run") << QByteArray() << false << 16;
+    QTest::newRow("no reports, moving, larger planner")
+        << QByteArray("Run") << QByteArray("|Bf:23,128") << false << 24;
+    QTest::newRow("no reports, checking") << QByteArray("Check") << QByteArray() << false << 0;
+}
+
+// A controller that reports the line it runs makes the lines before it
+// done; one that does not, the answers do, once the planner has drained
+// past them.
+void TestExecutionIndexes::doneMarksFollowTheAnswers()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(QByteArray, fields);
+    QFETCH(bool, runReports);
+    QFETCH(int, lag);
+
+    ControllerLink link;
+    link.extraFields = fields;
+    QVERIFY(link.open());
+    QVERIFY(link.report(state));
+    link.peer.setAutoOk(false);
+    GCodeProgram program;
+    constexpr int lineCount = 60;
+    Run run(&program, numberedLines(lineCount));
+    support::MessageLog log;
+    program.start(link.context());
+    QTRY_VERIFY(!link.peer.lines().isEmpty());
+    // Counted, not spied: a spy would hold the commands, and the queue
+    // takes the next line only once one is released.
+    int answered = 0;
+    QObject::connect(program.mainExecutor().toStrongRef().data(), &ProgramExecutor::commandAnswered,
+        [&answered] { ++answered; });
+
+    for (int k = 0; k < lineCount; ++k) {
+        QTRY_VERIFY(link.peer.lines().size() > k);
+        const Line line = link.peer.lines().at(k);
+        if (runReports)
+            sendRun(link, line);
+        link.peer.reply(line, "ok");
+        QTRY_COMPARE(answered, k + 1);
+        if (k < lineCount - 1)
+            QCOMPARE(program.doneCommandIndex(), qMax(-1, k - lag));
+    }
+    QVERIFY(run.finish());
+    QCOMPARE(program.doneCommandIndex(), lineCount - 1);
+    QCOMPARE(log.warnings().filter("[eic]"), QStringList());
+}
+
+// What the controller answered is done once it reports rest with nothing
+// on its way, whatever the planner holds.
+void TestExecutionIndexes::restAfterTheAnswersMarksThemDone()
 {
     ControllerLink link;
+    GCodeProgram program;
+    Run run(&program, numberedLines(5));
+    QVERIFY(startUnanswered(link, program, 5));
+    // Held: the run does not end with its last answer.
+    ProgramExecutor::SPtr held = program.mainExecutor().toStrongRef();
+    QVERIFY(held);
+
+    for (int k = 0; k < 4; ++k)
+        link.peer.reply(link.peer.lines().at(k), "ok");
+    QTRY_COMPARE(program.responseCommandIndex(), 3);
+    // At rest, but the last line is on its way.
+    QVERIFY(link.peer.waitPolls(3));
+    QCOMPARE(program.doneCommandIndex(), -1);
+
+    link.peer.reply(link.peer.lines().at(4), "ok");
+    QTRY_COMPARE(program.doneCommandIndex(), 4);
+    QCOMPARE(Run::values(run.dones), (QList<int> { 0, 1, 2, 3, 4 }));
+    QVERIFY(run.done.isEmpty());
+    held.reset();
+    QVERIFY(run.finish());
+}
+
+void TestExecutionIndexes::candidatesWarnOnce_data()
+{
+    QTest::addColumn<bool>("firstLineReported");
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<int>("firstDone");
+    QTest::newRow("no running-line reports: none in flight for long") << false << 0 << 0;
+    // From then on only reports mark lines done, and none comes.
+    QTest::newRow("one report, then none: the oldest dropped, one warning") << true << 1 << 5;
+}
+
+void TestExecutionIndexes::candidatesWarnOnce()
+{
+    QFETCH(bool, firstLineReported);
+    QFETCH(int, warnings);
+    QFETCH(int, firstDone);
+
+    ControllerLink link;
     QVERIFY(link.open());
+    QVERIFY(link.report("Run"));
+    link.peer.setResponder([&](const Line &line) {
+        if (firstLineReported && line.text == "G1X0")
+            sendRun(link, line);
+        link.peer.reply(line, "ok");
+    });
     GCodeProgram program;
     Run run(&program, numberedLines(260));
     support::MessageLog log;
     program.start(link.context());
     QVERIFY(run.finish());
 
-    QStringList overflows;
-    for (const QString &warning : log.warnings()) {
-        if (warning.startsWith("[eic]"))
-            overflows.append(warning);
-    }
-    QCOMPARE(overflows.size(), 5);
-    QCOMPARE(overflows.first(), QStringLiteral("[eic] m_doneCmdCandidates overflow 255"));
-    // Lines 0 to 4 were dropped; the normal end makes the others done.
-    QCOMPARE(Run::values(run.dones).first(), 5);
+    const QStringList overflows = log.warnings().filter("[eic]");
+    QCOMPARE(overflows.size(), warnings);
+    if (warnings > 0)
+        QCOMPARE(overflows.first(), QStringLiteral("[eic] m_doneCmdCandidates overflow 255"));
+    // Dropped lines are never marked; the normal end marks the others.
+    const QList<int> dones = Run::values(run.dones);
+    QCOMPARE(dones.first(), firstDone);
+    QCOMPARE(dones.size(), 260 - firstDone);
     QCOMPARE(program.doneCommandIndex(), 259);
 }
 
