@@ -28,6 +28,8 @@ void CncParserState::parse(const QString &line)
     static const QRegularExpression coordSystemPattern(QStringLiteral("\\s+(\\S+)"));
     static const QRegularExpression radiusPattern(QStringLiteral("\\bG4(0|1|2)\\b"));
     static const QRegularExpression unitsPattern(QStringLiteral("\\bG2(0|1)\\b"));
+    // Not the arc centre's mode, G90.1 or G91.1.
+    static const QRegularExpression distancePattern(QStringLiteral("\\bG9(0|1)(?![.\\d])"));
 
     QRegularExpressionMatch match = toolPattern.match(line);
     if (match.hasMatch())
@@ -49,6 +51,11 @@ void CncParserState::parse(const QString &line)
     match = unitsPattern.match(line);
     if (match.hasMatch())
         m_metric.setValue(match.capturedRef(1) == QLatin1String("1"));
+    const QRegularExpressionMatch distance = distancePattern.match(line);
+    if (distance.hasMatch())
+        m_absolute.setValue(distance.capturedRef(1) == QLatin1String("0"));
+    if (match.hasMatch() && distance.hasMatch())
+        m_modalKnown.setValue(true);
 }
 
 QStringList CncParserState::inMillimetres(QStringList lines) const

@@ -31,6 +31,10 @@ public:
     RadiusCorrectionMode radiusCorrection() const { return m_radiusCorrection.value(); }
     // G21 (millimetres, also before any "$G" reply) or G20 (inches).
     bool isMetric() const { return m_metric.value(); }
+    // G90 (also before any "$G" reply) or G91.
+    bool isAbsolute() const { return m_absolute.value(); }
+    // A reply has told the units and the distance mode.
+    bool isModalKnown() const { return m_modalKnown.value(); }
 
     // Lines that the station composed from millimetre values, made safe
     // for whatever units the controller is in: "G21" first unless a line
@@ -54,6 +58,8 @@ private:
     BaseAttribute<QString> m_coordSystem { this };
     BaseAttribute<RadiusCorrectionMode> m_radiusCorrection { this, RadiusCorrectionMode::G40 };
     BaseAttribute<bool> m_metric { this, true };
+    BaseAttribute<bool> m_absolute { this, true };
+    BaseAttribute<bool> m_modalKnown { this, false };
 };
 
 } // namespace controller

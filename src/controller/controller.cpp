@@ -21,6 +21,7 @@
 #include "mainresponsehandler.h"
 #include "sendqueue.h"
 #include "status/cncstatus.h"
+#include "unlockrestore.h"
 #include "util/lastpostable.h"
 #include "util/postable.h"
 #include "workposition.h"
@@ -130,6 +131,7 @@ public:
     // Set by a reset and cleared by the next command on the wire: a banner
     // meanwhile repeats the reset just handled, with nothing to tear down.
     bool m_freshReset = false;
+    UnlockRestore *m_unlockRestore = nullptr;
     // The transport that opened last, until it closes; compared only.
     const QObject *m_openTransport = nullptr;
 };
@@ -150,6 +152,7 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     setObject(status, cncStatus);
     m_queue = new SendQueue(cncStatus, q);
     setObject<ISendQueue>(sendQueue, m_queue);
+    m_unlockRestore = new UnlockRestore(m_queue, q);
     setObject(grblParams, new CncGrblParams(q));
     setObject(coordinateSystem, new CoordinateSystem(q));
     setObject(axes, new Axes(this, q));
@@ -161,6 +164,7 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
         [this](const QByteArray &bytes) { m_connection->write(bytes); });
     QObject::connect(m_connection, &connection::Connection::closed, q, [this] {
         m_openTransport = nullptr;
+        m_unlockRestore->forget();
         onConnectionClosed();
         m_pollTimer.stop();
     });
@@ -583,6 +587,8 @@ void Controller::setStatusPollInterval(int ms) { m_impl->m_pollTimer.setInterval
 int Controller::unansweredPolls() const { return m_impl->m_unansweredPolls; }
 
 GenericFactory<ControllerSession> &Controller::sessionFactory() { return m_impl->m_sessionFactory; }
+
+UnlockRestore *Controller::unlockRestore() const { return m_impl->m_unlockRestore; }
 
 TCommand Controller::readParserState()
 {

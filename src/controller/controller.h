@@ -14,6 +14,7 @@
 namespace controller {
 
 class ControllerSession;
+class UnlockRestore;
 
 namespace config {
 class Config;
@@ -54,6 +55,8 @@ public:
     // The application registers its own session class here, under the type
     // of ControllerSession.
     GenericFactory<ControllerSession> &sessionFactory();
+    // What an alarm interrupted, put back once the operator unlocks.
+    UnlockRestore *unlockRestore() const;
 
     // "$G"; the parser state takes the reply.
     command::TCommand readParserState();

@@ -43,6 +43,8 @@ private Q_SLOTS:
     void onlyChangedFieldsSignal();
     void wordsAreReadExactly_data();
     void wordsAreReadExactly();
+    void modalStateIsRead_data();
+    void modalStateIsRead();
     void resetGoesBackToDefaults();
 };
 
@@ -102,6 +104,33 @@ void TestCncParserState::wordsAreReadExactly()
     QCOMPARE(state.spindleSpeed(), spindleSpeed);
     QCOMPARE(state.radiusCorrection(), radiusCorrection);
     QCOMPARE(state.coordSystem(), QStringLiteral("G54"));
+}
+
+void TestCncParserState::modalStateIsRead_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("known");
+    QTest::addColumn<bool>("metric");
+    QTest::addColumn<bool>("absolute");
+    QTest::newRow("inches, relative") << "[GC:G0 G54 G17 G20 G91 G94]" << true << false << false;
+    QTest::newRow("arc centres' mode is not the distance mode")
+        << "[GC:G0 G54 G17 G21 G91.1 G90 G94]" << true << true << true;
+    QTest::newRow("without units the state is not known")
+        << "[GC:G0 G54 G17 G91 G94]" << false << true << false;
+}
+
+void TestCncParserState::modalStateIsRead()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, known);
+    QFETCH(bool, metric);
+    QFETCH(bool, absolute);
+    CncParserState state;
+    QVERIFY(!state.isModalKnown());
+    state.parse(line);
+    QCOMPARE(state.isModalKnown(), known);
+    QCOMPARE(state.isMetric(), metric);
+    QCOMPARE(state.isAbsolute(), absolute);
 }
 
 void TestCncParserState::resetGoesBackToDefaults()

@@ -5,6 +5,7 @@
 #include "controller/executors/cmdaxistransformer.h"
 #include "controller/executors/executoraborter.h"
 #include "controller/executors/stringexecutor.h"
+#include "controller/unlockrestore.h"
 #include "support/controllerlink.h"
 #include "support/fakecontroller.h"
 
@@ -61,10 +62,53 @@ struct Run
     QSignalSpy errors;
 };
 
+// The writes to the link in all, and those before the run's error (-1
+// without one).
+struct Writes
+{
+    int total = 0;
+    int atError = -1;
+};
+
+// Starts the executor, lets it go and waits for the end of its run.
+Writes runCountingWrites(ControllerLink &link, Program &executor, Run &run)
+{
+    Writes writes;
+    const QMetaObject::Connection counting
+        = QObject::connect(link.queue(), &SendQueue::actualSend, [&writes] { ++writes.total; });
+    const QMetaObject::Connection failing = QObject::connect(executor->signals(),
+        &ExecutableSignals::errorOccurred, [&writes] { writes.atError = writes.total; });
+    executor->start(link.context());
+    executor.reset();
+    run.finish();
+    QObject::disconnect(counting);
+    QObject::disconnect(failing);
+    return writes;
+}
+
 void answerOkUnless(ControllerLink &link, const QByteArray &failing, const QByteArray &reply)
 {
     link.peer.setResponder([&link, failing, reply](const Line &line) {
         link.peer.reply(line, line.text == failing ? reply : QByteArray("ok"));
+    });
+}
+
+// Answers as a controller whose probe finds nothing: the probe line gets the
+// alarm, the report of the failed probe and "ok"; in alarm every line but
+// "$X" is refused.
+void probeFindsNothing(ControllerLink &link, bool &alarm)
+{
+    link.peer.setResponder([&link, &alarm](const Line &line) {
+        if (alarm && !line.text.startsWith('$')) {
+            link.peer.reply(line, "error:9");
+            return;
+        }
+        if (line.text.startsWith("G38.2")) {
+            alarm = true;
+            link.peer.sendLine("ALARM:5");
+            link.peer.reply(line, "[PRB:0.000,0.000,-5.000:0]");
+        }
+        link.peer.reply(line, "ok");
     });
 }
 
@@ -97,6 +141,10 @@ private Q_SLOTS:
     void sequentialWaitsForEachAnswer();
     void transformersRewriteLines();
     void delayHoldsTheFeeding();
+    void alarmStopsFeeding_data();
+    void alarmStopsFeeding();
+    void unlockPutsBackTheModalState_data();
+    void unlockPutsBackTheModalState();
 
     void abortStopsTheMachine_data();
     void abortStopsTheMachine();
@@ -222,17 +270,10 @@ void TestProgramExecutor::errorReplyStopsFeeding()
     QVERIFY(link.open());
     answerOkUnless(link, "G1X3", "error:20");
     QSignalSpy controllerErrors(&link.controller, &Controller::responseError);
-    int writes = 0;
-    QObject::connect(link.queue(), &SendQueue::actualSend, [&writes] { ++writes; });
-
     const QStringList program = moves(500);
     Program executor = makeExecutor(program);
-    int writesAtError = -1;
-    QObject::connect(
-        executor->signals(), &ExecutableSignals::errorOccurred, [&] { writesAtError = writes; });
     Run run(executor);
-    executor->start(link.context());
-    executor.reset();
+    const auto [writes, writesAtError] = runCountingWrites(link, executor, run);
 
     QVERIFY(run.finish());
     QCOMPARE(run.succeeded.count(), 0);
@@ -446,6 +487,104 @@ void TestProgramExecutor::delayHoldsTheFeeding()
     executor.reset();
     QVERIFY(run.finish());
     QCOMPARE(link.writtenLines(), QList<QByteArray> { "G0X1" });
+}
+
+void TestProgramExecutor::alarmStopsFeeding_data()
+{
+    QTest::addColumn<bool>("sequential");
+    QTest::newRow("streaming") << false;
+    QTest::newRow("one line at a time") << true;
+}
+
+// The first alarm fails the run with it, and nothing more is written, not
+// even a line that waited for room.
+void TestProgramExecutor::alarmStopsFeeding()
+{
+    QFETCH(bool, sequential);
+    ControllerLink link;
+    QVERIFY(link.open());
+    bool alarm = false;
+    probeFindsNothing(link, alarm);
+    Program executor = makeExecutor(QStringList { "G91", "G38.2Z-5F100" } + moves(300));
+    executor->setSequential(sequential);
+    Run run(executor);
+    const auto [writes, writesAtError] = runCountingWrites(link, executor, run);
+
+    QVERIFY(run.finish());
+    QCOMPARE(run.succeeded.count(), 0);
+    QCOMPARE(run.errors.count(), 1);
+    QCOMPARE(run.error().code(), 5);
+    QCOMPARE(error::CommandCategory::type(run.error()), int(error::CommandCategory::AlarmReply));
+    QCOMPARE(writes, writesAtError);
+    if (sequential)
+        QCOMPARE(link.writtenLines(), (QList<QByteArray> { "G91", "G38.2Z-5F100" }));
+}
+
+void TestProgramExecutor::unlockPutsBackTheModalState_data()
+{
+    QTest::addColumn<QByteArray>("parserState");
+    QTest::addColumn<QByteArray>("restoreReply");
+    QTest::addColumn<QList<QByteArray>>("afterUnlock");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("inches, relative")
+        << QByteArray("[GC:G0 G54 G17 G20 G91 G94 M5 M9 T0 F0 S0]") << QByteArray("ok")
+        << QList<QByteArray> { "$X", "G91G20" } << false;
+    QTest::newRow("millimetres, absolute")
+        << QByteArray("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]") << QByteArray("ok")
+        << QList<QByteArray> { "$X", "G90G21" } << false;
+    QTest::newRow("never read") << QByteArray() << QByteArray("ok") << QList<QByteArray> { "$X" }
+                                << true;
+    QTest::newRow("refused") << QByteArray("[GC:G0 G54 G17 G20 G90 G94 M5 M9 T0 F0 S0]")
+                             << QByteArray("error:9") << QList<QByteArray> { "$X", "G90G20" }
+                             << true;
+}
+
+// A run stopped by an alarm has its distance mode and units put back once
+// the operator unlocks; when that cannot be done, the station is told.
+void TestProgramExecutor::unlockPutsBackTheModalState()
+{
+    QFETCH(QByteArray, parserState);
+    QFETCH(QByteArray, restoreReply);
+    QFETCH(QList<QByteArray>, afterUnlock);
+    QFETCH(bool, told);
+
+    ControllerLink link;
+    QVERIFY(link.open());
+    if (!parserState.isEmpty()) {
+        link.peer.setResponder([&](const Line &line) {
+            link.peer.reply(line, parserState);
+            link.peer.reply(line, "ok");
+        });
+        const command::TCommand read = link.controller.readParserState();
+        QTRY_VERIFY(read->isOk());
+    }
+    bool alarm = false;
+    probeFindsNothing(link, alarm);
+    UnlockRestore *restore = link.controller.unlockRestore();
+    QSignalSpy notRestored(restore, &UnlockRestore::notRestored);
+    Program executor = makeExecutor({ "G91", "G21G17", "G38.2Z-5F100", "G0Z1", "G90", "G20" });
+    executor->setSequential(true);
+    Run run(executor);
+    executor->start(link.context());
+    executor.reset();
+    QVERIFY(run.finish());
+    QVERIFY(restore->isPending());
+
+    link.peer.clearReceived();
+    link.peer.setResponder([&](const Line &line) {
+        if (line.text == "$X")
+            alarm = false;
+        link.peer.reply(line, line.text == "$X" ? QByteArray("ok") : restoreReply);
+    });
+    link.controller.send(QStringLiteral("$X"));
+    QTRY_COMPARE(link.writtenLines(), afterUnlock);
+    if (told)
+        QTRY_COMPARE(notRestored.count(), 1);
+    // Nothing more follows, and the next unlock puts nothing back.
+    QVERIFY(link.peer.waitPolls(3));
+    QCOMPARE(link.writtenLines(), afterUnlock);
+    QCOMPARE(notRestored.count(), told ? 1 : 0);
+    QVERIFY(!restore->isPending());
 }
 
 void TestProgramExecutor::abortStopsTheMachine_data()

@@ -68,6 +68,14 @@ void TestProbeExecutor::heightsRelativeToTheReference_data()
     QTest::newRow("error to a probe line")
         << 0 << QList<QByteArray> { ref, "error:5" } << 1.0 << QList<int> {} << QList<double> {}
         << probeLineOfPoint(0) + 1;
+    // The controller raises the alarm, reports the failed probe and answers
+    // "ok"; nothing is sent after the probe line.
+    QTest::newRow("no contact at a grid point")
+        << 0 << QList<QByteArray> { ref, ref, "ALARM:5" } << 1.0 << QList<int> { 5 }
+        << QList<double> { 0 } << probeLineOfPoint(1) + 1;
+    QTest::newRow("probe touching before the reference")
+        << 0 << QList<QByteArray> { "ALARM:4" } << 1.0 << QList<int> {} << QList<double> {}
+        << ProbeExecutor::referenceLineIndex + 1;
 }
 
 void TestProbeExecutor::heightsRelativeToTheReference()
@@ -82,15 +90,22 @@ void TestProbeExecutor::heightsRelativeToTheReference()
     ControllerLink link;
     QVERIFY(link.open());
     int probes = 0;
+    bool alarm = false;
     // A probe takes a while: the answer comes after the head has moved.
     link.peer.setResponder([&](const Line &line) {
         if (!line.text.contains("G38.2")) {
-            link.peer.reply(line, "ok");
+            link.peer.reply(line, alarm ? "error:9" : "ok");
             return;
         }
         const QByteArray report = reports.value(probes++, "[PRB:0,0,0:1]");
+        alarm = report.startsWith("ALARM:");
         QTimer::singleShot(20, &link.peer, [&link, line, report] {
-            link.peer.reply(line, report);
+            if (report.startsWith("ALARM:")) {
+                link.peer.sendLine(report);
+                link.peer.reply(line, "[PRB:0.000,0.000,-2.000:0]");
+            } else {
+                link.peer.reply(line, report);
+            }
             if (!report.startsWith("error:"))
                 link.peer.reply(line, "ok");
         });

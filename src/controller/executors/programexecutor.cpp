@@ -159,6 +159,15 @@ void ProgramExecutor::onLineAnswered(const TCommand &command)
     m_currentCommand.reset();
 }
 
+void ProgramExecutor::stopFeeding(const error::Error &error)
+{
+    if (!canContinue())
+        return;
+    setError(error);
+    m_currentCommand.reset();
+    dropCommands(false);
+}
+
 void ProgramExecutor::checkProgramEnd(const TCommand &command)
 {
     if (!m_programEndSeen && isProgramEnd(command->text()))

@@ -83,6 +83,9 @@ protected:
     void onCommandDone(controller::command::Command *command) override;
 
     void setProgramEndSeen(bool seen) { m_programEndSeen = seen; }
+    // Fails the run with error and sends nothing more: the line made and the
+    // one waiting in the queue are taken back. What is on the wire stays.
+    void stopFeeding(const error::Error &error);
     // Null once the controller is gone.
     controller::ISendQueue *sendQueue() const;
 

@@ -1,6 +1,10 @@
 #include "stringexecutor.h"
 
 #include "cmdtransformer.h"
+#include "controller/cncparserstate.h"
+#include "controller/commandcategory.h"
+#include "controller/controller.h"
+#include "controllerexecutioncontext.h"
 #include "util/gcodetext.h"
 
 #include <QRegularExpression>
@@ -15,6 +19,31 @@ StringExecutor::StringExecutor(const controller::command::CommandContext::Ptr &p
 { }
 
 StringExecutor::~StringExecutor() = default;
+
+void StringExecutor::setContext(ControllerExecutionContext *context)
+{
+    ProgramExecutor::setContext(context);
+    controller::Controller *cnc = context ? context->controller() : nullptr;
+    if (!cnc)
+        return;
+    if (const controller::CncParserState *parser = cnc->parserState.object())
+        m_modalAtStart = { parser->isModalKnown(), parser->isMetric(), parser->isAbsolute() };
+    connect(cnc, &controller::Controller::responseError, this, &StringExecutor::onResponseError,
+        Qt::UniqueConnection);
+}
+
+void StringExecutor::onResponseError(const error::Error &error)
+{
+    if (!canContinue() || error::CommandCategory::type(error) != error::CommandCategory::AlarmReply)
+        return;
+    // The controller refuses every line in alarm; those it was sent anyway
+    // would leave it wherever the run had brought it.
+    stopFeeding(error);
+    const auto *context = qobject_cast<ControllerExecutionContext *>(this->context());
+    controller::Controller *cnc = context ? context->controller() : nullptr;
+    if (cnc)
+        cnc->unlockRestore()->keep(m_modalAtStart);
+}
 
 void StringExecutor::feedFromList(const QStringList &lines)
 {

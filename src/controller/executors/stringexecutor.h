@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controller/unlockrestore.h"
 #include "programexecutor.h"
 
 #include <QStringList>
@@ -18,6 +19,9 @@ class CmdTransformer;
 // queue can take the next command, so a program of any length is never
 // turned into commands ahead of the queue. Blank lines and lines that match
 // a skip pattern are not sent; the others pass the transformers in order.
+// The first alarm the controller reports stops the run: nothing more is
+// sent, and the distance mode and units it started with are put back once
+// the operator unlocks.
 class StringExecutor : public ProgramExecutor
 {
     Q_OBJECT
@@ -47,11 +51,15 @@ public:
 
 protected:
     controller::command::TCommand nextCommand() override;
+    void setContext(ControllerExecutionContext *context) override;
     // The last step before a line is sent; an empty result drops the line.
     virtual QString processLine(const QString &line);
 
 private:
+    void onResponseError(const error::Error &error);
+
     LineProvider m_lineProvider;
+    controller::UnlockRestore::ModalState m_modalAtStart;
     std::vector<std::unique_ptr<QRegularExpression>> m_skipPatterns;
     std::vector<std::unique_ptr<controller::CmdTransformer>> m_transformers;
 };
