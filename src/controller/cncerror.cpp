@@ -280,4 +280,35 @@ QString title(int code) { return alarms.title(code); }
 
 QString description(int code) { return alarms.description(code); }
 
+QString probeFailure(int code, const QString &probeLine)
+{
+    const char *what = nullptr;
+    if (code == 5) {
+        what = probeLine.isEmpty()
+            ? QT_TRANSLATE_NOOP("CncAlarm", "Probe fail: no contact within the programmed travel.")
+            : QT_TRANSLATE_NOOP("CncAlarm", "Probe fail: no contact within the travel of \"%1\".");
+    } else if (code == 4) {
+        // G38.2 and G38.3 move until contact, G38.4 and G38.5 until it is lost.
+        const bool away = probeLine.contains(QLatin1String("G38.4"))
+            || probeLine.contains(QLatin1String("G38.5"));
+        if (probeLine.isEmpty())
+            what = QT_TRANSLATE_NOOP(
+                "CncAlarm", "Probe fail: the probe was not in the state its move starts from.");
+        else if (away)
+            what = QT_TRANSLATE_NOOP(
+                "CncAlarm", "Probe fail: the probe was not in contact when \"%1\" started.");
+        else
+            what = QT_TRANSLATE_NOOP(
+                "CncAlarm", "Probe fail: the probe was already in contact when \"%1\" started.");
+    } else {
+        return {};
+    }
+    QString text = QCoreApplication::translate("CncAlarm", what);
+    if (!probeLine.isEmpty())
+        text = text.arg(probeLine);
+    return text + QLatin1Char('\n')
+        + QCoreApplication::translate(
+            "CncAlarm", "Check the probe and its connection, then unlock the machine.");
+}
+
 } // namespace CncAlarm

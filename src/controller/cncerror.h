@@ -18,5 +18,10 @@ namespace CncAlarm {
 
 QString title(int code);
 QString description(int code);
+// For the probe alarms 4 and 5: what failed, naming the probe line when it
+// is known, and what the operator does next; empty for other codes. Unlike
+// the table's text it does not send the operator to homing, which a machine
+// may not have: an unlock clears these alarms.
+QString probeFailure(int code, const QString &probeLine);
 
 } // namespace CncAlarm

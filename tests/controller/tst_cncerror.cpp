@@ -15,6 +15,8 @@ private Q_SLOTS:
     void nextCode_data();
     void nextCode();
     void walkOverErrorCodes();
+    void probeFailures_data();
+    void probeFailures();
 };
 
 void TestCncError::replies_data()
@@ -104,6 +106,41 @@ void TestCncError::walkOverErrorCodes()
     for (int code = 0; code < 100; ++code)
         alarms += CncAlarm::title(code) != QLatin1String("Unknown alarm");
     QCOMPARE(alarms, 16);
+}
+
+void TestCncError::probeFailures_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("5, line known")
+        << 5 << "G38.2Z-50F100"
+        << "Probe fail: no contact within the travel of \"G38.2Z-50F100\".";
+    QTest::newRow("5, line not known")
+        << 5 << QString() << "Probe fail: no contact within the programmed travel.";
+    QTest::newRow("4, towards the work")
+        << 4 << "G38.3Z-5"
+        << "Probe fail: the probe was already in contact when \"G38.3Z-5\" started.";
+    QTest::newRow("4, away from it")
+        << 4 << "G38.4Z5"
+        << "Probe fail: the probe was not in contact when \"G38.4Z5\" started.";
+    QTest::newRow("4, line not known")
+        << 4 << QString() << "Probe fail: the probe was not in the state its move starts from.";
+    QTest::newRow("other alarm") << 1 << "G38.2Z-50F100" << QString();
+}
+
+// The probe alarms say what failed and send the operator to the unlock, not
+// to a homing the machine may not have.
+void TestCncError::probeFailures()
+{
+    QFETCH(int, code);
+    QFETCH(QString, line);
+    QFETCH(QString, first);
+    const QStringList text = CncAlarm::probeFailure(code, line).split(QLatin1Char('\n'));
+    QCOMPARE(text.first(), first);
+    if (!first.isEmpty())
+        QCOMPARE(text.value(1),
+            QStringLiteral("Check the probe and its connection, then unlock the machine."));
 }
 
 QTEST_GUILESS_MAIN(TestCncError)

@@ -167,7 +167,14 @@ private Q_SLOTS:
         const Lines expected { "G91", "G21G17", "G4P0.1", "G38.2" + axis + "-50F150",
             "G0" + axis + "0.7", "G38.2" + axis + "-1.4F10", "G10 L20 P1 " + axis + "19.35", "G90",
             returnLine };
-        QCOMPARE(sent([] { mainFunctions()->probeZ(); }), expected);
+        // Each line goes after the answer to the one before: they are all in
+        // once the last is, and nothing follows.
+        m_board->peer.clearReceived();
+        m_board->linesUntilMarker();
+        m_board->peer.clearReceived();
+        mainFunctions()->probeZ();
+        QTRY_COMPARE(m_board->peer.lineTexts(), expected);
+        QCOMPARE(m_board->linesUntilMarker(), expected);
     }
 
     void probeZChecksItsCondition_data()
@@ -390,21 +397,27 @@ private Q_SLOTS:
     void alarmOffersItsButtons_data()
     {
         QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("homing");
         QTest::addColumn<int>("actions");
-        QTest::newRow("1") << 1 << (AlarmActionOk | AlarmActionHome);
-        QTest::newRow("9") << 9 << (AlarmActionOk | AlarmActionHome);
-        QTest::newRow("10") << 10 << int(AlarmActionOk);
-        QTest::newRow("11") << 11 << int(AlarmActionHome);
-        QTest::newRow("12") << 12 << int(AlarmActionOk);
-        QTest::newRow("14") << 14 << int(AlarmActionReset);
-        QTest::newRow("17") << 17 << int(AlarmActionOk);
-        QTest::newRow("0") << 0 << int(AlarmActionOk);
+        QTest::newRow("1") << 1 << true << (AlarmActionOk | AlarmActionHome);
+        QTest::newRow("9") << 9 << true << (AlarmActionOk | AlarmActionHome);
+        QTest::newRow("10") << 10 << true << int(AlarmActionOk);
+        QTest::newRow("11") << 11 << true << int(AlarmActionHome);
+        QTest::newRow("12") << 12 << true << int(AlarmActionOk);
+        QTest::newRow("14") << 14 << true << int(AlarmActionReset);
+        QTest::newRow("17") << 17 << true << int(AlarmActionOk);
+        QTest::newRow("0") << 0 << true << int(AlarmActionOk);
+        // Without homing "Home" would do nothing.
+        QTest::newRow("5, homing off") << 5 << false << int(AlarmActionOk);
+        QTest::newRow("11, homing off") << 11 << false << int(AlarmActionOk);
+        QTest::newRow("14, homing off") << 14 << false << int(AlarmActionReset);
     }
     void alarmOffersItsButtons()
     {
         QFETCH(int, code);
+        QFETCH(bool, homing);
         QFETCH(int, actions);
-        QCOMPARE(alarmActions(code), actions);
+        QCOMPARE(alarmActions(code, homing), actions);
     }
 
     // Last: the controller restarts its session after it.

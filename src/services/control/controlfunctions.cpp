@@ -27,13 +27,13 @@ int currentSystemNumber() { return int(MainProviderInheritable::coordinateSystem
 
 } // namespace
 
-int alarmActions(int alarmCode)
+int alarmActions(int alarmCode, bool homingEnabled)
 {
     if (alarmCode >= 1 && alarmCode <= 9)
-        return AlarmActionOk | AlarmActionHome;
+        return homingEnabled ? AlarmActionOk | AlarmActionHome : AlarmActionOk;
     switch (alarmCode) {
     case 11:
-        return AlarmActionHome;
+        return homingEnabled ? AlarmActionHome : AlarmActionOk;
     case 14:
         return AlarmActionReset;
     default:
@@ -89,6 +89,11 @@ bool ControlFunctions::isHomingBitSet(int bit) const
 
 bool ControlFunctions::canHome() const { return isHomingAllowed() && isHomingBitSet(0); }
 
+bool ControlFunctions::isHomingEnabled() const
+{
+    return mainSettings()->useHomePositionLimits.value() && isHomingBitSet(0);
+}
+
 bool ControlFunctions::canHomeAxis() const { return isHomingAllowed() && isHomingBitSet(1); }
 
 void ControlFunctions::sendIfReady(const QString &command)
@@ -130,7 +135,9 @@ void ControlFunctions::probeZ()
         sendProbing();
 }
 
-void ControlFunctions::runProbeMacro()
+void ControlFunctions::runProbeMacro() { runProbeScript(mainSettings()->probeMacro.value()); }
+
+void ControlFunctions::runProbeScript(const QString &script)
 {
     IMainExecutor *executor = mainExecutor();
     MacroManager *macros = MacroManager::instance();
@@ -138,8 +145,8 @@ void ControlFunctions::runProbeMacro()
         return;
     const QUuid id = QUuid::createUuid();
     const QString name = QStringLiteral("ZProbe");
-    macros->insertMacro(new MacroAction(id, 0, 0, name, name, mainSettings()->probeMacro.value(),
-        true, true, false, 0, QKeySequence()));
+    macros->insertMacro(
+        new MacroAction(id, 0, 0, name, name, script, true, true, false, 0, QKeySequence()));
     executor->runMacro(id);
 }
 
@@ -182,7 +189,9 @@ void ControlFunctions::sendProbing()
     const float returnPosition
         = fixedPosition ? float(settings->probeStartPositionZ.value()) : start[axisIndex];
     lines << QStringLiteral("G53G0%1%2").arg(axis).arg(double(returnPosition));
-    sendInMillimetres(lines);
+    // Run as a macro: a failed probe ends in an alarm, and the lines after
+    // it must not follow; every stop ends it as it ends a job.
+    runProbeScript(controller()->parserState->inMillimetres(lines).join(QLatin1Char('\n')));
 }
 
 void ControlFunctions::moveToWorkXY0()

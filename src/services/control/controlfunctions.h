@@ -21,8 +21,9 @@ enum AlarmAction : int {
     AlarmActionReset = 0x04000000,
 };
 
-// The buttons offered for a controller alarm of this code.
-int alarmActions(int alarmCode);
+// The buttons offered for a controller alarm of this code; "Home" only where
+// the machine homes.
+int alarmActions(int alarmCode, bool homingEnabled);
 
 // The one object through which the operator's machine commands reach the
 // controller. It owns the overrides and the tool control and hands out the
@@ -44,6 +45,8 @@ public:
     bool isMachineReady() const override;
     bool canHome() const override;
     bool canHomeAxis() const override;
+    // The operator homes this machine: the setting is on and so is $22.
+    bool isHomingEnabled() const;
     void moveToSafePosition() override;
     void probeZ() override;
     void moveToWorkXY0() override;
@@ -83,6 +86,9 @@ private:
     void sendInMillimetres(const QStringList &lines);
     void sendHoming(const QString &command);
     void runProbeMacro();
+    // Runs the script by the main executor, as a macro: each line after the
+    // answer to the one before, and nothing after the first alarm.
+    void runProbeScript(const QString &script);
     void sendProbing();
     // "A0B0C0" for the visible rotary axes, or empty.
     QString rotaryZeroes() const;

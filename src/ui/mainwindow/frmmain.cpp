@@ -16,6 +16,7 @@
 #include "controller/executors/programexecutor.h"
 #include "controller/isendqueue.h"
 #include "controller/status/cncstatus.h"
+#include "controller/unlockrestore.h"
 #include "gcode/bounds.h"
 #include "gcode/programdata.h"
 #include "gcode/programline.h"
@@ -589,6 +590,8 @@ void frmMain::connectController()
     connect(m_mainExecutor, &MainExecutor::heldAfterStop, this, &frmMain::onHeldAfterStop);
     connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
     connect(cnc, &controller::Controller::responseError, this, &frmMain::onResponseError);
+    connect(cnc->unlockRestore(), &controller::UnlockRestore::notRestored, this,
+        &frmMain::onModalStateNotRestored);
     if (controller::ISendQueue *queue = cnc->sendQueue.object()) {
         // The line has been written when the handler runs.
         connect(queue->events(), &controller::QueueEvents::commandWritten, this,
@@ -806,9 +809,14 @@ QWidget *frmMain::controllerBoxParent()
 
 void frmMain::showAlarm(int code)
 {
-    const int actions = alarmActions(code);
+    const int actions
+        = alarmActions(code, m_controlFunctions && m_controlFunctions->isHomingEnabled());
+    const controller::command::TCommand probe = m_probeLine.toStrongRef();
+    QString text = CncAlarm::probeFailure(code, probe ? probe->text() : QString());
+    if (text.isEmpty())
+        text = CncAlarm::description(code);
     auto *box = new QMessageBox(QMessageBox::Critical,
-        tr("Alarm %1: ").arg(code) + CncAlarm::title(code), CncAlarm::description(code),
+        tr("Alarm %1: ").arg(code) + CncAlarm::title(code), text,
         (actions & AlarmActionOk) ? QMessageBox::Ok : QMessageBox::NoButton, controllerBoxParent());
     QPushButton *home = nullptr;
     QPushButton *reset = nullptr;
@@ -867,10 +875,19 @@ void frmMain::showControllerError(int code)
     box->open();
 }
 
+void frmMain::onModalStateNotRestored()
+{
+    showWarningMessage(this, windowTitle(),
+        tr("The distance mode and units in use before the alarm could not be put back. "
+           "Check them (\"$G\") before the next move."));
+}
+
 void frmMain::onCommandSent(const controller::command::TCommand &command)
 {
     using controller::command::Command;
     QString text = command->text();
+    if (text.contains(QLatin1String("G38.")))
+        m_probeLine = command.toWeakRef();
     // Only a program end or a probe line has anything in its answer for the
     // window; a streamed line is neither, and a connection per line costs.
     if (isProgramEndLine(text) || isProbeLine(text))

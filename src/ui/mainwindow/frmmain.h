@@ -196,6 +196,7 @@ private:
     void onResponseError(const error::Error &error);
     void showAlarm(int code);
     void showControllerError(int code);
+    void onModalStateNotRestored();
     // Boxes about the controller sit on the properties dialog while it is
     // open.
     QWidget *controllerBoxParent();
@@ -247,6 +248,9 @@ private:
     QPointer<QMessageBox> m_resetUnansweredBox;
     QPointer<QMessageBox> m_heldAfterStopBox;
     QMap<int, bool> m_errorShown;
+    // The probe line written last, while the send queue holds it: an alarm
+    // of a failed probe names it.
+    QWeakPointer<controller::command::Command> m_probeLine;
     // Connections of the main executor's current program executor, made
     // anew at every change of it.
     QList<QMetaObject::Connection> m_programConnections;

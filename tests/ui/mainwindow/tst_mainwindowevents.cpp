@@ -1,6 +1,8 @@
 #include "app/application.h"
 #include "app/managers.h"
+#include "controller/cncerror.h"
 #include "controller/cncinfo.h"
+#include "controller/cncparserstate.h"
 #include "controller/command/command.h"
 #include "controller/config/config.h"
 #include "controller/connection/connection.h"
@@ -108,6 +110,25 @@ int count(const QList<QByteArray> &lines, const QByteArray &text)
 
 QString lastLogLine() { return console()->log()->document()->lastBlock().text(); }
 
+QAbstractButton *windowButton(const char *name)
+{
+    return window()->findChild<QAbstractButton *>(QLatin1String(name));
+}
+
+// The lines after the first that starts with prefix, less the station's
+// parser-state reads.
+QList<QByteArray> linesAfter(const QList<QByteArray> &lines, const QByteArray &prefix)
+{
+    QList<QByteArray> after;
+    bool found = false;
+    for (const QByteArray &line : lines) {
+        if (found && line != "$G")
+            after << line;
+        found = found || line.startsWith(prefix);
+    }
+    return after;
+}
+
 // The log without the lines of the idle link's failing attempts to connect.
 QString logWithoutConnectionErrors()
 {
@@ -140,10 +161,11 @@ class tst_MainWindowEvents : public QObject
 
     support::FakeController &peer() { return m_board->peer; }
 
-    void connectBoard(const QList<QByteArray> &extraInfo = {}, const QByteArray &model = "4")
+    void connectBoard(const QList<QByteArray> &extraInfo = {}, const QByteArray &model = "4",
+        const QByteArray &homing = "$22=1")
     {
         m_board = std::make_unique<NodeTestBoard>(model);
-        m_board->setSettings({ "$22=1", "$30=24000", "$31=0", "$32=0", "$130=300.000",
+        m_board->setSettings({ homing, "$30=24000", "$31=0", "$32=0", "$130=300.000",
             "$131=300.000", "$132=100.000" });
         if (!extraInfo.isEmpty()) {
             QList<QByteArray> info = m_board->script.answers.value("$I");
@@ -204,18 +226,22 @@ private Q_SLOTS:
     void alarmBoxes_data()
     {
         QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("homing");
         QTest::addColumn<QStringList>("buttons");
-        QTest::newRow("9") << 9 << QStringList { "Home", "OK" };
-        QTest::newRow("11") << 11 << QStringList { "Home" };
-        QTest::newRow("14") << 14 << QStringList { "Reset" };
-        QTest::newRow("12") << 12 << QStringList { "OK" };
+        QTest::newRow("9") << 9 << true << QStringList { "Home", "OK" };
+        QTest::newRow("11") << 11 << true << QStringList { "Home" };
+        QTest::newRow("14") << 14 << true << QStringList { "Reset" };
+        QTest::newRow("12") << 12 << true << QStringList { "OK" };
+        QTest::newRow("9, homing off") << 9 << false << QStringList { "OK" };
+        QTest::newRow("11, homing off") << 11 << false << QStringList { "OK" };
     }
 
     void alarmBoxes()
     {
         QFETCH(int, code);
+        QFETCH(bool, homing);
         QFETCH(QStringList, buttons);
-        connectBoard();
+        connectBoard({}, "4", homing ? "$22=1" : "$22=0");
         peer().sendLine("ALARM:" + QByteArray::number(code));
         QTRY_VERIFY(onlyBox());
         QMessageBox *box = onlyBox();
@@ -223,6 +249,97 @@ private Q_SLOTS:
         QCOMPARE(box->icon(), QMessageBox::Critical);
         QCOMPARE(box->parentWidget(), window());
         QCOMPARE(buttonTexts(box), buttons);
+    }
+
+    void failedProbeStopsAndUnlockPutsBackTheModes_data()
+    {
+        QTest::addColumn<bool>("macro");
+        QTest::addColumn<int>("alarm");
+        QTest::addColumn<QString>("what");
+        const QString noContact = "Probe fail: no contact within the travel of \"%1\".";
+        QTest::newRow("macro, no contact") << true << 5 << noContact;
+        QTest::newRow("macro, touching already")
+            << true << 4 << "Probe fail: the probe was already in contact when \"%1\" started.";
+        QTest::newRow("Z probe, no contact") << false << 5 << noContact;
+    }
+
+    // A probe that fails ends in an alarm: nothing is sent after the probe
+    // line, the box says what failed, and once the operator unlocks, the
+    // distance mode and units of before are back.
+    void failedProbeStopsAndUnlockPutsBackTheModes()
+    {
+        QFETCH(bool, macro);
+        QFETCH(int, alarm);
+        QFETCH(QString, what);
+        settings()->useProbeMacro.setValue(macro);
+        settings()->probeMacro.setValue(
+            QStringLiteral("{\n$.send(\"G91\")\n$.send(\"G21G17\")\n$.send(\"G38.2 Z-50 F100\")\n"
+                           "$.send(\"G0Z1\")\n$.send(\"G90\")\n}"));
+        const auto restoreSettings = qScopeGuard([] {
+            settings()->useProbeMacro.setValue(false);
+            settings()->probeMacro.setValue(QString());
+        });
+        connectBoard();
+        // A controller that keeps its modes as lines set them, refuses
+        // lines in alarm and whose probe fails.
+        QByteArray units = "G20";
+        QByteArray distance = "G90";
+        bool alarmed = false;
+        QByteArray probeLine;
+        peer().setResponder([&](const support::FakeController::Line &line) {
+            const QByteArray &text = line.text;
+            if (text == "$G") {
+                peer().reply(line, "[GC:G0 G54 G17 " + units + ' ' + distance + " G94 M5 M9 T0]");
+            } else if (text == "$X") {
+                alarmed = false;
+                m_board->state = "Idle";
+            } else if (alarmed && !text.startsWith('$')) {
+                peer().reply(line, "error:9");
+                return;
+            } else if (m_board->script.answer(peer(), line)) {
+                return;
+            }
+            for (const QByteArray &word : { "G20", "G21" })
+                units = text.contains(word) ? QByteArray(word) : units;
+            for (const QByteArray &word : { "G90", "G91" })
+                distance = text.contains(word) ? QByteArray(word) : distance;
+            if (text.startsWith("G38.2")) {
+                probeLine = text;
+                alarmed = true;
+                m_board->state = "Alarm";
+                peer().sendLine("ALARM:" + QByteArray::number(alarm));
+                peer().reply(line, "[PRB:0.000,0.000,-50.000:0]");
+            }
+            peer().reply(line, "ok");
+        });
+        controller::CncParserState *parser = Managers::controller()->parserState.object();
+        QTRY_VERIFY(parser->isModalKnown() && !parser->isMetric());
+        peer().clearReceived();
+
+        QAbstractButton *probe = windowButton("cmdTouch");
+        QTRY_VERIFY(probe->isEnabled());
+        QTest::mouseClick(probe, Qt::LeftButton);
+        QTRY_VERIFY(onlyBox());
+        QMessageBox *box = onlyBox();
+        QCOMPARE(
+            box->windowTitle(), QStringLiteral("Alarm %1: ").arg(alarm) + CncAlarm::title(alarm));
+        QCOMPARE(box->text(),
+            what.arg(QString::fromLatin1(probeLine))
+                + "\nCheck the probe and its connection, then unlock the machine.");
+        QCOMPARE(buttonTexts(box), (QStringList { "Home", "OK" }));
+        QCOMPARE(linesAfter(m_board->linesUntilMarker(), "G38.2"), QList<QByteArray>());
+        QCOMPARE(distance, QByteArray("G91"));
+        QCOMPARE(units, QByteArray("G21"));
+
+        QTest::mouseClick(button(box, QStringLiteral("OK")), Qt::LeftButton);
+        QTRY_VERIFY(openBoxes().isEmpty());
+        QAbstractButton *unlock = windowButton("cmdUnlock");
+        QTRY_VERIFY(unlock->isEnabled());
+        QTest::mouseClick(unlock, Qt::LeftButton);
+        QTRY_COMPARE(units + ' ' + distance, QByteArray("G20 G90"));
+        QCOMPARE(linesAfter(m_board->linesUntilMarker(), "$X"), (QList<QByteArray> { "G90G20" }));
+        QTRY_VERIFY(!parser->isMetric() && parser->isAbsolute());
+        QVERIFY(openBoxes().isEmpty());
     }
 
     void alarmHomeOnlyOnItsClick_data()
