@@ -137,6 +137,13 @@ void PreExecutable::createToolsTableReader()
 {
     addStep([](const DoneCallback &done, Executable *step) {
         controller::Controller *cnc = controllerOf(step->context());
+        // A controller checking lines refuses "$#" (not idle); the tables
+        // read before it entered check mode are those the run needs.
+        const controller::CncStatus *status = cnc ? cnc->status.object() : nullptr;
+        if (status && status->isCheck()) {
+            done(true);
+            return;
+        }
         succeedWhenDone(cnc ? cnc->readGrblParams() : nullptr, step->context(), done);
     });
 }

@@ -1042,6 +1042,59 @@ private Q_SLOTS:
         QCOMPARE(sent.mid(sent.indexOf("$C"), 2), (QList<QByteArray> { "$C", "G56" }));
     }
 
+    // In check mode the controller refuses "$#" (not idle): a run does not
+    // ask for it, and no box opens in the middle of the run.
+    void checkModeRunOpensNoBox()
+    {
+        settings()->showGcodeResult.setValue(false);
+        const auto showResult = qScopeGuard([] { settings()->showGcodeResult.setValue(true); });
+        connectBoard();
+        bool checking = false;
+        peer().setResponder([&](const support::FakeController::Line &line) {
+            if (line.text == "$C") {
+                checking = !checking;
+                m_board->state = checking ? "Check" : "Idle";
+            } else if (checking && line.text == "$#") {
+                peer().reply(line, "error:8");
+                return;
+            } else if (m_board->script.answer(peer(), line)) {
+                return;
+            }
+            peer().reply(line, "ok");
+        });
+        QTemporaryDir folder;
+        QFile file(folder.filePath(QStringLiteral("checked.nc")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("G1 X1 F100\nG1 X2\n");
+        file.close();
+        ProgramTaskList *list = window()->taskListHolder()->taskList();
+        const auto clearList = qScopeGuard([list] { list->clear(); });
+        ProgramTask *task = list->createTask(file.fileName());
+        QVERIFY(task);
+        task->setSelectedExecutors(QList<int> { 1 });
+        QAbstractButton *check = windowButton("chkTestMode");
+        QTRY_VERIFY(check->isEnabled());
+        QTest::mouseClick(check, Qt::LeftButton);
+        QTRY_VERIFY(Managers::cncStatus()->isCheck());
+        peer().clearReceived();
+
+        QSignalSpy done(window()->mainExecutor()->events(), &MainExecutorEvents::executionDone);
+        int boxesDuringTheRun = 0;
+        const QMetaObject::Connection watch
+            = connect(Managers::cncStatus(), &controller::CncStatus::reported, this,
+                [&] { boxesDuringTheRun = qMax(boxesDuringTheRun, int(openBoxes().size())); });
+        window()->mainExecutor()->start(list->executable());
+        QVERIFY(done.wait(15000));
+        QObject::disconnect(watch);
+        QCOMPARE(boxesDuringTheRun, 0);
+        QVERIFY(openBoxes().isEmpty());
+        QList<QByteArray> sent = m_board->linesUntilMarker();
+        sent.removeAll("$G");
+        QCOMPARE(sent, (QList<QByteArray> { "G1 X1 F100", "G1 X2" }));
+        QTest::mouseClick(check, Qt::LeftButton);
+        QTRY_VERIFY(!Managers::cncStatus()->isCheck());
+    }
+
     void probeResultOfAHandSentLine()
     {
         connectBoard();
