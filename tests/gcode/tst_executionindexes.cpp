@@ -108,15 +108,21 @@ private Q_SLOTS:
 
 void TestExecutionIndexes::lineIsDoneOnceALaterOneRuns_data()
 {
-    QTest::addColumn<bool>("aborted");
+    // How the run stops: "abort", an alarm line, or empty for its normal end.
+    QTest::addColumn<QByteArray>("stop");
     QTest::addColumn<QList<int>>("doneAtEnd");
-    QTest::newRow("normal end steps through every sent line") << false << QList<int> { 0, 1, 2 };
-    QTest::newRow("abort leaves the running line undone") << true << QList<int> { 0 };
+    QTest::newRow("normal end steps through every sent line")
+        << QByteArray() << QList<int> { 0, 1, 2 };
+    QTest::newRow("abort leaves the running line undone")
+        << QByteArray("abort") << QList<int> { 0 };
+    // The alarm stopped the machine: what its planner held was not carried out.
+    QTest::newRow("alarm leaves the lines in the planner undone")
+        << QByteArray("ALARM:1") << QList<int> { 0 };
 }
 
 void TestExecutionIndexes::lineIsDoneOnceALaterOneRuns()
 {
-    QFETCH(bool, aborted);
+    QFETCH(QByteArray, stop);
     QFETCH(QList<int>, doneAtEnd);
 
     ControllerLink link;
@@ -131,8 +137,10 @@ void TestExecutionIndexes::lineIsDoneOnceALaterOneRuns()
     QCOMPARE(program.runCommandIndex(), 1);
     QCOMPARE(program.doneCommandIndex(), 0);
 
-    if (aborted)
+    if (stop == "abort")
         program.abort(true);
+    else if (!stop.isEmpty())
+        link.peer.sendLine(stop);
     for (const Line &line : link.peer.lines())
         link.peer.reply(line, "ok");
     QVERIFY(run.finish());
