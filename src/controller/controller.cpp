@@ -164,7 +164,6 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
         [this](const QByteArray &bytes) { m_connection->write(bytes); });
     QObject::connect(m_connection, &connection::Connection::closed, q, [this] {
         m_openTransport = nullptr;
-        m_unlockRestore->forget();
         onConnectionClosed();
         m_pollTimer.stop();
     });
@@ -310,6 +309,9 @@ void Controller::ControllerImpl::onConnectionClosed()
     m_info->clear();
     status->reset();
     parserState->reset();
+    // A reset puts the controller's own modes back; a later unlock must not
+    // bring those of a run long over.
+    m_unlockRestore->forget();
     grblParams->clear();
     m_queue->remove(true, nullptr);
     // The link is gone or the controller restarts: it holds nothing.

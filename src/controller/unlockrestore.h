@@ -33,7 +33,8 @@ public:
     // one alarm the first kept counts: an enclosing run started earlier.
     void keep(const ModalState &state);
     bool isPending() const { return m_pending.has_value(); }
-    // The link went: the next session starts afresh.
+    // The link went or the controller was reset: the next session starts
+    // afresh.
     void forget() { m_pending.reset(); }
 
     // The line that sets the state, such as "G90G20".

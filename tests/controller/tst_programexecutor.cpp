@@ -526,17 +526,22 @@ void TestProgramExecutor::unlockPutsBackTheModalState_data()
     QTest::addColumn<QByteArray>("restoreReply");
     QTest::addColumn<QList<QByteArray>>("afterUnlock");
     QTest::addColumn<bool>("told");
+    QTest::addColumn<bool>("resetFirst");
+    const QByteArray inchesAbsolute = "[GC:G0 G54 G17 G20 G90 G94 M5 M9 T0 F0 S0]";
     QTest::newRow("inches, relative")
         << QByteArray("[GC:G0 G54 G17 G20 G91 G94 M5 M9 T0 F0 S0]") << QByteArray("ok")
-        << QList<QByteArray> { "$X", "G91G20" } << false;
+        << QList<QByteArray> { "$X", "G91G20" } << false << false;
     QTest::newRow("millimetres, absolute")
         << QByteArray("[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]") << QByteArray("ok")
-        << QList<QByteArray> { "$X", "G90G21" } << false;
+        << QList<QByteArray> { "$X", "G90G21" } << false << false;
     QTest::newRow("never read") << QByteArray() << QByteArray("ok") << QList<QByteArray> { "$X" }
-                                << true;
-    QTest::newRow("refused") << QByteArray("[GC:G0 G54 G17 G20 G90 G94 M5 M9 T0 F0 S0]")
-                             << QByteArray("error:9") << QList<QByteArray> { "$X", "G90G20" }
-                             << true;
+                                << true << false;
+    QTest::newRow("refused") << inchesAbsolute << QByteArray("error:9")
+                             << QList<QByteArray> { "$X", "G90G20" } << true << false;
+    // The reset put the controller's own modes back: an unlock long after
+    // must not bring those of the stopped run.
+    QTest::newRow("reset before the unlock")
+        << inchesAbsolute << QByteArray("ok") << QList<QByteArray> { "$X" } << false << true;
 }
 
 // A run stopped by an alarm has its distance mode and units put back once
@@ -547,6 +552,7 @@ void TestProgramExecutor::unlockPutsBackTheModalState()
     QFETCH(QByteArray, restoreReply);
     QFETCH(QList<QByteArray>, afterUnlock);
     QFETCH(bool, told);
+    QFETCH(bool, resetFirst);
 
     ControllerLink link;
     QVERIFY(link.open());
@@ -569,6 +575,12 @@ void TestProgramExecutor::unlockPutsBackTheModalState()
     executor.reset();
     QVERIFY(run.finish());
     QVERIFY(restore->isPending());
+    if (resetFirst) {
+        // The board script answers the identification.
+        link.board.attach(link.peer);
+        link.controller.reset();
+        QVERIFY(link.open());
+    }
 
     link.peer.clearReceived();
     link.peer.setResponder([&](const Line &line) {
