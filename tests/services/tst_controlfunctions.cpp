@@ -197,9 +197,16 @@ private Q_SLOTS:
     {
         settings()->useProbeMacro.setValue(true);
         settings()->probeMacro.setValue(QStringLiteral("probe();"));
-        QCOMPARE(sent([this] { m_functions->probeZ(); }), Lines());
-        QCOMPARE(m_executor.macroRuns.size(), 1);
-        const MacroAction *macro = MacroManager::instance()->macro(m_executor.macroRuns.first());
+        const int macrosBefore = MacroManager::instance()->macros().size();
+        QCOMPARE(sent([this] {
+            m_functions->probeZ();
+            m_functions->probeZ();
+        }),
+            Lines());
+        QCOMPARE(m_executor.macroRuns.size(), 2);
+        // Each probe's macro replaces the one before: they do not pile up.
+        QCOMPARE(MacroManager::instance()->macros().size() - macrosBefore, 1);
+        const MacroAction *macro = MacroManager::instance()->macro(m_executor.macroRuns.last());
         QVERIFY(macro);
         QCOMPARE(macro->name(), QStringLiteral("ZProbe"));
         QCOMPARE(macro->script(), QStringLiteral("probe();"));

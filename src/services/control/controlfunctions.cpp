@@ -143,11 +143,10 @@ void ControlFunctions::runProbeScript(const QString &script)
     MacroManager *macros = MacroManager::instance();
     if (!executor || !macros)
         return;
-    const QUuid id = QUuid::createUuid();
     const QString name = QStringLiteral("ZProbe");
-    macros->insertMacro(
-        new MacroAction(id, 0, 0, name, name, script, true, true, false, 0, QKeySequence()));
-    executor->runMacro(id);
+    macros->insertMacro(new MacroAction(
+        m_probeMacroId, 0, 0, name, name, script, true, true, false, 0, QKeySequence()));
+    executor->runMacro(m_probeMacroId);
 }
 
 void ControlFunctions::sendProbing()

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QSharedPointer>
+#include <QUuid>
 
 class JogController;
 
@@ -97,4 +98,7 @@ private:
     Overriding *m_overriding;
     QSharedPointer<controller::command::CommandContext> m_context;
     ToolControl *m_toolControl;
+    // Every probe runs under this one id: each replaces the one before, which
+    // has ended, so the macros do not pile up.
+    const QUuid m_probeMacroId = QUuid::createUuid();
 };
