@@ -79,6 +79,14 @@ QList<QMessageBox *> openBoxes()
     return boxes;
 }
 
+QStringList openBoxTexts()
+{
+    QStringList texts;
+    for (const QMessageBox *box : openBoxes())
+        texts << box->text();
+    return texts;
+}
+
 QMessageBox *onlyBox()
 {
     const QList<QMessageBox *> boxes = openBoxes();
@@ -288,8 +296,11 @@ private Q_SLOTS:
         QByteArray probeLine;
         peer().setResponder([&](const support::FakeController::Line &line) {
             const QByteArray &text = line.text;
+            // It holds the spindle speed the station asks for, so that the
+            // speed sync sends nothing into the alarm before a report shows it.
             if (text == "$G") {
-                peer().reply(line, "[GC:G0 G54 G17 " + units + ' ' + distance + " G94 M5 M9 T0]");
+                peer().reply(
+                    line, "[GC:G0 G54 G17 " + units + ' ' + distance + " G94 M5 M9 T0 F0 S100]");
             } else if (text == "$X") {
                 alarmed = false;
                 m_board->state = "Idle";
@@ -339,7 +350,7 @@ private Q_SLOTS:
         QTRY_COMPARE(units + ' ' + distance, QByteArray("G20 G90"));
         QCOMPARE(linesAfter(m_board->linesUntilMarker(), "$X"), (QList<QByteArray> { "G90G20" }));
         QTRY_VERIFY(!parser->isMetric() && parser->isAbsolute());
-        QVERIFY(openBoxes().isEmpty());
+        QCOMPARE(openBoxTexts().join(QLatin1Char('\n')), QString());
     }
 
     void alarmHomeOnlyOnItsClick_data()
