@@ -14,6 +14,7 @@
 #include "settings/mainsettings.h"
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
+#include "support/sessionstart.h"
 #include "support/stubmainexecutor.h"
 #include "support/tempapplicationdirectory.h"
 
@@ -102,9 +103,9 @@ public:
     // Connects to the board and waits for the session and a first report.
     bool connectTo(ControlBoard &board)
     {
-        QSignalSpy sessions(cnc(), &controller::Controller::newSession);
+        support::SessionStart start(cnc(), &board.peer);
         cnc()->setTcpConnection(QStringLiteral("127.0.0.1"), board.peer.listenTcp());
-        if (!sessions.wait(15000))
+        if (!start.wait())
             return false;
         const bool reported = QTest::qWaitFor(
             [this, &board] {
@@ -119,9 +120,9 @@ public:
     // The controller opens a new session on the same link.
     bool newSession()
     {
-        QSignalSpy sessions(cnc(), &controller::Controller::newSession);
+        support::SessionStart start(cnc(), &board->peer);
         cnc()->reset();
-        return sessions.wait(15000);
+        return start.wait();
     }
 
     // Hands the executor and the script variables to the service, which then

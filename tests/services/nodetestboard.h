@@ -7,6 +7,7 @@
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
 #include "support/markedlines.h"
+#include "support/sessionstart.h"
 #include "support/speedsync.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
@@ -86,10 +87,9 @@ struct NodeTestBoard
     {
         if (!parserStateReads)
             support::stopParserStateReads();
-        controller::Controller *cnc = Managers::controller();
-        QSignalSpy sessions(cnc, &controller::Controller::newSession);
+        support::SessionStart start(Managers::controller(), &peer);
         pointAtBoard(Managers::mainSettings());
-        return sessions.wait(15000);
+        return start.wait();
     }
 
     // The lines received since the last clear, up to a marker line that the

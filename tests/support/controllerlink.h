@@ -8,6 +8,7 @@
 #include "controller/status/devicestatus.h"
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
+#include "support/sessionstart.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -27,6 +28,7 @@ struct ControllerLink
     BoardScript board;
     controller::Controller controller;
     QSignalSpy sessions { &controller, &controller::Controller::newSession };
+    SessionStart start { &controller, &peer };
     QByteArray state = "Idle";
     QByteArray extraFields;
     // When set, the whole status report instead of the state's.
@@ -58,7 +60,7 @@ struct ControllerLink
         // The identification waits for an inactive machine.
         const QByteArray wanted = std::exchange(state, QByteArray("Idle"));
         // A real event loop: the identification is a long exchange.
-        const bool identified = controller.session() || sessions.wait(10000);
+        const bool identified = controller.session() || start.wait();
         state = wanted;
         if (!identified)
             return false;
@@ -68,8 +70,10 @@ struct ControllerLink
                     return controller.connection->isOpen() && shows(state)
                         && !controller.isReadingConfig();
                 },
-                5000))
+                SessionStart::boundMs)) {
+            qWarning() << "The session's first report of" << state << "did not come";
             return false;
+        }
         peer.clearReceived();
         return true;
     }

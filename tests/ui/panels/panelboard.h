@@ -14,6 +14,7 @@
 #include "settings/mainsettings.h"
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
+#include "support/sessionstart.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QAbstractButton>
@@ -94,12 +95,12 @@ struct PanelBoard
     {
         support::stopParserStateReads();
         controller::Controller *cnc = Managers::controller();
-        QSignalSpy sessions(cnc, &controller::Controller::newSession);
+        support::SessionStart start(cnc, &peer);
         MainSettings *settings = Managers::mainSettings();
         settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
         settings->tcpPort.setValue(peer.listenTcp(32768, 60999));
         settings->connProtocol.setValue(MainSettings::TCP);
-        if (!sessions.wait(15000) || !reportState(state))
+        if (!start.wait() || !reportState(state))
             return false;
         // The replies to what the session start sent are taken in before a
         // case runs: the parser state's, taken in late, would undo what the
