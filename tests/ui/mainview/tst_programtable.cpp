@@ -184,6 +184,10 @@ private Q_SLOTS:
     {
         loadProgram(6);
         QVERIFY(startHeld("G1 X6 Y6 F100"));
+        // The board runs the held line, as a board does while it moves: an
+        // idle machine with a line unanswered for seconds (a slow turn on
+        // a busy machine) is a stalled run, which the station stops.
+        QVERIFY(m_board->reportState("Run"));
         QTRY_COMPARE(cell(4, 3), QStringLiteral("ok"));
         QTRY_COMPARE(cell(5, 2), QStringLiteral("Running"));
         const QPointer<MainView> before = view();
@@ -196,6 +200,7 @@ private Q_SLOTS:
         QCOMPARE(cell(5, 3), QString());
         QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
         m_board->releaseHeld();
+        m_board->state = "Idle";
         QVERIFY(done.wait(15000));
         QTRY_COMPARE(column(2), repeated(6, QStringLiteral("Completed")));
         QCOMPARE(column(3), repeated(6, QStringLiteral("ok")));
@@ -401,8 +406,14 @@ private Q_SLOTS:
     {
         loadProgram(3);
         table()->setCurrentIndex(model()->index(1, 1));
-        answerNextQuestion(QMessageBox::No);
+        // Asked again after leaving the table: an answer left waiting for a
+        // question never asked would press a button of a later box.
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(table(), &leave);
+        QString question;
+        answerNextQuestion(QMessageBox::No, &question);
         view()->moveToCurrentLine();
+        QCOMPARE(question, QStringLiteral("Move to safe position first?"));
         m_board->linesUntilMarker();
         // A macro holds the machine: no rapid move among its motion.
         MacroManager *macros = Managers::macroManager();

@@ -20,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
@@ -128,12 +129,14 @@ struct PanelBoard
         return taken;
     }
 
-    // Waits until the station has taken in a report of that state.
+    // Waits until the station has taken in a report of that state. Bounded
+    // for two busy cores, where the first paint of a new main view alone
+    // keeps the station from its polls for many seconds.
     bool reportState(const QByteArray &next)
     {
         state = next;
         const auto wanted = controller::DeviceStatus::fromReportText(QString::fromLatin1(next));
-        return QTest::qWaitFor([&] { return Managers::cncStatus()->status() == wanted; }, 5000);
+        return QTest::qWaitFor([&] { return Managers::cncStatus()->status() == wanted; }, 30000);
     }
     // Waits for the given number of further reports: states the station
     // has had the chance to act on.
@@ -224,8 +227,15 @@ inline void answerNextQuestion(QMessageBox::StandardButton button, QString *text
             answerNextQuestion(button, text);
             return;
         }
+        // Another box than the question, such as one left open by an
+        // earlier case: named, and left for the case to fail on.
+        QAbstractButton *answer = box->button(button);
+        if (!answer) {
+            qWarning().noquote() << "The open box has no button to answer with:" << box->text();
+            return;
+        }
         if (text)
             *text = box->text();
-        QTest::mouseClick(box->button(button), Qt::LeftButton);
+        QTest::mouseClick(answer, Qt::LeftButton);
     });
 }
