@@ -40,6 +40,10 @@ MainViewHorizontal::MainViewHorizontal(QWidget *parent)
     m_form->splitProgram->setSizes({ 2 << 16, 1 << 16 });
     m_form->splitConsole->setStretchFactor(0, 1);
     m_form->splitConsole->setStretchFactor(1, 0);
+    // The console's hint is wider than a small screen leaves it beside the
+    // 3D view's least width: without a stored state the console starts at
+    // its least width, and the view takes the rest.
+    m_form->splitConsole->setSizes({ 1 << 16, m_form->console->minimumSizeHint().width() });
     QMargins margins = m_form->splitConsole->contentsMargins();
     margins.setTop(2);
     m_form->splitConsole->setContentsMargins(margins);

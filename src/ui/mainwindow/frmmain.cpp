@@ -26,6 +26,7 @@
 #include "gcode/programs/programsorchestrator.h"
 #include "gcode/programs/programwithdata.h"
 #include "gui/dynamicorientation.h"
+#include "gui/guihelpers.h"
 #include "gui/menucornerwidget.h"
 #include "gui/nonmodaldialogs.h"
 #include "gui/thememanager.h"
@@ -140,6 +141,7 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
     m_logsWidget = new logger::LogsWidget(this);
     m_logsWidget->setWindowFlag(Qt::Window);
     ui->setupUi(this);
+    keepMinimumSizeOnScreen();
 
     controller::Controller *cnc = applicationController();
     if (cnc) {
@@ -348,7 +350,7 @@ void frmMain::onRelayout(Qt::ScreenOrientation orientation)
         delete m_mainView;
         m_mainView = nullptr;
     } else {
-        resize(fittedToScreen(portrait ? QSize(768, 1024) : QSize(1024, 768)));
+        resize((portrait ? QSize(768, 1024) : QSize(1024, 768)).boundedTo(roomOnScreen()));
     }
     if (portrait)
         m_mainView = new MainViewVertical(this);
@@ -364,12 +366,34 @@ void frmMain::onRelayout(Qt::ScreenOrientation orientation)
     m_mainView->updateState();
     setCentralWidget(m_mainView);
     placeCornerWidget(portrait);
+    // The view is shown on the next turn of the event loop, and laid out in
+    // the window without a layout request: the window takes the room the
+    // view needs as it is shown, before anything is drawn in it.
+    InplaceFilter::create(m_mainView)
+        ->setFilter(
+            [this](QEvent *) {
+                keepMinimumSizeOnScreen();
+                return false;
+            },
+            { QEvent::Show });
 }
 
-QSize frmMain::fittedToScreen(const QSize &size) const
+QSize frmMain::roomOnScreen() const
 {
     const QScreen *shown = screen();
-    return shown ? size.boundedTo(shown->availableGeometry().size()) : size;
+    if (!shown)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // What a window manager draws around the window lies outside its size.
+    return shown->availableGeometry().size() - (frameGeometry().size() - size());
+}
+
+void frmMain::keepMinimumSizeOnScreen()
+{
+    // Set here, the minimum is the window's own: its layout no longer
+    // widens the window to what the panels ask for.
+    const QSize needed = layout()->totalMinimumSize().boundedTo(roomOnScreen());
+    if (minimumSize() != needed)
+        setMinimumSize(needed);
 }
 
 void frmMain::placeCornerWidget(bool portrait)
@@ -532,6 +556,26 @@ void frmMain::closeUnattended()
     m_unattended = true;
     close();
     m_unattended = false;
+}
+
+bool frmMain::event(QEvent *event)
+{
+    const bool handled = QMainWindow::event(event);
+    // A console shown, a panel or a longer text asks for more room: a window
+    // grown past the screen moves the right column under the operator's
+    // pointer and keeps its width in the stored geometry.
+    if (event->type() == QEvent::LayoutRequest)
+        keepMinimumSizeOnScreen();
+    return handled;
+}
+
+void frmMain::showEvent(QShowEvent *event)
+{
+    // A size kept from a larger screen, or from a window that had grown,
+    // may not fit this one.
+    keepMinimumSizeOnScreen();
+    fitIntoScreen(this);
+    QMainWindow::showEvent(event);
 }
 
 void frmMain::closeEvent(QCloseEvent *event)

@@ -134,6 +134,8 @@ public:
     void closeUnattended();
 
 protected:
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -169,8 +171,10 @@ private:
     void giveTasksTheActiveNode();
     void initScriptVars();
     void onRelayout(Qt::ScreenOrientation orientation);
-    // The size, no larger than the screen's room for windows.
-    QSize fittedToScreen(const QSize &size) const;
+    // The room the screen leaves for the window, without its frame.
+    QSize roomOnScreen() const;
+    // The panels' minimum size, no larger than that room.
+    void keepMinimumSizeOnScreen();
     void placeCornerWidget(bool portrait);
     void updateControlsState();
     // The active program's file name, without its folder, and the

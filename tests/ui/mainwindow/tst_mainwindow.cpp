@@ -237,6 +237,28 @@ private Q_SLOTS:
         QCOMPARE(console->contentsMargins().top(), 2);
     }
 
+    // A panel asking for more room than the screen has: the window stays
+    // within the screen and its panels share what there is. A window grown
+    // past the screen moved the right column under the operator's pointer.
+    void windowNeverGrowsPastTheScreen()
+    {
+        turnToLandscape();
+        const QRect room = window()->screen()->availableGeometry();
+        const bool consoleShown = console()->isVisible();
+        console()->setMinimumWidth(room.width());
+        console()->show();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const QRect shown = window()->frameGeometry();
+        console()->setMinimumWidth(0);
+        console()->setVisible(consoleShown);
+        QVERIFY2(room.contains(shown),
+            qPrintable(QStringLiteral("%1 x %2 on %3 x %4")
+                           .arg(shown.width())
+                           .arg(shown.height())
+                           .arg(room.width())
+                           .arg(room.height())));
+    }
+
     void leftPanel_data()
     {
         QTest::addColumn<bool>("userCommands");
