@@ -89,6 +89,11 @@ bool MainProviderInheritable::isControllerStatusValid()
     return cnc && cnc->isOnlineWithValidStatus();
 }
 
+bool MainProviderInheritable::isControllerIdentified()
+{
+    return controller()->session() != nullptr;
+}
+
 bool MainProviderInheritable::isMachineAvailable() const
 {
     if (m_mainExecutor && m_mainExecutor->isExecuting())

@@ -63,6 +63,9 @@ public:
     static bool isControllerOnline();
     // Online with a known device status.
     static bool isControllerStatusValid();
+    // The controller identified itself and its settings were read: its
+    // session began. Jobs and the controller's properties need it.
+    static bool isControllerIdentified();
 
     IMainExecutor *mainExecutor() const { return m_mainExecutor; }
     IControlFunctions *controlFunctions() const { return m_controlFunctions; }

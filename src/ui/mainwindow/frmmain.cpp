@@ -486,13 +486,18 @@ void frmMain::updateControlsState()
     const controller::CncInfo *info = MainProviderInheritable::cncInfo();
     const bool extBoard = info && info->isExtensionBoard();
     const bool ready = online && !programExecuting;
+    const bool identified = isControllerIdentified();
 
     ui->mnuRecent->setEnabled(!executing && recent);
     ui->actFileNew->setEnabled(!executing);
     ui->actFileOpen->setEnabled(!executing);
     ui->actFileSave->setEnabled(loaded);
     ui->actFileSaveAs->setEnabled(loaded);
-    ui->action_Properties->setEnabled(ready && !run && valid);
+    ui->action_Properties->setEnabled(ready && !run && valid && identified);
+    // Shown by the menu while the entry is grey for this reason.
+    ui->action_Properties->setToolTip(online && !identified
+            ? tr("The controller did not identify itself: its properties cannot be read")
+            : QString());
     ui->actionStatus->setEnabled(ready && !run && valid);
     ui->actionATC->setVisible(!extBoard);
     ui->actionATC->setEnabled(ready && !run && valid);
@@ -698,7 +703,10 @@ void frmMain::onIdentificationFailed(const QString &reason)
     // Firmware too old has its box already.
     if (m_firmwareRefused)
         return;
-    showOnce(m_unidentifiedBox, tr("The controller did not identify itself: %1").arg(reason));
+    showOnce(m_unidentifiedBox,
+        tr("The controller did not identify itself: %1\nJobs and the controller's properties are "
+           "not available until it does.")
+            .arg(reason));
 }
 
 void frmMain::onResetUnanswered()
@@ -1263,6 +1271,14 @@ void frmMain::onTaskListCreated(ProgramTaskList *list)
     });
     if (Executable *run = list->executable()) {
         connect(run->signals(), &ExecutableSignals::started, this, [this, list, run] {
+            // Without a session no task has an executor: the controller is
+            // the reason, not the tasks.
+            if (!isControllerIdentified()) {
+                run->abort(true);
+                showCriticalMessage(this, windowTitle(),
+                    tr("The job cannot start: the controller did not identify itself."));
+                return;
+            }
             for (int row = 0; row < list->count(); ++row) {
                 const ProgramTask *task = list->task(row);
                 if (!task || !task->isEnabled() || !task->selectedExecutors().isEmpty())

@@ -44,6 +44,7 @@ ProgramControlPanel::ProgramControlPanel(QWidget *parent)
     , m_startPause(new QButtonGroup(this))
 {
     m_ui->setupUi(this);
+    m_startToolTip = m_ui->cmdFileSend->toolTip();
     m_startPause->addButton(m_ui->cmdFileSend, StartId);
     m_startPause->addButton(m_ui->cmdFilePause, PauseId);
     m_startPause->setExclusive(true);
@@ -219,7 +220,16 @@ void ProgramControlPanel::followCheckMode(bool check)
 
 void ProgramControlPanel::updateStartEnabled()
 {
-    bool enabled = isControllerOnline();
+    const bool online = isControllerOnline();
+    // Jobs run only on a controller that identified itself; the button says
+    // why it stays grey.
+    const bool identified = isControllerIdentified();
+    const QString toolTip = online && !identified
+        ? tr("The controller did not identify itself: jobs cannot run")
+        : m_startToolTip;
+    if (m_ui->cmdFileSend->toolTip() != toolTip)
+        m_ui->cmdFileSend->setToolTip(toolTip);
+    bool enabled = online && identified;
     if (enabled && !isProbeMode()) {
         const IMainExecutor *executor = mainExecutor();
         const bool macroRuns

@@ -84,6 +84,8 @@ private:
     bool isProbeMode() const;
 
     std::unique_ptr<Ui::ProgramControlPanel> m_ui;
+    // The form's tool tip of the start button.
+    QString m_startToolTip;
     QButtonGroup *m_startPause;
     QPointer<TaskListRepeaterInfo> m_repeaterInfo;
 };

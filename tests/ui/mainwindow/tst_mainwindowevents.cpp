@@ -42,11 +42,14 @@
 #include "util/executable.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QEventLoop>
+#include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -147,6 +150,16 @@ QString logWithoutConnectionErrors()
                     }),
         lines.end());
     return lines.join(QLatin1Char('\n'));
+}
+
+// A program file of one move in the folder: its path, empty when it cannot
+// be written.
+QString oneMoveFile(const QTemporaryDir &folder, const QString &name)
+{
+    QFile out(folder.filePath(name));
+    if (!out.open(QIODevice::WriteOnly) || out.write("G1 X1 F100\n") < 0)
+        return QString();
+    return out.fileName();
 }
 
 void typeCommand(const QString &text)
@@ -839,6 +852,49 @@ private Q_SLOTS:
         QCOMPARE(openBoxes().size(), 1);
     }
 
+    // A controller that does not identify itself, as a plain firmware: its
+    // one box says what that costs, Start and Properties stay grey and say
+    // why, and a start by a key names the controller, not the tasks.
+    void unidentifiedControllerSaysWhy()
+    {
+        QTemporaryDir folder;
+        ProgramTaskList *list = window()->taskListHolder()->taskList();
+        QVERIFY(list->createTask(oneMoveFile(folder, QStringLiteral("job.nc"))));
+        const auto clearList = qScopeGuard([list] { list->clear(); });
+        m_board = std::make_unique<NodeTestBoard>();
+        m_board->script.answers.insert("$458", { "error:3" });
+        settings()->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+        settings()->tcpPort.setValue(peer().listenTcp(32768, 60999));
+        settings()->connProtocol.setValue(MainSettings::TCP);
+        QTRY_VERIFY_WITH_TIMEOUT(onlyBox(), 20000);
+        QCOMPARE(onlyBox()->text(),
+            QStringLiteral("The controller did not identify itself: \"$458\" was answered with "
+                           "\"error:3\"\nJobs and the controller's properties are not available "
+                           "until it does."));
+        onlyBox()->done(0);
+
+        const auto *start
+            = window()->mainView()->findChild<QAbstractButton *>(QStringLiteral("cmdFileSend"));
+        QTRY_COMPARE(start->toolTip(),
+            QStringLiteral("The controller did not identify itself: jobs cannot run"));
+        QVERIFY(!start->isEnabled());
+        const QAction *properties
+            = window()->findChild<QAction *>(QStringLiteral("action_Properties"));
+        QCOMPARE(properties->toolTip(),
+            QStringLiteral(
+                "The controller did not identify itself: its properties cannot be read"));
+        QVERIFY(!properties->isEnabled());
+        QVERIFY(window()->findChild<QMenu *>(QStringLiteral("menuMachine"))->toolTipsVisible());
+
+        // As the start key and a pendant's start button start.
+        window()->mainExecutor()->startOrContinue();
+        QTRY_VERIFY(onlyBox());
+        QCOMPARE(onlyBox()->text(),
+            QStringLiteral("The job cannot start: the controller did not identify itself."));
+        QTRY_VERIFY(!window()->mainExecutor()->isExecuting());
+        QVERIFY(!peer().lineTexts().contains("G1 X1 F100"));
+    }
+
     // The command box takes commands only while a controller is connected.
     void hotkeysOffFocusesTheCommandBox()
     {
@@ -1184,15 +1240,9 @@ private Q_SLOTS:
     {
         connectBoard();
         QTemporaryDir folder;
-        const auto file = [&](const QString &name) {
-            QFile out(folder.filePath(name));
-            out.open(QIODevice::WriteOnly);
-            out.write("G1 X1 F100\n");
-            return out.fileName();
-        };
         ProgramTaskList *list = window()->taskListHolder()->taskList();
-        ProgramTask *first = list->createTask(file(QStringLiteral("one.nc")));
-        ProgramTask *second = list->createTask(file(QStringLiteral("two.nc")));
+        ProgramTask *first = list->createTask(oneMoveFile(folder, QStringLiteral("one.nc")));
+        ProgramTask *second = list->createTask(oneMoveFile(folder, QStringLiteral("two.nc")));
         QVERIFY(first && second);
         QVERIFY(!first->pauseBeforeTaskStart());
         first->setSelectedExecutors(QList<int> { 1 });
@@ -1214,12 +1264,10 @@ private Q_SLOTS:
     void taskMadeBeforeTheSessionGetsTheActiveNode()
     {
         QTemporaryDir folder;
-        QFile out(folder.filePath(QStringLiteral("early.nc")));
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write("G1 X1 F100\n");
-        out.close();
+        const QString early = oneMoveFile(folder, QStringLiteral("early.nc"));
+        QVERIFY(!early.isEmpty());
         ProgramTaskList *list = window()->taskListHolder()->create(QString());
-        ProgramTask *task = list->createTask(out.fileName());
+        ProgramTask *task = list->createTask(early);
         task->setSelectedExecutors(QList<int>());
         connectBoard();
         const executivenode::ExecutiveNode *node = ExecutiveNodeManager::instance()->activeNode();
