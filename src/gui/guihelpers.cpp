@@ -193,7 +193,15 @@ QIcon tintIcon(const QIcon &icon, const QColor &color)
 
 void setButtonIconColor(QAbstractButton *button, const QColor &color)
 {
-    button->setIcon(tintIcon(button->icon(), color));
+    QIcon icon = tintIcon(button->icon(), color);
+    // The style greys a disabled icon by its lightness, which leaves a light
+    // tint as it was: a disabled button looked as usable as an enabled one.
+    if (!icon.isNull()) {
+        QColor faint = color;
+        faint.setAlphaF(color.alphaF() * 0.35);
+        icon.addPixmap(iconPixmap(tintIcon(icon, faint)), QIcon::Disabled);
+    }
+    button->setIcon(icon);
 }
 
 QIcon invertIcon(const QIcon &icon)

@@ -56,6 +56,7 @@ void stackGridLayoutInColumn(QGridLayout *grid);
 
 // The icon's shape in one colour; a null icon stays null.
 QIcon tintIcon(const QIcon &icon, const QColor &color);
+// The button's icon in that colour, and faint while the button is disabled.
 void setButtonIconColor(QAbstractButton *button, const QColor &color);
 QIcon invertIcon(const QIcon &icon);
 void invertButtonIcon(QAbstractButton *button);

@@ -487,7 +487,19 @@ void frmAtc::loadHolders()
     if (m_holders.rowCount() > 0)
         m_holders.clear();
     const int id = controllerId();
-    m_holders.setEntries(ToolHolderEntry::selectByController(id));
+    QList<ToolHolderEntry> holders = ToolHolderEntry::selectByController(id);
+    // A tool changer whose basket was never set has the holders stored or,
+    // with none, one for each tool slot the board reports, until the
+    // operator picks another size; they are stored, with the size, only
+    // once applied.
+    int basketSize = ToolChangeParamsSettings().selectBasketSize(id);
+    const controller::CncInfo *info = MainProviderInheritable::cncInfo();
+    if (basketSize == 0 && info && info->hasAtc()) {
+        basketSize = holders.isEmpty() ? m_toolCount : qMin(int(holders.size()), m_toolCount);
+        while (holders.size() < basketSize)
+            holders << newHolder(holders);
+    }
+    m_holders.setEntries(holders);
     // Rows a basket-size reduction took out are back: nothing to delete.
     m_removedHolderIds.clear();
     m_basketSizeChanged = false;
@@ -498,7 +510,15 @@ void frmAtc::loadHolders()
     basket->clear();
     for (int size = 0; size <= m_toolCount; ++size)
         basket->addItem(QString::number(size));
-    basket->setCurrentIndex(ToolChangeParamsSettings().selectBasketSize(id));
+    basket->setCurrentIndex(basketSize);
+}
+
+ToolHolderEntry frmAtc::newHolder(const QList<ToolHolderEntry> &holders) const
+{
+    ToolHolderEntry entry;
+    entry.setControllerId(controllerId());
+    entry.setHolderNo(toolslots::firstFreeHolderNo(holders));
+    return entry;
 }
 
 void frmAtc::onBasketSizeChanged(int count)
@@ -507,12 +527,8 @@ void frmAtc::onBasketSizeChanged(int count)
         return;
     m_basketSizeChanged = true;
     const int rows = m_holders.rowCount();
-    for (int row = rows; row < count; ++row) {
-        ToolHolderEntry entry;
-        entry.setControllerId(controllerId());
-        entry.setHolderNo(toolslots::firstFreeHolderNo(m_holders.entries()));
-        m_holders.appendEntry(entry);
-    }
+    for (int row = rows; row < count; ++row)
+        m_holders.appendEntry(newHolder(m_holders.entries()));
     for (int row = rows - 1; row >= count; --row) {
         const int id = m_holders.idAt(row);
         if (id != 0)
@@ -586,6 +602,10 @@ bool frmAtc::storeHolders(bool holdersChanged)
             }
             m_removedHolderIds.removeFirst();
         }
+        // Holders shown for a basket never set keep their number from now on.
+        if (ToolChangeParamsSettings().selectBasketSize(cid)
+            != ui->toolBusketSizeCBox->currentIndex())
+            m_basketSizeChanged = true;
     }
     if (m_basketSizeChanged) {
         ToolChangeParamsSettings store;

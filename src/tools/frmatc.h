@@ -88,6 +88,9 @@ private:
     void setHoldersPageEnabled(bool enabled);
     void setCommonPositionEnabled(bool enabled);
     void loadHolders();
+    // The holder a basket grown by one row gets: the first free number, no
+    // tool, no position, not stored.
+    ToolHolderEntry newHolder(const QList<ToolHolderEntry> &holders) const;
     void onBasketSizeChanged(int count);
     // Stores the holders and the basket size, then writes every slot of the
     // controller's tool table: holder N in slot N, a slot without a holder

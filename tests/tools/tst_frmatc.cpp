@@ -794,8 +794,9 @@ void TestFrmAtc::measureMacroIsSavedByItsUuid()
     QCOMPARE(scalar(row.arg("name", id.toString())).toString(), QStringLiteral("M421"));
     QCOMPARE(scalar(row.arg("hidden", id.toString())).toInt(), 1);
     QCOMPARE(scalar(row.arg("controller_id", id.toString())).toInt(), controllerId());
+    // A basket never set has a holder for each of the board's 8 slots.
     QVERIFY(
-        scalar(row.arg("script", id.toString())).toString().startsWith("{var toolsNumber = 0}"));
+        scalar(row.arg("script", id.toString())).toString().startsWith("{var toolsNumber = 8}"));
     QCOMPARE(scalar(row.arg("script", otherId.toString())).toString(), QStringLiteral("G0X1"));
 
     child<QDoubleSpinBox>(dialog, "doubleSpinBoxProbeMachinePosX")->setValue(25);

@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/managers.h"
+#include "app/remotecontrolsettings.h"
 #include "controller/cncinfo.h"
 #include "controller/config/config.h"
 #include "controller/controller.h"
@@ -9,6 +10,7 @@
 #include "input/hotkey/action.h"
 #include "input/hotkey/actions.h"
 #include "machine/aapplication.h"
+#include "machine/imainexecutor.h"
 #include "machine/jogcontroller.h"
 #include "machine/machine.h"
 #include "scripting/macromanager.h"
@@ -22,14 +24,18 @@
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
 #include "tasks/ui/tasklistwidget.h"
+#include "tools/frmatc.h"
 #include "ui/cncproperties/frmcncctrl.h"
 #include "ui/mainview/mainviewhorizontal.h"
 #include "ui/mainview/mainviewvertical.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/panels/console.h"
+#include "ui/panels/controlpanel.h"
+#include "ui/panels/frmmoveto.h"
 #include "ui/panels/heightmapdatawidget.h"
 #include "ui/panels/panelboard.h"
 #include "ui/panels/taskpanelwidget.h"
+#include "util/executable.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -52,7 +58,9 @@
 #include <QTableView>
 #include <QTest>
 #include <QTextDocument>
+#include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -130,7 +138,24 @@ bool windowShowsSomething()
     return false;
 }
 
+// What the operator reads off a part of the window.
+using Reading = std::function<QString()>;
+
+// The most opaque pixel of the button's icon drawn in that mode.
+int iconOpacity(const QToolButton *button, QIcon::Mode mode)
+{
+    const QImage image = button->icon().pixmap(QSize(64, 64), mode).toImage();
+    int opacity = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            opacity = qMax(opacity, image.pixelColor(x, y).alpha());
+    }
+    return opacity;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Reading)
 
 // The main window of the running application and its main view in both
 // layouts, on a portrait X screen.
@@ -725,6 +750,126 @@ private Q_SLOTS:
             QTRY_VERIFY(!Managers::controller()->session());
         }
     }
+
+    void windowSaysWhatIs_data()
+    {
+        QTest::addColumn<Reading>("reading");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("tool basket: a holder for each of the board's 6 tool slots")
+            << Reading([this] { return toolBasket(); }) << "6 of 6, 6 holders";
+        QTest::newRow("move-to: millimetres")
+            << Reading([this] { return moveToUnits(); }) << " mm| mm| mm";
+        QTest::newRow("jog pad during a job: disabled, drawn faint")
+            << Reading([this] { return jogPadInAJob(); }) << "disabled, drawn faint";
+        QTest::newRow("remotes: the menu names the window") << Reading(
+            [this] { return remotesNames(); }) << "Remotes and gamepads / Remotes and gamepads";
+    }
+
+    // Small things that told the operator less than, or other than, what is:
+    // on a board with a tool changer of 6 slots that reports Idle.
+    void windowSaysWhatIs()
+    {
+        QFETCH(Reading, reading);
+        QFETCH(QString, expected);
+        if (!m_board) {
+            m_board = std::make_unique<PanelBoard>(PanelBoard::jogSettings());
+            m_board->script.answers["$I"].insert(1, "[ATC]");
+            QVERIFY(m_board->connect());
+        }
+        QCOMPARE(Managers::cncInfo()->toolCount(), 6);
+        QCOMPARE(reading(), expected);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_board) {
+            NodeTestBoard::disconnectAll();
+            QTRY_VERIFY(!Managers::controller()->session());
+        }
+    }
+
+private:
+    // The basket size the tools dialog shows, of how many, and its holders.
+    QString toolBasket()
+    {
+        chooseFromMenu("menuMachine", "actionATC");
+        const QPointer<frmAtc> dialog = window()->findChild<frmAtc *>();
+        if (!dialog)
+            return QStringLiteral("no dialog");
+        auto *basket = named<QComboBox>(dialog, "toolBusketSizeCBox");
+        if (!QTest::qWaitFor([basket] { return basket->count() > 0; }, 10000))
+            return QStringLiteral("no basket sizes");
+        const QString shown
+            = QStringLiteral("%1 of %2, %3 holders")
+                  .arg(basket->currentText())
+                  .arg(basket->count() - 1)
+                  .arg(named<QTableView>(dialog, "tableViewTools")->model()->rowCount());
+        QTest::mouseClick(
+            named<QDialogButtonBox>(dialog, "buttonBoxAtc")->button(QDialogButtonBox::Cancel),
+            Qt::LeftButton);
+        if (!QTest::qWaitFor([&dialog] { return dialog.isNull(); }))
+            return QStringLiteral("open");
+        return shown;
+    }
+
+    // The units of the move-to dialog's X, Y and Z boxes.
+    QString moveToUnits()
+    {
+        auto *button = named<QToolButton>(window()->mainView(), "cmdMoveTo");
+        if (!QTest::qWaitFor([button] { return button->isEnabled(); }, 5000))
+            return QStringLiteral("Move to disabled");
+        QTest::mouseClick(button, Qt::LeftButton);
+        frmMoveTo *dialog = window()->findChild<frmMoveTo *>();
+        if (!dialog)
+            return QStringLiteral("no dialog");
+        QStringList units;
+        for (const char *box :
+            { "doubleSpinBoxValueX", "doubleSpinBoxValueY", "doubleSpinBoxValueZ" })
+            units << named<QDoubleSpinBox>(dialog, box)->suffix();
+        dialog->reject();
+        return units.join(QLatin1Char('|'));
+    }
+
+    // Whether a jog button takes a click while a job runs, and how it looks.
+    QString jogPadInAJob()
+    {
+        IMainExecutor *executor = window()->mainExecutor();
+        const auto *button = named<QToolButton>(window()->mainView(), "cmdXPlus");
+        if (!button->isEnabled())
+            return QStringLiteral("disabled before the job");
+        Executable job([](const auto &, Executable *) {});
+        executor->start(&job);
+        QString shown = QStringLiteral("no job");
+        if (QTest::qWaitFor([executor] { return executor->isExecuting(); }, 5000)
+            && m_board->reportState("Run")
+            && QTest::qWaitFor([button] { return !button->isEnabled(); }, 5000)) {
+            const bool faint
+                = 2 * iconOpacity(button, QIcon::Disabled) <= iconOpacity(button, QIcon::Normal);
+            shown = faint ? QStringLiteral("disabled, drawn faint")
+                          : QStringLiteral("disabled, drawn as usable");
+        }
+        job.abort(true);
+        if (!QTest::qWaitFor([executor] { return !executor->isExecuting(); }, 5000)
+            || !m_board->reportState("Idle"))
+            return QStringLiteral("job did not end");
+        return shown;
+    }
+
+    // The menu entry's text and the title of the window it opens.
+    QString remotesNames()
+    {
+        chooseFromMenu("mnuService", "actionRemotes_and_joysticks");
+        RemoteControlSettings *remotes = window()->findChild<RemoteControlSettings *>();
+        if (!remotes)
+            return QStringLiteral("no window");
+        const QString shown = action("actionRemotes_and_joysticks")->text().remove(QLatin1Char('&'))
+            + QStringLiteral(" / ") + remotes->windowTitle();
+        remotes->close();
+        return shown;
+    }
+
+    // The board of the last cases, connected once.
+    std::unique_ptr<PanelBoard> m_board;
 };
 
 int main(int argc, char *argv[])
