@@ -12,8 +12,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWidget>
 
 #include <benchmark/benchmark.h>
 
@@ -48,12 +50,31 @@ inline int run(int argc, char **argv, const std::function<bool()> &setUp = {})
     return 0;
 }
 
-// Points the station at a fake controller listening on this loopback port,
-// without periodic parser-state reads, and waits for the session; then lets what the session start
-// sends go out, sleeping in the event loop. False without a session in 20 s.
-inline bool startSession(quint16 port)
+// The whole application on temporary folders, under the display the
+// environment names, once its main view is there.
+struct StartedApplication
 {
-    support::stopParserStateReads();
+    explicit StartedApplication(char **argv)
+        : application(std::make_unique<Application>(argc, argv))
+    {
+        while (
+            isStarted() && (!application->mainWindow() || !application->mainWindow()->mainView()))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    // False when it did not start: the program ends.
+    bool isStarted() const { return application && application->isStarted(); }
+
+    support::TemporaryApplicationDirectory folder;
+    support::TemporaryDataLocation data;
+    int argc = 1;
+    std::unique_ptr<Application> application;
+};
+
+// Points the station at a fake controller listening on this loopback port
+// and waits for the session; then lets what the session start sends go out,
+// sleeping in the event loop. False without a session in 20 s.
+inline bool connectSession(quint16 port)
+{
     controller::Controller *cnc = Managers::controller();
     bool session = false;
     QObject::connect(cnc, &controller::Controller::newSession, cnc, [&session] { session = true; });
@@ -72,5 +93,37 @@ inline bool startSession(quint16 port)
     }
     return session;
 }
+
+// As connectSession, without the main window's periodic parser-state reads.
+inline bool startSession(quint16 port)
+{
+    support::stopParserStateReads();
+    return connectSession(port);
+}
+
+// The 3D view's GL surface in the main view, of either kind; null without.
+inline QWidget *glSurface(QWidget *view)
+{
+    for (QWidget *child : view->findChildren<QWidget *>()) {
+        if (child->inherits("QGLWidget") || child->inherits("QOpenGLWidget"))
+            return child;
+    }
+    return nullptr;
+}
+
+// Counts the paints of the widget it filters.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
 
 } // namespace applicationbench

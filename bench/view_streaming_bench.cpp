@@ -38,8 +38,6 @@
 #include "settings/mainsettings.h"
 #include "support/boardscript.h"
 #include "support/speedsync.h"
-#include "support/tempapplicationdirectory.h"
-#include "support/tempdatalocation.h"
 #include "ui/mainview/mainview.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/panels/programcontrolpanel.h"
@@ -155,20 +153,7 @@ bool connectPeer(PeerThread &peer, Board &board)
     return applicationbench::startSession(peer.port);
 }
 
-// Counts the paints of the GL surface.
-class PaintCounter : public QObject
-{
-public:
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
+using applicationbench::PaintCounter;
 
 // The GUI thread's longest stretch of work between two events (an event,
 // with whatever it sends on, until the next one starts or the thread sleeps),
@@ -402,14 +387,9 @@ int main(int argc, char **argv)
         return 1;
 
     qputenv("QT_QUICK_BACKEND", "software");
-    support::TemporaryApplicationDirectory folder;
-    support::TemporaryDataLocation data;
-    int appArgc = 1;
-    auto application = std::make_unique<Application>(appArgc, argv);
-    if (!application->isStarted())
+    applicationbench::StartedApplication station(argv);
+    if (!station.isStarted())
         return 1;
-    while (!window() || !window()->mainView())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     qInstallMessageHandler(dropDebugMessages);
     wait(1000);
     // A shot of a screen taller than wide shows the portrait layout, as the
@@ -435,11 +415,7 @@ int main(int argc, char **argv)
     view->widgets()->programControlWidget->setAutoScroll(true);
     auto *tabs = view->findChild<QTabWidget *>(QStringLiteral("t_display"));
     // Either kind of GL surface, by the setting.
-    QWidget *surface = nullptr;
-    for (QWidget *child : view->findChildren<QWidget *>()) {
-        if (child->inherits("QGLWidget") || child->inherits("QOpenGLWidget"))
-            surface = child;
-    }
+    QWidget *surface = applicationbench::glSurface(view);
     if (!tabs || !surface) {
         std::fprintf(stderr, "no view tabs or GL surface\n");
         return 1;
@@ -471,7 +447,7 @@ int main(int argc, char **argv)
         if (!saved)
             std::fprintf(stderr, "cannot write %s\n", qPrintable(shot));
         peer.reset();
-        application.reset();
+        station.application.reset();
         return saved ? 0 : 1;
     }
 
@@ -500,6 +476,6 @@ int main(int argc, char **argv)
     std::fflush(stdout);
 
     peer.reset();
-    application.reset();
+    station.application.reset();
     return 0;
 }
