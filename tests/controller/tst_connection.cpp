@@ -9,8 +9,10 @@
 #include "support/messagelog.h"
 #include "util/postable.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
+#include <QSerialPort>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -173,6 +175,8 @@ private Q_SLOTS:
     void tcpRefusedRetriesEverySecond();
     void repliesFindTheirCommands();
     void serialStreamsThroughSlowPeer();
+    void serialPortNotThereFailsAsItsOpen_data();
+    void serialPortNotThereFailsAsItsOpen();
     void closeLetsWrittenBytesLeave_data();
     void closeLetsWrittenBytesLeave();
     void closeWithUnreadRepliesLetsWrittenBytesLeave();
@@ -538,6 +542,34 @@ void TestConnection::serialStreamsThroughSlowPeer()
     QSignalSpy received(&connection, &Connection::onLine);
     peer.sendRaw("ok\r\nok\r\n");
     QTRY_COMPARE(received.count(), 2);
+}
+
+void TestConnection::serialPortNotThereFailsAsItsOpen_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::newRow("path") << QDir::temp().filePath(QStringLiteral("no-such-port-here"));
+    QTest::newRow("name in /dev") << QStringLiteral("ttyNoSuchPortHere");
+}
+
+// Told as the serial port tells it, and tried again a second later.
+void TestConnection::serialPortNotThereFailsAsItsOpen()
+{
+    QFETCH(QString, port);
+
+    QSerialPort missing(port);
+    QVERIFY(!missing.open(QIODevice::ReadWrite));
+    const QString told = QStringLiteral("%1: %2").arg(missing.error()).arg(missing.errorString());
+
+    Connection connection;
+    QSignalSpy openError(&connection, &Connection::openError);
+    connection.replaceSettings(new SerialSettings);
+    connection.registerType<ConnectionImpl, SerialConnection, Connection *>();
+    connection.setSettings(new SerialSettings(port, 115200));
+    QTRY_COMPARE(openError.count(), 1);
+    QCOMPARE(openError.at(0).at(0).toString(), told);
+    QTRY_COMPARE_WITH_TIMEOUT(openError.count(), 2, 5000);
+    QCOMPARE(openError.at(1).at(0).toString(), told);
+    QVERIFY(!connection.isOpen());
 }
 
 void TestConnection::repliesFindTheirCommands()

@@ -97,9 +97,11 @@ void ConnectionImpl::releaseDevice()
     m_device = nullptr;
 }
 
-void ConnectionImpl::setError(int code)
+void ConnectionImpl::setError(int code) { setError(code, m_device->errorString()); }
+
+void ConnectionImpl::setError(int code, const QString &description)
 {
-    const QString text = QStringLiteral("%1: %2").arg(code).arg(m_device->errorString());
+    const QString text = QStringLiteral("%1: %2").arg(code).arg(description);
     if (text == m_lastError)
         return;
     m_lastError = text;
@@ -157,7 +159,10 @@ void ConnectionImpl::finishClose()
     m_drainTimeout.stop();
     m_drainPoll.stop();
     dropUnreadInput();
-    m_device->close();
+    // A device that never opened has nothing to close: a serial port would
+    // report that as its error, over the reason its open failed.
+    if (m_device->isOpen())
+        m_device->close();
     // Never sent to a later link: stale lines could move the machine there.
     m_writeBuffer.truncate(0);
     m_handedOver = 0;

@@ -74,7 +74,10 @@ protected:
     QIODevice *device() const { return m_device; }
     Connection *owner() const { return m_owner; }
     void setDevice(QIODevice *device);
+    // The device's error text with its code.
     void setError(int code);
+    // For a failure found without asking the device.
+    void setError(int code, const QString &description);
     void deviceOpened();
 
 private:

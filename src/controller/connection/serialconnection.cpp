@@ -2,12 +2,27 @@
 
 #include "connection.h"
 
+#include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+
+#include <cerrno>
 
 #include <sys/ioctl.h>
 
 namespace controller::connection {
+
+namespace {
+
+// Where QSerialPort opens a port: a path as given, a bare name in /dev.
+QString deviceLocation(const QString &port)
+{
+    const bool path = port.startsWith(QLatin1Char('/')) || port.startsWith(QLatin1String("./"))
+        || port.startsWith(QLatin1String("../"));
+    return path ? port : QStringLiteral("/dev/") + port;
+}
+
+} // namespace
 
 SerialConnection::SerialConnection(Connection *owner)
     : ConnectionImpl(owner)
@@ -17,6 +32,7 @@ SerialConnection::SerialConnection(Connection *owner)
     if (const auto *given = dynamic_cast<const SerialSettings *>(owner->settings()))
         settings = *given;
     m_port->setPortName(settings.value<0>());
+    m_location = deviceLocation(settings.value<0>());
     m_port->setBaudRate(settings.value<1>(), QSerialPort::AllDirections);
     m_port->setParity(QSerialPort::NoParity);
     m_port->setDataBits(QSerialPort::Data8);
@@ -44,6 +60,13 @@ void SerialConnection::doOpen()
 {
     if (m_port->isOpen())
         return;
+    // A port that is not there fails as its open would, but without the lock
+    // file that the open writes and syncs to disk first: while it is missing
+    // the link is tried every second.
+    if (!QFileInfo::exists(m_location)) {
+        setError(QSerialPort::DeviceNotFoundError, qt_error_string(ENOENT));
+        return;
+    }
     if (m_port->open(QIODevice::ReadWrite))
         deviceOpened();
 }

@@ -24,6 +24,8 @@ protected:
 
 private:
     QSerialPort *m_port;
+    // Where the port's device file is.
+    QString m_location;
 };
 
 } // namespace controller::connection
