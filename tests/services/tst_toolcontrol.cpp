@@ -5,7 +5,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
 #include <memory>
 
 using controller::Tool;
@@ -103,6 +105,7 @@ private Q_SLOTS:
     void toggle();
     void zeroWidthRangesStayFinite_data();
     void zeroWidthRangesStayFinite();
+    void ticksRestWithoutALink();
 };
 
 void tst_ToolControl::speedLineOncePerReply()
@@ -293,6 +296,29 @@ void tst_ToolControl::zeroWidthRangesStayFinite()
     QCOMPARE(tool->speedInControllerUnits(), nodeLimit);
     QTRY_COMPARE(
         speedLines(m_board->lines()), QList<QByteArray> { "S" + QByteArray::number(nodeLimit) });
+}
+
+// A tick reads the controller or writes to it: without a link none runs.
+void tst_ToolControl::ticksRestWithoutALink()
+{
+    QVERIFY(connectBoard(millingSettings));
+    ToolControl *tool = createToolControl(shortTickMs);
+    const auto ticking = [tool] {
+        const QList<QTimer *> timers
+            = tool->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        return std::any_of(
+            timers.cbegin(), timers.cend(), [](const QTimer *timer) { return timer->isActive(); });
+    };
+    QVERIFY(waitTicks(2));
+
+    // The link goes, and no other comes.
+    m_board->peer.stopListening();
+    m_board->peer.dropConnection();
+    QTRY_VERIFY(!ticking());
+
+    QVERIFY(connectBoard(millingSettings));
+    QVERIFY(ticking());
+    QVERIFY(waitTicks(2));
 }
 
 QTEST_MAIN(tst_ToolControl)

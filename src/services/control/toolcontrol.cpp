@@ -267,8 +267,10 @@ void ToolControl::onInitDone()
     connect(sendQueue()->events(), &controller::QueueEvents::commandWritten, this,
         &ToolControl::onCommandSent);
     connect(m_syncTimer, &QTimer::timeout, this, &ToolControl::onSyncTick);
-    m_tickCount = 0;
-    m_syncTimer->start();
+    if (controller::connection::Connection *link = connection()) {
+        connect(link, &controller::connection::Connection::opened, this,
+            &ToolControl::restartSyncTicks);
+    }
     updateTool();
 }
 
@@ -310,8 +312,7 @@ void ToolControl::updateTool()
         m_tool->setCncSpeed(m_tool->fromController(m_lastCncSpeed));
 
     syncSpeed(true);
-    m_tickCount = 0;
-    m_syncTimer->start();
+    restartSyncTicks();
     if (ScriptVars *vars = scriptVars())
         vars->parserState()->setS(int(m_tool->cncSpeed()));
 }
@@ -367,6 +368,12 @@ bool ToolControl::isWorking() const { return m_toolWorking; }
 
 void ToolControl::setSyncTickInterval(int ms) { m_syncTimer->setInterval(ms); }
 
+void ToolControl::restartSyncTicks()
+{
+    m_tickCount = 0;
+    m_syncTimer->start();
+}
+
 bool ToolControl::isSpeedSynced() const
 {
     return !m_tool
@@ -404,6 +411,13 @@ void ToolControl::onCncSpeedChanged(double speed)
 
 void ToolControl::onSyncTick()
 {
+    // What a tick does, a speed line or a read of the parser state, needs the
+    // controller: without a link the ticks rest until one opens.
+    const controller::connection::Connection *link = connection();
+    if (!link || !link->isOpen()) {
+        m_syncTimer->stop();
+        return;
+    }
     if (++m_tickCount == 1) {
         Q_EMIT speedSyncTick(true);
         return;

@@ -22,7 +22,8 @@ class ExecutiveNode;
 // The tool of the active executive node: its wanted speed within the node's
 // limits, sent as an "S" line once a second while the machine is quiet and
 // the controller runs another speed, and taken over from the "S" words of
-// every line sent. The tool-on flag follows the controller only.
+// every line sent. The tool-on flag follows the controller only. The ticks
+// rest while no link to the controller is open.
 class ToolControl : public IToolControl, public MainProviderInheritable
 {
     Q_OBJECT
@@ -55,6 +56,8 @@ protected:
 
 private:
     void updateTool();
+    // From the first tick again.
+    void restartSyncTicks();
     bool applySpeed(bool controllerUnits, double value);
     void onCommandSent(const controller::command::TCommand &command);
     void onSyncTick();
