@@ -13,8 +13,10 @@
 #include "visualiser/widget/textoverlay.h"
 #include "visualiser/widget/visualizerstatuslines.h"
 
+#include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -114,6 +116,7 @@ private Q_SLOTS:
     void statusLines();
     void configChangeRebuildsTheLines();
     void bufferLineRefreshes();
+    void bufferReadsRestWithoutALink();
     void executorDrivesTheProgress();
     void estimateRestartsTheElapsedTime();
     void estimateCutsArcsAsTheView();
@@ -220,6 +223,31 @@ void TestVisualizerStatusLines::bufferLineRefreshes()
     QCOMPARE(overlay().bufferText(), QStringLiteral("Buffer: 0 / 0 / 0"));
     overlay().setBufferText(QString());
     // Rebuilt even when nothing changed.
+    QTRY_COMPARE(overlay().bufferText(), QStringLiteral("Buffer: 0 / 0 / 0"));
+}
+
+// Nothing fills the buffer without a link: nothing reads it then.
+void TestVisualizerStatusLines::bufferReadsRestWithoutALink()
+{
+    QVERIFY(start({ "$32=0" }, "|FS:0,0"));
+    const auto reading = [this] {
+        const QList<QTimer *> timers
+            = m_lines->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly);
+        return std::any_of(
+            timers.cbegin(), timers.cend(), [](const QTimer *timer) { return timer->isActive(); });
+    };
+    QVERIFY(reading());
+
+    // The link goes, and no other comes.
+    board()->peer.stopListening();
+    board()->peer.dropConnection();
+    QTRY_VERIFY(!reading());
+    QCOMPARE(overlay().bufferText(), QStringLiteral("Buffer: 0 / 0 / 0"));
+
+    // A link again: read again, also when nothing changed.
+    QVERIFY(m_bench->connectBoard({ "$32=0" }));
+    QVERIFY(reading());
+    overlay().setBufferText(QString());
     QTRY_COMPARE(overlay().bufferText(), QStringLiteral("Buffer: 0 / 0 / 0"));
 }
 

@@ -3,6 +3,7 @@
 #include "controller/axes.h"
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
+#include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/executors/programexecutor.h"
 #include "controller/isendqueue.h"
@@ -111,10 +112,14 @@ void VisualizerStatusLines::onInitDone()
     connect(config(), &controller::config::Config::changed, this,
         &VisualizerStatusLines::onConfigChanged);
 
-    auto *timer = new QTimer(this);
-    timer->setInterval(bufferInterval);
-    connect(timer, &QTimer::timeout, this, &VisualizerStatusLines::updateBuffer);
-    timer->start(bufferInterval);
+    m_bufferTimer = new QTimer(this);
+    m_bufferTimer->setInterval(bufferInterval);
+    connect(m_bufferTimer, &QTimer::timeout, this, &VisualizerStatusLines::readBuffer);
+    if (controller::connection::Connection *link = connection()) {
+        connect(link, &controller::connection::Connection::opened, m_bufferTimer,
+            qOverload<>(&QTimer::start));
+    }
+    m_bufferTimer->start();
     updateBuffer();
 
     // The program active now may already have its tool path.
@@ -276,6 +281,18 @@ void VisualizerStatusLines::updateBuffer()
                                  .arg(queue->sentBytes())
                                  .arg(queue->sentCount())
                                  .arg(queue->queuedCount(nullptr)));
+}
+
+void VisualizerStatusLines::readBuffer()
+{
+    updateBuffer();
+    const controller::connection::Connection *link = connection();
+    const controller::ISendQueue *queue = sendQueue();
+    if ((!link || !link->isOpen())
+        && (!queue
+            || (queue->sentBytes() == 0 && queue->sentCount() == 0
+                && queue->queuedCount(nullptr) == 0)))
+        m_bufferTimer->stop();
 }
 
 void VisualizerStatusLines::updateAnalogInputs()

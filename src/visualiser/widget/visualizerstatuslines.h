@@ -13,6 +13,7 @@ class EstimatedTimeUpdater;
 class VisualizerProgramData;
 class ObjectsTracker;
 class TextOverlay;
+class QTimer;
 
 namespace controller::config {
 class Config;
@@ -20,10 +21,11 @@ class Config;
 
 // Keeps the overlay's status lines and job figures up to date: the
 // controller's feed, spindle or laser, pins, analog inputs and tool from the
-// status and the configuration, the send buffer every 200 ms, the job's
-// elapsed and estimated time and its progress from the active program's
-// executor and the job-time estimate. Wired once when the services arrive;
-// afterwards it runs only on those signals.
+// status and the configuration, the send buffer every 200 ms while a link is
+// open (nothing fills it without one), the job's elapsed and estimated time
+// and its progress from the active program's executor and the job-time
+// estimate. Wired once when the services arrive; afterwards it runs only on
+// those signals.
 class VisualizerStatusLines : public QObject, public MainProviderInheritable
 {
     Q_OBJECT
@@ -62,8 +64,12 @@ private:
     // after the data.
     void watchToolPath(AProgramData *data);
     void showToolPathNotice(const VisualizerProgramData *toolPath);
+    // Shows the buffer; without a link, once it is empty, the reads rest
+    // until a link opens.
+    void readBuffer();
 
     TextOverlay *m_overlay;
+    QTimer *m_bufferTimer = nullptr;
     EstimatedTimeUpdater *m_timeUpdater = nullptr;
     QPointer<ObjectsTracker> m_tracker;
     // Holds the connections to the active program's data.
