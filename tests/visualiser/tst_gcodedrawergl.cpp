@@ -6,6 +6,8 @@
 
 #include "glsurfacetest.h"
 
+#include <QPainter>
+#include <QScreen>
 #include <QtTest>
 
 #include <limits>
@@ -17,7 +19,8 @@ const QColor background(40, 40, 40);
 const QColor normal(0, 255, 0);
 const QColor drawn(255, 0, 0);
 
-// Records what each build or recolour asked to upload from the lists.
+// Records what each build or recolour asked to upload from the lists, and
+// counts the frames that drew the path.
 class ObservedDrawer : public GcodeDrawer
 {
 public:
@@ -27,8 +30,33 @@ public:
         uploads << upload;
         return upload;
     }
+    int draw(QOpenGLShaderProgram *program, double scale) override
+    {
+        ++draws;
+        return GcodeDrawer::draw(program, scale);
+    }
 
     QVector<bool> uploads;
+    int draws = 0;
+};
+
+// Paints a square of its colour over the scene, as the status texts are.
+class OverlayPatch : public ProbeDrawable
+{
+public:
+    int draw(QOpenGLShaderProgram *, double) override { return 0; }
+    void paint(QPainter *painter, const Matrix4x4 &, double) override
+    {
+        painter->fillRect(area, colour);
+    }
+    void setColour(const QColor &to)
+    {
+        colour = to;
+        requestOverlayFrame();
+    }
+
+    const QRect area { 10, 10, 30, 30 };
+    QColor colour { Qt::blue };
 };
 
 // A straight path from x = -40 to 40 in lines of 1, or of 1 / split (the
@@ -112,6 +140,8 @@ private Q_SLOTS:
     void longPathDrawnWholeInBatches();
     void thinnedListsFollowTheBudget_data();
     void thinnedListsFollowTheBudget();
+    void overlayChangeDrawsNoPath_data();
+    void overlayChangeDrawsNoPath();
 };
 
 void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace_data() { addSurfaceRows(); }
@@ -267,6 +297,59 @@ void TestGcodeDrawerGl::thinnedListsFollowTheBudget()
     QVERIFY2(expected != 20 + 2 && expected != 40 + 2, qPrintable(QString::number(expected)));
     QCOMPARE(drawn, expected);
     QCOMPARE(drawnWith(40), 2 * drawer.thinnedSegments(drawer.thinningFor(40)).size() + 2);
+}
+
+void TestGcodeDrawerGl::overlayChangeDrawsNoPath_data() { addSurfaceRows(); }
+
+// A change of what is painted over the path only: the frame shows the path as
+// the last frame drew it, and looks as a frame that drew it again.
+void TestGcodeDrawerGl::overlayChangeDrawsNoPath()
+{
+    QFETCH(bool, deprecated);
+
+    PathOnSurface scene(deprecated, -1);
+    OverlayPatch patch;
+    Renderer &renderer = scene.renderer;
+    ObservedDrawer &drawer = scene.drawer;
+    renderer.addDrawable(&patch);
+    renderer.setUpdatesEnabled(true);
+    renderer.setFps(30);
+    QVERIFY(QTest::qWaitForWindowExposed(scene.widget.get()));
+    QTRY_VERIFY(renderer.frameCount() > 0 && !renderer.isFrameScheduled());
+    QCOMPARE(renderer.vertexCount(), 2 * (PathOnSurface::lineCount - 1) + 2);
+    QWidget *widget = scene.widget.get();
+    const auto onScreen
+        = [widget] { return widget->screen()->grabWindow(widget->winId()).toImage(); };
+    const QPoint inPatch = patch.area.center();
+    const QPoint left = pixelOf(-20.5f, 0);
+
+    int frames = renderer.frameCount();
+    int draws = drawer.draws;
+    patch.setColour(Qt::red);
+    QTRY_COMPARE(renderer.frameCount(), frames + 1);
+    QTRY_VERIFY(!renderer.isFrameScheduled());
+    QCOMPARE(renderer.frameCount(), frames + 1);
+    QCOMPARE(drawer.draws, draws);
+    const QImage overlaid = onScreen();
+    QCOMPARE(overlaid.pixelColor(inPatch), QColor(Qt::red));
+    QVERIFY(colourNear(overlaid, left.x(), left.y(), normal));
+
+    // The same scene drawn again, under the same patch.
+    renderer.requestFrame();
+    QTRY_COMPARE(renderer.frameCount(), frames + 2);
+    QCOMPARE(drawer.draws, draws + 1);
+    QCOMPARE(onScreen(), overlaid);
+
+    // The path and the patch changed: the path is drawn, once its new
+    // colours are taken.
+    draws = drawer.draws;
+    scene.executeLeftHalf();
+    patch.setColour(Qt::yellow);
+    QTRY_VERIFY(drawer.draws > draws);
+    QTRY_VERIFY(!renderer.isFrameScheduled());
+    const QImage changed = onScreen();
+    QCOMPARE(changed.pixelColor(inPatch), QColor(Qt::yellow));
+    QVERIFY(colourNear(changed, left.x(), left.y(), drawn));
 }
 
 QTEST_MAIN(TestGcodeDrawerGl)

@@ -357,10 +357,13 @@ void TestTextOverlay::textsNeverOverlap()
 
 void TestTextOverlay::changesAskForAFrame()
 {
+    // Of the overlay only: the scene under it is unchanged.
     struct CountingView : SceneView
     {
-        void requestFrame() override { ++requests; }
+        void requestFrame() override { ++sceneRequests; }
+        void requestOverlayFrame() override { ++requests; }
         int vertexBudget() const override { return -1; }
+        int sceneRequests = 0;
         int requests = 0;
     } view;
     m_overlay->setView(&view);
@@ -376,6 +379,7 @@ void TestTextOverlay::changesAskForAFrame()
     m_overlay->setReservedCorner(QSize(10, 10));
     m_overlay->setNoticeText("Tool path incomplete");
     QCOMPARE(view.requests, 5);
+    QCOMPARE(view.sceneRequests, 0);
 }
 
 QTEST_MAIN(TestTextOverlay)

@@ -16,6 +16,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLExtraFunctions>
+#include <QOpenGLFramebufferObject>
 #include <QOpenGLShaderProgram>
 #include <QPainter>
 #include <QSurfaceFormat>
@@ -85,6 +86,18 @@ Bounds zeroBounds()
     return box;
 }
 
+// Copies the colours of an area of one framebuffer to the same size at a
+// corner of another; both stay bound for reading and drawing.
+void copyColours(QOpenGLExtraFunctions *gl, GLuint from, const QPoint &fromCorner, GLuint to,
+    const QPoint &toCorner, const QSize &size)
+{
+    gl->glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    gl->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    gl->glBlitFramebuffer(fromCorner.x(), fromCorner.y(), fromCorner.x() + size.width(),
+        fromCorner.y() + size.height(), toCorner.x(), toCorner.y(), toCorner.x() + size.width(),
+        toCorner.y() + size.height(), GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
 } // namespace
 
 // What the drawables see of the renderer.
@@ -95,6 +108,7 @@ public:
         : m_renderer(renderer)
     { }
     void requestFrame() override { m_renderer->requestFrame(); }
+    void requestOverlayFrame() override { m_renderer->requestOverlayFrame(); }
     int vertexBudget() const override { return m_renderer->m_frameBudget; }
 
 private:
@@ -222,9 +236,16 @@ void Renderer::setStreaming(bool on)
 void Renderer::requestFrame()
 {
     const qint64 now = m_clock.elapsed();
-    // A change right after a frame: the scene is moving.
-    if (m_lastFrameEnd >= 0 && now - m_lastFrameEnd < settleMs)
+    // A change right after a frame of the scene: the scene is moving.
+    if (m_lastSceneEnd >= 0 && now - m_lastSceneEnd < settleMs)
         m_lastBusy = now;
+    m_sceneChanged = true;
+    m_frameWanted = true;
+    scheduleFrame();
+}
+
+void Renderer::requestOverlayFrame()
+{
     m_frameWanted = true;
     scheduleFrame();
 }
@@ -301,6 +322,8 @@ void Renderer::initializeGL()
     m_softwareRasterizer = isSoftwareRasterizer(
         QByteArray(reinterpret_cast<const char *>(glGetString(GL_RENDERER))));
     m_surfaceChanged = true;
+    m_sceneChanged = true;
+    m_keptScene.reset();
     // The rasteriser's threads draw on the processors that the link's
     // replies need: they take them only when the station's threads do not.
     if (m_softwareRasterizer)
@@ -325,6 +348,7 @@ void Renderer::resizeGL(int width, int height)
     // A frame drawn for the old size is not shown on the new buffers.
     dropUnshownFrame();
     m_surfaceChanged = true;
+    m_sceneChanged = true;
     glViewport(0, 0, width, height);
     updateProjection();
     // A window being resized paints at every step: thinned, like a move.
@@ -345,18 +369,29 @@ void Renderer::paintGL()
     QElapsedTimer timer;
     timer.start();
     QGLWidget *presenting = presentingSurface();
+    QPainter painter(paintDevice());
+    painter.beginNativePainting();
+    // Only the overlays changed: they are painted over the scene as it was.
+    if (!m_sceneChanged && !m_wholeFrameDue && showKeptScene()) {
+        painter.endNativePainting();
+        paintOverlays(painter);
+        painter.end();
+        if (presenting)
+            presenting->swapBuffers();
+        finishFrame(start, double(timer.nsecsElapsed()) * 1e-6);
+        return;
+    }
+    m_sceneChanged = false;
     // While a job streams on a software rasteriser, the frame is shown once
     // drawn, and the thread takes the link's replies meanwhile. A surface
     // just made or resized shows its frame at once: its buffers are new.
     const bool showLater
         = presenting && m_fences && m_softwareRasterizer && m_streaming && !m_surfaceChanged;
-    QPainter painter(paintDevice());
-    painter.beginNativePainting();
     // Nothing measured yet counts as busy: a long path's first frame is thin
     // and measured. After a thin frame the next ones stay thin until the
     // view has been still for a moment; then the whole path follows.
     const bool whole = std::exchange(m_wholeFrameDue, false);
-    const bool stillSinceThin = !m_lastFrameThinned || start - m_lastFrameEnd >= settleMs;
+    const bool stillSinceThin = !m_lastFrameThinned || start - m_lastSceneEnd >= settleMs;
     m_movingFrame = !whole && (isBusy() || !stillSinceThin);
     m_frameBudget = m_movingFrame || (!whole && m_msPerVertex <= 0) ? busyVertexBudget() : -1;
     m_sceneView->takeThinned();
@@ -370,6 +405,12 @@ void Renderer::paintGL()
         glFinish();
     const double passMs = double(timer.nsecsElapsed()) * 1e-6;
     m_frameBudget = -1;
+    // A scene drawn whole stays the same until something asks for the scene
+    // again: frames that change only the overlays paint over its copy.
+    if (!showLater && !thinned)
+        keepScene();
+    else
+        m_keptScene.reset();
     painter.endNativePainting();
     paintOverlays(painter);
     painter.end();
@@ -392,10 +433,21 @@ void Renderer::paintGL()
     if (presenting)
         presenting->swapBuffers();
     m_surfaceChanged = false;
-    finishFrame(start, passMs, double(timer.nsecsElapsed()) * 1e-6, thinned);
+    finishScenePass(passMs, thinned);
+    finishFrame(start, double(timer.nsecsElapsed()) * 1e-6);
 }
 
-void Renderer::finishFrame(qint64 start, double passMs, double paintMs, bool thinned)
+void Renderer::finishScenePass(double passMs, bool thinned)
+{
+    m_lastSceneEnd = m_clock.elapsed();
+    m_lastFrameMs = passMs;
+    m_lastFrameThinned = thinned;
+    measureFrame(passMs, m_vertexCount);
+    if (thinned)
+        m_settleTimer.start(settleMs, this);
+}
+
+void Renderer::finishFrame(qint64 start, double paintMs)
 {
     ++m_framesThisSecond;
     ++m_frameCount;
@@ -404,12 +456,50 @@ void Renderer::finishFrame(qint64 start, double passMs, double paintMs, bool thi
     m_lastFrameStart = start;
     m_lastFrameEnd = m_clock.elapsed();
     m_lastPaintMs = paintMs;
-    m_lastFrameMs = passMs;
-    m_lastFrameThinned = thinned;
-    measureFrame(passMs, m_vertexCount);
-    if (thinned)
-        m_settleTimer.start(settleMs, this);
     scheduleFrame();
+}
+
+void Renderer::keepScene()
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    GLint target = 0;
+    GLint sampleBuffers = 0;
+    GLint area[4] = {};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+    glGetIntegerv(GL_VIEWPORT, area);
+    // A multisampled surface takes no copy back: it draws the scene in every
+    // frame, as does a GL without the copy.
+    if (!context || sampleBuffers > 0 || !QOpenGLFramebufferObject::hasOpenGLFramebufferBlit()) {
+        m_keptScene.reset();
+        return;
+    }
+    const QSize size(area[2], area[3]);
+    if (!m_keptScene || m_keptContext != context || m_keptScene->size() != size) {
+        m_keptScene.reset();
+        m_keptScene = std::make_unique<QOpenGLFramebufferObject>(size);
+        m_keptContext = context;
+    }
+    copyColours(context->extraFunctions(), GLuint(target), QPoint(area[0], area[1]),
+        m_keptScene->handle(), QPoint(0, 0), size);
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+}
+
+bool Renderer::showKeptScene()
+{
+    QOpenGLContext *context = QOpenGLContext::currentContext();
+    if (!m_keptScene || !context || context != m_keptContext)
+        return false;
+    GLint target = 0;
+    GLint area[4] = {};
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    glGetIntegerv(GL_VIEWPORT, area);
+    if (m_keptScene->size() != QSize(area[2], area[3]))
+        return false;
+    copyColours(context->extraFunctions(), m_keptScene->handle(), QPoint(0, 0), GLuint(target),
+        QPoint(area[0], area[1]), m_keptScene->size());
+    glBindFramebuffer(GL_FRAMEBUFFER, GLuint(target));
+    return true;
 }
 
 QGLWidget *Renderer::presentingSurface() const
@@ -458,9 +548,9 @@ void Renderer::presentIfDrawn()
     // frames are paced by the time from the frame's start until it is
     // shown, not only by this thread's part of it.
     const double shownAfterMs = double(m_clock.nsecsElapsed() - m_unshownSinceNs) * 1e-6;
-    finishFrame(m_unshownStart, drawnMs,
-        std::max(m_unshownPaintMs + double(timer.nsecsElapsed()) * 1e-6, shownAfterMs),
-        m_unshownThinned);
+    finishScenePass(drawnMs, m_unshownThinned);
+    finishFrame(m_unshownStart,
+        std::max(m_unshownPaintMs + double(timer.nsecsElapsed()) * 1e-6, shownAfterMs));
 }
 
 void Renderer::dropUnshownFrame()
@@ -574,6 +664,7 @@ void Renderer::timerEvent(QTimerEvent *event)
 
 void Renderer::cameraChanged()
 {
+    m_sceneChanged = true;
     m_lastBusy = m_clock.elapsed();
     m_frameWanted = true;
     scheduleFrame();
@@ -723,6 +814,7 @@ void Renderer::stepAnimation()
     setAngles(m_startPitch + (m_targetPitch - m_startPitch) * e,
         m_startYaw + (m_targetYaw - m_startYaw) * e);
     updateView();
+    m_sceneChanged = true;
     m_lastBusy = m_clock.elapsed();
 }
 

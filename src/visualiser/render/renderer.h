@@ -15,6 +15,7 @@
 #include <memory>
 
 class ADrawable;
+class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
 class QPainter;
 class QGLWidget;
@@ -34,7 +35,9 @@ class SceneView;
 // is timed; when drawing everything costs more than a busy frame may, frames
 // that follow one another (the camera moving, a job streaming) draw the long
 // paths thinned, and the whole scene follows once it has been still for a
-// moment and no job streams.
+// moment and no job streams. A frame that drew the scene whole keeps a copy
+// of its image: a frame in which only the overlays change (a status text)
+// paints them over that copy instead of drawing the scene again.
 //
 // The GL widget (GLWidget) leaves the swap to it. While a job streams on a
 // software rasteriser, whose threads share the processors with the link, a
@@ -84,9 +87,13 @@ public:
     // Asks for a frame: it comes at most fps times a second, and only while
     // updates are enabled.
     void requestFrame();
+    // Asks for a frame in which only what the drawables paint over the scene
+    // changed: it shows the kept image of the scene when there is one, else
+    // it draws the scene as requestFrame's does.
+    void requestOverlayFrame();
     // What the drawables ask frames of.
     SceneView *sceneView() const;
-    // Frames painted so far.
+    // Frames painted so far, those over the kept scene included.
     int frameCount() const { return m_frameCount; }
     // A frame is on its way: timed, asked of the widget, or the whole scene
     // after thinned frames.
@@ -157,8 +164,16 @@ private:
     void scheduleFrame();
     void onFrameTimer();
     void measureFrame(double ms, int vertices);
-    // What a frame leaves once it is on screen.
-    void finishFrame(qint64 start, double passMs, double paintMs, bool thinned);
+    // What a frame leaves once it is on screen; a frame that drew the scene
+    // leaves what its OpenGL pass measured first.
+    void finishScenePass(double passMs, bool thinned);
+    void finishFrame(qint64 start, double paintMs);
+    // Copies the scene just drawn out of the surface's framebuffer, or
+    // forgets the copy where that framebuffer cannot be copied.
+    void keepScene();
+    // Puts the kept scene into the surface's framebuffer; false when none is
+    // kept for this surface and size.
+    bool showKeptScene();
     // The surface that leaves the swap to the renderer; null when it swaps
     // as the painter ends.
     QGLWidget *presentingSurface() const;
@@ -190,6 +205,8 @@ private:
     qint64 m_animationStart = 0;
     qint64 m_lastFrameStart = -1;
     qint64 m_lastFrameEnd = -1;
+    // The end of the last frame that drew the scene.
+    qint64 m_lastSceneEnd = -1;
     qint64 m_lastBusy = -1;
     qint64 m_waitingForBurstSince = -1;
     double m_lastFrameMs = 0;
@@ -205,6 +222,8 @@ private:
     // The next frame draws everything: the scene is still after thinned ones.
     bool m_wholeFrameDue = false;
     bool m_frameWanted = false;
+    // Something the OpenGL pass draws changed since its last frame.
+    bool m_sceneChanged = true;
     // When the widget was asked to repaint, -1 once it did.
     qint64 m_repaintAskedAt = -1;
     bool m_streaming = false;
@@ -233,6 +252,10 @@ private:
     qint64 m_unshownSinceNs = 0;
     bool m_unshownThinned = false;
     QTimer m_fpsTimer;
+    // The image of the last OpenGL pass when it drew the scene whole, and the
+    // context it belongs to.
+    std::unique_ptr<QOpenGLFramebufferObject> m_keptScene;
+    const QOpenGLContext *m_keptContext = nullptr;
     std::unique_ptr<View> m_sceneView;
     QList<ADrawable *> m_drawables;
     std::unique_ptr<QOpenGLShaderProgram> m_program;

@@ -25,3 +25,9 @@ void ADrawable::requestFrame() const
     if (m_view)
         m_view->requestFrame();
 }
+
+void ADrawable::requestOverlayFrame() const
+{
+    if (m_view)
+        m_view->requestOverlayFrame();
+}

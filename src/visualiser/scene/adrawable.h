@@ -43,6 +43,8 @@ public:
     // Asks the view for a frame; nothing before the node was first drawn,
     // whose frame shows it as it is.
     void requestFrame() const;
+    // The same for a change of what the node paints over the scene only.
+    void requestOverlayFrame() const;
 
 private:
     QPointer<SceneView> m_view;

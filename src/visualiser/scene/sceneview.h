@@ -15,6 +15,10 @@ public:
     // What changed shows at the next frame, which comes at most at the
     // view's frame rate.
     virtual void requestFrame() = 0;
+    // Only what is painted over the scene changed: the frame may show the
+    // view's last image of the scene under it instead of drawing it again.
+    // A whole frame where the view keeps no image.
+    virtual void requestOverlayFrame() { requestFrame(); }
     // The vertices a drawable may draw in this frame; negative for all of
     // them. Only a view that is busy (the camera moving, the scene changing
     // frame after frame) and cannot draw everything in time sets a bound.

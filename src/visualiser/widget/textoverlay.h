@@ -17,7 +17,8 @@ class Renderer;
 // program shown at the bottom left, job time and progress, send buffer,
 // vertices, frame rate and task-list pass at the bottom right. It only
 // draws what it is given and what the renderer measured; a setter that
-// changes what it shows asks for a frame.
+// changes what it shows asks for a frame of the overlay, over the scene as
+// it was.
 //
 // The blocks are laid out against each other, never over each other: the
 // two bottom blocks side by side where they fit, else the right one above
@@ -102,7 +103,7 @@ private:
         if (member == value)
             return;
         member = value;
-        requestFrame();
+        requestOverlayFrame();
     }
     Layout layout(const QFontMetrics &fm) const;
 
