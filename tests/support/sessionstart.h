@@ -53,12 +53,15 @@ public:
             followBoard(peer);
     }
 
-    // True once the controller has opened a session since this was made;
-    // otherwise logs why not.
+    // True once the controller has opened a session since this was made or,
+    // on a later call, since the one the call before saw; otherwise logs why
+    // not. A link opened anew after a reset waits for its own session.
     bool wait(int ms = boundMs)
     {
-        if (!m_sessions.isEmpty() || m_sessions.wait(ms))
+        if (m_sessions.size() > m_sessionsSeen || m_sessions.wait(ms)) {
+            m_sessionsSeen = m_sessions.size();
             return true;
+        }
         qWarning().noquote() << "No session after" << m_clock.elapsed() << "ms: waiting for"
                              << waitingFor() << "\n  " << m_steps.join(QStringLiteral("\n  "));
         return false;
@@ -130,6 +133,7 @@ private:
 
     controller::Controller *m_controller;
     QSignalSpy m_sessions;
+    int m_sessionsSeen = 0;
     QObject m_context;
     QElapsedTimer m_clock;
     Step m_reached = None;
