@@ -128,6 +128,8 @@ public:
     bool m_readingConfig = false;
     QList<FetchRequest> m_pendingFetches;
     ReadTimings m_readTimings;
+    // "$G" reads of whenModesKnown not yet answered.
+    int m_modeReadsPending = 0;
     // Set by a reset and cleared by the next command on the wire: a banner
     // meanwhile repeats the reset just handled, with nothing to tear down.
     bool m_freshReset = false;
@@ -190,6 +192,9 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
         m_backgroundTasks.events(), &AttrEvents::changed, q, &Controller::backgroundTasksChanged);
     QObject::connect(parserState.object(), &CncParserState::coordSystemChanged, q,
         [this] { coordinateSystem->select(parserState->coordSystem(), true); });
+    // Every line, in the order the controller reads them.
+    QObject::connect(m_queue->events(), &QueueEvents::commandQueued, parserState.object(),
+        &CncParserState::takeQueued);
     QObject::connect(config.object(), &config::Config::changed, q,
         [this](const config::Config::SPtr &difference) { onConfigChanged(difference); });
     QObject::connect(
@@ -596,10 +601,53 @@ TCommand Controller::readParserState()
 {
     const TCommand command = Command::create(QStringLiteral("$G"), m_impl->m_contextB);
     CncParserState *parser = m_impl->parserState.object();
+    const quint64 changesBefore = parser->changesQueued();
     connect(command.data(), &Command::receivedResponse, parser,
-        [parser](const TCommand &answered) { parser->parse(answered->responseText()); });
+        [parser, changesBefore](
+            const TCommand &answered) { parser->takeReply(answered, changesBefore); });
     m_impl->m_queue->push(command);
     return command;
+}
+
+void Controller::whenModesKnown(QObject *receiver, const std::function<void(bool known)> &then)
+{
+    const CncParserState *parser = m_impl->parserState.object();
+    if (m_impl->m_modeReadsPending == 0 && parser->isModalKnown()) {
+        then(true);
+        return;
+    }
+    // Behind any read still pending, so that what the callers send keeps
+    // the order of their calls.
+    ++m_impl->m_modeReadsPending;
+    const TCommand read = readParserState();
+    const QPointer<QObject> alive = receiver;
+    const auto finish = [this, alive, then](bool known) {
+        --m_impl->m_modeReadsPending;
+        if (!known)
+            qWarning() << "[ctrl]"
+                       << "The controller's units and distance mode are not known: lines "
+                          "of millimetre values are not sent";
+        if (alive)
+            then(known);
+    };
+    Command *raw = read.data();
+    connect(raw, &Command::receivedResponse, this,
+        [parser, finish](const TCommand &) { finish(parser->isModalKnown()); });
+    connect(raw, &Command::done, this, [raw, finish] {
+        if (!raw->isOk() && !raw->isError())
+            finish(false);
+    });
+}
+
+void Controller::sendInMillimetres(
+    const QStringList &lines, const command::CommandContext::Ptr &context)
+{
+    if (lines.isEmpty())
+        return;
+    whenModesKnown(this, [this, lines, context](bool known) {
+        if (known)
+            sendLines(m_impl->parserState->inMillimetres(lines), context);
+    });
 }
 
 TCommand Controller::readGrblParams()

@@ -60,6 +60,17 @@ public:
 
     // "$G"; the parser state takes the reply.
     command::TCommand readParserState();
+    // Calls then once the parser state holds the controller's units and
+    // distance mode for a line queued now: at once when it does, else after
+    // a "$G" read, with false (and a warning) when the read failed or left
+    // them unknown.
+    // Calls made while a read is pending wait behind it, so their lines keep
+    // the order of the calls. Nothing is called once receiver is gone.
+    void whenModesKnown(QObject *receiver, const std::function<void(bool known)> &then);
+    // Lines composed from millimetre values, in whatever units and distance
+    // mode the controller is in (CncParserState::inMillimetres), once they
+    // are known; nothing is sent when they cannot be.
+    void sendInMillimetres(const QStringList &lines, const command::CommandContext::Ptr &context);
     // "$#"; the tool table takes the reply.
     command::TCommand readGrblParams();
 

@@ -12,6 +12,8 @@ class QueueEvents : public QObject
 {
     Q_OBJECT
 Q_SIGNALS:
+    // Every command the queue takes, in order, before it is sent.
+    void commandQueued(const controller::command::TCommand &cmd);
     void commandSent(const controller::command::TCommand &cmd);
     // Each sent command again, in order, on a later turn of the event loop,
     // once the sending call is over and its line has been handed to the

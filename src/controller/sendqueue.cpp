@@ -72,6 +72,7 @@ bool SendQueue::enqueue(const TCommand &command)
 {
     if (!isAllowedInMode(command))
         return false;
+    Q_EMIT events()->commandQueued(command);
     if (m_waiting.empty() && canSend(command))
         return send(command);
     if (wireSize(command) > m_limit) {

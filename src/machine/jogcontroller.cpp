@@ -192,12 +192,6 @@ void JogController::jogAround(
     qDebug() << "[jog]"
              << "jogAround: feedRate is" << feedRate << "safePos is" << boolText(safePosition)
              << "lowerBounds is" << lowerBounds << "upperBounds is" << upperBounds;
-    // The jog lines state their own units; the safe position's plain lines
-    // would leave G21 behind.
-    if (safePosition && controller()) {
-        sendLines(controller()->parserState->inMillimetres(m_safePositionCommands), ownContext());
-    }
-
     const auto line = [feedRate](float x, float y) {
         return QStringLiteral("G21G90X%1Y%2F%3")
             .arg(formatSignificant(x), formatSignificant(y), QString::number(feedRate));
@@ -206,8 +200,22 @@ void JogController::jogAround(
     const float lowY = lowerBounds[1];
     const float highX = upperBounds[0];
     const float highY = upperBounds[1];
-    sendJogLines({ line(lowX, lowY), line(lowX, highY), line(highX, highY), line(highX, lowY),
-        line(lowX, lowY) });
+    const QStringList around { line(lowX, lowY), line(lowX, highY), line(highX, highY),
+        line(highX, lowY), line(lowX, lowY) };
+    controller::Controller *cnc = controller();
+    if (!safePosition || !cnc) {
+        sendJogLines(around);
+        return;
+    }
+    // The jog lines state their own units; the safe position's lines are
+    // put into the controller's, which may have to be read first, and the
+    // borders wait for them.
+    cnc->whenModesKnown(this, [this, cnc, around](bool known) {
+        if (!known)
+            return;
+        sendLines(cnc->parserState->inMillimetres(m_safePositionCommands), ownContext());
+        sendJogLines(around);
+    });
 }
 
 void JogController::calibrationJog(bool forward, int feedRate, AxisId axis, double distance)

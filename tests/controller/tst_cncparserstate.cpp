@@ -46,6 +46,8 @@ private Q_SLOTS:
     void modalStateIsRead_data();
     void modalStateIsRead();
     void resetGoesBackToDefaults();
+    void linesInMillimetres_data();
+    void linesInMillimetres();
 };
 
 void TestCncParserState::sampleReplySetsItsFields()
@@ -145,6 +147,59 @@ void TestCncParserState::resetGoesBackToDefaults()
     QCOMPARE(state.coordSystem(), QString());
     QCOMPARE(state.radiusCorrection(), RadiusCorrectionMode::G40);
     QCOMPARE(spies.counts(), (QList<int> { 1, 1, 1, 1, 1 }));
+}
+
+void TestCncParserState::linesInMillimetres_data()
+{
+    QTest::addColumn<QString>("modes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList offset { "G10 L2 P1 X1Y2Z3" };
+    QTest::newRow("millimetres: stated in front")
+        << "G21 G90" << offset << QStringList { "G21", "G10 L2 P1 X1Y2Z3" };
+    QTest::newRow("inches: put back after")
+        << "G20 G90" << offset << QStringList { "G21", "G10 L2 P1 X1Y2Z3", "G20" };
+    QTest::newRow("a move in relative mode")
+        << "G21 G91" << QStringList { "G0Z5" } << QStringList { "G21G90", "G0Z5", "G91" };
+    QTest::newRow("a move in inches and relative mode")
+        << "G20 G91" << QStringList { "G0Z5" } << QStringList { "G21G90", "G0Z5", "G20G91" };
+    QTest::newRow("a probe move reads the distance mode")
+        << "G21 G91" << QStringList { "G38.2Z-10F100" }
+        << QStringList { "G21G90", "G38.2Z-10F100", "G91" };
+    QTest::newRow("a setting reads no distance mode")
+        << "G20 G91" << QStringList { "G10 L20 P1 X12" }
+        << QStringList { "G21", "G10 L20 P1 X12", "G20" };
+    QTest::newRow("nor does a move to a machine position")
+        << "G21 G91" << QStringList { "G53G0Z-5" } << QStringList { "G21", "G53G0Z-5" };
+    QTest::newRow("stated before the first axis word")
+        << "G20 G90" << QStringList { "G21G90", "G53G0Z0" }
+        << QStringList { "G21G90", "G53G0Z0", "G20" };
+    // The start-line set-up ends with the modes of the program's line.
+    QTest::newRow("the lines' own closing modes stay")
+        << "G20 G91" << QStringList { "G0X1", "G21 G90 G1 F500" }
+        << QStringList { "G21G90", "G0X1", "G21 G90 G1 F500" };
+    // A homing runs the controller's start-up lines, which may set inches or
+    // relative distances: both go back to what they were before it.
+    QTest::newRow("stated again after a homing")
+        << "G20 G90" << QStringList { "T3", "$H", "G55", "G10 L2 P2 X1" }
+        << QStringList { "T3", "$H", "G21", "G55", "G10 L2 P2 X1", "G20G90" };
+    QTest::newRow("a comment states nothing") << "G20 G90" << QStringList { "G0 X1 (G21 G90)" }
+                                              << QStringList { "G21G90", "G0 X1 (G21 G90)", "G20" };
+    QTest::newRow("a jog line's units are its own")
+        << "G20 G91" << QStringList { "$J=G21G91X1F100" } << QStringList { "$J=G21G91X1F100" };
+}
+
+// Lines composed from millimetre values state G21, and G90 for positions,
+// and leave the controller's own units and distance mode behind them.
+void TestCncParserState::linesInMillimetres()
+{
+    QFETCH(QString, modes);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, expected);
+    CncParserState state;
+    state.parse(QStringLiteral("[GC:G0 G54 G17 %1 G94 M5 M9 T0 F0 S0]").arg(modes));
+    QVERIFY(state.isModalKnown());
+    QCOMPARE(state.inMillimetres(lines), expected);
 }
 
 QTEST_GUILESS_MAIN(TestCncParserState)

@@ -4,6 +4,7 @@
 #include "controller/coordinatesystem.h"
 #include "controller/mainresponsehandler.h"
 #include "support/controllerlink.h"
+#include "support/markedlines.h"
 #include "support/messagelog.h"
 
 #include <QElapsedTimer>
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void validStatusOnlyAfterAReport();
     void replyRouting();
     void parserStateQuery();
+    void millimetreLinesKnowTheModes_data();
+    void millimetreLinesKnowTheModes();
     void sameBackgroundTaskListChangesNothing();
 };
 
@@ -202,6 +205,81 @@ void TestController::parserStateQuery()
     // Taken from the controller, so not sent back to it.
     QTest::qWait(30);
     QCOMPARE(link.writtenLines(), QList<QByteArray> { "$G" });
+}
+
+using Lines = QList<QByteArray>;
+
+void TestController::millimetreLinesKnowTheModes_data()
+{
+    QTest::addColumn<bool>("readFirst");
+    QTest::addColumn<QByteArray>("reported");
+    QTest::addColumn<Lines>("before");
+    QTest::addColumn<Lines>("expected");
+    const Lines composed { "G10 L2 P1 X1", "G0 Z5" };
+    QTest::newRow("nothing read since the reset: read first")
+        << false << QByteArray("G20 G90") << Lines()
+        << Lines { "$G", "G21G90", "G10 L2 P1 X1", "G0 Z5", "G20" };
+    QTest::newRow("read: millimetres, absolute")
+        << true << QByteArray("G21 G90") << Lines() << Lines { "G21G90" } + composed;
+    QTest::newRow("read: inches, relative") << true << QByteArray("G20 G91") << Lines()
+                                            << Lines { "G21G90" } + composed + Lines { "G20G91" };
+    // The last read said millimetres; the controller has read a G20 since.
+    QTest::newRow("inches queued after the read")
+        << true << QByteArray("G21 G90") << Lines { "G1 G20 X1" }
+        << Lines { "G21G90" } + composed + Lines { "G20" };
+    QTest::newRow("a program end sets absolute")
+        << true << QByteArray("G21 G90") << Lines { "G91", "M30" } << Lines { "G21G90" } + composed;
+    // A refused line changed nothing, yet what is held is no longer sure.
+    QTest::newRow("a refused line: read again")
+        << true << QByteArray("G21 G90") << Lines { "G20 G0 X1" }
+        << Lines { "$G", "G21G90" } + composed;
+    QTest::newRow("a homing runs the start-up lines: read again")
+        << true << QByteArray("G20 G90") << Lines { "$H" }
+        << Lines { "$G", "G21G90" } + composed + Lines { "G20" };
+    // The reply tells of the modes before the G91 queued after its query.
+    QTest::newRow("a reply older than a line queued after its query")
+        << true << QByteArray("G21 G90") << Lines { "$G", "G91" }
+        << Lines { "G21G90" } + composed + Lines { "G91" };
+}
+
+// Lines composed from millimetre values go out in the units and distance mode
+// the controller is in once it has read what was queued before them: known
+// from the last "$G" reply and every line since, read again where a line
+// leaves them unsure.
+void TestController::millimetreLinesKnowTheModes()
+{
+    QFETCH(bool, readFirst);
+    QFETCH(QByteArray, reported);
+    QFETCH(Lines, before);
+    QFETCH(Lines, expected);
+    ControllerLink link;
+    QVERIFY(link.open());
+    QVERIFY(!link.controller.parserState->isModalKnown());
+    link.peer.setResponder([&link, reported](const Line &line) {
+        if (line.text == "$G")
+            link.peer.reply(line, "[GC:G0 G54 G17 " + reported + " G94 M5 M9 T0 F0 S0]");
+        link.peer.reply(line, line.text.startsWith("G20 G0") ? "error:33" : "ok");
+    });
+    if (readFirst) {
+        const command::TCommand read = link.controller.readParserState();
+        QTRY_VERIFY(read->isOk());
+    }
+    // Queued in one go, as a program or the console would; the board
+    // refuses "G20 G0".
+    command::TCommand last;
+    for (const QByteArray &line : qAsConst(before)) {
+        last = line == "$G" ? link.controller.readParserState()
+                            : link.controller.send(QString::fromLatin1(line));
+    }
+    if (last)
+        QTRY_VERIFY(last->isOk() || last->isError());
+    link.peer.clearReceived();
+
+    link.controller.sendInMillimetres({ "G10 L2 P1 X1", "G0 Z5" }, command::CommandContext::Ptr());
+    QTRY_COMPARE(link.writtenLines(), expected);
+    QCOMPARE(support::linesUntilMarker(
+                 link.peer, [&link](const QString &text) { link.controller.send(text); }),
+        expected);
 }
 
 void TestController::sameBackgroundTaskListChangesNothing()

@@ -63,6 +63,12 @@ struct JogLink
     {
         if (!link.open())
             return false;
+        // As the station does at each session start: lines of millimetre
+        // values need the controller's units.
+        const controller::command::TCommand read = link.controller.readParserState();
+        if (!QTest::qWaitFor([&read] { return read->isOk(); }, 5000))
+            return false;
+        link.peer.clearReceived();
         jog = new JogController(&link.controller, &executor);
         QObject::connect(link.queue()->events(), &controller::QueueEvents::commandSent,
             [this](const controller::command::TCommand &command) {

@@ -263,11 +263,14 @@ private Q_SLOTS:
     void moveToSendsOneLineWhenReady()
     {
         QCOMPARE(sent([] { mainFunctions()->moveTo(QString()); }), Lines());
-        // Its values are millimetres: the units are stated unless the line does.
+        // Its values are millimetres and positions: the units and the distance
+        // mode are stated unless the line does.
         QCOMPARE(sent([] { mainFunctions()->moveTo(QStringLiteral("g0x5")); }),
-            (Lines { "G21", "G0X5" }));
-        QCOMPARE(
-            sent([] { mainFunctions()->moveTo(QStringLiteral("g21g0x5")); }), Lines { "G21G0X5" });
+            (Lines { "G21G90", "G0X5" }));
+        QCOMPARE(sent([] { mainFunctions()->moveTo(QStringLiteral("g21g0x5")); }),
+            (Lines { "G90", "G21G0X5" }));
+        QCOMPARE(sent([] { mainFunctions()->moveTo(QStringLiteral("g21g90g0x5")); }),
+            Lines { "G21G90G0X5" });
         report("Run", "0.000,0.000,0.000");
         QCOMPARE(sent([] { mainFunctions()->moveTo(QStringLiteral("G0X6")); }), Lines());
     }

@@ -110,7 +110,8 @@ void ControlFunctions::sendLines(const QStringList &lines)
 
 void ControlFunctions::sendInMillimetres(const QStringList &lines)
 {
-    sendLines(controller()->parserState->inMillimetres(lines));
+    controller::Controller *cnc = controller();
+    cnc->sendInMillimetres(lines, cnc->ownContext());
 }
 
 void ControlFunctions::sendHoming(const QString &command)

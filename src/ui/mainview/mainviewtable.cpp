@@ -1,6 +1,5 @@
 #include "mainview.h"
 
-#include "controller/cncparserstate.h"
 #include "controller/command/command.h"
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
@@ -439,8 +438,8 @@ void MainView::moveToCurrentLine()
         m_ui->tblProgram->currentIndex().row(), *setup);
     controller::Controller *cnc = controller();
     // In millimetres, whatever units the program left in force.
-    if (!commands.isEmpty() && cnc)
-        cnc->sendLines(cnc->parserState->inMillimetres(commands), cnc->ownContext());
+    if (cnc)
+        cnc->sendInMillimetres(commands, cnc->ownContext());
 }
 
 void MainView::jumpToLine()

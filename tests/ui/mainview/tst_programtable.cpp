@@ -381,6 +381,9 @@ private Q_SLOTS:
 
     void moveToCurrentLineAsksOnceAfterAResetOrLeaving()
     {
+        // The controller's units read: a run aborted before may have left
+        // them unsure, and the move would read them first.
+        QVERIFY(m_board->readParserState("G21"));
         loadProgram(3);
         table()->setCurrentIndex(model()->index(1, 1));
         QString question;
