@@ -367,7 +367,7 @@ private Q_SLOTS:
         nodes()->activateNode(loadedNode(QStringLiteral("Beam")));
         // $31 holds 0 already.
         QCOMPARE(m_board->linesUntilMarker(),
-            (QList<QByteArray> { "$30=1000", "$32=1", "G92X115.000Y46.000Z20.000" }));
+            (QList<QByteArray> { "$30=1000", "$32=1", "G21", "G92X115.000Y46.000Z20.000" }));
         QCOMPARE(Managers::config()->text(30), QStringLiteral("1000"));
         QCOMPARE(changes.count(), 1);
         QCOMPARE(nodes()->activeNode()->name(), QStringLiteral("Beam"));
@@ -393,7 +393,7 @@ private Q_SLOTS:
         QTest::addColumn<QList<QByteArray>>("sent");
         QTest::newRow("no offset") << "0,0,0,0,0,0" << QList<QByteArray>();
         QTest::newRow("offset") << "10,0,5,0,0,0"
-                                << QList<QByteArray> { "G92X110.000Y50.000Z25.000" };
+                                << QList<QByteArray> { "G21", "G92X110.000Y50.000Z25.000" };
     }
     void firstNodeShiftsOnlyByItsOffset()
     {

@@ -134,13 +134,14 @@ void clickRow(QListWidget *list, int row)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
 
-// Slots 1 to 8 as the holders page writes them: the given ones, the others
-// cleared; then the read-back.
+// Slots 1 to 8 as the holders page writes them, each in millimetres: the
+// given ones, the others cleared; then the read-back.
 Lines slotWrites(const QMap<int, QByteArray> &written)
 {
     Lines lines;
     for (int slot = 1; slot <= 8; ++slot) {
-        lines << "G10L1P" + QByteArray::number(slot)
+        lines << "G21"
+              << "G10L1P" + QByteArray::number(slot)
                 + written.value(slot, QByteArrayLiteral("Z0R0T0"));
     }
     return lines << "$#";
@@ -390,8 +391,9 @@ void TestFrmAtc::applyWritesEverySlotAndStoresTheHolders()
 
     click(dialog, "pushButtonApplyTools");
     QCOMPARE(sentLines(),
-        (Lines { "G10L1P1Z12.5R3T7", "G10L1P2Z0R0T0", "G10L1P3Z40R1.5T2", "G10L1P4Z0R0T0",
-            "G10L1P5Z0R0T0", "G10L1P6Z0R0T0", "G10L1P7Z0R0T0", "G10L1P8Z0R0T0", "$#" }));
+        (Lines { "G21", "G10L1P1Z12.5R3T7", "G21", "G10L1P2Z0R0T0", "G21", "G10L1P3Z40R1.5T2",
+            "G21", "G10L1P4Z0R0T0", "G21", "G10L1P5Z0R0T0", "G21", "G10L1P6Z0R0T0", "G21",
+            "G10L1P7Z0R0T0", "G21", "G10L1P8Z0R0T0", "$#" }));
     const QMap<int, QPair<double, int>> stored { { 1, { 12.5, 7 } }, { 2, { 0.0, 0 } },
         { 3, { 40.0, 2 } } };
     QCOMPARE(storedHolders(), stored);
@@ -450,8 +452,9 @@ void TestFrmAtc::basketSizeRemovesAndAddsHolders()
     QCOMPARE(storedHolders().size(), 5);
     click(dialog, "pushButtonApplyTools");
     QCOMPARE(sentLines(),
-        (Lines { "G10L1P1Z1R0T0", "G10L1P2Z2R3T7", "G10L1P3Z3R0T0", "G10L1P4Z0R0T0",
-            "G10L1P5Z0R0T0", "G10L1P6Z0R0T0", "G10L1P7Z0R0T0", "G10L1P8Z0R0T0", "$#" }));
+        (Lines { "G21", "G10L1P1Z1R0T0", "G21", "G10L1P2Z2R3T7", "G21", "G10L1P3Z3R0T0", "G21",
+            "G10L1P4Z0R0T0", "G21", "G10L1P5Z0R0T0", "G21", "G10L1P6Z0R0T0", "G21", "G10L1P7Z0R0T0",
+            "G21", "G10L1P8Z0R0T0", "$#" }));
     QCOMPARE(storedHolders().keys(), (QList<int> { 1, 2, 3 }));
     QCOMPARE(scalar(QStringLiteral("SELECT basket_size FROM tc_params")), QVariant(3));
 
@@ -652,12 +655,12 @@ void TestFrmAtc::toolChangeTypeRewritesTheSlots()
 
     type->setCurrentIndex(type->findData(2));
     QVERIFY(page->apply());
-    QCOMPARE(sentLines(), (Lines { "G10L1P1Z0R0T0", "G10L1P2Z0R0T0" }));
+    QCOMPARE(sentLines(), (Lines { "G21", "G10L1P1Z0R0T0", "G21", "G10L1P2Z0R0T0" }));
     QVERIFY(!choosable(holdersRow));
 
     type->setCurrentIndex(type->findData(1));
     QVERIFY(page->apply());
-    QCOMPARE(sentLines(), (Lines { "G10L1P1Z12.5R3T7", "G10L1P2Z0R0T0" }));
+    QCOMPARE(sentLines(), (Lines { "G21", "G10L1P1Z12.5R3T7", "G21", "G10L1P2Z0R0T0" }));
     QVERIFY(choosable(holdersRow));
     QCOMPARE(unexpected.texts, QStringList());
 }

@@ -351,7 +351,7 @@ void TestToolDatabasePage::applyOfAnEmptyTableFinishes()
     QCOMPARE(updated.count(), 1);
     // The holder lost its tool: the controller learns the radius 0, the
     // holder's number standing for the tool.
-    QCOMPARE(m_board->linesUntilMarker(), Lines { "G10L1P1Z10R0T1" });
+    QCOMPARE(m_board->linesUntilMarker(), (Lines { "G21", "G10L1P1Z10R0T1" }));
 }
 
 void TestToolDatabasePage::applyWritesOnlyChangedHolders_data()
@@ -368,14 +368,15 @@ void TestToolDatabasePage::applyWritesOnlyChangedHolders_data()
     QTest::addColumn<Lines>("sent");
     const QList<int> oneToFive { 1, 2, 3, 4, 5 };
     QTest::newRow("holders 1 to 5, the third changed")
-        << oneToFive << 3 << 25.5 << QByteArray("1.000") << 0 << Lines { "G10L1P3Z25.5R1.5T7" };
+        << oneToFive << 3 << 25.5 << QByteArray("1.000") << 0
+        << Lines { "G21", "G10L1P3Z25.5R1.5T7" };
     QTest::newRow("the controller already has the change")
         << oneToFive << 3 << 25.5 << QByteArray("1.500") << 0 << Lines();
     QTest::newRow("a length one step longer")
         << oneToFive << 3 << std::nextafter(25.5, 26.0) << QByteArray("1.500") << 0
-        << Lines { "G10L1P3Z25.5R1.5T7" };
+        << Lines { "G21", "G10L1P3Z25.5R1.5T7" };
     QTest::newRow("holders 1, 2 and 4, the last changed") << QList<int> { 1, 2,
-        4 } << 4 << 25.5 << QByteArray("1.000") << 3 << Lines { "G10L1P4Z25.5R1.5T7" };
+        4 } << 4 << 25.5 << QByteArray("1.000") << 3 << Lines { "G21", "G10L1P4Z25.5R1.5T7" };
     QTest::newRow("beyond the tool count")
         << QList<int> { 1, 2, 3, 4, 5, 6 } << 6 << 25.5 << QByteArray("1.000") << 0 << Lines();
 }
@@ -521,7 +522,7 @@ void TestToolDatabasePage::retryStoresEveryRowOnce()
     QVERIFY(!page.isDirty());
     QCOMPARE(storedNumbers(), (QList<int> { 7, 8, 9 }));
     QCOMPARE(page.model()->rowCount(), 3);
-    QCOMPARE(m_board->linesUntilMarker(), Lines { "G10L1P1Z25.5R2.5T7" });
+    QCOMPARE(m_board->linesUntilMarker(), (Lines { "G21", "G10L1P1Z25.5R2.5T7" }));
 }
 
 void TestToolDatabasePage::editorRangesFollowTheChanger()

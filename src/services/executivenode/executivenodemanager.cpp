@@ -289,7 +289,7 @@ void ExecutiveNodeManager::correctControllerToolMode(const ExecutiveNode *node)
 void ExecutiveNodeManager::applyOffsetChange(
     const ExecutiveNode *previous, const ExecutiveNode *node)
 {
-    const controller::Controller *cnc = applicationController();
+    controller::Controller *cnc = applicationController();
     if (!cnc)
         return;
     const ZeroOffset d = node->zeroOffset() - (previous ? previous->zeroOffset() : ZeroOffset());
@@ -304,11 +304,13 @@ void ExecutiveNodeManager::applyOffsetChange(
                    << "is not applied";
         return;
     }
+    // The position is reported in millimetres, whatever units a program left.
     const Vector6D &w = cnc->workPosition.object()->position();
-    sendCommand(QStringLiteral("G92X%1Y%2Z%3")
-                    .arg(double(w[0]) + d.x(), 0, 'f', 3)
-                    .arg(double(w[1]) + d.y(), 0, 'f', 3)
-                    .arg(double(w[2]) + d.z(), 0, 'f', 3));
+    cnc->sendInMillimetres({ QStringLiteral("G92X%1Y%2Z%3")
+                                   .arg(double(w[0]) + d.x(), 0, 'f', 3)
+                                   .arg(double(w[1]) + d.y(), 0, 'f', 3)
+                                   .arg(double(w[2]) + d.z(), 0, 'f', 3) },
+        cnc->ownContext());
 }
 
 void ExecutiveNodeManager::sendCommand(const QString &text)

@@ -538,8 +538,9 @@ bool frmMain::setCncTool(int number, double z, double r, int t)
                              .arg(number)
                              .arg(formatSignificant(z), formatSignificant(r))
                              .arg(t);
+    // Length and radius are millimetres, whatever units a program left.
     if (controller::Controller *cnc = applicationController())
-        cnc->send(line, controller::command::CommandContext::Ptr());
+        cnc->sendInMillimetres({ line }, controller::command::CommandContext::Ptr());
     qInfo().noquote() << "setCncTool:" << line;
     return true;
 }

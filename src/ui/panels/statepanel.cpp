@@ -240,9 +240,12 @@ void StatePanel::editWorkPosition(controller::AxisId axis)
         IControlFunctions *control = controlFunctions();
         if (!control || !control->isMachineReady())
             return;
-        controller()->send(QStringLiteral("G10 L20 P%1 %2%3")
-                               .arg(int(coordinateSystem()->current()))
-                               .arg(name, formatSignificant(value)));
+        // The value is millimetres, whatever units a program left.
+        controller::Controller *cnc = controller();
+        cnc->sendInMillimetres({ QStringLiteral("G10 L20 P%1 %2%3")
+                                       .arg(int(coordinateSystem()->current()))
+                                       .arg(name, formatSignificant(value)) },
+            cnc->ownContext());
     });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);

@@ -430,8 +430,9 @@ private Q_SLOTS:
 
         QVERIFY(window()->setCncTool(3, 12.5, 3, 0));
         QVERIFY(window()->setCncTool(count, 0.00005, 1234567, 2));
+        // Lengths are millimetres, whatever units a program left.
         QCOMPARE(board.linesUntilMarker(),
-            (QList<QByteArray> { "G10L1P3Z12.5R3T0", "G10L1P6Z0.00005R1234570T2" }));
+            (QList<QByteArray> { "G21", "G10L1P3Z12.5R3T0", "G21", "G10L1P6Z0.00005R1234570T2" }));
         NodeTestBoard::disconnectAll();
         QTRY_VERIFY(!Managers::controller()->session());
     }

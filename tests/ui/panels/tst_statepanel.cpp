@@ -189,13 +189,13 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("state");
         QTest::addColumn<QList<QByteArray>>("sent");
         QTest::newRow("relative") << "+(2.5)" << QByteArray("Idle")
-                                  << QList<QByteArray> { "G10 L20 P1 X12.5" };
+                                  << QList<QByteArray> { "G21", "G10 L20 P1 X12.5" };
         QTest::newRow("plus") << "+2" << QByteArray("Idle")
-                              << QList<QByteArray> { "G10 L20 P1 X12" };
+                              << QList<QByteArray> { "G21", "G10 L20 P1 X12" };
         QTest::newRow("absolute") << "-3" << QByteArray("Idle")
-                                  << QList<QByteArray> { "G10 L20 P1 X-3" };
+                                  << QList<QByteArray> { "G21", "G10 L20 P1 X-3" };
         QTest::newRow("three decimals")
-            << "12.345" << QByteArray("Idle") << QList<QByteArray> { "G10 L20 P1 X12.345" };
+            << "12.345" << QByteArray("Idle") << QList<QByteArray> { "G21", "G10 L20 P1 X12.345" };
         QTest::newRow("program running") << "+(2.5)" << QByteArray("Run") << QList<QByteArray>();
     }
     void workPositionEditorSends()
