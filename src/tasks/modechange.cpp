@@ -6,6 +6,7 @@
 #include "scripting/scriptvars.h"
 #include "services/executivenode/executivenodemanager.h"
 #include "settings/mainsettings.h"
+#include "tasks/executableutils.h"
 #include "tasks/programtask.h"
 
 #include <QDebug>
@@ -30,10 +31,10 @@ void ModeChange::doStart(ExecutionContext *context)
 void ModeChange::createModeChange()
 {
     addStepWithCommandsSlot(
-        this, [this](const DoneCallback &done, Executable *, CompositeExecutable *slot) {
+        this, [this](const DoneCallback &done, Executable *step, CompositeExecutable *slot) {
             applyMode();
-            slot->addOwnedExecutable(commands(laserHeightCommands()));
-            done(true);
+            ExecutableUtils::addInMillimetres(
+                step, slot, laserHeightCommands(), mainSettings(), done);
         });
 }
 
@@ -107,17 +108,23 @@ void ToolChange::createAutomatic(ExecutionContext *context)
 void ToolChange::createManual()
 {
     if (task()->moveToToolChangePosition()) {
-        const MainSettings *settings = mainSettings();
-        QStringList lines;
-        if (settings) {
-            lines << settings->safePositionCommands();
-            lines << QStringLiteral("G0G53X%1Y%2")
-                         .arg(formatSignificant(settings->manualToolChangePositionX.value()),
-                             formatSignificant(settings->manualToolChangePositionY.value()));
-            lines << QStringLiteral("G0G53Z%1")
-                         .arg(formatSignificant(settings->manualToolChangePositionZ.value()));
-        }
-        addOwnedExecutable(commands(lines));
+        addStepWithCommandsSlot(
+            this, [](const DoneCallback &done, Executable *step, CompositeExecutable *slot) {
+                const MainSettings *settings = mainSettings();
+                QStringList lines;
+                if (settings) {
+                    lines << settings->safePositionCommands();
+                    lines << QStringLiteral("G0G53X%1Y%2")
+                                 .arg(
+                                     formatSignificant(settings->manualToolChangePositionX.value()),
+                                     formatSignificant(
+                                         settings->manualToolChangePositionY.value()));
+                    lines << QStringLiteral("G0G53Z%1")
+                                 .arg(formatSignificant(
+                                     settings->manualToolChangePositionZ.value()));
+                }
+                ExecutableUtils::addInMillimetres(step, slot, lines, settings, done);
+            });
     }
     const int tool = task()->toolNumber();
     addStep([this, tool](const DoneCallback &done, Executable *step) {

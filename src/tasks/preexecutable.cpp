@@ -10,6 +10,7 @@
 #include "services/workprofilemanager.h"
 #include "settings/mainsettings.h"
 #include "settings/records/workprofile.h"
+#include "tasks/executableutils.h"
 #include "tasks/modechange.h"
 #include "tasks/programtask.h"
 #include "tasks/restoreexecutable.h"
@@ -253,23 +254,30 @@ void PreExecutable::addStartLineCommands(
             [done](ADialog::Action) { done(false); });
         return;
     }
-    const QStringList &lines = setUp.lines;
-    if (lines.isEmpty()) {
+    if (setUp.lines.isEmpty()) {
         done(true);
         return;
     }
-    slot->addOwnedExecutable(commands(lines));
-    if (m_restored) {
-        done(true);
-        return;
-    }
-    ask(step->context(), this, 0, QString(),
-        tr("Following commands will be sent before selected line:\n")
-            + lines.join(QLatin1Char('\n')),
-        { ADialog::Ok, ADialog::Cancel, ADialog::Skip }, [done, slot](ADialog::Action action) {
-            // The program starts at the chosen line without them.
-            if (action == ADialog::Skip)
-                slot->setEnabled(false);
-            done(action == ADialog::Ok || action == ADialog::Skip);
+    ExecutableUtils::inMillimetres(
+        step, setUp.lines, [this, done, step, slot](const std::optional<QStringList> &lines) {
+            if (!lines) {
+                done(false);
+                return;
+            }
+            slot->addOwnedExecutable(commands(*lines));
+            if (m_restored) {
+                done(true);
+                return;
+            }
+            ask(step->context(), this, 0, QString(),
+                tr("Following commands will be sent before selected line:\n")
+                    + lines->join(QLatin1Char('\n')),
+                { ADialog::Ok, ADialog::Cancel, ADialog::Skip },
+                [done, slot](ADialog::Action action) {
+                    // The program starts at the chosen line without them.
+                    if (action == ADialog::Skip)
+                        slot->setEnabled(false);
+                    done(action == ADialog::Ok || action == ADialog::Skip);
+                });
         });
 }

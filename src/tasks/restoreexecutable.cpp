@@ -6,6 +6,7 @@
 #include "controller/tool.h"
 #include "gcode/programs/programwithdata.h"
 #include "settings/mainsettings.h"
+#include "tasks/executableutils.h"
 #include "tasks/programtask.h"
 #include "tasks/restoreprogramstate.h"
 
@@ -29,7 +30,7 @@ void RestoreExecutable::doStart(ExecutionContext *context)
 {
     clear();
     addStepWithCommandsSlot(
-        this, [this](const DoneCallback &done, Executable *, CompositeExecutable *slot) {
+        this, [this](const DoneCallback &done, Executable *step, CompositeExecutable *slot) {
             auto *program = task() ? dynamic_cast<ProgramWithData *>(task()->program()) : nullptr;
             const std::optional<ProgramState> state = RestoreProgramState::stateOf(program);
             if (!state) {
@@ -65,8 +66,7 @@ void RestoreExecutable::doStart(ExecutionContext *context)
             if (!state->coordSystem.isEmpty())
                 lines << state->coordSystem;
             lines << workOffsetCommands(state->coordSystem, state->workOffset);
-            slot->addOwnedExecutable(commands(lines));
-            done(true);
+            ExecutableUtils::addInMillimetres(step, slot, lines, mainSettings(), done);
         });
     CompositeExecutable::doStart(context);
 }

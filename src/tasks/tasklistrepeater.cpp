@@ -26,17 +26,25 @@ public:
     ~Executable() override = default;
 
 protected:
-    // A new composite in the block holding the lines as one command step;
-    // nothing for no lines.
-    void addCommands(CompositeExecutable *block, const QStringList &lines) const
+    // A new composite in the block holding the lines, of millimetre values,
+    // as one command step in the controller's units; nothing for no lines.
+    // Then the running step ends.
+    void addCommands(::Executable *step, CompositeExecutable *block, const QStringList &lines,
+        const DoneCallback &done) const
     {
-        if (lines.isEmpty())
+        if (lines.isEmpty()) {
+            done(true);
             return;
-        const TaskListRepeaterInfo *info = m_repeater->info();
+        }
         auto *holder = new CompositeExecutable;
-        holder->addOwnedExecutable(
-            ExecutableUtils::commands(lines, info ? info->mainSettings() : nullptr));
         block->addOwnedExecutable(holder);
+        ExecutableUtils::addInMillimetres(step, holder, lines, settings(), done);
+    }
+
+    const MainSettings *settings() const
+    {
+        const TaskListRepeaterInfo *info = m_repeater->info();
+        return info ? info->mainSettings() : nullptr;
     }
 
     TaskListRepeater *m_repeater;
@@ -56,7 +64,7 @@ public:
         auto *startBlock = new CompositeExecutable;
         auto *firstCell = new CompositeExecutable;
         startBlock->addStep(
-            [this, startBlock, firstCell](const DoneCallback &done, ::Executable *) {
+            [this, startBlock, firstCell](const DoneCallback &done, ::Executable *step) {
                 // Later passes of this run skip the block; the run's end enables
                 // it again.
                 startBlock->setEnabled(false);
@@ -65,10 +73,9 @@ public:
                 if (!RestoreProgramState::isRestored(m_list->executable()))
                     m_list->resetIteration();
                 firstCell->clear();
-                if (m_list->isGridMode())
-                    addCommands(firstCell, m_repeater->cellCommands());
                 Q_EMIT m_repeater->reset();
-                done(true);
+                addCommands(step, firstCell,
+                    m_list->isGridMode() ? m_repeater->cellCommands() : QStringList(), done);
             });
         startBlock->addOwnedExecutable(firstCell);
         addOwnedExecutable(startBlock);
@@ -99,15 +106,13 @@ public:
     void init()
     {
         auto *safeMove = new CompositeExecutable;
-        addStep([this, safeMove](const DoneCallback &done, ::Executable *) {
+        addStep([this, safeMove](const DoneCallback &done, ::Executable *step) {
             safeMove->clear();
-            const TaskListRepeaterInfo *info = m_repeater->info();
-            if (m_repeater->needsAnotherPass() && m_list->isGridMode() && info
-                && info->mainSettings()) {
-                safeMove->addOwnedExecutable(ExecutableUtils::commands(
-                    info->mainSettings()->safePositionCommands(), info->mainSettings()));
-            }
-            done(true);
+            const MainSettings *mainSettings = settings();
+            const bool move
+                = m_repeater->needsAnotherPass() && m_list->isGridMode() && mainSettings;
+            ExecutableUtils::addInMillimetres(step, safeMove,
+                move ? mainSettings->safePositionCommands() : QStringList(), mainSettings, done);
         });
         auto *safeMoveHolder = new CompositeExecutable;
         safeMoveHolder->addOwnedExecutable(safeMove);
@@ -125,12 +130,11 @@ public:
         addOwnedExecutable(m_pauseBlock);
 
         auto *nextCell = new CompositeExecutable;
-        m_nextPassBlock->addStep([this, nextCell](const DoneCallback &done, ::Executable *) {
+        m_nextPassBlock->addStep([this, nextCell](const DoneCallback &done, ::Executable *step) {
             nextCell->clear();
             // The counter now counts the finished passes: this is the next cell.
-            if (m_list->isGridMode())
-                addCommands(nextCell, m_repeater->cellCommands());
-            done(true);
+            addCommands(step, nextCell,
+                m_list->isGridMode() ? m_repeater->cellCommands() : QStringList(), done);
         });
         m_nextPassBlock->addOwnedExecutable(nextCell);
         m_nextPassBlock->addStep([this](const DoneCallback &done, ::Executable *) {

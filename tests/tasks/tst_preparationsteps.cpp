@@ -18,7 +18,7 @@
 #include "settings/mainsettings.h"
 #include "settings/records/macroaction.h"
 #include "settings/records/workprofile.h"
-#include "support/gantryprogram.h"
+#include "support/gantrytask.h"
 #include "support/recordinginterface.h"
 #include "tasks/executableutils.h"
 #include "tasks/mainexecutor.h"
@@ -89,24 +89,8 @@ class TestPreparationSteps : public QObject
     // pause before it; maxPieces above 0 cuts its tool path short.
     ProgramTask *loadedTask(const QByteArray &text, qint64 maxPieces = 0)
     {
-        ProgramTaskList *list = window()->taskListHolder()->create(QString());
-        list->addTasks({ programFile(QStringLiteral("task%1.nc").arg(++m_fileCount), text) }, true);
-        ProgramTask *task = list->task(0);
-        task->setSelectedExecutors(QList<int> { 1 });
-        task->setPauseBeforeTaskStart(false);
-        // The tool path the start line is found in, as the 3D view builds it.
-        GCodeProgramData *data = task->taskProgram()->programData();
-        support::registerGantryModel(data);
-        auto *model = data->findOrCreateChild<VisualizerProgramData>();
-        if (maxPieces > 0)
-            model->setParserInitializer(
-                [maxPieces](GcodeViewParse *parser) { parser->setMaxPieces(maxPieces); });
-        QSignalSpy built(model, &VisualizerProgramData::modelChanged);
-        QSignalSpy loaded(task, &ProgramTask::loaded);
-        task->load();
-        if (!loaded.wait(5000) || (built.isEmpty() && !built.wait(5000)))
-            return nullptr;
-        return task;
+        return support::loadedGantryTask(window()->taskListHolder(),
+            programFile(QStringLiteral("task%1.nc").arg(++m_fileCount), text), maxPieces);
     }
     int m_fileCount = 0;
 
@@ -365,10 +349,11 @@ private Q_SLOTS:
         QCOMPARE(lines.last(), lift);
         QCOMPARE(lines.count(lift), 1);
 
-        // In laser mode already: $32 stays.
+        // In laser mode already: $32 stays. The height is millimetres and a
+        // position, whatever a program left.
         m_board->peer.clearReceived();
         QVERIFY(runToEnd(&step));
-        QCOMPARE(sentLines(), (Lines { lift }));
+        QCOMPARE(sentLines(), (Lines { "G21G90", lift }));
         m_board->peer.clearReceived();
     }
 

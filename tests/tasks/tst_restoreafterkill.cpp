@@ -311,8 +311,11 @@ private Q_SLOTS:
         const Lines sent = support::withoutSpeedSync(m_peer.lineTexts());
         const int start = sent.lastIndexOf("$#", sent.indexOf("T0"));
         QVERIFY2(start >= 0, sent.join(' ').constData());
-        Lines expected { "$#", "T0", "$H", "G10 L2 P1 X12.5Y-3.25Z0", "$G", "G21G90", "G53G0Z0",
-            "G21 G90 G0 X" + QByteArray::number(last - 1) + ".0000 Y0.0000", "G21 G90 G1 F6000" };
+        // The offsets in millimetres; the homing may have run start-up
+        // lines, so the distance mode goes back too.
+        Lines expected { "$#", "T0", "$H", "G21", "G10 L2 P1 X12.5Y-3.25Z0", "G90", "$G", "G21G90",
+            "G53G0Z0", "G21 G90 G0 X" + QByteArray::number(last - 1) + ".0000 Y0.0000",
+            "G21 G90 G1 F6000" };
         for (int i = last; i <= programLines; ++i)
             expected << "G1 X" + QByteArray::number(i) + " F6000";
         expected << "M30";

@@ -207,13 +207,14 @@ private Q_SLOTS:
             "G0 X1", "G0 X2", "G0 X3", "M30" };
         QTest::newRow("Laser is no mode name: milling, from line 0")
             << QStringLiteral("Laser") << -1 << QString() << false
-            << Lines { "T3", "$H", "G10 L2 P1 X0.00005Y-3.25Z0", "$G" } + program;
+            << Lines { "T3", "$H", "G21", "G10 L2 P1 X0.00005Y-3.25Z0", "G90", "$G" } + program;
         QTest::newRow("a coordinate system in lower case")
             << QStringLiteral("milling") << 0 << QStringLiteral("g59.1") << false
-            << Lines { "T3", "$H", "G59.1", "G10 L2 P7 X0.00005Y-3.25Z0", "$G" } + program;
+            << Lines { "T3", "$H", "G21", "G59.1", "G10 L2 P7 X0.00005Y-3.25Z0", "G90", "$G" }
+                + program;
         QTest::newRow("with the A axis shown")
             << QStringLiteral("milling") << 0 << QString() << true
-            << Lines { "T3", "$H", "G10 L2 P1 X0.00005Y-3.25Z0A90", "$G" } + program;
+            << Lines { "T3", "$H", "G21", "G10 L2 P1 X0.00005Y-3.25Z0A90", "G90", "$G" } + program;
     }
     void restoreStepSetsTheMachineUp()
     {

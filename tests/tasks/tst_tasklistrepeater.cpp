@@ -172,8 +172,8 @@ private Q_SLOTS:
         QVERIFY(list);
         setGrid(list, 2, 1);
         m_repeaterInfo->setRepeat(repeat);
-        const Lines expected { "G4P0.1", "G10 L2 P0 X10 Y20", "G4P1", "G0 X1", "M30", "G21G90",
-            "G53G0Z0", "G4P0.1", "G10 L2 P0 X110 Y20", "G4P1", "G0 X1", "M30" };
+        const Lines expected { "G21", "G4P0.1", "G10 L2 P0 X10 Y20", "G4P1", "G0 X1", "M30",
+            "G21G90", "G53G0Z0", "G21", "G4P0.1", "G10 L2 P0 X110 Y20", "G4P1", "G0 X1", "M30" };
         QCOMPARE(run(list), expected);
         // One pause between the cells with the switch on, none after the last.
         QCOMPARE(m_interface.dialogs.size(), repeat ? 1 : 0);
@@ -211,9 +211,9 @@ private Q_SLOTS:
         list->setIteration(2);
         RestoreProgramState::markRestored(list->executable());
         Passes passes;
-        const Lines expected { "G4P0.1",
+        const Lines expected { "G21", "G4P0.1",
             QStringLiteral("G10 L2 P0 X%1 Y%2").arg(third.x()).arg(third.y()).toLatin1(), "G4P1",
-            "G0 X1", "M30", "G21G90", "G53G0Z0", "G4P0.1",
+            "G0 X1", "M30", "G21G90", "G53G0Z0", "G21", "G4P0.1",
             QStringLiteral("G10 L2 P0 X%1 Y%2").arg(fourth.x()).arg(fourth.y()).toLatin1(), "G4P1",
             "G0 X1", "M30" };
         QCOMPARE(run(list, &passes), expected);
