@@ -10,11 +10,14 @@
 #include "gcode/programs/programsorchestrator.h"
 #include "gui/nonmodaldialogs.h"
 #include "settings/database/tasklistsettings.h"
+#include "settings/mainsettings.h"
 #include "settings/settings.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
+#include "tasks/startlinesetup.h"
 #include "tasks/tasklistholder.h"
 #include "tasks/taskprogram.h"
+#include "tasks/taskprogrambase.h"
 #include "util/datalocation.h"
 #include "util/executable.h"
 #include "util/fuzzycompare.h"
@@ -58,6 +61,7 @@ const QString toolNumberKey = QStringLiteral("gcodeProgramToolNumber");
 const QString cloneStepKey = QStringLiteral("gcodeProgramCloneCurrentStep");
 const QString useHeightMapKey = QStringLiteral("gcodeProgramUseHeightMap");
 const QString heightMapFileKey = QStringLiteral("gcodeProgramHeightMapFile");
+const QString retractHeightKey = QStringLiteral("gcodeProgramRetractHeight");
 
 QString pathIn(const QString &folder, const QString &name)
 {
@@ -126,6 +130,8 @@ void writeStates(const QString &path, const States &states)
         file.setValue(cloneStepKey, s.cloneCurrentStep);
         file.setValue(useHeightMapKey, s.useHeightMap);
         file.setValue(heightMapFileKey, s.heightMapFile);
+        if (s.retractHeight)
+            file.setValue(retractHeightKey, *s.retractHeight);
         file.endGroup();
     }
 }
@@ -151,7 +157,8 @@ bool ProgramState::operator==(const ProgramState &other) const
         && tasklistIndex == other.tasklistIndex
         && tasklistEnableStates == other.tasklistEnableStates && toolNumber == other.toolNumber
         && standaloneRun == other.standaloneRun && cloneCurrentStep == other.cloneCurrentStep
-        && useHeightMap == other.useHeightMap && heightMapFile == other.heightMapFile;
+        && useHeightMap == other.useHeightMap && heightMapFile == other.heightMapFile
+        && retractHeight == other.retractHeight;
 }
 
 QString ProgramState::refusal() const
@@ -288,6 +295,7 @@ void RestoreProgramState::track(Executable *executable)
         disconnect(m_tracked->signals(), nullptr, this, nullptr);
     m_tracked = executable;
     m_trackedAlive = executable->signals();
+    m_retractScan = {};
     m_forcedStatus.clear();
     m_saveTimer->start();
     disconnect(executable->signals(), nullptr, this, nullptr);
@@ -416,6 +424,8 @@ void RestoreProgramState::updateRecord()
                 s.lastLine = run >= 0 ? run : indexes->responseCommandIndex();
             }
             s.timeSpent = m_tracked->elapsedMs();
+            s.retractHeight
+                = VisualizerDataAccess(m_tracked).retractHeight(s.lastLine, &m_retractScan);
             const auto *program = dynamic_cast<const TaskProgram *>(m_tracked);
             if (const ProgramTaskList *list = program ? program->taskList() : nullptr)
                 s.cloneCurrentStep = list->iteration();
@@ -479,6 +489,11 @@ void RestoreProgramState::load()
         s.cloneCurrentStep = file.value(cloneStepKey, 0).toInt();
         s.useHeightMap = file.value(useHeightMapKey, false).toBool();
         s.heightMapFile = file.value(heightMapFileKey, QString()).toString();
+        // Only shown: a value no machine has is left out, not refused.
+        bool number = false;
+        const double height = file.value(retractHeightKey, QVariant()).toDouble(&number);
+        if (number && std::isfinite(height) && std::abs(height) < largestOffset)
+            s.retractHeight = height;
         file.endGroup();
         const QString name = connectionOf(group);
         if (const QString refusal = s.refusal(); !refusal.isEmpty()) {
@@ -536,31 +551,29 @@ void RestoreProgramState::askRestore()
     const ProgramState current = currentState();
     const controller::config::Config *config = m_provider ? m_provider->config.object() : nullptr;
     // Without homing the machine position is the operator's word: the one
-    // question says so.
+    // question says so, and where the tool goes before it moves over the
+    // point to continue from.
     const bool homing = homesOnRestore(config);
+    const QString notHomed = tr("Homing is off on this controller, so the machine position cannot "
+                                "be found again. Continue the program only if the machine has not "
+                                "moved since it stopped.")
+        + retractText(current) + QLatin1Char(' ') + tr("Continue the program?");
     QString text;
     if (current.status == inProgressStatus || current.status == pausedStatus) {
-        text = homing
-            ? tr("Attention!\nIncorrectly terminated G code program found %1.\nPerform homing "
-                 "and continue the program?")
-            : tr("Attention!\nIncorrectly terminated G code program found %1.\nHoming is off "
-                 "on this controller, so the machine position cannot be found again. Continue "
-                 "the program only if the machine has not moved since it stopped. Continue the "
-                 "program?");
+        text = tr("Attention!\nIncorrectly terminated G code program found %1.")
+                   .arg(current.fileName)
+            + QLatin1Char('\n')
+            + (homing ? tr("Perform homing and continue the program?") : notHomed);
     } else if (current.status == terminatedRememberedStatus) {
-        text = homing
-            ? tr("Interrupted and remembered G code program found %1.\nWould you like to perform "
-                 "homing and continue the program?")
-            : tr("Interrupted and remembered G code program found %1.\nHoming is off on this "
-                 "controller, so the machine position cannot be found again. Continue the "
-                 "program only if the machine has not moved since it stopped. Continue the "
-                 "program?");
+        text = tr("Interrupted and remembered G code program found %1.").arg(current.fileName)
+            + QLatin1Char('\n')
+            + (homing ? tr("Would you like to perform homing and continue the program?")
+                      : notHomed);
     }
     if (text.isEmpty() || current.fileName.isEmpty())
         return;
     const QString title = m_parent ? m_parent->windowTitle() : QString();
-    QMessageBox *box
-        = showQuestionMessage(m_parent, title, text.arg(current.fileName), QMessageBox::NoButton);
+    QMessageBox *box = showQuestionMessage(m_parent, title, text, QMessageBox::NoButton);
     QPushButton *yes = box->addButton(tr("Yes"), QMessageBox::ActionRole);
     QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::ActionRole);
     box->addButton(tr("Forget"), QMessageBox::ActionRole);
@@ -568,6 +581,26 @@ void RestoreProgramState::askRestore()
     box->setEscapeButton(cancel);
     connect(box, &QMessageBox::buttonClicked, this,
         [this, box](QAbstractButton *button) { onPromptFinished(box->buttons().indexOf(button)); });
+}
+
+QString RestoreProgramState::retractText(const ProgramState &state) const
+{
+    const controller::config::Config *config = m_provider ? m_provider->config.object() : nullptr;
+    const MainSettings *settings = TaskProgramBase::mainSettings();
+    const QStringList safePosition = settings ? settings->safePositionCommands() : QStringList();
+    if (!retractsToProgramHeight(config, safePosition)) {
+        return safePosition.isEmpty() ? QString()
+                                      : QLatin1Char(' ')
+                + tr("Before it moves over the point to continue from, the tool goes to the safe "
+                     "position (%1).")
+                      .arg(safePosition.join(QLatin1String("; ")));
+    }
+    if (!state.retractHeight)
+        return QString();
+    return QLatin1Char(' ')
+        + tr("Before it moves over the point to continue from, the tool rises to Z %1 mm in work "
+             "coordinates, the highest the program went before that point.")
+              .arg(*state.retractHeight, 0, 'f', 3);
 }
 
 void RestoreProgramState::onPromptFinished(int button)

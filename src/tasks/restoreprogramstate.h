@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tasks/visualizerdataaccess.h"
 #include "util/postable.h"
 
 #include <QByteArray>
@@ -56,6 +57,10 @@ struct ProgramState
     int cloneCurrentStep = -1;
     bool useHeightMap = false;
     QString heightMapFile;
+    // The Z, in work coordinates, that the tool rises to before the approach
+    // of lastLine where the controller does not home: shown before a
+    // restore, and none for a program that reaches no Z.
+    std::optional<double> retractHeight;
 
     // Work offsets compare with the system's fuzzy equality.
     bool operator==(const ProgramState &other) const;
@@ -142,6 +147,9 @@ Q_SIGNALS:
 private:
     ProgramState &state();
     bool askForget();
+    // Where the tool goes before the approach of a restore without homing,
+    // as a sentence of the restore question; empty when it goes nowhere.
+    QString retractText(const ProgramState &state) const;
     void captureTaskList();
     QString taskListFileFor(ProgramTaskList *list);
     QString saveTaskListFile(ProgramTaskList *list);
@@ -150,6 +158,8 @@ private:
     void updateRecord();
     void onSaveTick();
 
+    // What the tracked run's tool path has given of the retract height.
+    VisualizerDataAccess::RetractScan m_retractScan;
     QWidget *m_parent;
     controller::CncDataProxyProvider *m_provider;
     QString m_dataLocation;

@@ -8,11 +8,13 @@
 #include "settings/mainsettings.h"
 #include "tasks/programtask.h"
 #include "tasks/radiuscorrection.h"
+#include "tasks/restoreprogramstate.h"
 #include "tasks/taskprogram.h"
 #include "tasks/taskprogrambase.h"
 #include "tasks/visualizerprogramdata.h"
 
 #include <QDebug>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <exception>
@@ -36,6 +38,7 @@ std::optional<StartLineSetup> startLineSetup(ProgramWithData *program, ProgramTa
         setup.safePositionCommands = settings->safePositionCommands();
         setup.rotaryAxisDirection = settings->rotaryAxisDirection();
     }
+    setup.retractToProgramHeight = retractsToProgramHeight(config, setup.safePositionCommands);
     const AdvancedMode *advanced = AdvancedMode::instance();
     const double xyFeed = programXyFeedRate(program);
     setup.fallbackFeed
@@ -51,6 +54,15 @@ std::optional<StartLineSetup> startLineSetup(ProgramWithData *program, ProgramTa
         };
     }
     return setup;
+}
+
+bool retractsToProgramHeight(
+    const controller::config::Config *config, const QStringList &safePositionCommands)
+{
+    static const QRegularExpression machinePosition(
+        QStringLiteral("G0*53(?![\\d.])"), QRegularExpression::CaseInsensitiveOption);
+    return !RestoreProgramState::homesOnRestore(config)
+        && !safePositionCommands.filter(machinePosition).isEmpty();
 }
 
 QStringList startFromLineCommands(Executable *program, ProgramTask *task)

@@ -12,11 +12,22 @@ class Executable;
 class ProgramTask;
 class ProgramWithData;
 
+namespace controller::config {
+class Config;
+}
+
 // The start-line inputs of a program and its task (may be null) as the
 // application stands now: the controller's tool mode, the settings, the
 // advanced-mode feed and, when the setting is on, the program's tool-radius
 // correction. No value when the controller's configuration has no tool mode.
 std::optional<StartLineSetup> startLineSetup(ProgramWithData *program, ProgramTask *task);
+
+// Whether the tool rises to the program's own height before the approach
+// instead of the safe-position commands: where the controller does not home
+// (the configuration has homing off or no word on it) and those commands go
+// to a machine position (G53), which then names no known place.
+bool retractsToProgramHeight(
+    const controller::config::Config *config, const QStringList &safePositionCommands);
 
 // VisualizerDataAccess::startFromLineCommands of the program's executable
 // with those inputs; empty without them.

@@ -294,6 +294,37 @@ QStringList VisualizerDataAccess::firstMoveToLineCommand(
     return commands.isEmpty() ? QStringList() : QStringList { commands.first() };
 }
 
+std::optional<double> VisualizerDataAccess::retractHeight(int line, RetractScan *scan) const
+{
+    const VisualizerProgramData *data = visualizerData();
+    const int piece = referencePiece(data, programLineCount(program()), line);
+    if (piece < 0)
+        return std::nullopt;
+    const GCodeGeometry *path = data->geometry();
+    // A program that names no Z has no height of its own: its pieces carry
+    // the parser's start.
+    if (!path->info().isAxisUsed(2))
+        return std::nullopt;
+    RetractScan own;
+    RetractScan &read = scan ? *scan : own;
+    if (read.path != path || read.piecesRead > piece)
+        read = RetractScan { path };
+    const GeometryLines &lines = path->lines();
+    for (; read.piecesRead < piece; ++read.piecesRead) {
+        const float z = lines.end(read.piecesRead)[2];
+        if (isFinite(z) && !(z <= read.highest))
+            read.highest = z;
+    }
+    for (const int count = lines.count(); !isFinite(read.firstRapid) && read.rapidsSought < count;
+         ++read.rapidsSought) {
+        if (lines.state(read.rapidsSought).isRapid())
+            read.firstRapid = lines.end(read.rapidsSought)[2];
+    }
+    // fmax takes the other where one is not a number.
+    const float height = std::fmax(read.highest, read.firstRapid);
+    return isFinite(height) ? std::optional<double>(height) : std::nullopt;
+}
+
 QStringList VisualizerDataAccess::startFromLineCommands(const StartLineSetup &setup) const
 {
     const ProgramWithData *current = program();
@@ -308,8 +339,12 @@ QStringList VisualizerDataAccess::startFromLineCommands(const StartLineSetup &se
 
     QStringList commands;
     if (setup.toolMode == controller::Tool::Milling || setup.toolMode == controller::Tool::Lathe
-        || setup.toolMode == controller::Tool::Plasma)
-        commands << setup.safePositionCommands;
+        || setup.toolMode == controller::Tool::Plasma) {
+        if (!setup.retractToProgramHeight)
+            commands << setup.safePositionCommands;
+        else if (const std::optional<double> height = retractHeight(line))
+            commands << QStringLiteral("G21 G90 G0 Z%1").arg(coordinate(*height));
+    }
     if (state.isMist())
         commands << QStringLiteral("M7");
     if (state.isFlood())

@@ -8,7 +8,9 @@
 #include <QVector3D>
 
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 
 class Executable;
 class GCodeGeometry;
@@ -28,6 +30,10 @@ struct StartLineSetup
     // The task's laser height, when it sets one.
     bool setLaserHeight = false;
     double laserHeight = 0;
+    // Instead of the safe-position commands the tool rises to the program's
+    // own height (retractHeight): on a machine without homing a machine
+    // position names no known place.
+    bool retractToProgramHeight = false;
     // The tool-radius correction of a first move for a program line; none
     // when the correction is off.
     std::function<QString(const QString &line, int index)> correct;
@@ -64,9 +70,25 @@ public:
     // configuration's bounds tracker).
     bool exceedsMachineBounds(const Vector3D &workOffset, const Vector3D &machineBounds) const;
 
+    // What retractHeight has read of one tool path, so that a later call
+    // for a later line reads only the pieces in between.
+    struct RetractScan
+    {
+        const GCodeGeometry *path = nullptr;
+        int piecesRead = 0;
+        float highest = std::numeric_limits<float>::quiet_NaN();
+        int rapidsSought = 0;
+        float firstRapid = std::numeric_limits<float>::quiet_NaN();
+    };
+    // The Z, in work coordinates, that the tool rises to before the approach
+    // of a line where machine positions are unknown: the highest the program
+    // reached before the line, at least the height of its first rapid move;
+    // none when the program reaches no Z or the line makes no approach.
+    std::optional<double> retractHeight(int line, RetractScan *scan = nullptr) const;
+
     // The lines that bring the machine into the state of the program's start
-    // line (its next command index): safe position, coolant, approach and
-    // modal state. Empty when no line from there on made geometry.
+    // line (its next command index): safe position (or the retract),
+    // coolant, approach and modal state. Empty when no line from there on made geometry.
     QStringList startFromLineCommands(const StartLineSetup &setup) const;
     // The first move, the spindle command and the plunge for a line.
     QStringList moveToLineCommands(int line, const StartLineSetup &setup) const;

@@ -25,6 +25,7 @@
 #include "tasks/modechange.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
+#include "tasks/restoreprogramstate.h"
 #include "tasks/tasklistholder.h"
 #include "tasks/taskprogram.h"
 #include "ui/mainwindow/frmmain.h"
@@ -620,6 +621,82 @@ private Q_SLOTS:
         dialog->answer(ADialog::Ok);
         QCOMPARE(vars->toolNumber(), 0);
         QCOMPARE(sentLines(), Lines { "$#" });
+    }
+
+    // A start after the first line, and a restore, move over their start
+    // point only after a retract. Without homing a machine position names no
+    // known place: the tool rises to the program's own height, the highest
+    // it went before the line and at least that of its first rapid move,
+    // unless the operator's safe position names a height of the work.
+    void retractBeforeTheApproach_data()
+    {
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<int>("homing");
+        QTest::addColumn<QString>("safePosition");
+        QTest::addColumn<int>("startLine");
+        QTest::addColumn<Lines>("sent");
+        const QString machine = QStringLiteral("G21G90;G53G0Z0");
+        const QByteArray approach = "G21 G90 G0 X20.0000 Y0.0000";
+        for (const bool restored : { false, true }) {
+            const char *run = restored ? "restore" : "start from a line";
+            QTest::addRow("%s, homing on", run)
+                << restored << 1 << machine << 8 << Lines { "G17 G21G90", "G53G0Z0", approach };
+            QTest::addRow("%s, homing off", run)
+                << restored << 0 << machine << 8 << Lines { "G17 G21 G90 G0 Z8.0000", approach };
+            QTest::addRow("%s, homing off, at least the first rapid's height", run)
+                << restored << 0 << machine << 4
+                << Lines { "G17 G21 G90 G0 Z5.0000", "G21 G90 G0 X0.0000 Y0.0000" };
+            QTest::addRow("%s, homing off, the operator's work height", run)
+                << restored << 0 << QStringLiteral("G21G90;G0Z10") << 8
+                << Lines { "G17 G21G90", "G0Z10", approach };
+        }
+    }
+    void retractBeforeTheApproach()
+    {
+        QFETCH(bool, restored);
+        QFETCH(int, homing);
+        QFETCH(QString, safePosition);
+        QFETCH(int, startLine);
+        QFETCH(Lines, sent);
+        controller::config::Config *config = Managers::controller()->config.object();
+        const int homingBefore = config->text(22).toInt();
+        MainSettings *settings = Managers::mainSettings();
+        const QString safeBefore = settings->safePositionCommand.value();
+        const bool limitsBefore = settings->gCodeCheckLimitsBeforeStart.value();
+        const auto restore = qScopeGuard([&] {
+            config->set(22, homingBefore);
+            settings->safePositionCommand.setValue(safeBefore);
+            settings->gCodeCheckLimitsBeforeStart.setValue(limitsBefore);
+        });
+        config->set(22, homing);
+        settings->safePositionCommand.setValue(safePosition);
+        // The program goes above the machine's Z0, where the travel box ends.
+        settings->gCodeCheckLimitsBeforeStart.setValue(false);
+        ProgramTask *task = loadedTask("G17 G21 G90\nG0 Z5\nG0 X0 Y0\nG1 Z-1 F600\nG1 X10\n"
+                                       "G0 Z8\nG0 X20\nG1 Z-1\nG1 X30\nM30\n");
+        QVERIFY(task);
+        Executable *program = task->program();
+        if (restored) {
+            ProgramState state;
+            state.fileName = task->gcodeFile();
+            state.mode = QStringLiteral("milling");
+            state.lastLine = startLine;
+            state.toolNumber = 3;
+            RestoreProgramState::markRestored(program);
+            program->runToken()->setProperty("state_data", QVariant::fromValue(state));
+            QVERIFY(runToEnd(program));
+        } else {
+            task->taskProgram()->setStartIndex(startLine);
+            executor()->start(program);
+            support::RecordedDialog *dialog = waitForDialog();
+            QVERIFY(dialog);
+            dialog->answer(ADialog::Ok);
+            waitUntilDone();
+        }
+        const Lines lines = sentLines();
+        QVERIFY(program->isSuccessful());
+        QCOMPARE(from(lines, sent.first()).mid(0, sent.size()), sent);
+        QCOMPARE(lines.contains("$H"), restored && homing == 1);
     }
 
     // The task's run gets its node's axes: X goes out on A.

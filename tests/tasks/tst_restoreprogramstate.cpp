@@ -319,8 +319,9 @@ private Q_SLOTS:
     }
 
     // A controller with homing off refuses "$H": the one question says why
-    // the operator must vouch for the machine position, and the restore goes
-    // on without homing. Without "run" reports the job resumes at the last
+    // the operator must vouch for the machine position and how high the
+    // tool rises before it moves to the line, and the restore goes on
+    // without homing. Without "run" reports the job resumes at the last
     // line the controller answered, not at the first.
     void restoreWithoutHomingResumesAtTheLastAnsweredLine()
     {
@@ -333,7 +334,13 @@ private Q_SLOTS:
         };
         setHoming(QStringLiteral("0"));
         const auto homingBack = qScopeGuard([&] { setHoming(homing); });
-        ProgramTaskList *list = listOf("G0 X1\nG0 X2\nG0 X3\nG0 X4\nM30\n");
+        // The program rises above the machine's Z0, where the travel box ends.
+        MainSettings *settings = Managers::mainSettings();
+        const bool limits = settings->gCodeCheckLimitsBeforeStart.value();
+        settings->gCodeCheckLimitsBeforeStart.setValue(false);
+        const auto limitsBack = qScopeGuard(
+            [settings, limits] { settings->gCodeCheckLimitsBeforeStart.setValue(limits); });
+        ProgramTaskList *list = listOf("G0 Z5\nG0 X2\nG0 X3\nG0 X4\nM30\n");
         QVERIFY(list);
         const QString remembered = list->task(0)->gcodeFile();
         // From the third line on nothing is answered, so the run is stopped
@@ -363,19 +370,26 @@ private Q_SLOTS:
             QStringLiteral("Interrupted and remembered G code program found %1.\nHoming is off "
                            "on this controller, so the machine position cannot be found again. "
                            "Continue the program only if the machine has not moved since it "
-                           "stopped. Continue the program?")
+                           "stopped. Before it moves over the point to continue from, the tool "
+                           "rises to Z 5.000 mm in work coordinates, the highest the program went "
+                           "before that point. Continue the program?")
                 .arg(remembered));
         press(box, QStringLiteral("Yes"));
         QVERIFY(done.wait(15000));
         const Lines lines = sentLines();
         QVERIFY(!lines.contains("$H"));
-        // The tool, without homing, the offset, then the start-line set-up.
-        const int first = lines.indexOf("G10 L2 P1 X0Y0Z0") - 1;
-        QVERIFY(first >= 0);
-        QVERIFY2(lines.at(first).startsWith('T'), lines.at(first).constData());
-        QCOMPARE(lines.at(first + 2), QByteArray("$G"));
+        // The tool, without homing, the offset, then the start-line set-up,
+        // whose retract goes to that height instead of the machine's Z0.
+        const int offsets = lines.indexOf("G10 L2 P1 X0Y0Z0");
+        QVERIFY(offsets >= 2);
+        QCOMPARE(lines.at(offsets - 2), QByteArray("G21"));
+        QVERIFY2(lines.at(offsets - 1).startsWith('T'), lines.at(offsets - 1).constData());
+        QCOMPARE(lines.at(offsets + 1), QByteArray("$G"));
+        QVERIFY2(lines.at(offsets + 2).endsWith("G21 G90 G0 Z5.0000"),
+            lines.at(offsets + 2).constData());
+        QVERIFY(!lines.contains("G53G0Z0"));
         QCOMPARE(lines.mid(lines.indexOf("G0 X2")), (Lines { "G0 X2", "G0 X3", "G0 X4", "M30" }));
-        QVERIFY(!lines.mid(first).contains("G0 X1"));
+        QVERIFY(!lines.mid(offsets).contains("G0 Z5"));
         QCOMPARE(keeper()->currentStatus(), RestoreProgramState::completedStatus);
     }
 

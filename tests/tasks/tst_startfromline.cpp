@@ -14,6 +14,8 @@ private Q_SLOTS:
     void setUpCommands_data();
     void setUpCommands();
     void approachWithoutAMove();
+    void retractToTheProgramsHeight_data();
+    void retractToTheProgramsHeight();
 };
 
 void TestStartFromLine::setUpCommands_data()
@@ -109,6 +111,46 @@ void TestStartFromLine::approachWithoutAMove()
         (QStringList { "G21 G90 G0 X0.0000 Y0.0000", "M3 S100", "G1 Z0.0000 F100" }));
     QCOMPARE(access.firstMoveToLineCommand(1, setup), QStringList { "G21 G90 G0 X0.0000 Y0.0000" });
     QCOMPARE(access.firstMoveToLineCommand(3, setup), QStringList());
+}
+
+void TestStartFromLine::retractToTheProgramsHeight_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QStringList>("expected");
+    const QString climbs = QStringLiteral("G21 G90\nG0 Z5\nG0 X1\nG1 Z-1 F100\nG1 X2\nG0 Z8\n"
+                                          "G0 X3\nG1 Z-1\nG1 X4\nM30");
+    QTest::newRow("the highest before the line")
+        << climbs << 8 << QStringList { "G21 G90 G0 Z8.0000", "G21 G90 G0 X3.0000 Y0.0000" };
+    QTest::newRow("not what comes after it")
+        << climbs << 4 << QStringList { "G21 G90 G0 Z5.0000", "G21 G90 G0 X1.0000 Y0.0000" };
+    // Below the first rapid's height only by the start's own plunge.
+    QTest::newRow("at least the first rapid's height")
+        << QStringLiteral("G21 G90\nG0 X1 Z3\nG1 Z-1 F100\nG1 X2\nM30") << 3
+        << QStringList { "G21 G90 G0 Z3.0000", "G21 G90 G0 X1.0000 Y0.0000" };
+    QTest::newRow("inches: the height in millimetres")
+        << QStringLiteral("G20 G90\nG0 Z0.5\nG0 X1\nG1 Z-0.1 F10\nG1 X2\nM30") << 4
+        << QStringList { "G21 G90 G0 Z12.7000", "G21 G90 G0 X25.4000 Y0.0000" };
+    QTest::newRow("no Z in the program: no retract")
+        << QStringLiteral("G21 G90\nG0 X1\nG1 X2 F100\nG1 X3\nM30") << 3
+        << QStringList { "G21 G90 G0 X2.0000 Y0.0000" };
+}
+
+// Where machine positions mean nothing, the tool rises to the program's own
+// height before it moves over the start line.
+void TestStartFromLine::retractToTheProgramsHeight()
+{
+    QFETCH(QString, program);
+    QFETCH(int, line);
+    QFETCH(QStringList, expected);
+    GCodeProgram gcode;
+    support::loadGantryProgram(&gcode, program);
+    gcode.setStartIndex(line);
+    StartLineSetup setup;
+    setup.safePositionCommands = QStringList { "G21G90", "G53G0Z0" };
+    setup.retractToProgramHeight = true;
+    const VisualizerDataAccess access(&gcode);
+    QCOMPARE(access.startFromLineCommands(setup).mid(0, expected.size()), expected);
 }
 
 QTEST_MAIN(TestStartFromLine)
