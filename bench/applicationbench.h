@@ -24,6 +24,19 @@
 
 namespace applicationbench {
 
+// Takes a leading "--shot FILE" off the arguments: the file a benchmark
+// saves the screen to; empty when not asked for.
+inline QString takeShotArgument(int &argc, char **&argv)
+{
+    if (argc <= 2 || qstrcmp(argv[1], "--shot") != 0)
+        return {};
+    const QString shot = QString::fromLocal8Bit(argv[2]);
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+    return shot;
+}
+
 inline void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 // Runs the benchmarks inside the whole application, started offscreen on

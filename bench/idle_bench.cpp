@@ -290,13 +290,7 @@ int main(int argc, char **argv)
 {
     // "--shot FILE": after the runs, the screen as the view's next frame
     // leaves it, as a picture (PNG).
-    QString shot;
-    if (argc > 2 && qstrcmp(argv[1], "--shot") == 0) {
-        shot = QString::fromLocal8Bit(argv[2]);
-        argv[2] = argv[0];
-        argv += 2;
-        argc -= 2;
-    }
+    const QString shot = applicationbench::takeShotArgument(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const int runs = argc > 2 ? std::max(1, atoi(argv[2])) : 3;
     QTemporaryDir programDir;
