@@ -225,7 +225,7 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
 
     setWindowTitle(QCoreApplication::applicationName());
     for (int code = 0; code != 71; code = CncError::nextCode(code))
-        m_errorShown.insert(code, false);
+        m_errorBoxes.insert(code, nullptr);
 
     updateAvailableTools();
     if (AdvancedMode *advanced = AdvancedMode::instance())
@@ -908,23 +908,16 @@ void frmMain::showAlarm(int code)
 
 void frmMain::showControllerError(int code)
 {
-    const auto entry = m_errorShown.find(code);
-    const bool known = entry != m_errorShown.end();
-    const bool shown = known && entry.value();
-    qDebug() << "knownError = " << known;
-    qDebug() << "Error displayed is" << shown;
-    if (shown)
+    const auto known = m_errorBoxes.find(code);
+    // Answered, a box is hidden at once and deleted later.
+    if (known != m_errorBoxes.end() && known.value() && known.value()->isVisible())
         return;
-    if (known)
-        entry.value() = true;
     auto *box
         = new QMessageBox(QMessageBox::Warning, tr("Error %1: ").arg(code) + CncError::title(code),
             CncError::description(code), QMessageBox::Ok, controllerBoxParent());
-    connect(box, &QDialog::finished, this, [this, box, code, known] {
-        if (known)
-            m_errorShown[code] = false;
-        box->deleteLater();
-    });
+    connect(box, &QDialog::finished, box, &QObject::deleteLater);
+    if (known != m_errorBoxes.end())
+        known.value() = box;
     box->open();
 }
 

@@ -251,7 +251,9 @@ private:
     QPointer<QMessageBox> m_unidentifiedBox;
     QPointer<QMessageBox> m_resetUnansweredBox;
     QPointer<QMessageBox> m_heldAfterStopBox;
-    QMap<int, bool> m_errorShown;
+    // One box per known error code while it stands; a box that went with
+    // the window it stood over (the properties dialog) frees its code.
+    QMap<int, QPointer<QMessageBox>> m_errorBoxes;
     // The probe line written last, while the send queue holds it: an alarm
     // of a failed probe names it.
     QWeakPointer<controller::command::Command> m_probeLine;

@@ -298,13 +298,15 @@ private Q_SLOTS:
             else
                 clickApply();
             QCOMPARE(chainLines(), (QList<QByteArray> { "$110=600.000000", "$$" }));
-            QVERIFY(m_timed.value(0).second >= 45);
+            QVERIFY(spacedFromTheClick({ "$110=600.000000" }));
             QCOMPARE(bool(m_dialog), !ok);
             m_board->script.answers.remove("$110=600.000000");
         }
         if (answer == "error:3") {
+            // The station's own box of the error and the dialog's list.
+            QTRY_COMPARE(answers.texts.size(), 2);
             const QString named = untaken + QStringLiteral("$110=600.000000: error:3");
-            QTRY_VERIFY2(answers.texts.contains(named), qPrintable(answers.texts.join('|')));
+            QVERIFY2(answers.texts.contains(named), qPrintable(answers.texts.join('|')));
         } else {
             QTRY_COMPARE(stored().g0Velocities(), axes(rate, 500, 500));
         }
@@ -602,7 +604,7 @@ private Q_SLOTS:
         clickOk();
         QCOMPARE(chainLines(), (QList<QByteArray> { "$6=1", "$$" }));
         QTRY_VERIFY(!m_dialog);
-        QCOMPARE(answers.texts, QStringList());
+        QVERIFY2(answers.texts.isEmpty(), qPrintable(answers.texts.join('|')));
         QVERIFY(connectBoard(boardSettings()));
     }
 
@@ -772,6 +774,33 @@ private Q_SLOTS:
         if (fault == "dropped")
             QVERIFY(sessions.count() > 0 || sessions.wait(15000));
         m_board->linesUntilMarker();
+    }
+
+    // The station's box of a controller error stands over the dialog; when
+    // the dialog goes with the box still up, the next error of that code
+    // shows its box again, over the window.
+    void errorBoxGoesWithTheDialog()
+    {
+        const auto errorBox = []() -> QMessageBox * {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (box && box->isVisible() && box->windowTitle().startsWith("Error 3: "))
+                    return box;
+            }
+            return nullptr;
+        };
+        m_board->script.answers.insert("$300=1", { "error:3" });
+        QVERIFY(openDialog());
+        Managers::controller()->send(QStringLiteral("$300=1"));
+        QTRY_VERIFY(errorBox());
+        QCOMPARE(errorBox()->parentWidget(), m_dialog.data());
+        closeDialog();
+        QVERIFY(!errorBox());
+        Managers::controller()->send(QStringLiteral("$300=1"));
+        QTRY_VERIFY(errorBox());
+        QCOMPARE(errorBox()->parentWidget(), static_cast<QWidget *>(mainWindow()));
+        errorBox()->button(QMessageBox::Ok)->click();
+        m_board->script.answers.remove("$300=1");
     }
 
     // Yes sends the board's reset defaults, 50 ms apart, then reads; No
