@@ -199,6 +199,15 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
         [this](const config::Config::SPtr &difference) { onConfigChanged(difference); });
     QObject::connect(
         m_queue->events(), &QueueEvents::commandSent, q, [this] { m_freshReset = false; });
+    QObject::connect(m_queue->events(), &QueueEvents::commandSent, q, [this](const TCommand &sent) {
+        if (!UnlockRestore::unlocks(sent->text()))
+            return;
+        QObject::connect(
+            sent.data(), &Command::receivedResponse, q, [this](const TCommand &answered) {
+                if (answered->isOk())
+                    status->releaseAlarmLine();
+            });
+    });
 
     m_queue->setBlocked(true, false, SendQueue::ConnectionBlock);
     m_chain.addHandler(this, false);
@@ -551,6 +560,10 @@ bool Controller::ControllerImpl::handleResponseLine(const QString &line)
         const bool alarm
             = error::CommandCategory::type(error) == error::CommandCategory::AlarmReply;
         qDebug() << "[ctrl]" << (alarm ? "Received alarm id" : "Received error id") << error.code();
+        // The next report may still show the state before the alarm; what
+        // would send meanwhile must already see it.
+        if (alarm)
+            status->takeAlarmLine();
         Q_EMIT q->responseError(error);
     }
     for (const QLatin1String &text : floatingTexts) {

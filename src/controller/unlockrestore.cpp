@@ -11,15 +11,6 @@ namespace controller {
 using command::Command;
 using command::TCommand;
 
-namespace {
-
-bool unlocks(const QString &text)
-{
-    return text == QLatin1String("$X") || text.startsWith(QLatin1String("$H"));
-}
-
-} // namespace
-
 UnlockRestore::UnlockRestore(ISendQueue *queue, QObject *parent)
     : QObject(parent)
     , m_queue(queue)
@@ -39,6 +30,11 @@ QString UnlockRestore::restoreLine(const ModalState &state)
 {
     return QLatin1String(state.absolute ? "G90" : "G91")
         + QLatin1String(state.metric ? "G21" : "G20");
+}
+
+bool UnlockRestore::unlocks(const QString &text)
+{
+    return text == QLatin1String("$X") || text.startsWith(QLatin1String("$H"));
 }
 
 void UnlockRestore::onCommandSent(const TCommand &command)

@@ -39,6 +39,9 @@ public:
 
     // The line that sets the state, such as "G90G20".
     static QString restoreLine(const ModalState &state);
+    // "$X" or a homing: a line that, once the controller accepts it, ends
+    // an alarm.
+    static bool unlocks(const QString &text);
 
 Q_SIGNALS:
     // The state kept was not put back: it was not known, or the controller

@@ -4,6 +4,7 @@
 #include "support/eventloop.h"
 #include "support/signalrecorder.h"
 
+#include <QMetaEnum>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -22,6 +23,8 @@ private Q_SLOTS:
     void resetReturnsToDefaultsQuietly();
     void resetAtDefaultsIsSilent();
     void setHomingSignalsOnlyNewPairs();
+    void alarmLineHoldsUntilShownOrReleased_data();
+    void alarmLineHoldsUntilShownOrReleased();
     void spindleSpeedText();
     void uptimeSignalCarriesTheValue();
     void reportGivesOneStorageChange();
@@ -165,6 +168,47 @@ void TestCncStatus::resetAtDefaultsIsSilent()
     recorder.take();
     status.reset();
     QCOMPARE(recorder.take(), QStringList { "homingChanged" });
+}
+
+void TestCncStatus::alarmLineHoldsUntilShownOrReleased_data()
+{
+    // Steps: a report ("<...>"), "line" (the alarm line), "release" or
+    // "reset"; states: the status after each step.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("states");
+
+    QTest::newRow("reports of the state before the alarm") << QStringList { "<Idle>", "line",
+        "<Idle>", "<Home>" } << QStringList { "IDLE", "ALARM", "ALARM", "ALARM" };
+    QTest::newRow("a report shows the alarm, the next its end") << QStringList { "<Idle>", "line",
+        "<Alarm>", "<Idle>" } << QStringList { "IDLE", "ALARM", "ALARM", "IDLE" };
+    QTest::newRow("released") << QStringList { "<Idle>", "line", "release", "<Idle>" }
+                              << QStringList { "IDLE", "ALARM", "ALARM", "IDLE" };
+    QTest::newRow("reset") << QStringList { "<Idle>", "line", "reset", "<Idle>" }
+                           << QStringList { "IDLE", "ALARM", "UNKNOWN", "IDLE" };
+    QTest::newRow("before the first report")
+        << QStringList { "line", "<Idle>" } << QStringList { "UNKNOWN", "ALARM" };
+}
+
+void TestCncStatus::alarmLineHoldsUntilShownOrReleased()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, states);
+
+    CncStatus status;
+    const QMetaEnum names = QMetaEnum::fromType<DeviceStatus::Status>();
+    QStringList actual;
+    for (const QString &step : qAsConst(steps)) {
+        if (step == QLatin1String("line"))
+            status.takeAlarmLine();
+        else if (step == QLatin1String("release"))
+            status.releaseAlarmLine();
+        else if (step == QLatin1String("reset"))
+            status.reset();
+        else
+            status.handleResponseLine(step);
+        actual.append(QString::fromLatin1(names.valueToKey(status.status())));
+    }
+    QCOMPARE(actual, states);
 }
 
 void TestCncStatus::setHomingSignalsOnlyNewPairs()

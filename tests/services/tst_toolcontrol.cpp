@@ -101,6 +101,8 @@ private Q_SLOTS:
     void sentSpeedWordsSetTheSpeed_data();
     void sentSpeedWordsSetTheSpeed();
     void speedClampedToTheNode();
+    void noSpeedLineThroughAnAlarm_data();
+    void noSpeedLineThroughAnAlarm();
     void toggle_data();
     void toggle();
     void zeroWidthRangesStayFinite_data();
@@ -204,6 +206,51 @@ void tst_ToolControl::speedClampedToTheNode()
     tool->setSpeed(5000);
     QCOMPARE(tool->speed(), 18000);
     QCOMPARE(changed.count(), 1);
+}
+
+void tst_ToolControl::noSpeedLineThroughAnAlarm_data()
+{
+    // What ends the alarm: a line the board accepts, its reports or a reset.
+    QTest::addColumn<QString>("end");
+    QTest::newRow("unlock") << "$X";
+    QTest::newRow("homing") << "$H";
+    QTest::newRow("reports of the alarm, then of Idle") << "reports";
+    QTest::newRow("reset") << "reset";
+}
+
+// From its alarm line on the controller refuses every "S" line, and its
+// reports may show the state before the alarm for a while yet.
+void tst_ToolControl::noSpeedLineThroughAnAlarm()
+{
+    QFETCH(QString, end);
+    QVERIFY(connectBoard(millingSettings));
+    activateNode(Tool::Milling, 0, 24000);
+    m_bench->settings.spindleSpeed.setValue(0);
+    ToolControl *tool = createToolControl(shortTickMs);
+    QSignalSpy errors(m_bench->cnc(), &controller::Controller::responseError);
+    m_board->peer.sendLine("ALARM:1");
+    QVERIFY(errors.wait());
+    tool->onCncSpeedChanged(11000);
+    tool->setSpeed(12000);
+    QVERIFY(!tool->isSpeedSynced());
+
+    // The board still reports Idle.
+    QVERIFY(m_board->waitPolls(3));
+    QVERIFY(waitTicks(4));
+    QCOMPARE(speedLines(linesUntilMarker()), QList<QByteArray>());
+
+    if (end == QLatin1String("reports")) {
+        m_board->state = "Alarm";
+        QVERIFY(m_board->waitPolls(2));
+        QVERIFY(waitTicks(4));
+        QCOMPARE(speedLines(linesUntilMarker()), QList<QByteArray>());
+        m_board->state = "Idle";
+    } else if (end == QLatin1String("reset")) {
+        QVERIFY(m_bench->newSession());
+    } else {
+        m_bench->cnc()->send(end);
+    }
+    QTRY_COMPARE(speedLines(m_board->lines()), QList<QByteArray> { "S12000" });
 }
 
 void tst_ToolControl::toggle_data()

@@ -152,12 +152,24 @@ void CncStatus::reset()
     AttributeStorage::reset();
     m_movingAxis = 0;
     m_overridesReported = false;
+    m_alarmLine = false;
     m_inputs->reset();
     m_outputs->reset();
     m_extBoard->inputs()->reset();
     m_extBoard->outputs()->reset();
     setHoming(false, 0);
 }
+
+void CncStatus::takeAlarmLine()
+{
+    m_alarmLine = true;
+    // A report may be a poll behind the line; until one shows the alarm,
+    // whatever checks the state must already see it.
+    if (isValid())
+        m_status.setValue(DeviceStatus::ALARM);
+}
+
+void CncStatus::releaseAlarmLine() { m_alarmLine = false; }
 
 void CncStatus::setHoming(bool done, int mask)
 {

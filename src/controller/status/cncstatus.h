@@ -49,6 +49,13 @@ public:
     void reset() override;
     // Stores and signals only a changed pair; mask -1 means no per-axis mask.
     void setHoming(bool done, int mask);
+    // The controller printed an alarm line: Alarm at once, also over reports
+    // of another state, until a report shows the alarm (the reports then
+    // speak again), releaseAlarmLine() or reset(). Without a report yet, the
+    // first one is taken as Alarm.
+    void takeAlarmLine();
+    // The controller accepted an unlock or a homing: the reports speak again.
+    void releaseAlarmLine();
 
     // The text split at separator, empty parts kept, each part as a double
     // (0 when it is not a number).
@@ -246,6 +253,8 @@ private:
     int m_movingAxis = 0;
     quint64 m_reportCount = 0;
     bool m_overridesReported = false;
+    // An alarm line not yet shown by a report.
+    bool m_alarmLine = false;
     bool m_homingDone = false;
     int m_homedAxesMask = 0;
     // A bit per kind of damage already logged.

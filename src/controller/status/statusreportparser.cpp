@@ -265,7 +265,10 @@ bool CncStatus::handleResponseLine(const QString &line)
     }
 
     const bool wasValid = isValid();
-    m_status.setValue(DeviceStatus::fromReportText(fields.state()));
+    const DeviceStatus::Status state = DeviceStatus::fromReportText(fields.state());
+    if (state == DeviceStatus::ALARM)
+        m_alarmLine = false;
+    m_status.setValue(m_alarmLine ? DeviceStatus::ALARM : state);
     if (isValid() != wasValid)
         Q_EMIT validityChanged();
 
