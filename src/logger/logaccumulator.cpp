@@ -30,6 +30,8 @@ void LogAccumulator::collect(LogEvent &&event)
     if (m_events.size() >= maxCollected)
         m_events.removeFirst();
     m_events.append(std::move(event));
+    if (m_events.size() == 1)
+        Q_EMIT collectedFirst();
 }
 
 } // namespace logger

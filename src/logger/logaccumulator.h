@@ -30,6 +30,7 @@ public:
 
     // The accumulator's thread only: every collected event, oldest first.
     QList<LogEvent> takeAll();
+    bool hasEvents() const { return !m_events.isEmpty(); }
 
     void setEnabled(bool enabled) { m_enabled.store(enabled, std::memory_order_relaxed); }
     bool isEnabled() const { return m_enabled.load(std::memory_order_relaxed); }
@@ -39,6 +40,11 @@ public:
 
     // Whether a message of this type passes the flag and the level now.
     bool accepts(int type) const;
+
+Q_SIGNALS:
+    // The first event collected since the last takeAll(), in the
+    // accumulator's thread.
+    void collectedFirst();
 
 private:
     void collect(LogEvent &&event);

@@ -10,27 +10,44 @@ LogsEmitter::LogsEmitter(LogAccumulator *accumulator, QObject *parent)
     : QObject(parent)
     , Postable(this)
     , m_accumulator(accumulator)
-{ }
+{
+    // Both live in the log thread: a direct call.
+    connect(m_accumulator, &LogAccumulator::collectedFirst, this, &LogsEmitter::scheduleBatch);
+}
 
 LogsEmitter::~LogsEmitter() { delete m_timer; }
 
 void LogsEmitter::start()
 {
     post([this] {
-        if (m_timer)
-            return;
-        // No parent: it is created in the log thread, where the emitter lives
-        // by then, and the emitter deletes it.
-        m_timer = new QTimer;
-        connect(m_timer, &QTimer::timeout, this, &LogsEmitter::emitLogs);
-        m_timer->start(batchIntervalMs);
+        if (!m_timer) {
+            // No parent: it is created in the log thread, where the emitter
+            // lives by then, and the emitter deletes it.
+            m_timer = new QTimer;
+            m_timer->setSingleShot(true);
+            connect(m_timer, &QTimer::timeout, this, &LogsEmitter::emitLogs);
+        }
+        m_started = true;
+        // What was collected before the start.
+        if (m_accumulator->hasEvents())
+            scheduleBatch();
     });
 }
 
 void LogsEmitter::stop()
 {
+    m_started = false;
     if (m_timer)
         m_timer->stop();
+}
+
+bool LogsEmitter::isBatchPending() const { return m_timer && m_timer->isActive(); }
+
+void LogsEmitter::scheduleBatch()
+{
+    // Events that come while a batch waits go with it.
+    if (m_started && !m_timer->isActive())
+        m_timer->start(batchIntervalMs);
 }
 
 void LogsEmitter::emitLogs()

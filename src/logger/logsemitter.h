@@ -11,8 +11,9 @@ namespace logger {
 
 class LogAccumulator;
 
-// Once a second, in its own thread, takes what the accumulator collected,
-// formats it and hands it out grouped by category.
+// In its own thread, takes what the accumulator collected, formats it and
+// hands it out grouped by category: a second after the first event of a
+// batch. With nothing collected its thread sleeps.
 class LogsEmitter : public QObject, public Postable
 {
     Q_OBJECT
@@ -23,10 +24,12 @@ public:
     explicit LogsEmitter(LogAccumulator *accumulator, QObject *parent = nullptr);
     ~LogsEmitter() override;
 
-    // Arms the batch timer in the emitter's thread.
+    // From now on, in the emitter's thread, collected events start a batch.
     void start();
     // The emitter's thread only.
     void stop();
+    // Whether a batch waits for its time.
+    bool isBatchPending() const;
 
     // One batch; nothing at all when nothing was collected.
     void emitLogs();
@@ -36,7 +39,10 @@ Q_SIGNALS:
     void categorizedLogs(const logger::TCategorizedLogs &logs);
 
 private:
+    void scheduleBatch();
+
     QTimer *m_timer = nullptr;
+    bool m_started = false;
     LogAccumulator *m_accumulator;
 };
 

@@ -84,6 +84,8 @@ private Q_SLOTS:
     void batchGroupsByCategoryWithAllFirstInOrder();
     void allTagHasNoListOfItsOwn();
     void batchTimerDrainsEverySecond();
+    void batchWaitsOnlyWhileEventsDo_data();
+    void batchWaitsOnlyWhileEventsDo();
 };
 
 void TestLogBatch::levelsRankApartFromQtNumbers_data()
@@ -284,6 +286,37 @@ void TestLogBatch::batchTimerDrainsEverySecond()
     fixture.log(QtInfoMsg, "[ctrl] b");
     QTRY_COMPARE_WITH_TIMEOUT(fixture.batches.size(), 2, 10000);
     QCOMPARE(fixture.batches.last().all.size(), 1);
+}
+
+void TestLogBatch::batchWaitsOnlyWhileEventsDo_data()
+{
+    QTest::addColumn<bool>("loggedBeforeStart");
+    QTest::newRow("first event after the start") << false;
+    QTest::newRow("event collected before the start") << true;
+}
+
+// An idle log thread sleeps: nothing wakes it until there is a line to hand out.
+void TestLogBatch::batchWaitsOnlyWhileEventsDo()
+{
+    QFETCH(bool, loggedBeforeStart);
+    EmitterFixture fixture;
+    if (loggedBeforeStart)
+        fixture.log(QtInfoMsg, "[ctrl] early");
+    fixture.emitter.start();
+    support::runOneTurn();
+    QCOMPARE(fixture.emitter.isBatchPending(), loggedBeforeStart);
+
+    if (!loggedBeforeStart) {
+        fixture.log(QtInfoMsg, "[ctrl] a");
+        QCOMPARE(fixture.emitter.isBatchPending(), true);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.batches.size(), 1, 10000);
+    QCOMPARE(fixture.emitter.isBatchPending(), false);
+
+    fixture.log(QtInfoMsg, "[ctrl] b");
+    QCOMPARE(fixture.emitter.isBatchPending(), true);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.batches.size(), 2, 10000);
+    QCOMPARE(fixture.emitter.isBatchPending(), false);
 }
 
 QTEST_GUILESS_MAIN(TestLogBatch)
