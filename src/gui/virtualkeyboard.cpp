@@ -14,6 +14,8 @@
 #include <QTextEdit>
 #include <QWindow>
 
+#include <utility>
+
 // Resources of a static library are registered by name, outside any namespace.
 static void registerKeyboardResources() { Q_INIT_RESOURCE(software_keyboard); }
 
@@ -79,11 +81,46 @@ void VirtualKeyboard::onStatusChanged()
         return;
     m_keyboard = root->findChild<QObject *>(QStringLiteral("keyboard"));
     m_style = m_keyboard ? findDefaultStyle(m_keyboard) : nullptr;
+    watchShadowInput(root);
     QObject *layoutLoader = root->findChild<QObject *>(QStringLiteral("keyboardLayoutLoader"));
     if (!layoutLoader)
         return;
     connect(layoutLoader, SIGNAL(itemChanged()), this, SLOT(updateSize()));
     updateSize();
+}
+
+// The full-screen mode's input line, hidden unless that mode is on, blinks
+// its cursor with a timer that runs while the line is hidden too: it would
+// wake the idle program twice a second and change nothing on screen.
+void VirtualKeyboard::watchShadowInput(QObject *root)
+{
+    m_shadowInput = root->findChild<QQuickItem *>(QStringLiteral("shadowInput"));
+    if (!m_shadowInput)
+        return;
+    connect(m_shadowInput.data(), &QQuickItem::visibleChanged, this,
+        &VirtualKeyboard::runShadowInputTimers, Qt::UniqueConnection);
+    runShadowInputTimers();
+}
+
+void VirtualKeyboard::runShadowInputTimers()
+{
+    if (!m_shadowInput)
+        return;
+    if (m_shadowInput->isVisible()) {
+        // Those that ran before the line was hidden go on.
+        for (const QPointer<QObject> &timer : std::exchange(m_pausedShadowTimers, {})) {
+            if (timer)
+                timer->setProperty("running", true);
+        }
+        return;
+    }
+    const QList<QObject *> children = m_shadowInput->children();
+    for (QObject *child : children) {
+        if (child->inherits("QQmlTimer") && child->property("running").toBool()) {
+            child->setProperty("running", false);
+            m_pausedShadowTimers.append(child);
+        }
+    }
 }
 
 void VirtualKeyboard::updateSize()

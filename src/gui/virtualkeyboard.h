@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 
+class QQuickItem;
 class QQuickWidget;
 
 namespace software_keyboard {
@@ -40,10 +42,14 @@ private Q_SLOTS:
 
 private:
     void onStatusChanged();
+    void watchShadowInput(QObject *root);
+    void runShadowInputTimers();
 
     QPointer<QQuickWidget> m_window;
     QPointer<QObject> m_keyboard;
     QPointer<QObject> m_style;
+    QPointer<QQuickItem> m_shadowInput;
+    QList<QPointer<QObject>> m_pausedShadowTimers;
     QSize m_keyboardSize;
     bool m_lastPressByMouse = false;
 };

@@ -144,7 +144,41 @@ private Q_SLOTS:
         hideKeyboard(form);
     }
 
+    // The idle program sleeps: nothing in the hidden keyboard wakes it. A
+    // hidden input line's cursor timer runs again once the line shows.
+    void hiddenKeyboardRunsNoTimers()
+    {
+        QCOMPARE(runningTimers(), QStringList());
+        Form form(100);
+        QVERIFY(show(form));
+        tap(form.edit);
+        QTRY_VERIFY(m_keyboard->isVisible());
+        hideKeyboard(form);
+        QCOMPARE(runningTimers(), QStringList());
+
+        // The full-screen mode's control, which holds the line.
+        auto *control = m_keyboard->rootObject()->findChild<QQuickItem *>(
+            QStringLiteral("shadowInputControl"));
+        QVERIFY(control);
+        control->setVisible(true);
+        QCOMPARE(runningTimers(), QStringList({ "shadowInput" }));
+        control->setVisible(false);
+        QCOMPARE(runningTimers(), QStringList());
+    }
+
 private:
+    // The owners of the keyboard's running QML timers, by object name.
+    QStringList runningTimers() const
+    {
+        QStringList owners;
+        const QList<QObject *> objects = m_keyboard->rootObject()->findChildren<QObject *>();
+        for (QObject *object : objects) {
+            if (object->inherits("QQmlTimer") && object->property("running").toBool())
+                owners.append(object->parent() ? object->parent()->objectName() : QString());
+        }
+        return owners;
+    }
+
     bool show(Form &form)
     {
         form.window.show();
