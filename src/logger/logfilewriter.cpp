@@ -73,13 +73,29 @@ LogFileWriter::LogFileWriter(LogsEmitter *emitter, QObject *parent)
 
 LogFileWriter::~LogFileWriter() = default;
 
-void LogFileWriter::onLogs(const TLogs &logs) { m_pending.append(logs); }
+void LogFileWriter::onLogs(const TLogs &logs)
+{
+    m_pending.append(logs);
+    scheduleWrite();
+}
 
 void LogFileWriter::flush()
 {
+    post([this] {
+        m_flushing = true;
+        scheduleWrite();
+    });
+}
+
+void LogFileWriter::scheduleWrite()
+{
+    // Records that come while a write waits go with it.
+    if (!m_flushing || m_writeScheduled || m_pending.isEmpty())
+        return;
+    m_writeScheduled = true;
     postDelayed(flushIntervalMs, [this] {
+        m_writeScheduled = false;
         writePending();
-        flush();
     });
 }
 

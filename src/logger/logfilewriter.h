@@ -11,7 +11,7 @@ namespace logger {
 
 class LogsEmitter;
 
-// Appends the records of the last two seconds to numbered files
+// Appends the records that came in two seconds to numbered files
 // "TolvarnCNC%1.log" in the "Syslog" folder of the per-user data folder,
 // at most 10 MB each, emptying the oldest file once the folder's total reaches
 // the limit. Lives in the log thread.
@@ -30,9 +30,11 @@ public:
 
     void onLogs(const logger::TLogs &logs);
 
-    // Writes the pending records in two seconds, and keeps doing so every two
-    // seconds for the life of the writer's thread.
+    // From now on, in the writer's thread, records are written two seconds
+    // after the first of them arrives; with none the thread sleeps.
     void flush();
+    // Whether a write waits for its time.
+    bool isWriteScheduled() const { return m_writeScheduled; }
 
     // Writes the pending records now and forgets them, written or not.
     void writePending();
@@ -57,8 +59,11 @@ public:
 
 private:
     static void appendLine(QByteArray &bytes, const LogRecord &record);
+    void scheduleWrite();
 
     TLogs m_pending;
+    bool m_flushing = false;
+    bool m_writeScheduled = false;
     QString m_folder;
     std::atomic<int> m_totalLimitMb { 50 };
 };

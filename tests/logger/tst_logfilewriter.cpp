@@ -1,6 +1,7 @@
 #include "logger/logaccumulator.h"
 #include "logger/logfilewriter.h"
 #include "logger/logsemitter.h"
+#include "support/eventloop.h"
 #include "support/tempdatalocation.h"
 #include "util/datalocation.h"
 
@@ -77,6 +78,7 @@ private Q_SLOTS:
     void rotation();
     void pendingGoesAfterEveryWrite();
     void flushWritesEveryTwoSeconds();
+    void writeWaitsOnlyWhileRecordsDo();
 };
 
 void TestLogFileWriter::folderIsSyslogOfTheDataFolder()
@@ -235,6 +237,22 @@ void TestLogFileWriter::flushWritesEveryTwoSeconds()
     QTRY_COMPARE_WITH_TIMEOUT(fixture.contents("TolvarnCNC0.log").size(), 100, 10000);
     fixture.writer.onLogs(batchOfBytes(30));
     QTRY_COMPARE_WITH_TIMEOUT(fixture.contents("TolvarnCNC0.log").size(), 130, 10000);
+}
+
+// An idle log thread sleeps: nothing wakes it until there is a line to write.
+void TestLogFileWriter::writeWaitsOnlyWhileRecordsDo()
+{
+    WriterFixture fixture;
+    fixture.writer.flush();
+    support::runOneTurn();
+    QCOMPARE(fixture.writer.isWriteScheduled(), false);
+
+    for (const qint64 size : { 100, 130 }) {
+        fixture.writer.onLogs(batchOfBytes(size - fixture.contents("TolvarnCNC0.log").size()));
+        QCOMPARE(fixture.writer.isWriteScheduled(), true);
+        QTRY_COMPARE_WITH_TIMEOUT(fixture.contents("TolvarnCNC0.log").size(), size, 10000);
+        QCOMPARE(fixture.writer.isWriteScheduled(), false);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestLogFileWriter)
