@@ -34,13 +34,18 @@ cmake -S . -B "$build/test" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=add
 cmake --build "$build/test"
 
 # In a session of its own, so that a failing run stops all of its compilers.
+# A new session is a scheduling group of its own where the kernel groups
+# sessions (autogroup), and a group's processes' nice values count only
+# inside it: without lowering the group too, the builds took half of the
+# cores from the suites, stretching their waits and polls.
 background_log="$build/background-builds.log"
 export build
 export -f background_builds
 threaded_list="${threaded_suites[*]}"
 export threaded_list
 # shellcheck disable=SC2016 # expanded by the inner shell
-setsid bash -c 'set -euo pipefail; read -r -a threaded_suites <<< "$threaded_list"; background_builds' \
+setsid bash -c 'set -euo pipefail; echo 19 2>/dev/null > /proc/self/autogroup || true
+    read -r -a threaded_suites <<< "$threaded_list"; background_builds' \
     > "$background_log" 2>&1 &
 background_pid=$!
 trap 'kill -- "-$background_pid" 2>/dev/null || true' EXIT
