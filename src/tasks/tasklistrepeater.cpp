@@ -197,6 +197,14 @@ private:
     CompositeExecutable *m_nextPassBlock = nullptr;
 };
 
+TaskListRepeaterInfo *TaskListRepeaterInfo::of(TaskListHolder *holder, MainSettings *settings)
+{
+    if (auto *info
+        = holder->findChild<TaskListRepeaterInfo *>(QString(), Qt::FindDirectChildrenOnly))
+        return info;
+    return new TaskListRepeaterInfo(holder, settings);
+}
+
 TaskListRepeaterInfo::TaskListRepeaterInfo(TaskListHolder *holder, MainSettings *settings)
     : QObject(holder)
     , m_settings(settings)

@@ -20,6 +20,11 @@ public:
     TaskListRepeaterInfo(TaskListHolder *holder, MainSettings *settings);
     ~TaskListRepeaterInfo() override;
 
+    // The holder's one info, made on first use: the repeaters of lists made
+    // earlier read it, so a panel rebuilt with the view must not bring a
+    // second one.
+    static TaskListRepeaterInfo *of(TaskListHolder *holder, MainSettings *settings);
+
     MainSettings *mainSettings() const { return m_settings; }
     // Endless passes, each ended by the pause dialog.
     bool repeat() const { return m_repeat; }

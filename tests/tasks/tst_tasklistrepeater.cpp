@@ -134,11 +134,8 @@ private Q_SLOTS:
         // The program control panel's repeat and test switches: the
         // panel's own once the main view has made it, else one it will
         // take over.
-        TaskListHolder *holder = window()->taskListHolder();
         m_repeaterInfo
-            = holder->findChild<TaskListRepeaterInfo *>(QString(), Qt::FindDirectChildrenOnly);
-        if (!m_repeaterInfo)
-            m_repeaterInfo = new TaskListRepeaterInfo(holder, Managers::mainSettings());
+            = TaskListRepeaterInfo::of(window()->taskListHolder(), Managers::mainSettings());
         m_board = std::make_unique<NodeTestBoard>("10");
         QVERIFY(m_board->connect());
         QTRY_VERIFY(executor()->isMachineReady());

@@ -57,12 +57,7 @@ ProgramControlPanel::~ProgramControlPanel() = default;
 void ProgramControlPanel::onInitDone()
 {
     if (TaskListHolder *holder = taskListHolder()) {
-        // One per holder: the repeaters of lists made earlier read it, so a
-        // panel rebuilt with the view must not bring a second one.
-        m_repeaterInfo
-            = holder->findChild<TaskListRepeaterInfo *>(QString(), Qt::FindDirectChildrenOnly);
-        if (!m_repeaterInfo)
-            m_repeaterInfo = new TaskListRepeaterInfo(holder, mainSettings());
+        m_repeaterInfo = TaskListRepeaterInfo::of(holder, mainSettings());
         m_ui->chkRepeat->setChecked(m_repeaterInfo->repeat());
         connect(holder, &TaskListHolder::newCreated, this, &ProgramControlPanel::onTaskListCreated);
         onTaskListCreated(holder->taskList());

@@ -331,9 +331,7 @@ private Q_SLOTS:
         settings()->safePositionCommand.setValue(safePosition);
         // The program control panel's repeat switches: the panel's own once
         // the main view has made it, else one it will take over.
-        TaskListHolder *holder = window()->taskListHolder();
-        if (!holder->findChild<TaskListRepeaterInfo *>(QString(), Qt::FindDirectChildrenOnly))
-            new TaskListRepeaterInfo(holder, settings());
+        TaskListRepeaterInfo::of(window()->taskListHolder(), settings());
         m_board = std::make_unique<NodeTestBoard>("10");
         m_board->position = "100.000,50.000,20.000";
         QVERIFY(m_board->connect());
