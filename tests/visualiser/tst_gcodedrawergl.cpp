@@ -8,6 +8,7 @@
 
 #include <QPainter>
 #include <QScreen>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include <limits>
@@ -142,6 +143,8 @@ private Q_SLOTS:
     void thinnedListsFollowTheBudget();
     void overlayChangeDrawsNoPath_data();
     void overlayChangeDrawsNoPath();
+    void overlayChangeOnLaidOutSurface_data();
+    void overlayChangeOnLaidOutSurface();
 };
 
 void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace_data() { addSurfaceRows(); }
@@ -350,6 +353,44 @@ void TestGcodeDrawerGl::overlayChangeDrawsNoPath()
     const QImage changed = onScreen();
     QCOMPARE(changed.pixelColor(inPatch), QColor(Qt::yellow));
     QVERIFY(colourNear(changed, left.x(), left.y(), drawn));
+}
+
+void TestGcodeDrawerGl::overlayChangeOnLaidOutSurface_data() { addSurfaceRows(); }
+
+// A surface made at a child's first size and laid out when its window shows,
+// as the station's view is: its first frame may go to buffers of the first
+// size, and a change of the overlay only must not show that frame again.
+void TestGcodeDrawerGl::overlayChangeOnLaidOutSurface()
+{
+    QFETCH(bool, deprecated);
+
+    Renderer renderer;
+    renderer.setBackgroundColor(background);
+    OverlayPatch patch;
+    renderer.addDrawable(&patch);
+    renderer.setUpdatesEnabled(true);
+    renderer.setFps(30);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.resize(200, 200);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Made in the shown window, as the view is once the station is set up.
+    QWidget *surface = deprecated ? static_cast<QWidget *>(new GLWidget(&renderer, &window))
+                                  : new OpenGLWidget(&renderer, &window);
+    renderer.setWidget(surface);
+    layout->addWidget(surface);
+    QTRY_VERIFY(renderer.frameCount() > 0 && !renderer.isFrameScheduled());
+    QCOMPARE(surface->size(), QSize(200, 200));
+
+    const int frames = renderer.frameCount();
+    patch.setColour(Qt::red);
+    QTRY_VERIFY(renderer.frameCount() > frames && !renderer.isFrameScheduled());
+    const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+    QCOMPARE(shown.pixelColor(patch.area.center()), QColor(Qt::red));
+    for (const QPoint &corner : { QPoint(190, 10), QPoint(190, 190), QPoint(100, 100) })
+        QCOMPARE(shown.pixelColor(corner), background);
 }
 
 QTEST_MAIN(TestGcodeDrawerGl)

@@ -382,6 +382,11 @@ void Renderer::paintGL()
         return;
     }
     m_sceneChanged = false;
+    // A window's own buffers take its new size when a frame is shown on
+    // them: a frame drawn right after the window was made or resized may go
+    // to buffers of the old size. It is not kept, and the scene is drawn
+    // again once it is shown.
+    const bool buffersMayLag = presenting && m_surfaceChanged;
     // While a job streams on a software rasteriser, the frame is shown once
     // drawn, and the thread takes the link's replies meanwhile. A surface
     // just made or resized shows its frame at once: its buffers are new.
@@ -407,7 +412,7 @@ void Renderer::paintGL()
     m_frameBudget = -1;
     // A scene drawn whole stays the same until something asks for the scene
     // again: frames that change only the overlays paint over its copy.
-    if (!showLater && !thinned)
+    if (!showLater && !thinned && !buffersMayLag)
         keepScene();
     else
         m_keptScene.reset();
@@ -433,6 +438,10 @@ void Renderer::paintGL()
     if (presenting)
         presenting->swapBuffers();
     m_surfaceChanged = false;
+    if (buffersMayLag) {
+        m_sceneChanged = true;
+        m_frameWanted = true;
+    }
     finishScenePass(passMs, thinned);
     finishFrame(start, double(timer.nsecsElapsed()) * 1e-6);
 }
