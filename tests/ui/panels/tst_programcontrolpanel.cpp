@@ -304,7 +304,9 @@ private Q_SLOTS:
             m_panel->controlFunctions()->jogController(), settings(), m_panel.get());
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         auto *start = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonStart"));
-        QVERIFY(start->isEnabled());
+        // Start waits until the station has let go of the last case's jog
+        // lines; on busy cores that comes after their answers.
+        QTRY_VERIFY(start->isEnabled());
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Move Around Borders"));
         QTest::mouseClick(start, Qt::LeftButton);
         QCOMPARE(m_board->linesUntilMarker(), lines);
@@ -361,6 +363,7 @@ private Q_SLOTS:
                 m_panel->controlFunctions()->jogController(), settings(), host.get());
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         auto *start = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonStart"));
+        QTRY_VERIFY(start->isEnabled());
         QTest::mouseClick(start, Qt::LeftButton);
         QVERIFY(m_board->waitForLine("$J=G21G90X10Y20F1000"));
         auto *cancel = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonCancel"));
@@ -397,6 +400,7 @@ private Q_SLOTS:
             m_panel->controlFunctions()->jogController(), settings(), m_panel.get());
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
         auto *start = dialog->findChild<QPushButton *>(QStringLiteral("pushButtonStart"));
+        QTRY_VERIFY(start->isEnabled());
         QTest::mouseClick(start, Qt::LeftButton);
         QTest::mouseClick(start, Qt::LeftButton);
         QCOMPARE(m_board->linesUntilMarker(),
