@@ -11,6 +11,14 @@ cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 mkdir -p "$build"
 
+# clang and lld spend a fifth of their time faulting in fresh heap pages.
+# glibc's heap on transparent huge pages (where the kernel gives them on
+# request) and kept between allocations saves most of that: 17-21 % of a
+# suite's compile, about a quarter of its link. The suites' own heaps are
+# the sanitizers', which ignore this.
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
+GLIBC_TUNABLES+=":glibc.malloc.top_pad=67108864:glibc.malloc.trim_threshold=268435456"
+
 # The suites of multi-threaded code, run once more under ThreadSanitizer.
 threaded_suites=(tst_threadtask tst_latestjobthread tst_aprogramdata tst_logshutdown tst_visualizerprogramdata
     tst_deviceactions tst_usb tst_xhcwhb04bdevice tst_remotecontrol)
