@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gcodeprogramparser.h"
 #include "piecebudget.h"
 
 class GCodeModel;
@@ -38,6 +39,9 @@ public:
     // The pieces the whole tool path may have; a program that needs more is
     // drawn up to the line that spends them, with the walk's error.
     void setMaxPieces(qint64 count) { m_maxPieces = count; }
+    // The lines repeated subprogram bodies may read beyond the program's
+    // own; a walk that needs more stops there with its error.
+    void setMaxRepeatedLines(qint64 count) { m_maxRepeatedLines = count; }
 
     // A new model owned by the caller; when the reader's task was cancelled
     // it holds what was parsed so far.
@@ -51,6 +55,7 @@ public:
     bool isDegreeMode() const { return m_degreeMode; }
     const float *axisSigns() const { return m_axisSigns; }
     qint64 maxPieces() const { return m_maxPieces; }
+    qint64 maxRepeatedLines() const { return m_maxRepeatedLines; }
 
 private:
     GCodeModel *parseXyz(ProgramDataReader *reader) const;
@@ -65,4 +70,5 @@ private:
     bool m_degreeMode = false;
     float m_axisSigns[3] = { 0, 0, 0 };
     qint64 m_maxPieces = PieceBudget::DefaultLimit;
+    qint64 m_maxRepeatedLines = GcodeProgramParser::DefaultMaxRepeatedLines;
 };

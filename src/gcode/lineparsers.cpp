@@ -29,6 +29,7 @@ GCodeModel *LineParser<T>::build(ProgramDataReader *reader, const GcodeViewParse
     view.prepare(options, lineCount);
     this->m_walk.setSource(reader);
     this->m_walk.setMaxPieces(options.maxPieces());
+    this->m_walk.setMaxRepeatedLines(options.maxRepeatedLines());
     this->m_arcs.setSegmentValue(options.arcSegment());
     this->m_arcs.setDegreeMode(options.isDegreeMode());
     const float *signs = options.axisSigns();

@@ -17,6 +17,9 @@ namespace {
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) { }
 
+constexpr qint64 MaxPieces = 20000;
+constexpr qint64 MaxRepeatedLines = 100000;
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -46,6 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     GcodeViewParse view;
     view.setAxisSigns(1, size % 2 ? -1 : 1, 1);
     view.setArcSegment(10, true);
+    // The station's budgets take a second or two of an optimised build;
+    // with sanitizers and coverage they take minutes, past the run's
+    // five-second limit. Smaller ones keep each input well under it, and
+    // reaching them is walked all the same.
+    view.setMaxPieces(MaxPieces);
+    view.setMaxRepeatedLines(MaxRepeatedLines);
     const std::unique_ptr<GCodeModel> model(view.parse(&reader));
     (void)model->geometry()->imageSize();
     for (int line = 0; line < data.lineCount(); ++line)

@@ -25,6 +25,7 @@ struct Options
     bool degrees = false;
     int latheAxis = -1;
     qint64 maxPieces = PieceBudget::DefaultLimit;
+    qint64 maxRepeatedLines = GcodeProgramParser::DefaultMaxRepeatedLines;
 };
 
 std::unique_ptr<GCodeModel> parse(
@@ -41,6 +42,7 @@ std::unique_ptr<GCodeModel> parse(
     view.setRotaryAxisVector(1, 0, 0);
     view.setLatheAxis(options.latheAxis);
     view.setMaxPieces(options.maxPieces);
+    view.setMaxRepeatedLines(options.maxRepeatedLines);
     return std::unique_ptr<GCodeModel>(view.parse(&reader));
 }
 
@@ -390,6 +392,9 @@ void TestGcodeViewParse::walkStoppedEarlySaysWhere_data()
     // Spent in the body, on behalf of the call.
     QTest::newRow("in a repeated body") << "O1\nG91 G1 X1\nM17\nM98 P1 L5\nM30" << 3
                                         << "Program needs more than 2 pieces at line 2";
+    // Repeats of a body without moves spend the lines they may read.
+    QTest::newRow("repeats read too many lines")
+        << "O1\nM3\nM17\nM98 P1 L1000\nM30" << 4 << "Subprogram repeats read more than 15 lines";
 }
 
 // The lines the tool path leaves out are known, so that nothing is started
@@ -401,6 +406,7 @@ void TestGcodeViewParse::walkStoppedEarlySaysWhere()
     QFETCH(QString, reason);
     Options options;
     options.maxPieces = 2;
+    options.maxRepeatedLines = 10;
     const auto model = parse(program, options);
     QCOMPARE(model->stoppedAtLine(), stoppedAt);
     QCOMPARE(model->stopReason(), reason);
