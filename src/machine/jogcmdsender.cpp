@@ -2,6 +2,7 @@
 
 #include "imainexecutor.h"
 #include "jogcontext.h"
+#include "jogrunstop.h"
 
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
@@ -22,7 +23,12 @@ JogCmdSender::JogCmdSender(controller::Controller *controller, IMainExecutor *ex
         qDebug() << "[jog]"
                  << "jog cancel written";
     }))
-{ }
+    , m_runStop(std::make_unique<JogRunStop>(controller, executor))
+{
+    // Queued: the stop clears the queue, which is still taking the reply in.
+    QObject::connect(jogCancel(), &JogContext::lineRefused, m_runStop.get(), &JogRunStop::watch,
+        Qt::QueuedConnection);
+}
 
 // The context lives on while commands hold it.
 JogCmdSender::~JogCmdSender() { jogCancel()->forgetWriter(); }
@@ -51,6 +57,8 @@ bool JogCmdSender::canStop() const
 
 bool JogCmdSender::isJogging() const { return !m_jogContext->isEmpty(); }
 
+bool JogCmdSender::isJogUnderWay() const { return isJogging() || m_runStop->isActive(); }
+
 controller::command::TCommand JogCmdSender::sendJog(const QString &text)
 {
     return send(QStringLiteral("$J=") + text, m_jogContext);
@@ -64,7 +72,11 @@ void JogCmdSender::sendJogLines(const QStringList &lines)
 
 void JogCmdSender::stopJog() { cancel(false); }
 
-void JogCmdSender::stopJogAfterAnswers() { cancel(true); }
+void JogCmdSender::stopJogAfterAnswers()
+{
+    m_runStop->watch();
+    cancel(true);
+}
 
 bool JogCmdSender::isCancelPending() const { return jogCancel()->isCancelPending(); }
 

@@ -2,8 +2,11 @@
 
 #include "controller/command/commandsender.h"
 
+#include <memory>
+
 class IMainExecutor;
 class JogContext;
+class JogRunStop;
 
 namespace controller {
 class CncStatus;
@@ -33,6 +36,9 @@ public:
     // runs nothing.
     bool canStop() const;
     bool isJogging() const;
+    // Jogging, or a jog released or refused whose end the reports have not
+    // shown yet, or one being stopped as a run.
+    bool isJogUnderWay() const;
 
     // "$J=" followed by the text, in the jog context.
     controller::command::TCommand sendJog(const QString &text);
@@ -43,7 +49,8 @@ public:
     // after the cancel is cancelled again.
     void stopJog();
     // The same for a release: the cancel byte waits until no jog line is
-    // unanswered, so that none is left in the controller to run after it.
+    // unanswered, so that none is left in the controller to run after it. A
+    // jog the controller turned into a run is stopped as a run.
     void stopJogAfterAnswers();
     // A cancel that waits for answers has not gone out yet.
     bool isCancelPending() const;
@@ -52,6 +59,7 @@ public:
     IMainExecutor *executor() const { return m_executor; }
     const controller::command::CommandContext::Ptr &jogContext() const { return m_jogContext; }
     JogContext *jogCancel() const;
+    JogRunStop *runStop() const { return m_runStop.get(); }
     controller::config::Config *config() const;
     controller::connection::Connection *connection() const;
     controller::CncStatus *status() const;
@@ -65,4 +73,5 @@ private:
     controller::Controller *m_controller;
     IMainExecutor *m_executor;
     controller::command::CommandContext::Ptr m_jogContext;
+    std::unique_ptr<JogRunStop> m_runStop;
 };

@@ -31,6 +31,8 @@ void JogContext::onCommandSent(const QSharedPointer<Command> &command)
 void JogContext::onCommandAnswered(const QSharedPointer<Command> &command)
 {
     settle(command.data(), true);
+    if (command->isError())
+        Q_EMIT lineRefused();
 }
 
 // Released unanswered: whoever dropped it (a stop, a reset, the link's end)

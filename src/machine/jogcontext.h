@@ -31,6 +31,8 @@ Q_SIGNALS:
     // The cancel that waited for answers went out, or has nothing left to
     // wait for.
     void cancelSettled();
+    // A jog line was answered with an error.
+    void lineRefused();
 
 protected:
     void onCommandSent(const QSharedPointer<controller::command::Command> &command) override;

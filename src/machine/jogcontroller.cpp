@@ -2,6 +2,7 @@
 
 #include "imainexecutor.h"
 #include "jogdelegate.h"
+#include "jogrunstop.h"
 #include "jogvector.h"
 #include "significantdigits.h"
 
@@ -9,8 +10,6 @@
 #include "controller/config/config.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
-#include "controller/executors/machinestop.h"
-#include "controller/isendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "util/fuzzycompare.h"
 #include "util/ikeypress.h"
@@ -285,15 +284,8 @@ void JogController::stop()
         return;
     }
     const controller::CncStatus *cncStatus = status();
-    if (!(cncStatus->isRun() || cncStatus->isHome() || cncStatus->isHold0()))
-        return;
-    // Nothing queued follows the stop; the feed hold and its delay let the
-    // machine decelerate before the stop byte, which alone would cut the
-    // motion where it stands.
-    if (controller::ISendQueue *queue = sendQueue())
-        queue->remove(true, nullptr);
-    controller::stopMachine(
-        controller(), this, [] { return true; }, [] {});
+    if (cncStatus->isRun() || cncStatus->isHome() || cncStatus->isHold0())
+        runStop()->stopRun();
 }
 
 void JogController::requestStop() { stop(); }

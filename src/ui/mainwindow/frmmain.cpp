@@ -850,6 +850,14 @@ void frmMain::onResponseError(const error::Error &error)
                    << "Error" << error.code() << "before the session";
         return;
     }
+    // A line refused while the station jogs is taken for a jog piece: a box
+    // would take the key presses that steer and end the jog. The console
+    // shows the reply.
+    if (m_jogController && m_jogController->isJogUnderWay()) {
+        qWarning() << "[jog]"
+                   << "Jog line refused, error" << error.code() << CncError::title(error.code());
+        return;
+    }
     showControllerError(error.code());
 }
 

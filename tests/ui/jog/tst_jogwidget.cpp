@@ -7,12 +7,14 @@
 #include "ui/jog/jogcmdwidget.h"
 #include "ui/jog/jogwidget.h"
 #include "ui/mainview/mainview.h"
+#include "ui/panels/console.h"
 #include "ui/panels/panelboard.h"
 #include "util/executable.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSettings>
@@ -221,6 +223,87 @@ private Q_SLOTS:
         QCOMPARE(received.mid(received.lastIndexOf('\x85')).count("$J="), 0);
         QVERIFY(!jogController()->isJogging());
         QTest::mouseRelease(mainWindow(), Qt::LeftButton);
+    }
+
+    void jogTurnedIntoARunStopsAsARun_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("the next piece refused") << true;
+        QTest::newRow("released with a piece unanswered") << false;
+    }
+    // A board that falls idle between two jog pieces may start a cycle of
+    // what it planned, as GRBL 1.1 does: it reports Run, refuses the next
+    // piece ("error:8") and ignores the jog cancel. The refusal, or the
+    // release, stops it as a run is stopped: the feed hold, then the stop
+    // byte. No box opens over the held button; the console shows the refusal.
+    void jogTurnedIntoARunStopsAsARun()
+    {
+        QFETCH(bool, refused);
+        PanelBoard &board = *m_board;
+        int jogged = 0;
+        QList<PanelBoard::Line> unanswered;
+        board.peer.setResponder([&](const PanelBoard::Line &line) {
+            if (board.script.answer(board.peer, line))
+                return;
+            if (!line.text.startsWith("$J=")) {
+                board.peer.reply(line, "ok");
+                return;
+            }
+            if (board.state != "Run") {
+                // The third piece is planned as the board falls idle.
+                board.state = ++jogged < 3 ? "Jog" : "Run";
+                board.peer.reply(line, "ok");
+            } else if (refused) {
+                board.peer.reply(line, "error:8");
+            } else {
+                unanswered << line;
+            }
+        });
+        const QMetaObject::Connection stops = connect(
+            &board.peer, &support::FakeController::realtimeReceived, this, [&board](char byte) {
+                if (byte == '!' && board.state == "Run")
+                    board.state = "Hold:0";
+                else if (byte == '\x19')
+                    board.state = "Idle";
+            });
+        int boxesSeen = 0;
+        const QMetaObject::Connection boxes
+            = connect(Managers::cncStatus(), &controller::CncStatus::reported, this,
+                [&boxesSeen] { boxesSeen += QApplication::activeModalWidget() ? 1 : 0; });
+        const auto unscripted = qScopeGuard([&] {
+            disconnect(stops);
+            disconnect(boxes);
+            board.answerAsScripted();
+        });
+        QPlainTextEdit *log = mainWindow()->mainView()->findChild<Console *>()->log();
+        log->clear();
+        QToolButton *xPlus = pad()->xPlusButton();
+        QVERIFY(xPlus->isEnabled());
+        board.takeRealtime();
+
+        QTest::mousePress(xPlus, Qt::LeftButton);
+        QTRY_VERIFY(Managers::cncStatus()->isRun());
+        if (refused) {
+            // The button is still held.
+            QTRY_VERIFY(board.realtime.contains('!'));
+            QTest::mouseRelease(xPlus, Qt::LeftButton);
+        } else {
+            QTRY_VERIFY(!unanswered.isEmpty());
+            QTest::mouseRelease(xPlus, Qt::LeftButton);
+            QTRY_VERIFY(board.realtime.contains('!'));
+            for (const PanelBoard::Line &line : qAsConst(unanswered))
+                board.peer.reply(line, "error:8");
+        }
+
+        QCOMPARE(board.awaitRealtime(2), QByteArray("!\x19"));
+        QVERIFY(board.reportState("Idle"));
+        QVERIFY(board.waitReports(3));
+        QCOMPARE(boxesSeen, 0);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QVERIFY(board.takeRealtime().isEmpty());
+        // A reply to a line the stop dropped has no line left to go with.
+        if (refused)
+            QTRY_VERIFY(log->toPlainText().contains(QStringLiteral(" < error:8")));
     }
 
     void padButtonsTakeNoFocus_data()

@@ -67,6 +67,18 @@ struct PanelBoard
                 line = "[N_AXIS:" + QByteArray::number(axes) + "]";
         }
         peer.setResetBanner(script.banner);
+        answerAsScripted();
+        QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
+            if (b == '?')
+                peer.sendLine("<" + state + "|MPos:" + position + fields + ">");
+            else
+                realtime.append(b);
+        });
+    }
+
+    // The board's own answers, back after a case scripted the peer.
+    void answerAsScripted()
+    {
         peer.setResponder([this](const Line &line) {
             if (script.answer(peer, line))
                 return;
@@ -80,12 +92,6 @@ struct PanelBoard
                 return;
             }
             peer.reply(line, "ok");
-        });
-        QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
-            if (b == '?')
-                peer.sendLine("<" + state + "|MPos:" + position + fields + ">");
-            else
-                realtime.append(b);
         });
     }
 
