@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class IJogController;
 class IMainExecutor;
 class Overriding;
@@ -24,7 +26,10 @@ public:
     virtual bool isMachineReady() const = 0;
     virtual bool canHome() const = 0;
     virtual bool canHomeAxis() const = 0;
-    virtual void moveToSafePosition() = 0;
+    // Where the safe position goes to a machine position the controller
+    // does not know (no homing), only once the operator agreed; then runs
+    // after its lines are queued, never when it does not move.
+    virtual void moveToSafePosition(const std::function<void()> &then = {}) = 0;
     virtual void probeZ() = 0;
     virtual void moveToWorkXY0() = 0;
     virtual void reset() = 0;

@@ -4,6 +4,7 @@
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
 #include "controller/coordinatesystem.h"
+#include "controller/machineposition.h"
 #include "controller/status/cncstatus.h"
 #include "controller/tool.h"
 #include "gcode/programs/programexecutionstate.h"
@@ -542,8 +543,7 @@ void RestoreProgramState::load()
 
 bool RestoreProgramState::homesOnRestore(const controller::config::Config *config)
 {
-    return config && config->contains(controller::config::ConfigKeys::HOMING_ENABLE)
-        && config->homingEnabled();
+    return controller::isMachinePositionKnown(config);
 }
 
 void RestoreProgramState::askRestore()

@@ -2,19 +2,18 @@
 
 #include "controller/cncdataprovider.h"
 #include "controller/config/config.h"
+#include "controller/machineposition.h"
 #include "gcode/gcodemodel.h"
 #include "gcode/programs/programwithdata.h"
 #include "services/advancedmode.h"
 #include "settings/mainsettings.h"
 #include "tasks/programtask.h"
 #include "tasks/radiuscorrection.h"
-#include "tasks/restoreprogramstate.h"
 #include "tasks/taskprogram.h"
 #include "tasks/taskprogrambase.h"
 #include "tasks/visualizerprogramdata.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 
 #include <cmath>
 #include <exception>
@@ -59,10 +58,8 @@ std::optional<StartLineSetup> startLineSetup(ProgramWithData *program, ProgramTa
 bool retractsToProgramHeight(
     const controller::config::Config *config, const QStringList &safePositionCommands)
 {
-    static const QRegularExpression machinePosition(
-        QStringLiteral("G0*53(?![\\d.])"), QRegularExpression::CaseInsensitiveOption);
-    return !RestoreProgramState::homesOnRestore(config)
-        && !safePositionCommands.filter(machinePosition).isEmpty();
+    return !controller::isMachinePositionKnown(config)
+        && controller::goesToMachinePosition(safePositionCommands);
 }
 
 QStringList startFromLineCommands(Executable *program, ProgramTask *task)

@@ -64,7 +64,10 @@ public:
     bool isMachineReady() const override { return m_real->isMachineReady(); }
     bool canHome() const override { return m_real->canHome(); }
     bool canHomeAxis() const override { return m_real->canHomeAxis(); }
-    void moveToSafePosition() override { calls << "moveToSafePosition"; }
+    void moveToSafePosition(const std::function<void()> &) override
+    {
+        calls << "moveToSafePosition";
+    }
     void probeZ() override { calls << "probeZ"; }
     void moveToWorkXY0() override { calls << "moveToWorkXY0"; }
     void reset() override { calls << "reset"; }

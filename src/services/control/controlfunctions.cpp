@@ -6,7 +6,9 @@
 #include "controller/config/configkeys.h"
 #include "controller/controller.h"
 #include "controller/coordinatesystem.h"
+#include "controller/machineposition.h"
 #include "controller/status/cncstatus.h"
+#include "machine/auserinterface.h"
 #include "machine/imainexecutor.h"
 #include "machine/jogcontroller.h"
 #include "scripting/macromanager.h"
@@ -119,10 +121,37 @@ void ControlFunctions::sendHoming(const QString &command)
     controller()->send(command, m_context);
 }
 
-void ControlFunctions::moveToSafePosition()
+void ControlFunctions::moveToSafePosition(const std::function<void()> &then)
 {
-    if (canMoveToSafePosition())
-        sendInMillimetres(mainSettings()->safePositionCommands());
+    if (!canMoveToSafePosition())
+        return;
+    const QStringList lines = mainSettings()->safePositionCommands();
+    const auto move = [this, lines, then] {
+        if (!canMoveToSafePosition())
+            return;
+        sendInMillimetres(lines);
+        if (then)
+            then();
+    };
+    if (controller::isMachinePositionKnown(config()) || !controller::goesToMachinePosition(lines)) {
+        move();
+        return;
+    }
+    AUserInterface *ui = AUserInterface::instance();
+    if (!ui) {
+        qWarning() << "Safe position not moved to: homing is off and nobody can be asked";
+        return;
+    }
+    const ADialog *question = ui->createDialog(this, 1, QString(),
+        tr("Homing is off on this controller: its machine coordinates were set where it was "
+           "switched on, so the safe position (%1) is at no known place. Move there all the "
+           "same?")
+            .arg(lines.join(QLatin1String("; "))),
+        { ADialog::Yes, ADialog::No });
+    connect(question, &ADialog::finished, this, [move](ADialog::Action action) {
+        if (action == ADialog::Yes)
+            move();
+    });
 }
 
 void ControlFunctions::probeZ()

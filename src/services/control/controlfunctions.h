@@ -48,7 +48,7 @@ public:
     bool canHomeAxis() const override;
     // The operator homes this machine: the setting is on and so is $22.
     bool isHomingEnabled() const;
-    void moveToSafePosition() override;
+    void moveToSafePosition(const std::function<void()> &then = {}) override;
     void probeZ() override;
     void moveToWorkXY0() override;
     void reset() override;

@@ -183,6 +183,8 @@ private:
     void attachProgramExecutor();
     void connectExecutionSignals(const QSharedPointer<ProgramExecutor> &executor);
     void trackCommands(ProgramExecutor *executor, const QPointer<ProgramWithData> &program);
+    // The first move of moveToCurrentLine.
+    void sendMoveToCurrentLine();
     // row -1: the next line to execute.
     void selectLine(int row = -1);
     void resetLineStates();

@@ -427,9 +427,21 @@ void MainView::moveToCurrentLine()
         m_safePositionAsked = true;
         if (!ready())
             return;
-        if (safeFirst)
-            controlFunctions()->moveToSafePosition();
+        // The safe position may have to be agreed to first; the move to the
+        // line follows its lines.
+        if (safeFirst && controlFunctions()->canMoveToSafePosition()) {
+            controlFunctions()->moveToSafePosition([view = QPointer<MainView>(this)] {
+                if (view)
+                    view->sendMoveToCurrentLine();
+            });
+            return;
+        }
     }
+    sendMoveToCurrentLine();
+}
+
+void MainView::sendMoveToCurrentLine()
+{
     ProgramWithData *program = activeProgram();
     const std::optional<StartLineSetup> setup = startLineSetup(program, nullptr);
     if (!setup)

@@ -1,3 +1,5 @@
+#include "controller/config/config.h"
+#include "controller/config/configkeys.h"
 #include "controller/coordinatesystem.h"
 #include "gui/dynamicorientation.h"
 #include "panelboard.h"
@@ -208,6 +210,53 @@ private Q_SLOTS:
         QTest::mouseClick(button("cmdUnlock"), Qt::LeftButton);
         QTest::mouseClick(button("cmdHome"), Qt::LeftButton);
         QCOMPARE(panelLines(), (QList<QByteArray> { "$X", "$H" }));
+    }
+
+    void safePositionWithoutHomingAsks_data()
+    {
+        QTest::addColumn<int>("homing");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        const QString machineZ0 = QStringLiteral("G21G90;G53G0Z0");
+        const QList<QByteArray> toMachineZ0 { "G21G90", "G53G0Z0" };
+        QTest::newRow("homing on") << 1 << machineZ0 << 0 << toMachineZ0;
+        QTest::newRow("homing off, moved")
+            << 0 << machineZ0 << int(QMessageBox::Yes) << toMachineZ0;
+        QTest::newRow("homing off, declined")
+            << 0 << machineZ0 << int(QMessageBox::No) << QList<QByteArray>();
+        QTest::newRow("homing off, work coordinates")
+            << 0 << "G21G90;G0Z5" << 0 << QList<QByteArray> { "G21G90", "G0Z5" };
+    }
+    // Without homing, machine Z0 is wherever the controller was switched on:
+    // a safe position through it goes only once the operator agreed.
+    void safePositionWithoutHomingAsks()
+    {
+        QFETCH(int, homing);
+        QFETCH(QString, command);
+        QFETCH(int, answer);
+        QFETCH(QList<QByteArray>, lines);
+        controller::config::Config *config = Managers::controller()->config.object();
+        const auto restore = qScopeGuard([this, config] {
+            config->set(controller::config::ConfigKeys::HOMING_ENABLE, 1);
+            settings()->safePositionCommand.reset();
+            m_board->linesUntilMarker();
+        });
+        config->set(controller::config::ConfigKeys::HOMING_ENABLE, homing);
+        settings()->setSafePositionCommand(command);
+        QVERIFY(m_board->readParserState("G21"));
+        m_panel->updateControls();
+        QVERIFY(button("cmdSafePosition")->isEnabled());
+
+        QString question;
+        if (answer)
+            answerNextQuestion(QMessageBox::StandardButton(answer), &question);
+        QTest::mouseClick(button("cmdSafePosition"), Qt::LeftButton);
+        if (answer)
+            QTRY_VERIFY(!question.isEmpty());
+        QCOMPARE(panelLines(), lines);
+        QCOMPARE(QApplication::activeModalWidget(), nullptr);
+        QCOMPARE(question.contains(QStringLiteral("switched on")), answer != 0);
     }
 
     // The move to the work zero is a jog with a feed, which a controller
