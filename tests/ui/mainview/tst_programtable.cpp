@@ -1,3 +1,5 @@
+#include "controller/config/config.h"
+#include "controller/config/configkeys.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programwithdata.h"
@@ -403,6 +405,42 @@ private Q_SLOTS:
         view()->moveToCurrentLine();
         QCOMPARE(question, QStringLiteral("Move to safe position first?"));
         m_board->linesUntilMarker();
+    }
+
+    void moveToCurrentLineAfterASafePositionAgreedTo_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QList<QByteArray>>("lines");
+        QTest::newRow("moved") << int(QMessageBox::Yes)
+                               << QList<QByteArray> { "G21G90", "G53G0Z0",
+                                      "G21 G90 G0 X1.0000 Y1.0000" };
+        QTest::newRow("declined") << int(QMessageBox::No) << QList<QByteArray>();
+    }
+    // Without homing the safe position is asked about once more; the move to
+    // the line waits for that answer and follows the safe position.
+    void moveToCurrentLineAfterASafePositionAgreedTo()
+    {
+        QFETCH(int, answer);
+        QFETCH(QList<QByteArray>, lines);
+        controller::config::Config *config = Managers::controller()->config.object();
+        const auto homing = qScopeGuard([this, config] {
+            config->set(controller::config::ConfigKeys::HOMING_ENABLE, 1);
+            m_board->linesUntilMarker();
+        });
+        config->set(controller::config::ConfigKeys::HOMING_ENABLE, 0);
+        QVERIFY(m_board->readParserState("G21"));
+        loadProgram(3);
+        table()->setCurrentIndex(model()->index(1, 1));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(table(), &leave);
+        QString question;
+        answerNextQuestion(QMessageBox::Yes, &question);
+        view()->moveToCurrentLine();
+        QCOMPARE(question, QStringLiteral("Move to safe position first?"));
+        question.clear();
+        answerNextQuestion(QMessageBox::StandardButton(answer), &question);
+        QTRY_VERIFY(question.contains(QStringLiteral("switched on")));
+        QCOMPARE(m_board->linesUntilMarker(), lines);
     }
 
     void moveToCurrentLineWaitsForAReadyMachine()
