@@ -12,6 +12,16 @@ namespace {
 
 constexpr char jogCancel = char(0x85);
 const char axisLetters[] = "XYZABC";
+// A machine without acceleration changes speed at once.
+constexpr double instant = 1e9;
+// GRBL's junction deviation ($11), mm.
+constexpr double junctionDeviation = 0.01;
+// The machine is run in steps this long, machine seconds.
+constexpr double stepSeconds = 0.0005;
+// Closer than this to a block's end is at its end, mm.
+constexpr double atEnd = 1e-6;
+// Free bytes of the controller's receive buffer, as reported.
+constexpr int receiveBufferFree = 127;
 
 double distance(const GrblPlanner::Position &from, const GrblPlanner::Position &to)
 {
@@ -23,10 +33,11 @@ double distance(const GrblPlanner::Position &from, const GrblPlanner::Position &
 
 } // namespace
 
-GrblPlanner::GrblPlanner(
-    FakeController *peer, const QVector<double> &maxRates, FakeController::Responder otherLines)
+GrblPlanner::GrblPlanner(FakeController *peer, const QVector<double> &maxRates,
+    FakeController::Responder otherLines, const QVector<double> &accelerations)
     : m_peer(peer)
     , m_maxRates(maxRates)
+    , m_accelerations(accelerations)
     , m_otherLines(std::move(otherLines))
     , m_start(maxRates.size(), 0.0)
     , m_parserPosition(maxRates.size(), 0.0)
@@ -39,27 +50,148 @@ GrblPlanner::GrblPlanner(
     connect(peer, &FakeController::realtimeReceived, this, &GrblPlanner::onRealtime);
 }
 
+void GrblPlanner::setTimeScale(double scale)
+{
+    advance();
+    m_timeBase = now();
+    m_clock.restart();
+    m_timeScale = scale;
+}
+
+double GrblPlanner::limit(
+    const Position &unit, const QVector<double> &perAxis, double requested) const
+{
+    for (int i = 0; i < unit.size() && i < perAxis.size(); ++i) {
+        if (std::abs(unit[i]) > 1e-12 && perAxis[i] > 0)
+            requested = std::min(requested, perAxis[i] / std::abs(unit[i]));
+    }
+    return requested;
+}
+
 void GrblPlanner::advance()
 {
-    const double time = now();
-    while (!m_blocks.empty() && time >= m_headStarted + m_blocks.front().seconds) {
-        m_headStarted += m_blocks.front().seconds;
-        m_start = m_blocks.front().target;
-        m_blocks.pop_front();
+    const double until = now();
+    while (m_time < until) {
+        const double dt = std::min(stepSeconds, until - m_time);
+        m_time += dt;
+        if (!m_blocks.empty())
+            step(dt);
+        noteSpeed();
     }
+}
+
+void GrblPlanner::step(double dt)
+{
+    const Block &head = m_blocks.front();
+    const double a = head.acceleration;
+    const double v0 = m_speed;
+    double v1 = std::max(0.0, v0 - a * dt);
+    if (!m_stopping) {
+        // The speed from which the machine still brakes to the planned exit
+        // speed by the end of the block, where this step would take it.
+        const double left = std::max(0.0, head.length - (m_done + v0 * dt));
+        const double brake = std::sqrt(head.exit * head.exit + 2 * a * left);
+        v1 = std::min({ v0 + a * dt, head.nominal, std::max(brake, v1) });
+    }
+    m_done += (v0 + v1) / 2 * dt;
+    m_speed = v1;
+    const bool endsHere = head.exit <= 0 && m_blocks.size() == 1;
+    if (m_done >= head.length - atEnd || (endsHere && v1 <= 0 && !m_stopping))
+        finishHead();
+    if (m_stopping && m_speed <= 0)
+        stopped();
+}
+
+void GrblPlanner::finishHead()
+{
+    const double beyond = std::max(0.0, m_done - m_blocks.front().length);
+    m_start = m_blocks.front().target;
+    m_blocks.pop_front();
+    m_done = m_blocks.empty() ? 0 : std::min(beyond, m_blocks.front().length);
+    if (m_blocks.empty())
+        m_speed = 0;
+}
+
+void GrblPlanner::stopped()
+{
+    if (!m_blocks.empty()) {
+        const Block &head = m_blocks.front();
+        for (int i = 0; i < m_start.size(); ++i)
+            m_start[i] += head.unit[i] * m_done;
+    }
+    m_blocks.clear();
+    m_done = 0;
+    m_speed = 0;
+    m_stopping = false;
+    m_parserPosition = m_start;
+    // What came while it stopped is read now that it stands; not from
+    // within the run of the machine that got here.
+    QMetaObject::invokeMethod(this, &GrblPlanner::readLines, Qt::QueuedConnection);
+}
+
+void GrblPlanner::noteSpeed()
+{
+    if (!m_watchedRate)
+        return;
+    const double rate = m_speed * 60;
+    if (m_reachedAt < 0) {
+        if (rate >= 0.9 * *m_watchedRate) {
+            m_reachedAt = m_time - m_watchStart;
+            m_lowestAfter = rate;
+        }
+        return;
+    }
+    m_lowestAfter = std::min(m_lowestAfter, rate);
+}
+
+void GrblPlanner::watchRate(double rate)
+{
+    advance();
+    m_watchedRate = rate;
+    m_watchStart = m_time;
+    m_reachedAt = -1;
+    m_lowestAfter = -1;
+}
+
+void GrblPlanner::endWatch()
+{
+    advance();
+    m_watchedRate.reset();
+}
+
+double GrblPlanner::secondsToRate()
+{
+    advance();
+    return m_reachedAt;
+}
+
+double GrblPlanner::lowestRateAfterReached()
+{
+    advance();
+    return m_lowestAfter;
 }
 
 GrblPlanner::Position GrblPlanner::position()
 {
     advance();
-    if (m_blocks.empty())
-        return m_start;
-    const Block &head = m_blocks.front();
-    const double done = std::clamp((now() - m_headStarted) / head.seconds, 0.0, 1.0);
     Position at = m_start;
-    for (int i = 0; i < at.size(); ++i)
-        at[i] += (head.target[i] - m_start[i]) * done;
+    if (!m_blocks.empty()) {
+        for (int i = 0; i < at.size(); ++i)
+            at[i] += m_blocks.front().unit[i] * m_done;
+    }
     return at;
+}
+
+double GrblPlanner::rate()
+{
+    advance();
+    return m_speed * 60;
+}
+
+double GrblPlanner::seconds()
+{
+    advance();
+    return m_time;
 }
 
 bool GrblPlanner::isMoving()
@@ -74,12 +206,17 @@ QByteArray GrblPlanner::statusReport()
     QByteArray report = m_blocks.empty() ? "<Idle|MPos:" : "<Jog|MPos:";
     for (int i = 0; i < at.size(); ++i)
         report += (i ? "," : "") + QByteArray::number(at[i], 'f', 3);
-    const double rate = m_blocks.empty() ? 0 : m_blocks.front().rate;
-    return report + "|FS:" + QByteArray::number(qRound(rate)) + ",0>";
+    if (m_reportsBuffer) {
+        report += "|Bf:" + QByteArray::number(capacity - int(m_blocks.size())) + ","
+            + QByteArray::number(receiveBufferFree);
+    }
+    return report + "|FS:" + QByteArray::number(qRound(m_speed * 60)) + ",0>";
 }
 
 void GrblPlanner::onLine(const FakeController::Line &line)
 {
+    if (m_cancelCount > 0 && line.text.startsWith("$J="))
+        ++m_linesAfterCancel;
     m_unread.append(line);
     readLines();
 }
@@ -125,15 +262,38 @@ void GrblPlanner::plan(const Jog &jog)
     const Position from = m_blocks.empty() ? m_start : m_blocks.back().target;
     const double length = distance(from, jog.target);
     if (length > 0) {
-        double rate = jog.feed;
-        for (int i = 0; i < from.size(); ++i) {
-            const double share = std::abs(jog.target[i] - from[i]) / length;
-            if (share > 0 && m_maxRates[i] > 0)
-                rate = std::min(rate, m_maxRates[i] / share);
+        Block block { jog.target, Position(from.size(), 0.0), length, 0, 0, 0 };
+        for (int i = 0; i < from.size(); ++i)
+            block.unit[i] = (jog.target[i] - from[i]) / length;
+        block.nominal = limit(block.unit, m_maxRates, jog.feed) / 60;
+        block.acceleration
+            = m_accelerations.isEmpty() ? instant : limit(block.unit, m_accelerations, instant);
+        if (!m_blocks.empty()) {
+            // GRBL's junction: the centripetal acceleration on a circle that
+            // deviates this little from the corner.
+            const Block &previous = m_blocks.back();
+            double cosine = 0;
+            Position corner(from.size(), 0.0);
+            for (int i = 0; i < from.size(); ++i) {
+                cosine -= previous.unit[i] * block.unit[i];
+                corner[i] = block.unit[i] - previous.unit[i];
+            }
+            double junction = instant;
+            if (cosine > 0.999999) {
+                junction = 0;
+            } else if (cosine > -0.999999) {
+                const double cornerLength = std::sqrt(std::max(0.0, 2 + 2 * cosine));
+                for (double &component : corner)
+                    component /= cornerLength;
+                const double accel
+                    = m_accelerations.isEmpty() ? instant : limit(corner, m_accelerations, instant);
+                const double sine = std::sqrt(0.5 * (1 - cosine));
+                junction = std::sqrt(accel * junctionDeviation * sine / (1 - sine));
+            }
+            block.entryLimit = std::min({ junction, previous.nominal, block.nominal });
         }
-        if (m_blocks.empty())
-            m_headStarted = now();
-        m_blocks.push_back({ jog.target, rate, length / rate * 60 });
+        m_blocks.push_back(block);
+        replan();
         m_mostPlanned = std::max(m_mostPlanned, int(m_blocks.size()));
         ++m_plannedCount;
         if (m_cancelCount > 0)
@@ -143,9 +303,21 @@ void GrblPlanner::plan(const Jog &jog)
     m_peer->reply(jog.line, "ok");
 }
 
+void GrblPlanner::replan()
+{
+    double exit = 0;
+    for (auto block = m_blocks.rbegin(); block != m_blocks.rend(); ++block) {
+        block->exit = exit;
+        exit = std::min(
+            block->entryLimit, std::sqrt(exit * exit + 2 * block->acceleration * block->length));
+    }
+}
+
 void GrblPlanner::readLines()
 {
     advance();
+    if (m_stopping)
+        return;
     if (m_waiting) {
         if (int(m_blocks.size()) >= capacity) {
             scheduleRoom();
@@ -176,24 +348,25 @@ void GrblPlanner::readLines()
     }
 }
 
-void GrblPlanner::scheduleRoom()
-{
-    const double left = m_headStarted + m_blocks.front().seconds - now();
-    m_room.start(std::max(0, int(std::ceil(left * 1000))));
-}
+// The head block ends some time soon; looked at again in a millisecond.
+void GrblPlanner::scheduleRoom() { m_room.start(1); }
 
 void GrblPlanner::onRealtime(char byte)
 {
     if (byte != jogCancel)
         return;
-    m_start = position();
-    m_blocks.clear();
-    m_parserPosition = m_start;
+    advance();
     m_room.stop();
     m_plannedAfterCancel = 0;
+    m_linesAfterCancel = 0;
     ++m_cancelCount;
-    // The line that waited for room is planned now, to where it was parsed
-    // to go, and what came after it runs from here.
+    if (!m_blocks.empty()) {
+        m_stopping = true;
+        return;
+    }
+    // Standing already: the line that waited for room is planned now, to
+    // where it was parsed to go, and what came after it runs from here.
+    m_parserPosition = m_start;
     readLines();
 }
 

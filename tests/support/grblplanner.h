@@ -18,12 +18,20 @@ namespace support {
 // controller. A "$J=" line is planned as one block, at its feed limited by
 // the axes' maximum rates, and answered "ok" once planned; a line that finds
 // the planner full waits, with the target it was parsed with, and the lines
-// after it wait unread. The blocks run one after the other, each for its
-// length at its rate, without acceleration. The jog cancel (0x85) drops every
-// planned block and stops the machine where it is; then the waiting line is
-// planned to its old target, and the unread lines run as new jogs. A "$J="
-// line without a feed is refused with "error:22". Lines that are not jogs go
-// to the responder given, in order.
+// after it wait unread.
+//
+// With accelerations, the blocks are planned as GRBL plans them: every block
+// so that the machine can still stop at the end of the last one planned,
+// each run as a trapezoid at the acceleration its axes allow, and the speed
+// at a junction limited by the angle between the blocks. Without, each block
+// runs at its rate from its start to its end.
+//
+// The jog cancel (0x85) brings the machine to a stop along its path at that
+// acceleration and then drops every planned block; lines that come while it
+// stops are read once it stands: the waiting line is planned to its old
+// target, and the unread lines run as new jogs. A "$J=" line without a feed
+// is refused with "error:22". Lines that are not jogs go to the responder
+// given, in order.
 class GrblPlanner : public QObject
 {
     Q_OBJECT
@@ -31,18 +39,41 @@ public:
     static constexpr int capacity = 15;
     using Position = QVector<double>;
 
-    // The axes are X, Y, Z and as many more as maxRates has (mm/min each).
+    // The axes are X, Y, Z and as many more as maxRates has (mm/min each);
+    // accelerations in mm/s^2 per axis, none for a machine without.
     GrblPlanner(FakeController *peer, const QVector<double> &maxRates,
-        FakeController::Responder otherLines);
+        FakeController::Responder otherLines, const QVector<double> &accelerations = {});
+
+    // The machine time runs this many times faster than the wall clock: a
+    // slow ramp in a short test.
+    void setTimeScale(double scale);
+    // Reports carry "Bf:" with the free planner blocks, as "$10" asks for.
+    void setReportsBuffer(bool reports) { m_reportsBuffer = reports; }
 
     // The machine position now, in mm.
     Position position();
-    // "<Jog|MPos:x,y,z|FS:rate,0>", or Idle at rest: the status report.
+    // Its speed now along the path, mm/min.
+    double rate();
+    // The machine time, seconds.
+    double seconds();
+    // "<Jog|MPos:x,y,z|FS:rate,0>" (with "|Bf:free,rx" when asked before
+    // FS), or Idle at rest: the status report.
     QByteArray statusReport();
+
+    // From now on: how long the machine takes to reach 90 % of the rate
+    // (mm/min), and the lowest speed after that, until endWatch.
+    void watchRate(double rate);
+    void endWatch();
+    // Machine seconds to 90 % of the rate watched, or -1 when not reached.
+    double secondsToRate();
+    // The lowest speed (mm/min) after it reached 90 %, -1 before.
+    double lowestRateAfterReached();
 
     // Every block planned so far, and those planned after the last cancel.
     int plannedCount() const { return m_plannedCount; }
     int plannedAfterLastCancel() const { return m_plannedAfterCancel; }
+    // Jog lines that arrived after the last cancel, planned or not.
+    int jogLinesAfterLastCancel() const { return m_linesAfterCancel; }
     int cancelCount() const { return m_cancelCount; }
     // The most blocks the planner held at once, and how many jog lines found
     // it full.
@@ -54,8 +85,12 @@ private:
     struct Block
     {
         Position target;
-        double rate; // mm/min
-        double seconds;
+        Position unit;
+        double length; // mm
+        double nominal; // mm/s
+        double acceleration; // mm/s^2
+        double entryLimit; // mm/s, from the junction
+        double exit = 0; // mm/s, as planned
     };
     struct Jog
     {
@@ -71,28 +106,50 @@ private:
     // The jog the line asks for; empty with the reply when it is refused.
     std::optional<Jog> parse(const FakeController::Line &line, QByteArray *refusal) const;
     void plan(const Jog &jog);
-    // Runs the blocks up to now.
+    // The exit speeds, from the last block (which stops) back to the head.
+    void replan();
+    // Runs the machine up to now, and a step of it.
     void advance();
+    void step(double dt);
+    void stopped();
+    void finishHead();
     void scheduleRoom();
-    double now() const { return double(m_clock.nsecsElapsed()) / 1e9; }
+    void noteSpeed();
+    double limit(const Position &unit, const QVector<double> &perAxis, double requested) const;
+    double now() const { return m_timeBase + double(m_clock.nsecsElapsed()) / 1e9 * m_timeScale; }
 
     FakeController *m_peer;
     QVector<double> m_maxRates;
+    QVector<double> m_accelerations;
     FakeController::Responder m_otherLines;
     QElapsedTimer m_clock;
+    double m_timeScale = 1;
+    double m_timeBase = 0;
+    bool m_reportsBuffer = false;
     QTimer m_room;
 
     std::deque<Block> m_blocks;
-    // Where the head block started, and when.
+    // Where the head block started, how far along it the machine is, how
+    // fast it goes (mm/s) and the time it was last run to.
     Position m_start;
-    double m_headStarted = 0;
+    double m_done = 0;
+    double m_speed = 0;
+    double m_time = 0;
+    // A cancel brings the machine to a stop.
+    bool m_stopping = false;
     // Where the last parsed line ends: relative jogs start here.
     Position m_parserPosition;
     std::optional<Jog> m_waiting;
     QList<FakeController::Line> m_unread;
 
+    std::optional<double> m_watchedRate;
+    double m_watchStart = 0;
+    double m_reachedAt = -1;
+    double m_lowestAfter = -1;
+
     int m_plannedCount = 0;
     int m_plannedAfterCancel = 0;
+    int m_linesAfterCancel = 0;
     int m_cancelCount = 0;
     int m_mostPlanned = 0;
     int m_waitedForRoom = 0;
