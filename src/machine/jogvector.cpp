@@ -26,13 +26,9 @@ int firstMoving(const Vector3D &direction)
     return -1;
 }
 
-Vector3D maxRatesFrom(JogCmdSender *sender, int firstAxis)
+Vector3D threeOf(const Vector6D &values, int firstAxis)
 {
-    const controller::config::Config *config = sender->config();
-    if (!config)
-        return {};
-    const Vector6D rates = config->axisMaxRates();
-    return { rates[firstAxis], rates[firstAxis + 1], rates[firstAxis + 2] };
+    return { values[firstAxis], values[firstAxis + 1], values[firstAxis + 2] };
 }
 
 // The length of a direction's path for a step of 1 per component.
@@ -46,19 +42,34 @@ double pathLengthOf(const Vector3D &direction)
 
 } // namespace
 
-JogVector::JogVector(JogCmdSender *sender)
+JogVector::JogVector(JogCmdSender *sender, int firstAxis)
     : m_sender(sender)
-{
-    m_pacer.setSingleShot(true);
-    m_pacer.setTimerType(Qt::PreciseTimer);
-    connect(&m_pacer, &QTimer::timeout, this, &JogVector::paceNextPiece);
-}
+    , m_firstAxis(firstAxis)
+{ }
 
 JogVector::~JogVector() = default;
 
 bool JogVector::canJog() const { return m_sender->canJog(); }
 
 bool JogVector::isStopped() const { return firstMoving(m_direction) < 0; }
+
+Vector3D JogVector::maxRates() const
+{
+    const controller::config::Config *config = m_sender->config();
+    return config ? threeOf(config->axisMaxRates(), m_firstAxis) : Vector3D();
+}
+
+Vector3D JogVector::accelerations() const
+{
+    const controller::config::Config *config = m_sender->config();
+    return config ? threeOf(config->axisAccelerations(), m_firstAxis) : Vector3D();
+}
+
+Vector3D JogVector::reportedPosition() const
+{
+    const controller::CncStatus *status = m_sender->status();
+    return status ? threeOf(status->machinePos(), m_firstAxis) : Vector3D();
+}
 
 double JogVector::stepLength() const
 {
@@ -96,20 +107,40 @@ double JogVector::pathRate() const
         if (!isZero(m_direction[i]) && limits[i] > 0)
             rate = std::min(rate, double(limits[i]) * length / std::abs(double(m_direction[i])));
     }
-    // Maximum rates the station has not read from the controller may be
-    // wrong; while the machine jogs, its own report tells.
-    const controller::CncStatus *status = m_sender->status();
-    if (status && status->isJog() && status->feedRate() > 0)
-        rate = std::min(rate, status->feedRate());
     return rate;
 }
 
 double JogVector::pieceTime() const { return std::max(pieceSeconds, double(m_rtt) / 1000); }
 
+double JogVector::pathToKeepAhead() const
+{
+    const double speed = pathRate() / 60;
+    // The path's acceleration, as the controller limits it by each axis';
+    // without any known, the machine stops at once.
+    const double length = pathLengthOf(m_direction);
+    const Vector3D limits = accelerations();
+    double acceleration = 0;
+    for (int i = 0; i < Vector3D::size; ++i) {
+        if (isZero(m_direction[i]) || !(limits[i] > 0))
+            continue;
+        const double axis = double(limits[i]) * length / std::abs(double(m_direction[i]));
+        acceleration = acceleration > 0 ? std::min(acceleration, axis) : axis;
+    }
+    const double stopping = acceleration > 0 ? speed * speed / (2 * acceleration) : 0;
+    return stopping + speed * (double(m_reportInterval) / 1000 + pieceTime());
+}
+
+double JogVector::pieceLength() const
+{
+    // The pieces ahead hold the path to keep with one of them being run and
+    // one more on its way.
+    return std::max(pathRate() / 60 * pieceTime(), pathToKeepAhead() / (piecesAhead - 2));
+}
+
 double JogVector::continuousStep() const
 {
     const double length = pathLengthOf(m_direction);
-    return length > 0 ? pathRate() / 60 * pieceTime() / length : 0;
+    return length > 0 ? pieceLength() / length : 0;
 }
 
 double JogVector::currentStep() const
@@ -176,14 +207,26 @@ void JogVector::sendFirstStep()
     if (m_sender->isCancelPending()) {
         m_afterCancel = connect(m_sender->jogCancel(), &JogContext::cancelSettled, this, [this] {
             disconnect(m_afterCancel);
-            if (!isStopped() && !sendStep())
+            if (!isStopped() && !beginChain())
                 m_direction = Vector3D();
         });
         return;
     }
     // Nothing went out, so nothing is moving that a release would cancel.
-    if (!sendStep())
+    if (!beginChain())
         m_direction = Vector3D();
+}
+
+bool JogVector::beginChain()
+{
+    disconnect(m_reports);
+    const controller::CncStatus *status = m_sender->status();
+    if (isContinuous() && status) {
+        m_lastPosition = reportedPosition();
+        m_reportClock.invalidate();
+        m_reports = connect(status, &controller::CncStatus::reported, this, &JogVector::onReport);
+    }
+    return sendStep();
 }
 
 void JogVector::onStepAnswered(const controller::command::TCommand &command)
@@ -198,44 +241,65 @@ void JogVector::onStepAnswered(const controller::command::TCommand &command)
     if (command->isError()) {
         qDebug() << "[jog]"
                  << "continuous jog ends on the reply" << command->responseText();
+        m_refused = true;
         return;
     }
     if (isStopped())
         return;
-    aheadSeconds();
-    m_ahead += m_pieceLength;
+    m_planned += m_pieceLength;
+    m_pieceEnds.push_back(m_planned);
     paceNextPiece();
 }
 
-double JogVector::aheadSeconds()
+void JogVector::onReport()
 {
-    const double rate = pathRate() / 60;
-    if (m_aheadClock.isValid())
-        m_ahead = std::max(0.0, m_ahead - rate * double(m_aheadClock.nsecsElapsed()) / 1e9);
-    m_aheadClock.start();
-    return rate > 0 ? m_ahead / rate : 0;
+    if (m_reportClock.isValid()) {
+        const qint64 elapsed = m_reportClock.elapsed();
+        m_reportInterval = m_reportInterval < 1
+            ? elapsed
+            : qint64(double(elapsed) * 0.2 + double(m_reportInterval) * 0.8);
+    }
+    m_reportClock.start();
+    const controller::CncStatus *status = m_sender->status();
+    const Vector3D position = reportedPosition();
+    // At rest the machine has run all that was planned; a report comes after
+    // the answers that went before it.
+    if (status->isIdle()) {
+        m_travelled = m_planned;
+    } else {
+        double moved = 0;
+        for (int i = 0; i < Vector3D::size; ++i) {
+            const double delta = double(position[i]) - double(m_lastPosition[i]);
+            moved += delta * delta;
+        }
+        m_travelled = std::min(m_planned, m_travelled + std::sqrt(moved));
+    }
+    m_lastPosition = position;
+    while (!m_pieceEnds.empty() && m_pieceEnds.front() <= m_travelled)
+        m_pieceEnds.pop_front();
+    paceNextPiece();
 }
 
 void JogVector::paceNextPiece()
 {
-    if (isStopped() || m_inFlight || !isContinuous())
+    if (isStopped() || m_inFlight || m_refused || !isContinuous())
         return;
-    const double ahead = aheadSeconds();
-    const double lead = (piecesAhead - 1) * pieceTime();
-    if (ahead <= lead) {
-        sendStep();
+    if (int(m_pieceEnds.size()) >= piecesAhead - 1)
         return;
-    }
-    m_pacer.start(int(std::ceil((ahead - lead) * 1000)));
+    if (m_planned - m_travelled >= pathToKeepAhead())
+        return;
+    sendStep();
 }
 
 void JogVector::endChain()
 {
-    m_pacer.stop();
     disconnect(m_afterCancel);
+    disconnect(m_reports);
     m_inFlight = nullptr;
-    m_ahead = 0;
-    m_aheadClock.invalidate();
+    m_refused = false;
+    m_planned = 0;
+    m_travelled = 0;
+    m_pieceEnds.clear();
     m_rtt = 0;
 }
 
@@ -308,17 +372,13 @@ void JogVector::stop(const Vector3D &direction)
 }
 
 LinearJogVector::LinearJogVector(JogCmdSender *sender)
-    : JogVector(sender)
+    : JogVector(sender, 0)
 {
     setAxisNames({ QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z") });
 }
 
-Vector3D LinearJogVector::maxRates() const { return maxRatesFrom(sender(), 0); }
-
 RotaryJogVector::RotaryJogVector(JogCmdSender *sender)
-    : JogVector(sender)
+    : JogVector(sender, 3)
 {
     setAxisNames({ QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C") });
 }
-
-Vector3D RotaryJogVector::maxRates() const { return maxRatesFrom(sender(), 3); }

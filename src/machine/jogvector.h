@@ -8,17 +8,22 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
+
+#include <deque>
 
 class JogCmdSender;
 
 // Turns jog requests for one group of three axes into "$J=" lines: a single
-// step, or a continuous jog streamed as a chain of short relative moves. Each
-// piece of the chain lasts a short time at the rate the machine really moves
-// at, never less than the reply time; the next one goes out once the last is
-// answered and only a few pieces are left ahead of the machine, so that no
-// jog line ever waits in the controller for planner room. The release stops
-// the chain at once and cancels the jog once its last line is answered.
+// step, or a continuous jog streamed as a chain of relative moves. The chain
+// follows the machine, not a clock: from the positions it reports, the path
+// planned ahead of it is kept just above its stopping distance at the rate
+// asked (v^2 / 2a, with the axes' accelerations) and what it runs until the
+// next report, so the controller never has to slow down while the jog is
+// held; never more than a few pieces are ahead, so that no jog line waits in
+// the controller for planner room. A piece is sized from the rate asked,
+// never from one reported during the ramp, and lasts the reply time at
+// least. One line is unanswered at a time. The release stops the chain at
+// once and cancels the jog once its last line is answered.
 class JogVector : public QObject
 {
     Q_OBJECT
@@ -32,7 +37,6 @@ public:
         Vector3D step;
     };
 
-    explicit JogVector(JogCmdSender *sender);
     ~JogVector() override;
 
     void setDelegate(JogDelegate *delegate) { m_delegate = delegate; }
@@ -45,7 +49,7 @@ public:
     qint64 rtt() const { return m_rtt; }
 
     // A piece of a continuous jog lasts this long at least (seconds), and at
-    // most this many are planned ahead of the machine.
+    // most this many are planned ahead of the machine, the one it runs too.
     static constexpr double pieceSeconds = 0.05;
     static constexpr int piecesAhead = 4;
 
@@ -61,19 +65,28 @@ public:
     bool isStopped() const;
 
 protected:
-    virtual Vector3D maxRates() const = 0;
-    JogCmdSender *sender() const { return m_sender; }
+    // The first of the three axes in the controller's order (X is 0).
+    explicit JogVector(JogCmdSender *sender, int firstAxis);
 
 private:
+    // Per component, from the controller's settings; 0 where not known.
+    Vector3D maxRates() const;
+    Vector3D accelerations() const;
     double stepLength() const;
     bool isContinuous() const;
     double continuousFeed() const;
     // The rate along the path of the direction held, units per minute: the
-    // feed, limited by the axes' maximum rates and by the rate the controller
-    // reports while it jogs.
+    // feed, limited by the axes' maximum rates.
     double pathRate() const;
     double pieceTime() const;
-    // Per component; the path of a piece is as long as pieceTime at pathRate.
+    // The path ahead that the pieces keep planned: the machine's stopping
+    // distance at pathRate and what it runs until the next report and
+    // answer come.
+    double pathToKeepAhead() const;
+    // The path of a piece: pieceTime at pathRate, and long enough that a
+    // few pieces hold pathToKeepAhead.
+    double pieceLength() const;
+    // Per component, for a piece of pieceLength.
     double continuousStep() const;
     double currentStep() const;
     void rttMeasure(bool start);
@@ -81,54 +94,62 @@ private:
     bool sendStep();
     // The first line of a jog, once a cancel still waiting has gone out.
     void sendFirstStep();
+    // Sends the first line; a continuous jog follows the reports from now.
+    bool beginChain();
     void onStepAnswered(const controller::command::TCommand &command);
-    // Sends the next piece now, or when the machine has used up enough.
+    // The machine moved on: the path it ran since the last report.
+    void onReport();
+    // Sends the next piece when the path planned ahead is short of what it
+    // should be and there is room for it.
     void paceNextPiece();
-    // The time the pieces answered and not yet run take, estimated.
-    double aheadSeconds();
+    // The machine's position on the vector's axes, as last reported.
+    Vector3D reportedPosition() const;
     void endChain();
     Params makeParams(const Vector3D &direction, double step, double feed) const;
     void jog(const Vector3D &direction, const Params &params);
 
     JogDelegate *m_delegate = nullptr;
     JogCmdSender *m_sender;
+    int m_firstAxis;
     QStringList m_axisNames;
     Vector3D m_direction;
     Params m_configured;
     Params m_active;
     QElapsedTimer m_replyTimer;
     qint64 m_rtt = 0;
-    // The chain: the piece unanswered, the path length of the last
-    // piece sent, and the path planned ahead of the machine with the time it
-    // was last counted down.
+    // The smoothed time between two status reports in ms, and the time
+    // since the last one.
+    qint64 m_reportInterval = 0;
+    QElapsedTimer m_reportClock;
+    // The chain: the piece unanswered and the path length of the last piece
+    // sent; the path planned since its start (the answered pieces) and run
+    // by the machine, the ends of the pieces not yet run on that path, and
+    // the position last reported. A refused piece ends the chain.
     const controller::command::Command *m_inFlight = nullptr;
     double m_pieceLength = 0;
-    double m_ahead = 0;
-    QElapsedTimer m_aheadClock;
-    QTimer m_pacer;
+    double m_planned = 0;
+    double m_travelled = 0;
+    std::deque<double> m_pieceEnds;
+    Vector3D m_lastPosition;
+    bool m_refused = false;
+    QMetaObject::Connection m_reports;
     QMetaObject::Connection m_afterCancel;
 };
 
-// X, Y and Z, at the maximum rates $110 to $112.
+// X, Y and Z, at the maximum rates $110 to $112 and accelerations $120 to $122.
 class LinearJogVector : public JogVector
 {
     Q_OBJECT
 
 public:
     explicit LinearJogVector(JogCmdSender *sender);
-
-protected:
-    Vector3D maxRates() const override;
 };
 
-// A, B and C, at the maximum rates $113 to $115.
+// A, B and C, at the maximum rates $113 to $115 and accelerations $123 to $125.
 class RotaryJogVector : public JogVector
 {
     Q_OBJECT
 
 public:
     explicit RotaryJogVector(JogCmdSender *sender);
-
-protected:
-    Vector3D maxRates() const override;
 };

@@ -10,11 +10,14 @@
 #include "support/heldkeys.h"
 #include "support/stubmainexecutor.h"
 
+#include <QEventLoop>
 #include <QGamepad>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -28,15 +31,24 @@ const QVector<double> machineRates { 3000, 3000, 1000 };
 // What the operator chose: far above what the axes can do.
 constexpr double chosenFeed = 12000;
 
-// What one hold did on the modelled machine.
-struct Hold
+// Runs the event loop, as the station's runs, until the condition holds;
+// false when it does not within the time. (QTest's waits sleep between
+// turns, and a jog chain waits for its answers.)
+bool runUntil(const std::function<bool()> &condition, int timeoutMs)
 {
-    double atRelease = 0;
-    double atRest = 0;
-    int plannedAfterLastCancel = 0;
-    int waitedForRoom = 0;
-    double longestPiece = 0;
-};
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
 
 // A jog controller on a controller linked to a fake GRBL planner, with the
 // devices that jog through it: hot keys on a window, a hand wheel, a gamepad.
@@ -50,12 +62,28 @@ struct Machine
     hotkey::Actions keys;
     remote_control::HandWheelJog wheel;
     std::unique_ptr<Gamepad> pad;
+    QVector<double> rates;
+    QVector<double> accelerations;
 
+    // The machine of the release table: rates and no acceleration.
     explicit Machine(bool ratesKnown)
+        : rates(machineRates)
     {
         if (ratesKnown)
             link.board.answers.insert(
                 "$$", { "$110=3000.000", "$111=3000.000", "$112=1000.000", "ok" });
+    }
+
+    // X, Y and Z at one rate (mm/min) and one acceleration (mm/s^2), which
+    // the station reads.
+    Machine(double rate, double acceleration)
+        : rates { rate, rate, rate }
+        , accelerations { acceleration, acceleration, acceleration }
+    {
+        const QByteArray r = QByteArray::number(rate, 'f', 3);
+        const QByteArray a = QByteArray::number(acceleration, 'f', 3);
+        link.board.answers.insert("$$",
+            { "$110=" + r, "$111=" + r, "$112=" + r, "$120=" + a, "$121=" + a, "$122=" + a, "ok" });
     }
 
     bool open()
@@ -63,10 +91,12 @@ struct Machine
         if (!link.open())
             return false;
         planner = std::make_unique<GrblPlanner>(
-            &link.peer, machineRates, [this](const support::FakeController::Line &line) {
+            &link.peer, rates,
+            [this](const support::FakeController::Line &line) {
                 if (!link.board.answer(link.peer, line))
                     link.peer.reply(line, "ok");
-            });
+            },
+            accelerations);
         link.statusReport = [this] { return planner->statusReport(); };
         jog = std::make_unique<JogController>(&link.controller, &executor);
         jog->setSteps({});
@@ -82,7 +112,7 @@ struct Machine
         // The pendant's continuous mode, as its hub passes it on: the sign
         // of the ticks is the direction, the rate the axis' maximum.
         wheel.setContinuous(true);
-        const auto rate = [](int ticks) { return ticks < 0 ? -3000.0 : 3000.0; };
+        const auto rate = [this](int ticks) { return ticks < 0 ? -rates[0] : rates[0]; };
         QObject::connect(&wheel, &remote_control::HandWheelJog::continuousJogStarted, jog.get(),
             [this, rate](remote_control::Axis, int ticks) {
                 jog->continuousJogStart(controller::AxisId::X, rate(ticks));
@@ -113,15 +143,114 @@ struct Machine
     double x() { return planner->position().at(0); }
 };
 
-using Press = std::function<void(Machine &)>;
+// One device held down and let go as an operator does, on the machine.
+class Hold
+{
+public:
+    Hold(Machine &machine, const QString &device)
+        : m(machine)
+        , m_device(device)
+    {
+        // The longest jog line sent, mm.
+        QObject::connect(&m.link.peer, &support::FakeController::lineReceived, &m_rhythm,
+            [this](const support::FakeController::Line &line) {
+                static const QRegularExpression piece(
+                    QStringLiteral("^\\$J=G21G91X(\\d+\\.\\d+)F"));
+                const QRegularExpressionMatch match = piece.match(QString::fromLatin1(line.text));
+                if (match.hasMatch())
+                    longestPiece = std::max(longestPiece, match.captured(1).toDouble());
+            });
+    }
+
+    // The device's own rhythm while held: the window system's auto-repeat
+    // of a key (a release and a press, both flagged), the wheel's ticks.
+    void press()
+    {
+        QWindow *window = m.window.windowHandle();
+        if (m_device == QLatin1String("pad")) {
+            m.jog->startJog(true, jogdirection::xPlus);
+        } else if (m_device == QLatin1String("key")) {
+            support::pressKey(window, Qt::Key_6);
+            QObject::connect(&m_rhythm, &QTimer::timeout, [window] {
+                support::releaseKey(window, Qt::Key_6, {}, true);
+                support::pressKey(window, Qt::Key_6, {}, true);
+            });
+            m_rhythm.start(30);
+        } else if (m_device == QLatin1String("wheel")) {
+            m.wheel.jog(remote_control::X, 2);
+            QObject::connect(
+                &m_rhythm, &QTimer::timeout, [this] { m.wheel.jog(remote_control::X, 2); });
+            m_rhythm.start(50);
+        } else {
+            Q_EMIT m.pad->device()->axisLeftXChanged(1.0);
+        }
+    }
+
+    // Lets go; false when the jog did not end. Where and how fast the
+    // machine was then are kept.
+    bool release()
+    {
+        m_rhythm.stop();
+        if (m_device == QLatin1String("wheel")) {
+            // The wheel stands still; the jog ends when the pendant says so.
+            bool ended = false;
+            QObject::connect(
+                &m.wheel, &remote_control::HandWheelJog::continuousJogStopped, &m_rhythm, [&] {
+                    noteRelease();
+                    ended = true;
+                });
+            return runUntil([&ended] { return ended; }, 5000);
+        }
+        noteRelease();
+        if (m_device == QLatin1String("pad"))
+            m.jog->endJog(true, jogdirection::xPlus);
+        else if (m_device == QLatin1String("key"))
+            support::releaseKey(m.window.windowHandle(), Qt::Key_6);
+        else
+            Q_EMIT m.pad->device()->axisLeftXChanged(0.0);
+        return true;
+    }
+
+    // At rest after the release: cancelled, nothing unanswered, nothing
+    // planned, and the position reported.
+    bool settled()
+    {
+        return runUntil(
+                   [this] {
+                       return m.planner->cancelCount() > 0 && !m.jog->isJogging()
+                           && !m.planner->isMoving();
+                   },
+                   30000)
+            && m.link.peer.waitPolls(2);
+    }
+
+    double atRelease = 0;
+    double rateAtRelease = 0;
+    // After the rate watched was reached, mm/min.
+    double lowestWhileHeld = -1;
+    double longestPiece = 0;
+
+private:
+    void noteRelease()
+    {
+        atRelease = m.x();
+        rateAtRelease = m.planner->rate();
+        lowestWhileHeld = m.planner->lowestRateAfterReached();
+        m.planner->endWatch();
+    }
+
+    Machine &m;
+    QString m_device;
+    QTimer m_rhythm;
+};
+
+const char *const devices[] = { "pad", "key", "wheel", "stick" };
 
 } // namespace
 
-Q_DECLARE_METATYPE(Press)
-
 // Continuous jogs held and let go, from every device that jogs, against a
-// controller that plans as a GRBL 1.1 board does: what the machine does after
-// the release.
+// controller that plans as a GRBL 1.1 board does: how the machine keeps its
+// pace while held, and what it does after the release.
 class tst_JogHolds : public QObject
 {
     Q_OBJECT
@@ -129,6 +258,8 @@ class tst_JogHolds : public QObject
 private Q_SLOTS:
     void releaseStopsTheMachine_data();
     void releaseStopsTheMachine();
+    void heldJogKeepsItsPace_data();
+    void heldJogKeepsItsPace();
 };
 
 void tst_JogHolds::releaseStopsTheMachine_data()
@@ -137,7 +268,7 @@ void tst_JogHolds::releaseStopsTheMachine_data()
     QTest::addColumn<double>("seconds");
     QTest::addColumn<bool>("ratesKnown");
 
-    for (const char *device : { "pad", "key", "wheel", "stick" }) {
+    for (const char *device : devices) {
         for (const double seconds : { 0.2, 1.0, 5.0 }) {
             QTest::addRow("%s, %g s", device, seconds)
                 << QString::fromLatin1(device) << seconds << true;
@@ -156,72 +287,25 @@ void tst_JogHolds::releaseStopsTheMachine()
 
     Machine m(ratesKnown);
     QVERIFY(m.open());
-    // The device's own rhythm while held: the keyboard's auto-repeat, the
-    // wheel's ticks.
-    QTimer rhythm;
-    Hold hold;
-    const QRegularExpression piece(QStringLiteral("^\\$J=G21G91X(\\d+\\.\\d+)F"));
-    QObject::connect(&m.link.peer, &support::FakeController::lineReceived,
-        [&](const support::FakeController::Line &line) {
-            const QRegularExpressionMatch match = piece.match(QString::fromLatin1(line.text));
-            if (match.hasMatch())
-                hold.longestPiece = std::max(hold.longestPiece, match.captured(1).toDouble());
-        });
-
-    if (device == QLatin1String("pad")) {
-        m.jog->startJog(true, jogdirection::xPlus);
-    } else if (device == QLatin1String("key")) {
-        support::pressKey(&m.window, Qt::Key_6);
-        QObject::connect(&rhythm, &QTimer::timeout, [&m] {
-            support::releaseKey(&m.window, Qt::Key_6, {}, true);
-            support::pressKey(&m.window, Qt::Key_6, {}, true);
-        });
-        rhythm.start(30);
-    } else if (device == QLatin1String("wheel")) {
-        m.wheel.jog(remote_control::X, 2);
-        QObject::connect(&rhythm, &QTimer::timeout, [&m] { m.wheel.jog(remote_control::X, 2); });
-        rhythm.start(50);
-    } else {
-        Q_EMIT m.pad->device()->axisLeftXChanged(1.0);
-    }
+    Hold hold(m, device);
+    hold.press();
 
     // Held until the machine has run that long at its rate.
     const double travel = machineRates[0] / 60 * seconds;
     QTRY_VERIFY_WITH_TIMEOUT(m.x() >= travel, int(seconds * 1000) + 10000);
+    QVERIFY(hold.release());
+    QVERIFY(hold.settled());
 
-    if (device == QLatin1String("pad")) {
-        hold.atRelease = m.x();
-        m.jog->endJog(true, jogdirection::xPlus);
-    } else if (device == QLatin1String("key")) {
-        rhythm.stop();
-        hold.atRelease = m.x();
-        support::releaseKey(&m.window, Qt::Key_6);
-    } else if (device == QLatin1String("wheel")) {
-        // The wheel stands still; the jog ends when the pendant says so.
-        rhythm.stop();
-        QObject::connect(&m.wheel, &remote_control::HandWheelJog::continuousJogStopped, &rhythm,
-            [&] { hold.atRelease = m.x(); });
-        QTRY_VERIFY(hold.atRelease > 0);
-    } else {
-        hold.atRelease = m.x();
-        Q_EMIT m.pad->device()->axisLeftXChanged(0.0);
-    }
-
-    // At rest: cancelled, nothing unanswered, nothing planned.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        m.planner->cancelCount() > 0 && !m.jog->isJogging() && !m.planner->isMoving(), 30000);
-    QVERIFY(m.link.peer.waitPolls(2));
-    hold.atRest = m.x();
-    hold.plannedAfterLastCancel = m.planner->plannedAfterLastCancel();
-    hold.waitedForRoom = m.planner->waitedForRoom();
-    const double overrun = hold.atRest - hold.atRelease;
+    const double overrun = m.x() - hold.atRelease;
+    const int plannedAfterLastCancel = m.planner->plannedAfterLastCancel();
+    const int waitedForRoom = m.planner->waitedForRoom();
     qInfo("%s: %.2f mm after the release, %d jog lines planned after the last cancel, "
           "%d waited for room, longest piece %.3f mm, most planned %d",
-        QTest::currentDataTag(), overrun, hold.plannedAfterLastCancel, hold.waitedForRoom,
-        hold.longestPiece, m.planner->mostPlanned());
+        QTest::currentDataTag(), overrun, plannedAfterLastCancel, waitedForRoom, hold.longestPiece,
+        m.planner->mostPlanned());
 
-    QCOMPARE(hold.plannedAfterLastCancel, 0);
-    QCOMPARE(hold.waitedForRoom, 0);
+    QCOMPARE(plannedAfterLastCancel, 0);
+    QCOMPARE(waitedForRoom, 0);
     // At most one piece, and never more than 0.1 s of travel. (How long a
     // piece is, which a slow reply may stretch, is the jog controller's test.)
     const double tenth = machineRates[0] / 60 * 0.1;
@@ -232,6 +316,77 @@ void tst_JogHolds::releaseStopsTheMachine()
         QVERIFY2(m.planner->mostPlanned() <= JogVector::piecesAhead + 1,
             qPrintable(QStringLiteral("%1 planned at once").arg(m.planner->mostPlanned())));
     }
+}
+
+void tst_JogHolds::heldJogKeepsItsPace_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<double>("acceleration");
+    QTest::addColumn<double>("rate");
+
+    for (const char *device : devices) {
+        for (const double acceleration : { 10, 50, 200, 1000 }) {
+            for (const double rate : { 500, 3000, 12000 }) {
+                QTest::addRow("%s, %g mm/s2, %g mm/min", device, acceleration, rate)
+                    << QString::fromLatin1(device) << acceleration << rate;
+            }
+        }
+    }
+}
+
+// The machine reaches its rate as fast as its acceleration allows, keeps it
+// while held, stops within its stopping distance and one piece after the
+// release, and no jog line waits for planner room.
+void tst_JogHolds::heldJogKeepsItsPace()
+{
+    QFETCH(QString, device);
+    QFETCH(double, acceleration);
+    QFETCH(double, rate);
+
+    Machine m(rate, acceleration);
+    QVERIFY(m.open());
+    // The ramp, in the machine's seconds; a slow one runs on a faster clock,
+    // half a second of the wall's. The station's reply and report times
+    // then count for more of the machine's, never less.
+    const double ramp = rate / 60 / acceleration;
+    m.planner->setTimeScale(std::max(1.0, ramp / 0.5));
+    const double allowed = ramp + 0.6;
+    const double start = m.planner->seconds();
+    m.planner->watchRate(rate);
+    Hold hold(m, device);
+    hold.press();
+
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m.planner->secondsToRate() >= 0 || m.planner->seconds() > start + allowed + 1, 30000);
+    const double toRate = m.planner->secondsToRate();
+    // Held on at the rate for a while.
+    if (toRate >= 0)
+        QTRY_VERIFY_WITH_TIMEOUT(m.planner->seconds() >= start + toRate + 0.3, 30000);
+    const int cancelsWhileHeld = m.planner->cancelCount();
+    QVERIFY(hold.release());
+    QVERIFY(hold.settled());
+
+    const double lowest = hold.lowestWhileHeld;
+    const double overrun = m.x() - hold.atRelease;
+    const double stopping = std::pow(hold.rateAtRelease / 60, 2) / (2 * acceleration);
+    qInfo("%s: %.3f s to 90 %% (ramp %.3f s), lowest after %.0f mm/min, %.2f mm after the "
+          "release (stopping %.2f, longest piece %.2f), %d cancels while held, %d waited for "
+          "room, %d jog lines after the last cancel, most planned %d",
+        QTest::currentDataTag(), toRate, ramp, lowest, overrun, stopping, hold.longestPiece,
+        cancelsWhileHeld, m.planner->waitedForRoom(), m.planner->jogLinesAfterLastCancel(),
+        m.planner->mostPlanned());
+
+    QVERIFY2(toRate >= 0 && toRate <= allowed,
+        qPrintable(QStringLiteral("%1 s to 90 % of the rate").arg(toRate)));
+    QVERIFY2(lowest >= 0.89 * rate,
+        qPrintable(QStringLiteral("down to %1 mm/min while held").arg(lowest)));
+    QCOMPARE(cancelsWhileHeld, 0);
+    QCOMPARE(m.planner->waitedForRoom(), 0);
+    QCOMPARE(m.planner->jogLinesAfterLastCancel(), 0);
+    QVERIFY2(overrun <= stopping + hold.longestPiece,
+        qPrintable(QStringLiteral("%1 mm after the release").arg(overrun)));
+    QVERIFY2(m.planner->mostPlanned() <= JogVector::piecesAhead + 1,
+        qPrintable(QStringLiteral("%1 planned at once").arg(m.planner->mostPlanned())));
 }
 
 QTEST_MAIN(tst_JogHolds)
