@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 
 using controller::AxisId;
 using support::ControllerLink;
@@ -83,15 +84,24 @@ struct JogLink
         return true;
     }
 
-    // The machine is reported idle all the same.
-    void usePlanner()
+    // The machine is reported idle all the same, unless the planner's
+    // reports are asked for.
+    void usePlanner(const QVector<double> &accelerations = {})
     {
-        planner = std::make_unique<support::GrblPlanner>(&link.peer,
-            QVector<double> { 5000, 5000, 5000, 3600, 0, 0 },
-            [this](const Line &line) { link.peer.reply(line, "ok"); });
+        planner = std::make_unique<support::GrblPlanner>(
+            &link.peer, QVector<double> { 5000, 5000, 5000, 3600, 0, 0 },
+            [this](const Line &line) { link.peer.reply(line, "ok"); }, accelerations);
+    }
+    void reportPlanner()
+    {
+        link.statusReport = [this] { return planner->statusReport(); };
     }
 
-    ~JogLink() { link.peer.setResponder(nullptr); }
+    ~JogLink()
+    {
+        link.statusReport = nullptr;
+        link.peer.setResponder(nullptr);
+    }
 
     // Sends a line after whatever the station wrote so far and waits for its
     // answer, which follows every answer the fake owed before it.
@@ -155,6 +165,9 @@ private Q_SLOTS:
     void continuousJogStreamsOneLineAtATime();
     void executionStartEndsTheJog();
     void errorReplyEndsTheChain();
+    void lineAnsweredAfterTheCancelIsCancelledAgain();
+    void releaseCancelsAfterTheLastAnswer();
+    void piecesFollowTheFeedNotTheRampingRate();
     void replyTimeSizesTheStep_data();
     void replyTimeSizesTheStep();
     void jogThatMovesNothingSendsNothing_data();
@@ -326,6 +339,102 @@ void TestJogController::errorReplyEndsTheChain()
     QVERIFY(j.writtenSoFarArrived());
     QCOMPARE(j.bytesBesidePolls(), QByteArray("\x85"));
     QCOMPARE(j.jogLinesReceived().size(), 2);
+}
+
+// A line the controller answers after the cancel was planned after it: it
+// runs unless a second cancel follows its answer.
+void TestJogController::lineAnsweredAfterTheCancelIsCancelledAgain()
+{
+    JogLink j;
+    QVERIFY(j.open());
+    QList<Line> held;
+    j.link.peer.setResponder([&](const Line &line) {
+        if (line.text.startsWith("$J="))
+            held << line;
+        else
+            j.link.peer.reply(line, "ok");
+    });
+    // The jog lines the fake had answered when each cancel came.
+    int answered = 0;
+    QList<int> answeredAtCancel;
+    QObject::connect(
+        &j.link.peer, &support::FakeController::realtimeReceived, &j.link.peer, [&](char byte) {
+            if (byte == JogCmdSender::jogCancelByte)
+                answeredAtCancel << answered;
+        });
+
+    j.jog->continuousJogStart(AxisId::X, 600);
+    QTRY_COMPARE_WITH_TIMEOUT(held.size(), 1, 5000);
+    j.jog->cancelJogs();
+    QTRY_COMPARE_WITH_TIMEOUT(answeredAtCancel, QList<int> { 0 }, 5000);
+    j.link.peer.reply(held.takeFirst(), "ok");
+    ++answered;
+    QTRY_COMPARE_WITH_TIMEOUT(answeredAtCancel, (QList<int> { 0, 1 }), 5000);
+    QVERIFY(j.flush());
+    QCOMPARE(j.bytesBesidePolls(), QByteArray("\x85\x85"));
+    QCOMPARE(j.jogLinesReceived().size(), 1);
+}
+
+// The release's cancel waits for the answer of the line on its way: a line
+// the controller reads after the cancel would run as a jog of its own.
+void TestJogController::releaseCancelsAfterTheLastAnswer()
+{
+    JogLink j;
+    QVERIFY(j.open());
+    j.usePlanner();
+    j.link.peer.setReplyDelay(30);
+    // Jog lines received, and planned, when each cancel came.
+    QList<QPair<int, int>> atCancel;
+    QObject::connect(
+        &j.link.peer, &support::FakeController::realtimeReceived, &j.link.peer, [&](char byte) {
+            if (byte == JogCmdSender::jogCancelByte)
+                atCancel << qMakePair(j.jogLinesReceived().size(), j.planner->plannedCount());
+        });
+
+    j.jog->continuousJogStart(AxisId::X, 600);
+    QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().size() >= 2, 5000);
+    // Released while a line is unanswered.
+    QTRY_VERIFY_WITH_TIMEOUT(j.planner->plannedCount() < j.jogLinesReceived().size(), 5000);
+    j.jog->continuousJogStop(AxisId::X, 600);
+    QTRY_COMPARE_WITH_TIMEOUT(atCancel.size(), 1, 5000);
+    QVERIFY(j.flush());
+
+    QCOMPARE(atCancel.size(), 1);
+    QCOMPARE(atCancel.first().first, j.jogLinesReceived().size());
+    QCOMPARE(atCancel.first().second, j.jogLinesReceived().size());
+    QCOMPARE(j.planner->plannedAfterLastCancel(), 0);
+    QCOMPARE(j.planner->jogLinesAfterLastCancel(), 0);
+}
+
+// While the machine ramps up it reports a low rate; the pieces are those of
+// the rate asked all the same, or it never gets the path to speed up on.
+void TestJogController::piecesFollowTheFeedNotTheRampingRate()
+{
+    JogLink j;
+    QVERIFY(j.open());
+    // A machine that has run every piece answered, at 60 mm/min for now.
+    const QRegularExpression piece(QStringLiteral("^\\$J=G21G91X(\\d+\\.\\d+)F600$"));
+    QList<double> pieces;
+    j.link.peer.setResponder([&](const Line &line) {
+        const QRegularExpressionMatch match = piece.match(QString::fromLatin1(line.text));
+        if (match.hasMatch())
+            pieces << match.captured(1).toDouble();
+        j.link.peer.reply(line, "ok");
+    });
+    j.link.statusReport = [&pieces]() -> QByteArray {
+        const double x = std::accumulate(pieces.begin(), pieces.end(), 0.0);
+        return "<Jog|MPos:" + QByteArray::number(x, 'f', 3) + ",0.000,0.000|FS:60,0>";
+    };
+
+    j.jog->continuousJogStart(AxisId::X, 600);
+    QTRY_VERIFY_WITH_TIMEOUT(pieces.size() >= 4, 10000);
+    j.jog->continuousJogStop(AxisId::X, 600);
+    QVERIFY(j.flush());
+
+    QCOMPARE(pieces.size(), j.jogLinesReceived().size());
+    const double shortest = 600.0 / 60 * JogVector::pieceSeconds;
+    for (const double length : pieces)
+        QVERIFY2(length >= shortest - 1e-4, qPrintable(QString::number(length)));
 }
 
 void TestJogController::replyTimeSizesTheStep_data()
