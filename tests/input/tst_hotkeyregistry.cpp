@@ -394,6 +394,35 @@ private Q_SLOTS:
         QCOMPARE(started.take(), QStringList(QVector<QString>(starts, action).toList()));
     }
 
+    // A held jog key whose repeats came without their flag, each a release
+    // and a press of one time stamp: one press to its followers, until the
+    // release that no press follows.
+    void heldKeyRepeatedWithoutFlag()
+    {
+        QVERIFY(showActiveWindow());
+        hotkey::Actions registry;
+        registry.init(m_window.get());
+        hotkey::Action *jog = registry.action(HotKeys::JOG_X_RIGHT);
+        support::HotKeyReports seen(jog);
+        QWidget *window = m_window.get();
+
+        support::sendKeyAt(window, true, Qt::Key_6, 1000);
+        for (const ulong stamp : { 1500, 1533, 1566 }) {
+            support::sendKeyAt(window, false, Qt::Key_6, stamp);
+            support::sendKeyAt(window, true, Qt::Key_6, stamp);
+        }
+        QCOMPARE(seen.take(), (QStringList { "key down", "started(false)" }));
+        support::sendKeyAt(window, false, Qt::Key_6, 1600);
+        QTRY_COMPARE(seen.list, (QStringList { "key up", "finished(false)" }));
+        seen.take();
+
+        // A tap, too short for the window system to repeat it, ends at once.
+        support::sendKeyAt(window, true, Qt::Key_6, 2000);
+        support::sendKeyAt(window, false, Qt::Key_6, 2100);
+        QCOMPARE(seen.take(),
+            (QStringList { "key down", "started(false)", "key up", "finished(false)" }));
+    }
+
     void typedKeys_data()
     {
         QTest::addColumn<QString>("kind");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
@@ -19,6 +21,19 @@ inline void releaseKey(
     QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = {}, bool autoRepeat = false)
 {
     QTest::simulateEvent(widget, false, key, modifiers, QString(), autoRepeat);
+}
+
+// A key event on a widget with the window system's time stamp (ms), offered
+// to the shortcuts first: a repeat whose flag the window system missed comes
+// as a release and a press of one stamp, neither flagged.
+inline void sendKeyAt(QWidget *widget, bool press, Qt::Key key, ulong timestamp)
+{
+    QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier);
+    event.setTimestamp(timestamp);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    if (press && qt_sendShortcutOverrideEvent(widget, timestamp, key, Qt::NoModifier))
+        return;
+    QApplication::instance()->notify(widget, &event);
 }
 
 // The same as the window system sends them to a window: each press is

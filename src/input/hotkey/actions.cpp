@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace hotkey {
@@ -181,7 +183,21 @@ void Actions::init(QObject *window)
     m_factory->registerType(widget);
     if (widget) {
         new KeyboardGrabber(widget, this);
-        new KeyFilter(widget);
+        // The jog keys are held down to move.
+        new KeyFilter(widget, [self = QPointer<Actions>(this)](const QKeyEvent *event) {
+            if (!self)
+                return false;
+            for (auto entry = self->m_actions.cbegin(); entry != self->m_actions.cend(); ++entry) {
+                if (!HotKeys::isMoveAction(entry.key()))
+                    continue;
+                for (const QKeySequence &keys : entry.value()->keySequences()) {
+                    if (keys.count() == 1
+                        && (keys[0] & ~int(Qt::KeyboardModifierMask)) == event->key())
+                        return true;
+                }
+            }
+            return false;
+        });
     }
     createActions();
     // Switched off before it was filled: the new entries follow.

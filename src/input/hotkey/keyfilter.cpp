@@ -46,10 +46,15 @@ bool isInMessageBox(const QObject *watched)
 
 } // namespace
 
-KeyFilter::KeyFilter(QWidget *window)
+KeyFilter::KeyFilter(QWidget *window, KeyTest holdsKeys)
     : QObject(window)
     , m_window(window)
+    , m_holdsKeys(std::move(holdsKeys))
 {
+    m_releaseWait.setSingleShot(true);
+    m_releaseWait.setTimerType(Qt::PreciseTimer);
+    m_releaseWait.setInterval(repeatWaitMs);
+    connect(&m_releaseWait, &QTimer::timeout, this, &KeyFilter::deliverRelease);
     qApp->installEventFilter(this);
 }
 
@@ -72,6 +77,8 @@ bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
             m_handedReachedWindow = true;
         return false;
     }
+    if (holdsRelease(watched, key))
+        return true;
     if (key->isAutoRepeat() && type != QEvent::KeyRelease && isInMessageBox(watched)) {
         // Taken and dropped: neither a shortcut nor the box sees it.
         key->accept();
@@ -105,6 +112,63 @@ bool KeyFilter::handToInput(QWidget *input, QKeyEvent *event)
     // must reach it once, whatever the input did with it.
     const bool reachedWindow = m_handedReachedWindow;
     return event->type() == QEvent::KeyPress || reachedWindow;
+}
+
+bool KeyFilter::holdsRelease(QObject *watched, QKeyEvent *event)
+{
+    if (m_delivering || event->isAutoRepeat())
+        return false;
+    const QEvent::Type type = event->type();
+    if (m_release) {
+        // The repeat's press: neither it nor the release goes on.
+        if (type != QEvent::KeyRelease && event->key() == m_release->key
+            && event->timestamp() == m_release->timestamp) {
+            if (type == QEvent::KeyPress) {
+                m_releaseWait.stop();
+                m_release.reset();
+            }
+            event->accept();
+            return true;
+        }
+        deliverRelease();
+    }
+    // A time stamp of 0 tells nothing (a key sent by the program itself).
+    if (event->timestamp() == 0 || !watched->isWidgetType() || !m_holdsKeys || !m_holdsKeys(event)
+        || focusedTextInput())
+        return false;
+    // Offered to the shortcuts first, which may take the press.
+    if (type != QEvent::KeyRelease) {
+        if (event->key() != m_heldKey) {
+            m_heldKey = event->key();
+            m_heldSince = event->timestamp();
+        }
+        return false;
+    }
+    if (event->key() != m_heldKey)
+        return false;
+    if (event->timestamp() - m_heldSince < repeatDelayMs) {
+        m_heldKey = 0;
+        return false;
+    }
+    m_release
+        = Release { watched, event->key(), event->modifiers(), event->text(), event->timestamp() };
+    m_releaseWait.start();
+    return true;
+}
+
+void KeyFilter::deliverRelease()
+{
+    m_releaseWait.stop();
+    const std::optional<Release> release = std::exchange(m_release, std::nullopt);
+    if (!release)
+        return;
+    m_heldKey = 0;
+    if (!release->target)
+        return;
+    QKeyEvent event(QEvent::KeyRelease, release->key, release->modifiers, release->text);
+    event.setTimestamp(release->timestamp);
+    const QScopedValueRollback<bool> delivering(m_delivering, true);
+    QCoreApplication::sendEvent(release->target, &event);
 }
 
 } // namespace hotkey

@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
 
 class QEvent;
 class QKeyEvent;
@@ -20,12 +26,26 @@ namespace hotkey {
 //   still reaches the window, whose hot keys end their presses on it.
 // - A key's auto-repeat never presses a button of a message box: a key held
 //   when a question opened does not answer it.
+// - A held key is one press to its followers, from the first press to the
+//   release that no press follows. The window system repeats a held key as a
+//   release and a press of one time stamp; where it misses the press behind
+//   the release it sends both unflagged. So the release of a key that holds
+//   (a jog key) waits a moment for a press of its time stamp: with one, both
+//   go and the key stays down; without, the release goes on.
 class KeyFilter : public QObject
 {
 public:
-    // A child of window, filtering the application's events.
-    explicit KeyFilter(QWidget *window);
+    using KeyTest = std::function<bool(const QKeyEvent *)>;
+
+    // A child of window, filtering the application's events; holdsKeys tells
+    // the keys that are held down to act.
+    explicit KeyFilter(QWidget *window, KeyTest holdsKeys = {});
     ~KeyFilter() override;
+
+    // How long a held key's release waits for a press of its time stamp, and
+    // how long a key is down at least before the window system repeats it.
+    static constexpr int repeatWaitMs = 15;
+    static constexpr ulong repeatDelayMs = 200;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -35,8 +55,29 @@ private:
     QWidget *focusedTextInput() const;
     // Sends the event to the input; true when it should go no further.
     bool handToInput(QWidget *input, QKeyEvent *event);
+    // True when the event is a held key's release that waits, or the press
+    // of a repeat that ends the wait.
+    bool holdsRelease(QObject *watched, QKeyEvent *event);
+    // The release that waited goes to where it was going.
+    void deliverRelease();
+
+    struct Release
+    {
+        QPointer<QObject> target;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        ulong timestamp;
+    };
 
     QWidget *m_window;
+    KeyTest m_holdsKeys;
+    std::optional<Release> m_release;
+    // The key held down to act and the time stamp of its first press.
+    int m_heldKey = 0;
+    ulong m_heldSince = 0;
+    QTimer m_releaseWait;
+    bool m_delivering = false;
     // The event being handed on, and whether it came up to the window.
     QEvent *m_handed = nullptr;
     bool m_handedReachedWindow = false;
