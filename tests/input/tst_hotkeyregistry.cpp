@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -130,6 +131,12 @@ class tst_HotKeyRegistry : public QObject
     bool showActiveWindow()
     {
         m_window = std::make_unique<QWidget>();
+        return showShown();
+    }
+
+    // The window made already, shown and active.
+    bool showShown()
+    {
         m_window->resize(200, 100);
         m_window->show();
         QApplication::setActiveWindow(m_window.get());
@@ -421,6 +428,37 @@ private Q_SLOTS:
         support::sendKeyAt(window, false, Qt::Key_6, 2100);
         QCOMPARE(seen.take(),
             (QStringList { "key down", "started(false)", "key up", "finished(false)" }));
+    }
+
+    // Typed into a text input, then a click on a button that takes no focus
+    // (a jog button): the keys after it are the hot keys' again.
+    void clickAwayFromTextInput()
+    {
+        m_window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(m_window.get());
+        auto *console = new QLineEdit(m_window.get());
+        auto *pad = new QPushButton(QStringLiteral("X+"), m_window.get());
+        pad->setFocusPolicy(Qt::NoFocus);
+        layout->addWidget(console);
+        layout->addWidget(pad);
+        hotkey::Actions registry;
+        registry.init(m_window.get());
+        QVERIFY(showShown());
+        console->setFocus();
+        StartedActions seen(registry);
+        support::typeText(QStringLiteral("40"));
+        QCOMPARE(console->text(), QStringLiteral("40"));
+
+        QTest::mouseClick(pad, Qt::LeftButton);
+        support::holdKey(Qt::Key_6);
+        QCOMPARE(console->text(), QStringLiteral("40"));
+        QCOMPARE(seen.take(), QStringList { "JOG_X_RIGHT" });
+
+        // A click into the input gives it the keys back.
+        QTest::mouseClick(console, Qt::LeftButton);
+        support::typeText(QStringLiteral("6"));
+        QCOMPARE(console->text(), QStringLiteral("406"));
+        QCOMPARE(seen.take(), QStringList());
     }
 
     void typedKeys_data()

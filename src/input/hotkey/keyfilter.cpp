@@ -69,6 +69,8 @@ QWidget *KeyFilter::focusedTextInput() const
 bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress)
+        onMousePress(watched);
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
@@ -101,6 +103,18 @@ bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_window || QWidget::keyboardGrabber() != m_window)
         return false;
     return handToInput(input, key);
+}
+
+void KeyFilter::onMousePress(QObject *watched)
+{
+    if (!watched->isWidgetType())
+        return;
+    auto *clicked = static_cast<QWidget *>(watched);
+    QWidget *input = focusedTextInput();
+    if (!input || clicked == input || input->isAncestorOf(clicked) || isTextInput(clicked)
+        || !m_window->isAncestorOf(clicked) || (clicked->focusPolicy() & Qt::ClickFocus))
+        return;
+    m_window->setFocus(Qt::MouseFocusReason);
 }
 
 bool KeyFilter::handToInput(QWidget *input, QKeyEvent *event)

@@ -26,6 +26,9 @@ namespace hotkey {
 //   still reaches the window, whose hot keys end their presses on it.
 // - A key's auto-repeat never presses a button of a message box: a key held
 //   when a question opened does not answer it.
+// - A click on a control of the window that takes no focus (a jog button)
+//   takes the focus out of a text input to the window: the keys after it
+//   are the shortcuts' again, as after a click on any other control.
 // - A held key is one press to its followers, from the first press to the
 //   release that no press follows. The window system repeats a held key as a
 //   release and a press of one time stamp; where it misses the press behind
@@ -53,6 +56,9 @@ protected:
 private:
     // The focused text input of the window, or null.
     QWidget *focusedTextInput() const;
+    // Takes the focus from a text input to the window for a click on a
+    // control that takes none.
+    void onMousePress(QObject *watched);
     // Sends the event to the input; true when it should go no further.
     bool handToInput(QWidget *input, QKeyEvent *event);
     // True when the event is a held key's release that waits, or the press
