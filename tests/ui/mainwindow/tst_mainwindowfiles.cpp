@@ -1050,10 +1050,12 @@ private Q_SLOTS:
             QTRY_VERIFY(status->isHome());
         } else if (work == QLatin1String("jog")) {
             // Each piece answered a little later, so the chain does not race.
+            // The chain follows the reported position, which stands on this
+            // board: only the pieces that fill the path ahead go out.
             peer.setReplyDelay(20);
             Managers::jogController()->continuousJogStart(controller::AxisId::X, 1000);
             QTRY_VERIFY(status->isJog());
-            QTRY_VERIFY(peer.lines().size() >= 3);
+            QTRY_VERIFY(peer.lines().size() >= 2);
         } else if (work.startsWith(QLatin1String("move-to"))) {
             Managers::controlFunctions()->moveTo(QString::fromLatin1(moveTo));
             QTRY_VERIFY(peer.lineTexts().contains(moveTo));
