@@ -36,15 +36,16 @@ bool isAscii(const QByteArray &bytes)
     return seen < 0x80;
 }
 
-const char *findFeed(const char *from, const char *end)
+// The next c at or after from, else end.
+const char *findChar(const char *from, const char *end, char c)
 {
-    const void *feed = std::memchr(from, '\n', size_t(end - from));
-    return feed ? static_cast<const char *>(feed) : end;
+    const void *found = std::memchr(from, c, size_t(end - from));
+    return found ? static_cast<const char *>(found) : end;
 }
 
-const char16_t *findFeed(const char16_t *from, const char16_t *end)
+const char16_t *findChar(const char16_t *from, const char16_t *end, char16_t c)
 {
-    return std::find(from, end, u'\n');
+    return std::find(from, end, c);
 }
 
 bool fitsLatin1(QStringView text)
@@ -148,23 +149,29 @@ void ProgramData::ProgramDataImpl::splitContent()
 template <class Char> void ProgramData::ProgramDataImpl::splitLines(const Char *text, int length)
 {
     const Char *const end = text + length;
-    const int expected = int(std::count(text, end, Char('\n'))) + 1;
+    const Char cr = Char('\r');
+    const Char lf = Char('\n');
+    // CR LF files hold as many of each, CR or LF files none of the other.
+    const int expected = int(std::max(std::count(text, end, lf), std::count(text, end, cr))) + 1;
     lines.setGrowStep(length <= OrdinaryContentLength ? LineStep : length / 32);
     lines.reserve(expected);
 
     using View = std::conditional_t<sizeof(Char) == 1, QLatin1String, QStringView>;
-    const auto addLine
-        = [&](int from, int to) { lines.append(ProgramLine(View(text + from, to - from))); };
-    int from = 0;
-    while (from < length) {
-        const Char *feed = findFeed(text + from, end);
-        if (feed == end) {
-            addLine(from, length);
+    // The next of each end is searched for again only once passed, so that
+    // a file of one kind is read once.
+    const Char *nextCr = findChar(text, end, cr);
+    const Char *nextLf = findChar(text, end, lf);
+    const Char *from = text;
+    while (from < end) {
+        if (nextCr < from)
+            nextCr = findChar(from, end, cr);
+        if (nextLf < from)
+            nextLf = findChar(from, end, lf);
+        const Char *lineEnd = std::min(nextCr, nextLf);
+        lines.append(ProgramLine(View(from, int(lineEnd - from))));
+        if (lineEnd == end)
             break;
-        }
-        const int at = int(feed - text);
-        addLine(from, at > from && text[at - 1] == Char('\r') ? at - 1 : at);
-        from = at + 1;
+        from = lineEnd + (lineEnd == nextCr && lineEnd + 1 == nextLf ? 2 : 1);
     }
 }
 

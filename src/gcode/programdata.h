@@ -14,7 +14,8 @@ class QIODevice;
 class ProgramWithData;
 class ProgramLine;
 
-// The text of one program as lines. The whole text is held once and the lines
+// The text of one program as lines, each ended by CR LF, LF or CR alone, as
+// the controller ends a line. The whole text is held once and the lines
 // are views into it; edited lines point into a store of their own. A line
 // record keeps its address until the next load, unload, clear or exchange.
 // Texts whose characters all fit in 8 bits are held as Latin-1, others as

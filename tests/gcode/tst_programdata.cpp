@@ -70,8 +70,8 @@ void writeFile(const QString &path, const QByteArray &bytes)
 // written in UTF-8.
 void useUtf8Locale() { QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8")); }
 
-// Each line lies in one text, right after the line end of the one before: the
-// lines are views into it, not copies.
+// Each line lies in one text, right after the line end (CR LF, LF or CR) of
+// the one before: the lines are views into it, not copies.
 void verifyViewsIntoOneText(const ProgramData &data, const QString &text)
 {
     const ProgramLine *first = data.lineAt(0);
@@ -82,7 +82,8 @@ void verifyViewsIntoOneText(const ProgramData &data, const QString &text)
         QCOMPARE(line->isLatin1(), first->isLatin1());
         QCOMPARE(static_cast<const char *>(line->data()) - static_cast<const char *>(first->data()),
             start * width);
-        start = text.indexOf(QLatin1Char('\n'), start) + 1;
+        start += line->length();
+        start += text.mid(start, 2) == QLatin1String("\r\n") ? 2 : 1;
     }
 }
 
@@ -95,8 +96,8 @@ class TestProgramData : public QObject
 private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
-    void splitsOnLineFeeds_data();
-    void splitsOnLineFeeds();
+    void splitsAtLineEnds_data();
+    void splitsAtLineEnds();
     void keepsEveryCharacter_data();
     void keepsEveryCharacter();
     void editedLinesKeepEveryCharacter_data();
@@ -120,21 +121,23 @@ private Q_SLOTS:
     void dxfIsNeverReadAsText();
 };
 
-void TestProgramData::splitsOnLineFeeds_data()
+void TestProgramData::splitsAtLineEnds_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("CR LF") << "G0 X1\r\nG1 Y2" << QStringList { "G0 X1", "G1 Y2" };
     QTest::newRow("empty line") << "a\n\nb" << QStringList { "a", "", "b" };
-    QTest::newRow("lone CR") << "a\rb" << QStringList { "a\rb" };
+    QTest::newRow("CR alone") << "G0 X1\rG1 Y2\r" << QStringList { "G0 X1", "G1 Y2" };
+    QTest::newRow("lone CR") << "a\rb" << QStringList { "a", "b" };
+    QTest::newRow("LF CR") << "a\n\rb" << QStringList { "a", "", "b" };
     QTest::newRow("trailing LF") << "x\n" << QStringList { "x" };
     QTest::newRow("trailing CR LF") << "a\r\nb\r\n" << QStringList { "a", "b" };
     QTest::newRow("only CR LF") << "\r\n" << QStringList { "" };
-    QTest::newRow("CR before CR LF") << "a\r\r\n" << QStringList { "a\r" };
+    QTest::newRow("CR before CR LF") << "a\r\r\n" << QStringList { "a", "" };
     QTest::newRow("empty") << "" << QStringList {};
 }
 
-void TestProgramData::splitsOnLineFeeds()
+void TestProgramData::splitsAtLineEnds()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
