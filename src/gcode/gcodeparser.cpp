@@ -3,6 +3,7 @@
 #include "gcodelexer.h"
 #include "programline.h"
 #include "subprogramend.h"
+#include "subprogramline.h"
 
 #include "util/fuzzycompare.h"
 
@@ -89,7 +90,7 @@ void GcodeParser::parseLine(QStringView line) { parseLine(ProgramLine(line)); }
 void GcodeParser::parseLine(const ProgramLine &line)
 {
     beginLine();
-    if (!m_lexer->lex(line))
+    if (!m_lexer->lex(line) || !acceptsLine())
         return;
     applyWords();
     m_cursor.rewind();
@@ -98,7 +99,7 @@ void GcodeParser::parseLine(const ProgramLine &line)
 void GcodeParser::parseLine(const ProgramLine &line, LexedLines &kept, int number)
 {
     beginLine();
-    if (!m_lexer->lex(line, kept, number))
+    if (!m_lexer->lex(line, kept, number) || !acceptsLine())
         return;
     applyWords();
     m_cursor.rewind();
@@ -106,11 +107,24 @@ void GcodeParser::parseLine(const ProgramLine &line, LexedLines &kept, int numbe
 
 void GcodeParser::replayLine(const LexedLines &kept, int number)
 {
+    // Accepted at its first read; its words are not kept.
     beginLine();
     if (!m_lexer->replay(kept, number))
         return;
     applyWords();
     m_cursor.rewind();
+}
+
+bool GcodeParser::acceptsLine()
+{
+    // Lines are refused for the walk, which has a delegate.
+    if (!m_delegate)
+        return true;
+    const QStringView stray = subprogram::strayWord(*m_lexer);
+    if (stray.isEmpty())
+        return true;
+    m_delegate->strayWord(stray);
+    return false;
 }
 
 void GcodeParser::applyWords()

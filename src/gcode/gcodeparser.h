@@ -102,6 +102,9 @@ public:
         // M99 or M17 was read.
         virtual void subprogramReturn() { }
         virtual void subprogramCall(const SubprogramCall &call) { Q_UNUSED(call) }
+        // The line labels, calls or ends a subprogram and holds that word as
+        // well (subprogramline.h); none of its words was applied.
+        virtual void strayWord(QStringView word) { Q_UNUSED(word) }
     };
 
     // The motions of the last line as pairs (previous, current); the first
@@ -149,6 +152,9 @@ public:
 
 private:
     void beginLine();
+    // False, with the delegate told, when a freshly split line holds a word
+    // beside a subprogram's O word, call or end.
+    bool acceptsLine();
     void applyWords();
     void applyMCode(quint16 code);
     void applyGCode(quint16 code);

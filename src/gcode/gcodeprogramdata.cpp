@@ -1,6 +1,8 @@
 #include "gcodeprogramdata.h"
 
+#include "gcodelexer.h"
 #include "programline.h"
+#include "subprogramline.h"
 #include "util/gcodetext.h"
 
 #include "dxf/fileconverter.h"
@@ -32,6 +34,40 @@ std::optional<QString> GCodeProgramData::convertedContent(QIODevice *device)
     dxf::FileConverter converter(device);
     return converter.convert(
         settings.get(), tr("Converted from ") + QFileInfo(fileName).fileName());
+}
+
+namespace {
+
+// Only a line with an O or an M, or with "65" (G65), may label, call or end
+// a subprogram; the others, nearly all of a program, are not split into
+// words.
+template <class Text> bool mayHoldSubprogramWord(Text text)
+{
+    char16_t previous = 0;
+    for (const auto c : text) {
+        const char16_t unicode = QChar(c).unicode();
+        const char16_t letter = unicode | 0x20;
+        if (letter == u'o' || letter == u'm' || (previous == u'6' && unicode == u'5'))
+            return true;
+        previous = unicode;
+    }
+    return false;
+}
+
+} // namespace
+
+void GCodeProgramData::checkLoadedLines() const
+{
+    GcodeWords words;
+    for (int i = 0; i < lineCount(); ++i) {
+        const ProgramLine *line = lineAt(i);
+        if (!line->visit([](auto text) { return mayHoldSubprogramWord(text); }))
+            continue;
+        words.setLine(*line);
+        const QStringView stray = subprogram::strayWord(words);
+        if (!stray.isEmpty())
+            throw subprogram::strayWordError(i + 1, stray);
+    }
 }
 
 namespace {

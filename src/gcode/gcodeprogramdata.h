@@ -8,7 +8,8 @@
 #include <memory>
 
 // The text data of a G-code program: DXF drawings are converted to G-code on
-// load, and the feed words of the loaded program can be rewritten.
+// load, a program whose subprogram lines hold words that would never be sent
+// is refused, and the feed words of the loaded program can be rewritten.
 class GCodeProgramData : public ProgramData
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
 
 protected:
     std::optional<QString> convertedContent(QIODevice *device) override;
+    void checkLoadedLines() const override;
 
 private:
     DxfSettingsProvider m_dxfSettingsProvider;

@@ -2,6 +2,7 @@
 
 #include "programdatareader.h"
 #include "subprogramend.h"
+#include "subprogramline.h"
 
 #include <QDebug>
 
@@ -126,8 +127,13 @@ void SubprogramsProcessor::subprogramReturn()
     // An end outside any body is sent as it stands and the run goes on.
     if (m_calls.isEmpty())
         return;
-    m_subprograms[m_calls.last().entry].endLine = m_cursor->nextLine;
+    m_subprograms[m_calls.last().entry].endLine = m_cursor->line;
     endBody();
+}
+
+void SubprogramsProcessor::strayWord(QStringView word)
+{
+    stop(subprogram::strayWordError(m_cursor->line + 1, word));
 }
 
 void SubprogramsProcessor::endBodyAtProgramEnd()
@@ -192,7 +198,7 @@ bool GcodeProgramParser::parseNextLine()
     if (m_reader->isCancelled() || !countStep())
         return false;
     const int line = m_cursor.nextLine;
-    m_lineRead = line;
+    m_cursor.line = line;
     if (m_cursor.skipCount > 0)
         --m_cursor.skipCount;
     else if (!m_cursor.inSubprogram)
@@ -233,7 +239,7 @@ bool GcodeProgramParser::takePieces(qint64 count)
     if (m_pieces.take(count))
         return true;
     if (error().isEmpty())
-        m_processor->stop(m_pieces.errorAt(m_lineRead + 1));
+        m_processor->stop(m_pieces.errorAt(m_cursor.line + 1));
     return false;
 }
 

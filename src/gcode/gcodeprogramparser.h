@@ -32,6 +32,7 @@ struct ProgramLineCursor
     int lineCount = 0;
     int reachedLine = 0; // one past the last line reached in program order
     int nextLine = 0;
+    int line = 0; // the line being read; a call on it moves next line away
     bool inSubprogram = false;
     int skipCount = 0;
 };
@@ -51,6 +52,7 @@ public:
     void subprogramLabel(int number) override;
     void subprogramReturn() override;
     void subprogramCall(const SubprogramCall &call) override;
+    void strayWord(QStringView word) override;
 
     // The first entry with that number; valid until the next entry is added.
     SubprogramEntry *findSubprogram(int number);
@@ -136,5 +138,4 @@ private:
     qint64 m_maxRepeatedLines = DefaultMaxRepeatedLines;
     PieceBudget m_pieces;
     LexedLines m_kept;
-    int m_lineRead = 0;
 };

@@ -238,6 +238,7 @@ void ProgramData::doLoad()
         d->content = d->textToLoad;
     }
     d->splitContent();
+    checkLoadedLines();
     if (d->postLoadHook)
         d->postLoadHook();
 }
@@ -253,6 +254,8 @@ std::optional<QString> ProgramData::convertedContent(QIODevice *device)
     Q_UNUSED(device)
     return std::nullopt;
 }
+
+void ProgramData::checkLoadedLines() const { }
 
 bool ProgramData::save(const QString &fileName)
 {

@@ -81,6 +81,9 @@ protected:
     // The text that stands for a file being loaded, such as a drawing's
     // conversion; none reads the file as text.
     virtual std::optional<QString> convertedContent(QIODevice *device);
+    // Refuses lines just loaded that can't run as they stand by throwing the
+    // reason; accepts every line by default.
+    virtual void checkLoadedLines() const;
 
 private:
     class ProgramDataImpl;

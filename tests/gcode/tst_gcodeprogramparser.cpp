@@ -124,6 +124,8 @@ private Q_SLOTS:
     void reportsProgressInProgramOrder();
     void stopsWhenCancelled();
     void selfCallEndsWithAnError();
+    void strayWordsStopTheWalk_data();
+    void strayWordsStopTheWalk();
     void longRepeatsEndWithAnError_data();
     void longRepeatsEndWithAnError();
     void bodyWithoutM17EndsAtTheLastLine();
@@ -233,6 +235,39 @@ void TestGcodeProgramParser::selfCallEndsWithAnError()
         = walk(QStringLiteral("M98 P1\nM30\nO1\nM98 P2\nM17\nO2\nM98 P1\nM17\nG1 X1"));
     QVERIFY(mutual.steps < 1000);
     QVERIFY(!mutual.error.isEmpty());
+}
+
+void TestGcodeProgramParser::strayWordsStopTheWalk_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<Lines>("parsed");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("call and end on one line")
+        << "M98 P1\nM98 P1 M99\nM30\nO1\nG91 G1 X1\nM99" << Lines { 0, 4, 5 }
+        << "Line 2: \"M99\" shares the line";
+    QTest::newRow("M99 and a call closing a body")
+        << "M98 P1\nM30\nO1\nG91 G1 X1\nM99 M98 P1" << Lines { 0, 3 }
+        << "Line 5: \"M98\" shares the line";
+    QTest::newRow("M17 and a call closing a body")
+        << "M98 P1\nM30\nO1\nG91 G1 X1\nM17 M98 P1" << Lines { 0, 3 }
+        << "Line 5: \"M98\" shares the line";
+    QTest::newRow("move on a call line") << "G91 G1 X5 M98 P1\nM30\nO1\nG91 G1 X1\nM99" << Lines {}
+                                         << "Line 1: \"G91\" shares the line";
+    QTest::newRow("move on an O line") << "M98 P1\nM30\nO1 G91 G1 X1\nG91 G1 Y1\nM99"
+                                       << Lines { 0, 3, 4, 1 } << "Line 3: \"G91\" shares the line";
+    QTest::newRow("move on a closing line") << "M98 P1\nM30\nO1\nG91 G1 X1\nG1 X5 M99"
+                                            << Lines { 0, 3 } << "Line 5: \"G1\" shares the line";
+}
+
+void TestGcodeProgramParser::strayWordsStopTheWalk()
+{
+    QFETCH(QString, program);
+    QFETCH(Lines, parsed);
+    QFETCH(QString, error);
+    support::MessageLog log;
+    const Walk result = walk(program);
+    QCOMPARE(result.parsed, parsed);
+    QVERIFY2(result.error.startsWith(error), qPrintable(result.error));
 }
 
 void TestGcodeProgramParser::longRepeatsEndWithAnError_data()

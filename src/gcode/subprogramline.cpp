@@ -1,0 +1,79 @@
+#include "subprogramline.h"
+
+#include "gcodelexer.h"
+#include "subprogramend.h"
+
+#include <QCoreApplication>
+
+namespace subprogram {
+
+namespace {
+
+constexpr quint16 M98 = 0x6200;
+constexpr quint16 G65 = 0x4100;
+
+enum Role { Other, LineNumber, Label, Call, End, CallWord };
+
+Role roleOf(QStringView word)
+{
+    switch (word[0].unicode()) {
+    case 'N':
+        return LineNumber;
+    case 'O':
+        return Label;
+    case 'P':
+    case 'L':
+        return CallWord;
+    case 'M': {
+        const quint16 code = GcodeWords::codeOf(word);
+        if (code == M98)
+            return Call;
+        return isEndCode(code) ? End : Other;
+    }
+    case 'G':
+        return GcodeWords::codeOf(word) == G65 ? Call : Other;
+    default:
+        return Other;
+    }
+}
+
+} // namespace
+
+QStringView strayWord(const GcodeWords &words)
+{
+    const sequential_storage<QStringView> &all = words.words();
+    // Most lines are none of these: one pass finds the line's own kind.
+    Role kind = Other;
+    for (const QStringView &word : all) {
+        const Role role = roleOf(word);
+        if (role == Label || role == Call || role == End) {
+            kind = role;
+            break;
+        }
+    }
+    if (kind == Other)
+        return {};
+    bool kindSeen = false;
+    for (const QStringView &word : all) {
+        const Role role = roleOf(word);
+        if (role == LineNumber || (role == CallWord && kind == Call))
+            continue;
+        if (role == kind && !kindSeen) {
+            kindSeen = true;
+            continue;
+        }
+        return word;
+    }
+    return {};
+}
+
+QString strayWordError(int line, QStringView word)
+{
+    return QCoreApplication::translate("subprogram",
+        "Line %1: \"%2\" shares the line of a subprogram's O word, call or end, which is "
+        "never sent; put it on a line of its own")
+        .arg(line)
+        .arg(word);
+}
+
+} // namespace subprogram
