@@ -37,31 +37,25 @@ sequential_storage<SubprogramEntry> SubprogramsProcessor::takeSubprograms()
 
 void SubprogramsProcessor::subprogramLabel(int number)
 {
+    const int line = m_cursor->line;
     SubprogramEntry *entry = findSubprogram(number);
     if (!entry)
-        entry = addSubprogram(number, m_cursor->nextLine);
+        entry = addSubprogram(number, line);
     // Inside a body an O word is one more line of it: the body runs on to
     // its own end, as the executor sends it.
     if (!m_calls.isEmpty())
         return;
-    if (entry->endLine >= 0 || scanForEnd(entry))
-        m_cursor->skipCount = entry->endLine - m_cursor->nextLine;
-}
-
-bool SubprogramsProcessor::scanForEnd(SubprogramEntry *entry)
-{
-    // A scan that found no end tells where none stands: a program of many
-    // labels without one is read once, not once per label.
-    const int noEnd = m_noEndFrom >= 0 ? m_noEndFrom : m_cursor->lineCount;
-    const int line = subprogram::closingLine(*m_reader, m_words, entry->firstLine, noEnd);
-    if (line < 0)
-        return false;
-    if (line < noEnd) {
-        entry->endLine = line;
-        return true;
-    }
-    m_noEndFrom = std::min(noEnd, entry->firstLine + 1);
-    return false;
+    // In the program's own order a definition is stepped over up to its own
+    // end, as the executor steps over it, a number defined twice included.
+    const bool first = entry->firstLine == line;
+    const int close = first && entry->endLine >= 0
+        ? entry->endLine
+        : m_definitionEnds.after(*m_reader, m_words, line);
+    if (close < 0)
+        return;
+    if (first)
+        entry->endLine = close;
+    m_cursor->skipCount = close - line;
 }
 
 SubprogramEntry *SubprogramsProcessor::scanForLabel(int number)

@@ -4,6 +4,7 @@
 #include "gcodeparser.h"
 #include "piecebudget.h"
 #include "sequentialstorage.h"
+#include "subprogramend.h"
 
 #include <QHash>
 #include <QString>
@@ -69,7 +70,6 @@ public:
     void stop(const QString &error);
 
 private:
-    bool scanForEnd(SubprogramEntry *entry);
     SubprogramEntry *scanForLabel(int number);
     void endBody();
 
@@ -85,8 +85,7 @@ private:
     // calls of many subprograms defined after them read each line once.
     int m_labelsFrom = 0;
     int m_labelsTo = 0;
-    // No end of a body stands from this line to the end.
-    int m_noEndFrom = -1;
+    subprogram::DefinitionEnds m_definitionEnds;
     QString m_error;
 };
 

@@ -3,6 +3,8 @@
 #include "gcodelexer.h"
 #include "programdatareader.h"
 
+#include <algorithm>
+
 namespace subprogram {
 
 int closingLine(const ProgramDataReader &reader, GcodeWords &words, int open, int end)
@@ -18,6 +20,18 @@ int closingLine(const ProgramDataReader &reader, GcodeWords &words, int open, in
         }
     }
     return end;
+}
+
+int DefinitionEnds::after(const ProgramDataReader &reader, GcodeWords &words, int open)
+{
+    const int noEnd = m_noEndFrom >= 0 ? m_noEndFrom : reader.lineCount();
+    const int line = closingLine(reader, words, open, noEnd);
+    if (line < 0)
+        return -1;
+    if (line < noEnd)
+        return line;
+    m_noEndFrom = std::min(noEnd, open + 1);
+    return -1;
 }
 
 } // namespace subprogram

@@ -24,4 +24,20 @@ constexpr bool isEndCode(quint16 mCode) { return mCode == M17 || mCode == M99; }
 // first.
 int closingLine(const ProgramDataReader &reader, GcodeWords &words, int open, int end);
 
+// The lines that close the bodies opened on lines met in program order, as
+// the walk and the executor step over definitions. A scan that found no end
+// tells where none stands, so that a program of many labels without one is
+// read once, not once per label.
+class DefinitionEnds
+{
+public:
+    // The line that closes the body opened on line open, -1 when none
+    // follows or the reader is cancelled first.
+    int after(const ProgramDataReader &reader, GcodeWords &words, int open);
+
+private:
+    // No end code stands from this line on; -1 until a scan found none.
+    int m_noEndFrom = -1;
+};
+
 } // namespace subprogram

@@ -12,8 +12,9 @@ GCodeExecutor::GCodeExecutor(
     Program *program, const controller::command::CommandContext::Ptr &parent)
     : BindableExecutor(parent)
     , m_program(program)
+    , m_subprograms(new SubprogramBinder(program, this))
 {
-    addBinder(new SubprogramBinder(program, this));
+    addBinder(m_subprograms);
     addBinder(new MacroBinder(this));
     // A subprogram's body or a bound macro has no program end of its own.
     if (!parent)
@@ -31,6 +32,27 @@ int GCodeExecutor::callDepth() const
             ++depth;
     }
     return depth;
+}
+
+void GCodeExecutor::setCommandsProvider(const LineProvider &provider)
+{
+    // A body's lines come from its call; a definition in them is one more
+    // line of the body, as the walk reads it.
+    if (parentContext()) {
+        BindableExecutor::setCommandsProvider(provider);
+        return;
+    }
+    BindableExecutor::setCommandsProvider([this, provider]() -> std::optional<QString> {
+        std::optional<QString> line = provider();
+        while (line) {
+            int definition = m_subprograms->definitionLength(*line);
+            if (definition == 0)
+                return line;
+            while (definition-- > 0 && provider()) { }
+            line = provider();
+        }
+        return line;
+    });
 }
 
 void GCodeExecutor::installForGCodePrograms()

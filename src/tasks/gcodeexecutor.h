@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+class SubprogramBinder;
+
 // Sends a G-code program line by line. Before a line goes out its binders
 // may replace it: first the subprogram binder (a call of a subprogram of the
 // same program), then the macro binder (a command bound to macros). Each
@@ -34,8 +36,12 @@ public:
     // Makes every GCodeProgram run through a GCodeExecutor.
     static void installForGCodePrograms();
 
+    // A top-level executor steps over the subprograms defined in its lines.
+    void setCommandsProvider(const LineProvider &provider) override;
+
 private:
     QPointer<Program> m_program;
+    SubprogramBinder *m_subprograms;
 };
 
 namespace error {

@@ -14,6 +14,8 @@
 #include <QDebug>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // "G65" or "M98" somewhere in the line, in either case: the pattern is only
@@ -69,6 +71,22 @@ int SubprogramBinder::closeLine(const SubprogramEntry &entry)
         return entry.endLine;
     const ProgramDataReader reader(m_programData, nullptr);
     return subprogram::closingLine(reader, *m_words, entry.firstLine, reader.lineCount());
+}
+
+int SubprogramBinder::definitionLength(const QString &line)
+{
+    auto *program = qobject_cast<ProgramWithData *>(m_program.data());
+    if (!program || !m_programData || !line.contains(QLatin1Char('O'), Qt::CaseInsensitive))
+        return 0;
+    m_words->setLine(line);
+    const auto &words = m_words->words();
+    if (!std::any_of(words.begin(), words.end(),
+            [](QStringView word) { return word[0] == QLatin1Char('O'); }))
+        return 0;
+    const int open = program->nextCommandIndex() - 1;
+    const ProgramDataReader reader(m_programData, nullptr);
+    const int close = m_definitionEnds.after(reader, *m_words, open);
+    return close < 0 ? 0 : close - open;
 }
 
 ProgramExecutor::SPtr SubprogramBinder::bindExecutor(const QString &line)

@@ -3,6 +3,7 @@
 #include "controller/executors/bindableexecutor.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/program.h"
+#include "gcode/subprogramend.h"
 #include "tasks/visualizerprogramdata.h"
 
 #include <QObject>
@@ -29,6 +30,12 @@ public:
 
     ProgramExecutor::SPtr bindExecutor(const QString &line) override;
 
+    // The lines after the program's line just handed out, line, up to and
+    // including the end of the subprogram it defines: they are stepped over
+    // where they stand, as the tool-path walk steps over them. 0 when the
+    // line defines none.
+    int definitionLength(const QString &line);
+
 private:
     // The line that closes the subprogram's body: as the tool-path walk
     // found it, else as the walk would find it.
@@ -38,4 +45,5 @@ private:
     QPointer<ProgramData> m_programData;
     QPointer<VisualizerProgramData> m_visualizerData;
     std::unique_ptr<GcodeWords> m_words;
+    subprogram::DefinitionEnds m_definitionEnds;
 };

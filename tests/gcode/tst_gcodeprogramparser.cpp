@@ -172,6 +172,13 @@ void TestGcodeProgramParser::walksInExecutionOrder_data()
     QTest::newRow("inner body without an end returns into the outer body")
         << "M98 P1\nM30\nO1\nM98 P2\nG91 G1 X1\nM99\nO2\nG91 G1 X10"
         << Lines { 0, 3, 7, 4, 5, 1, 2, 6, 7 } << 21.0f;
+    // The executor steps over each definition up to its own end.
+    QTest::newRow("number defined twice, both stepped over")
+        << "O1\nG91 G1 X1\nM99\nO1\nG91 G1 Y1\nM99\nM98 P1\nM30" << Lines { 0, 3, 6, 1, 2, 7 }
+        << 1.0f;
+    QTest::newRow("line numbers and comments beside a call, an O word and an end")
+        << "N1 M98 P1 L2 (twice)\nM30\nN3 O1 (step)\nG91 G1 X1\nN5 M99 ; back"
+        << Lines { 0, 3, 4, 3, 4, 1, 2 } << 2.0f;
 }
 
 void TestGcodeProgramParser::walksInExecutionOrder()

@@ -1,5 +1,6 @@
 #include "controller/executors/bindableexecutor.h"
 #include "gcode/gcodemodel.h"
+#include "gcode/programline.h"
 #include "gcode/programs/gcodeprogram.h"
 #include "gcode/programs/programexecutioncontext.h"
 #include "scripting/macromanager.h"
@@ -10,9 +11,12 @@
 #include "support/controllerlink.h"
 #include "support/gantryprogram.h"
 #include "support/messagelog.h"
+#include "support/wiremoves.h"
 #include "tasks/gcodeexecutor.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using support::ControllerLink;
@@ -20,7 +24,7 @@ using support::toBytes;
 
 namespace {
 
-const QString subprogram = QStringLiteral("O100\nG1 X1\nG1 X2\nM99");
+const QString subprogram100 = QStringLiteral("O100\nG1 X1\nG1 X2\nM99");
 
 // The outcome of one run of a program.
 struct Run
@@ -46,13 +50,14 @@ Run runProgram(ControllerLink &link, GCodeProgram &program, ControllerExecutionC
 
 QStringList lines(const char *text) { return QString::fromLatin1(text).split(QLatin1Char('\n')); }
 
-// Where each piece of the tool path drawn for the text ends, in order, as
-// "x,y".
-QStringList drawnPath(const QString &text)
+// Where each piece of the tool path drawn for the program ends, in order, as
+// "x,y"; nothing when its data did not load.
+QStringList drawnPath(const ProgramData *data)
 {
-    GCodeProgram program;
-    const ProgramData *data = support::loadGantryProgram(&program, text);
-    const GeometryLines &pieces = data->findChild<VisualizerProgramData *>()->geometry()->lines();
+    const auto *toolPath = data->findChild<VisualizerProgramData *>();
+    if (!data->isLoaded() || !toolPath || !toolPath->geometry())
+        return {};
+    const GeometryLines &pieces = toolPath->geometry()->lines();
     QStringList path;
     for (int i = 0; i < pieces.count(); ++i)
         path << QStringLiteral("%1,%2").arg(pieces.end(i)[0]).arg(pieces.end(i)[1]);
@@ -71,6 +76,7 @@ private Q_SLOTS:
     void subprogramCalls();
     void drawnPathIsSentPath_data();
     void drawnPathIsSentPath();
+    void carriageReturnsEndLines();
     void selfCallingSubprogramFailsTheRun();
     void programWithoutEndFails();
     void boundCommandRunsItsMacro_data();
@@ -119,7 +125,7 @@ void TestGCodeExecutor::subprogramCalls()
     ControllerLink link;
     QVERIFY(link.open());
     GCodeProgram program;
-    support::loadGantryProgram(&program, main + QLatin1Char('\n') + subprogram);
+    support::loadGantryProgram(&program, main + QLatin1Char('\n') + subprogram100);
     support::MessageLog log;
     const Run run = runProgram(link, program, nullptr);
 
@@ -137,48 +143,103 @@ void TestGCodeExecutor::drawnPathIsSentPath_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("path"); // where each move ends
+    QTest::addColumn<QString>("refusal"); // the load's error, empty when it loads
 
     const QString calls = QStringLiteral("M98 P1\nM98 P2\nM30\n");
-    QTest::newRow("bodies closed by M99")
-        << calls + "O1\nG1 X10\nM99\nO2\nG1 Y10\nM99" << QStringList { "10,0", "10,10" };
-    QTest::newRow("bodies closed by M17")
-        << calls + "O1\nG1 X10\nM17\nO2\nG1 Y10\nM17" << QStringList { "10,0", "10,10" };
+    QTest::newRow("bodies closed by M99") << calls + "O1\nG1 X10\nM99\nO2\nG1 Y10\nM99"
+                                          << QStringList { "10,0", "10,10" } << QString();
+    QTest::newRow("bodies closed by M17") << calls + "O1\nG1 X10\nM17\nO2\nG1 Y10\nM17"
+                                          << QStringList { "10,0", "10,10" } << QString();
     QTest::newRow("nested calls")
         << "M98 P1\nM30\nO1\nG91 G1 X1\nM98 P2\nG91 G1 X2\nM99\nO2\nG91 G1 Y1\nM99"
-        << QStringList { "1,0", "1,1", "3,1" };
-    QTest::newRow("L repeats")
-        << "M98 P1 L3\nM98 P2 L2\nM30\nO1\nG91 G1 X1\nM99\nO2\nG91 G1 Y1\nM17"
-        << QStringList { "1,0", "2,0", "3,0", "3,1", "3,2" };
+        << QStringList { "1,0", "1,1", "3,1" } << QString();
+    QTest::newRow("L repeats") << "M98 P1 L3\nM98 P2 L2\nM30\nO1\nG91 G1 X1\nM99\nO2\nG91 G1 "
+                                  "Y1\nM17"
+                               << QStringList { "1,0", "2,0", "3,0", "3,1", "3,2" } << QString();
     QTest::newRow("L repeats of nested calls")
         << "M98 P1 L2\nM30\nO1\nG91 G1 X1\nM98 P2 L2\nM99\nO2\nG91 G1 Y1\nM99"
-        << QStringList { "1,0", "1,1", "1,2", "2,2", "2,3", "2,4" };
+        << QStringList { "1,0", "1,1", "1,2", "2,2", "2,3", "2,4" } << QString();
     // Sent as it stands; the run goes on with the next line.
     QTest::newRow("M99 in the main program")
         << "G91 G1 X1\nM99\nG91 G1 Y1\nM98 P1\nM30\nO1\nG91 G1 X1\nM99"
-        << QStringList { "1,0", "1,1", "2,1" };
+        << QStringList { "1,0", "1,1", "2,1" } << QString();
     QTest::newRow("body without its own end runs on to the next end")
-        << calls + "O1\nG91 G1 X1\nO2\nG91 G1 Y1\nM99" << QStringList { "1,0", "1,1", "1,2" };
+        << calls + "O1\nG91 G1 X1\nO2\nG91 G1 Y1\nM99" << QStringList { "1,0", "1,1", "1,2" }
+        << QString();
     // The body ends at the program's end; so does the run, without M30.
-    QTest::newRow("body without an end")
-        << "M98 P1 L2\nG91 G1 Y1\nO1\nG91 G1 X1" << QStringList { "1,0", "2,0", "2,1", "3,1" };
+    QTest::newRow("body without an end") << "M98 P1 L2\nG91 G1 Y1\nO1\nG91 G1 X1"
+                                         << QStringList { "1,0", "2,0", "2,1", "3,1" } << QString();
+    QTest::newRow("definition before the main program")
+        << "O1\nG91 G1 X1\nM99\nM98 P1\nM30" << QStringList { "1,0" } << QString();
+    QTest::newRow("definitions between the main program's lines")
+        << "G91 G1 Y1\nO1\nG91 G1 X1\nM99\nO2\nG91 G1 Y2\nM17\nM98 P1 L2\nM30"
+        << QStringList { "0,1", "1,1", "2,1" } << QString();
+    QTest::newRow("number defined twice, both stepped over")
+        << "O1\nG91 G1 X1\nM99\nO1\nG91 G1 Y1\nM99\nM98 P1\nM30" << QStringList { "1,0" }
+        << QString();
+    QTest::newRow("line numbers and comments beside a call, an O word and an end")
+        << "N1 M98 P1 L2 (twice)\nN2 M30\nN3 O1 (step)\nG91 G1 X1\nN5 M99 ; back"
+        << QStringList { "1,0", "2,0" } << QString();
+    QTest::newRow("call and end on one line") << "M98 P1\nM98 P1 M99\nM30\nO1\nG91 G1 X1\nM99"
+                                              << QStringList() << "Line 2: \"M99\" shares the line";
+    QTest::newRow("end and call closing a body")
+        << "M98 P1\nM30\nO1\nG91 G1 X1\nM99 M98 P1" << QStringList()
+        << "Line 5: \"M98\" shares the line";
+    QTest::newRow("move on a call line") << "G91 G1 X5 M98 P1\nM30\nO1\nG91 G1 X1\nM99"
+                                         << QStringList() << "Line 1: \"G91\" shares the line";
+    QTest::newRow("move on an O line") << "M98 P1\nM30\nO1 G91 G1 X1\nG91 G1 Y1\nM99"
+                                       << QStringList() << "Line 3: \"G91\" shares the line";
+    QTest::newRow("move on a closing line") << "M98 P1\nM30\nO1\nG91 G1 X1\nG1 X5 M99"
+                                            << QStringList() << "Line 5: \"G1\" shares the line";
 }
 
 void TestGCodeExecutor::drawnPathIsSentPath()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, path);
+    QFETCH(QString, refusal);
 
-    QCOMPARE(drawnPath(text), path);
+    GCodeProgram program;
+    ProgramData *data = support::loadGantryProgram(&program, text);
+    QCOMPARE(drawnPath(data), path);
+    if (!refusal.isEmpty()) {
+        const std::optional<QString> error = data->isLoaded() ? std::nullopt : data->load();
+        QVERIFY2(error && error->startsWith(refusal), qPrintable(error.value_or("loaded")));
+        return;
+    }
+    QVERIFY(data->isLoaded());
     ControllerLink link;
     QVERIFY(link.open());
-    GCodeProgram program;
-    support::loadGantryProgram(&program, text);
     support::MessageLog log;
     runProgram(link, program, nullptr);
-    QStringList sent;
-    for (const QByteArray &line : link.writtenLines())
-        sent << QString::fromLatin1(line);
-    QCOMPARE(drawnPath(sent.join(QLatin1Char('\n'))), path);
+    QCOMPARE(support::wireMoveEnds(link.writtenLines()), path);
+}
+
+void TestGCodeExecutor::carriageReturnsEndLines()
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath("cr.nc");
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("G21\rG91 G1 X1\rM98 P1\rM30\rO1\rG91 G1 Y1\rM99\r");
+    file.close();
+
+    GCodeProgram program;
+    auto *data = new GCodeProgramData(&program, &program);
+    program.setData(data);
+    support::registerGantryModel(data);
+    data->findOrCreateChild<VisualizerProgramData>();
+    QCOMPARE(data->loadFile(fileName), std::nullopt);
+    QStringList table;
+    for (int i = 0; i < data->lineCount(); ++i)
+        table << data->lineAt(i)->toString();
+    QCOMPARE(table, lines("G21\nG91 G1 X1\nM98 P1\nM30\nO1\nG91 G1 Y1\nM99"));
+    QCOMPARE(drawnPath(data), (QStringList { "1,0", "1,1" }));
+
+    ControllerLink link;
+    QVERIFY(link.open());
+    QVERIFY(runProgram(link, program, nullptr).succeeded);
+    QCOMPARE(link.writtenLines(), toBytes(lines("G21\nG91 G1 X1\nG91 G1 Y1\nM30")));
 }
 
 void TestGCodeExecutor::selfCallingSubprogramFailsTheRun()
