@@ -3,7 +3,6 @@
 #include "gcodelexer.h"
 #include "programline.h"
 #include "subprogramend.h"
-#include "subprogramline.h"
 
 #include "util/fuzzycompare.h"
 
@@ -90,7 +89,7 @@ void GcodeParser::parseLine(QStringView line) { parseLine(ProgramLine(line)); }
 void GcodeParser::parseLine(const ProgramLine &line)
 {
     beginLine();
-    if (!m_lexer->lex(line) || !acceptsLine())
+    if (!m_lexer->lex(line) || (m_delegate && !m_delegate->acceptsLine(*m_lexer)))
         return;
     applyWords();
     m_cursor.rewind();
@@ -99,7 +98,7 @@ void GcodeParser::parseLine(const ProgramLine &line)
 void GcodeParser::parseLine(const ProgramLine &line, LexedLines &kept, int number)
 {
     beginLine();
-    if (!m_lexer->lex(line, kept, number) || !acceptsLine())
+    if (!m_lexer->lex(line, kept, number) || (m_delegate && !m_delegate->acceptsLine(*m_lexer)))
         return;
     applyWords();
     m_cursor.rewind();
@@ -113,18 +112,6 @@ void GcodeParser::replayLine(const LexedLines &kept, int number)
         return;
     applyWords();
     m_cursor.rewind();
-}
-
-bool GcodeParser::acceptsLine()
-{
-    // Lines are refused for the walk, which has a delegate.
-    if (!m_delegate)
-        return true;
-    const QStringView stray = subprogram::strayWord(*m_lexer);
-    if (stray.isEmpty())
-        return true;
-    m_delegate->strayWord(stray);
-    return false;
 }
 
 void GcodeParser::applyWords()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class GcodeLexer;
+class GcodeWords;
 class LexedLines;
 class ProgramLine;
 
@@ -102,9 +103,13 @@ public:
         // M99 or M17 was read.
         virtual void subprogramReturn() { }
         virtual void subprogramCall(const SubprogramCall &call) { Q_UNUSED(call) }
-        // The line labels, calls or ends a subprogram and holds that word as
-        // well (subprogramline.h); none of its words was applied.
-        virtual void strayWord(QStringView word) { Q_UNUSED(word) }
+        // Whether the words of a line just split are applied; a refused
+        // line changes nothing.
+        virtual bool acceptsLine(const GcodeWords &words)
+        {
+            Q_UNUSED(words)
+            return true;
+        }
     };
 
     // The motions of the last line as pairs (previous, current); the first
@@ -152,9 +157,6 @@ public:
 
 private:
     void beginLine();
-    // False, with the delegate told, when a freshly split line holds a word
-    // beside a subprogram's O word, call or end.
-    bool acceptsLine();
     void applyWords();
     void applyMCode(quint16 code);
     void applyGCode(quint16 code);

@@ -125,9 +125,13 @@ void SubprogramsProcessor::subprogramReturn()
     endBody();
 }
 
-void SubprogramsProcessor::strayWord(QStringView word)
+bool SubprogramsProcessor::acceptsLine(const GcodeWords &words)
 {
-    stop(subprogram::strayWordError(m_cursor->line + 1, word));
+    const QStringView stray = subprogram::strayWord(words);
+    if (stray.isEmpty())
+        return true;
+    stop(subprogram::strayWordError(m_cursor->line + 1, stray));
+    return false;
 }
 
 void SubprogramsProcessor::endBodyAtProgramEnd()

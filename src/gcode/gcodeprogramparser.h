@@ -53,7 +53,9 @@ public:
     void subprogramLabel(int number) override;
     void subprogramReturn() override;
     void subprogramCall(const SubprogramCall &call) override;
-    void strayWord(QStringView word) override;
+    // Refuses, and stops the walk at, a line that holds a word beside a
+    // subprogram's O word, call or end: such a line is never sent.
+    bool acceptsLine(const GcodeWords &words) override;
 
     // The first entry with that number; valid until the next entry is added.
     SubprogramEntry *findSubprogram(int number);
