@@ -202,17 +202,15 @@ void TestGCodeExecutor::drawnPathIsSentPath()
     GCodeProgram program;
     ProgramData *data = support::loadGantryProgram(&program, text);
     QCOMPARE(drawnPath(data), path);
-    if (!refusal.isEmpty()) {
-        const std::optional<QString> error = data->isLoaded() ? std::nullopt : data->load();
-        QVERIFY2(error && error->startsWith(refusal), qPrintable(error.value_or("loaded")));
-        return;
-    }
-    QVERIFY(data->isLoaded());
+    const std::optional<QString> error = data->isLoaded() ? std::nullopt : data->load();
+    QCOMPARE(error.value_or(QString()).left(refusal.isEmpty() ? -1 : refusal.size()), refusal);
     ControllerLink link;
     QVERIFY(link.open());
     support::MessageLog log;
     runProgram(link, program, nullptr);
     QCOMPARE(support::wireMoveEnds(link.writtenLines()), path);
+    // A refused program sends nothing at all.
+    QCOMPARE(link.writtenLines().isEmpty(), !refusal.isEmpty());
 }
 
 void TestGCodeExecutor::carriageReturnsEndLines()
