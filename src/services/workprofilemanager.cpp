@@ -217,6 +217,13 @@ bool WorkProfileManager::updateBaseProfileFromConfig(const controller::config::C
     WorkProfile *profile = base();
     if (!profile)
         return false;
+    // A node's or task's rates would come back as the controller's own
+    // whenever the base profile is applied.
+    if (m_otherThanBaseApplied) {
+        qDebug() << "[w_profile]"
+                 << "Base work profile kept: the controller holds another profile's values";
+        return false;
+    }
     // An axis the controller lacks has no setting of its own to mirror.
     const controller::Controller *cnc = applicationController();
     const int axes = cnc ? cnc->info.object()->axesCount() : axisCount;
@@ -236,6 +243,7 @@ void WorkProfileManager::applyProfile(const WorkProfile *profile)
     controller::Controller *cnc = applicationController();
     if (!profile || !cnc)
         return;
+    m_otherThanBaseApplied = profile->isRemovable();
     const WorkProfile::AxisValues rates = profile->g0Velocities();
     const WorkProfile::AxisValues accelerations = profile->accelerations();
     const int axes = cnc->info.object()->axesCount();

@@ -68,13 +68,15 @@ public:
     bool ensureBaseProfile();
     bool ensureBaseProfile(const controller::config::Config &config);
     // The base profile takes the configuration's values for the axes the
-    // controller has and is stored. False without a base profile, or when a
-    // key is missing: the values read before it stay in memory, nothing is
-    // stored.
+    // controller has and is stored. False without a base profile, while
+    // another profile is applied (the controller then holds that one's
+    // values, not its own), or when a key is missing: the values read before
+    // it stay in memory, nothing is stored.
     bool updateBaseProfileFromConfig();
     bool updateBaseProfileFromConfig(const controller::config::Config &config);
 
-    // Nothing for null or without a controller.
+    // Nothing for null or without a controller. The profile applied last
+    // decides whether the controller's values are its own.
     void applyProfile(const WorkProfile *profile);
     // Id 0 applies the base profile.
     void applyProfileById(int id);
@@ -98,4 +100,6 @@ private:
 
     std::vector<std::unique_ptr<WorkProfile>> m_profiles;
     std::vector<std::unique_ptr<WorkProfile>> m_retired;
+    // None applied yet counts as the base: the controller holds its own.
+    bool m_otherThanBaseApplied = false;
 };

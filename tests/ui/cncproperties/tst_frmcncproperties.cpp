@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 using controller::config::Config;
 using controller::config::ConfigKeys;
@@ -316,6 +317,51 @@ private Q_SLOTS:
         QCOMPARE(profiles->baseProfile()->g0Velocities(), axes(rate, 500, 500));
         if (answer.isEmpty())
             QCOMPARE(linesBeforeNextChain().join(' '), QByteArray());
+        m_board->script.answers.insert("$$", boardSettings() << "ok");
+    }
+
+    // While a node's profile is applied the board holds that profile's
+    // rates: the read after OK leaves the base profile as it was, and the
+    // base profile applied again gives the board its own rates back.
+    void appliedProfileStaysOutOfTheBase()
+    {
+        QList<QByteArray> settings = fullSettings();
+        m_board->script.answers.insert("$$", QList<QByteArray>(settings) << "ok");
+        QVERIFY(openDialog());
+        WorkProfileManager *profiles = WorkProfileManager::instance();
+        QVERIFY(profiles->updateBaseProfileFromConfig());
+        const auto storedBaseRate = [] {
+            for (const WorkProfile &stored :
+                WorkProfileSettings().load(Managers::cncInfo()->controllerId())) {
+                if (!stored.isRemovable())
+                    return stored.g0Velocities().value(0);
+            }
+            return -1.0;
+        };
+        QCOMPARE(storedBaseRate(), 500.0);
+
+        std::optional<WorkProfile> node = profiles->profileFromConfig();
+        QVERIFY(node);
+        node->setName(QStringLiteral("node"));
+        node->setG0Velocity(0, 900);
+        profiles->saveProfile(*node);
+        profiles->applyProfile(profiles->profileById(node->id()));
+        QCOMPARE(linesBeforeNextChain(), QList<QByteArray> { "$110=900.000000" });
+        settings.replace(settings.indexOf("$110=500.000"), "$110=900.000");
+        m_board->script.answers.insert("$$", QList<QByteArray>(settings) << "ok");
+
+        find<QCheckBox>("checkBoxInvertProbePin")->setChecked(true);
+        clickOk();
+        QCOMPARE(chainLines(), (QList<QByteArray> { "$6=1", "$$" }));
+        QTRY_VERIFY(!m_dialog);
+        QTRY_VERIFY(!Managers::controller()->isReadingConfig());
+        QCOMPARE(Managers::config()->text(ConfigKeys::AXIS_MAX_RATE_X), QStringLiteral("900.000"));
+        QCOMPARE(profiles->baseProfile()->g0Velocities().value(0), 500.0);
+        QCOMPARE(storedBaseRate(), 500.0);
+
+        profiles->setBasicConfigRates();
+        QCOMPARE(linesBeforeNextChain(), QList<QByteArray> { "$110=500.000000" });
+        profiles->deleteProfile(*node);
         m_board->script.answers.insert("$$", boardSettings() << "ok");
     }
 
