@@ -120,16 +120,36 @@ constexpr int shownBadLines = 5;
 
 // The lines the controller did not answer "ok", each with its answer: a
 // line never answered, or dropped before it went out, was not taken either.
-QStringList untakenLines(const QList<controller::command::TCommand> &sent)
+QStringList untakenLines(const QList<frmCncProperties::SentLine> &sent)
 {
     QStringList untaken;
-    for (const controller::command::TCommand &command : sent) {
-        if (command->isOk())
+    for (const frmCncProperties::SentLine &line : sent) {
+        if (line.taken)
             continue;
-        untaken << QStringLiteral("%1: %2").arg(command->text(),
-            command->isError() ? command->responseText() : frmCncProperties::tr("no answer"));
+        untaken << QStringLiteral("%1: %2").arg(
+            line.text, line.refusal.isEmpty() ? frmCncProperties::tr("no answer") : line.refusal);
     }
     return untaken;
+}
+
+void noteAnswer(frmCncProperties::SentLine &line, const controller::command::Command &command)
+{
+    line.taken = command.isOk();
+    line.refusal = command.isError() ? command.responseText() : QString();
+}
+
+// The line joins sent with the answer it has already, if any (a command the
+// station could not send ends at once), and takes the answer that comes.
+void keepAnswer(
+    const controller::command::TCommand &command, const frmCncProperties::SentLines &sent)
+{
+    const int index = sent->size();
+    sent->append({ command->text(), false, QString() });
+    noteAnswer((*sent)[index], *command);
+    QObject::connect(command.data(), &controller::command::Command::receivedResponse,
+        [sent, index](const controller::command::TCommand &answered) {
+            noteAnswer((*sent)[index], *answered);
+        });
 }
 
 QString untakenText(const QStringList &untaken)
@@ -912,7 +932,7 @@ void frmCncProperties::applyCommands(const QStringList &lines)
     }
     if (cleaned.isEmpty())
         return;
-    const SentCommands sent(new QList<controller::command::TCommand>);
+    const SentLines sent(new QList<SentLine>);
     // OK has closed the dialog by the time the answers are in: the box then
     // stands over the window that opened it.
     const QPointer<QWidget> opener = parentWidget();
@@ -927,7 +947,7 @@ void frmCncProperties::applyCommands(const QStringList &lines)
 }
 
 void frmCncProperties::commandsApplyChain(
-    const QStringList &lines, const SentCommands &sent, const ChainEnd &ended)
+    const QStringList &lines, const SentLines &sent, const ChainEnd &ended)
 {
     controller::ControllerSession *session = currentSession();
     if (!session)
@@ -957,7 +977,7 @@ void frmCncProperties::commandsApplyChain(
             const controller::command::TCommand command
                 = cnc->send(first, controller::command::CommandContext::Ptr());
             if (sent)
-                sent->append(command);
+                keepAnswer(command, sent);
         }
         commandsApplyChain(lines.mid(1), sent, ended);
     });
@@ -1314,14 +1334,14 @@ void frmCncProperties::startTransfer(ConfigMgmtState state, const QStringList &l
         if (!line.trimmed().isEmpty())
             cleaned << line.trimmed();
     }
-    const SentCommands sent(new QList<controller::command::TCommand>);
+    const SentLines sent(new QList<SentLine>);
     commandsApplyChain(cleaned, sent, [dialog = QPointer<frmCncProperties>(this), sent](Config *) {
         if (dialog)
             dialog->endTransfer(*sent);
     });
 }
 
-void frmCncProperties::endTransfer(const QList<controller::command::TCommand> &sent)
+void frmCncProperties::endTransfer(const QList<SentLine> &sent)
 {
     disconnect(m_transferSession);
     const ConfigMgmtState state = std::exchange(m_state, Idle);

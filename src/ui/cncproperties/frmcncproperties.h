@@ -27,10 +27,6 @@ namespace controller::config {
 class Config;
 }
 
-namespace controller::command {
-class Command;
-}
-
 namespace Ui {
 class frmCncProperties;
 }
@@ -62,17 +58,29 @@ public:
     // Asks the controller for its settings; the open dialog gets the end of
     // the read. Without a session the open dialog closes.
     static void readConfig();
-    using SentCommands = QSharedPointer<QList<QSharedPointer<controller::command::Command>>>;
+    // A line a chain sent and the controller's answer to it. The answer is
+    // kept here as it arrives, so that the command can go: each command
+    // holds one of a few sequence numbers for as long as it lives.
+    struct SentLine
+    {
+        QString text;
+        bool taken = false;
+        // The replies to a refused line; empty while the line is taken or
+        // not answered.
+        QString refusal;
+    };
+    using SentLines = QSharedPointer<QList<SentLine>>;
     using ChainEnd = std::function<void(controller::config::Config *)>;
     // Sends the lines one by one, 50 ms apart, the first 50 ms from now,
     // then reads the settings again; the base work profile then takes what
     // the controller holds. The chain belongs to the session: it stops when
     // the link goes.
-    // Each command sent joins sent, when given, so its answer can be looked
-    // at once the read after the last line ended. That read goes to ended,
-    // when given, else to the open dialog.
+    // Each line sent joins sent, when given, and takes its answer when it
+    // comes, so the answers can be looked at once the read after the last
+    // line ended. That read goes to ended, when given, else to the open
+    // dialog.
     static void commandsApplyChain(
-        const QStringList &lines, const SentCommands &sent = {}, const ChainEnd &ended = {});
+        const QStringList &lines, const SentLines &sent = {}, const ChainEnd &ended = {});
 
     ConfigMgmtState mgmtState() const { return m_state; }
     void setWidgetsEnabled(bool enabled);
@@ -184,7 +192,7 @@ private:
     // at once when the session goes first.
     void startTransfer(ConfigMgmtState state, const QStringList &lines);
     // Success only when the controller answered "ok" to every line sent.
-    void endTransfer(const QList<QSharedPointer<controller::command::Command>> &sent);
+    void endTransfer(const QList<SentLine> &sent);
     void information(const QString &text);
     void critical(const QString &text);
     void warning(const QString &text);

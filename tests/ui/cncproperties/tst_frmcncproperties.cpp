@@ -722,6 +722,18 @@ private Q_SLOTS:
         QTest::newRow("settings file") << false << QByteArray("  $1=25\n\n$2=3  \n")
                                        << QStringLiteral("GRBL settings are restored from:\n%1")
                                        << QList<QByteArray> { "$1=25", "$2=3", "$$" };
+        // More lines than a command's sequence numbers: each number is free
+        // again once its line was answered.
+        QByteArray many;
+        QList<QByteArray> manySent;
+        for (int key = 1; key <= 300; ++key) {
+            const QByteArray line = "$" + QByteArray::number(key) + "=1";
+            many += line + "\n";
+            manySent << line;
+        }
+        QTest::newRow("300 settings")
+            << false << many << QStringLiteral("GRBL settings are restored from:\n%1")
+            << (manySent << "$$");
         QTest::newRow("a move on line 2") << false << QByteArray("$1=25\nG0X10\n$2=3\n")
                                           << QStringLiteral("Line 2: G0X10") << QList<QByteArray>();
         // No byte of a file acts on the controller as a real-time command.
@@ -755,7 +767,8 @@ private Q_SLOTS:
         support::ModalAnswers answers({ support::press(QMessageBox::Ok) });
         m_board->takeRealtime();
         press(restore ? "pushButtonConfigRestore" : "pushButtonGrblUpload");
-        QTRY_COMPARE(answers.texts.size(), 1);
+        // A line every 50 ms.
+        QTRY_COMPARE_WITH_TIMEOUT(answers.texts.size(), 1, 5000 + 100 * sent.size());
         const QString shown = box.contains(QLatin1String("%1")) ? box.arg(path) : box;
         QVERIFY2(answers.texts.first().contains(shown), qPrintable(answers.texts.first()));
         if (sent.isEmpty())
