@@ -141,13 +141,31 @@ bool ToolDatabaseWidget::apply()
 
 bool ToolDatabaseWidget::storeTable()
 {
+    SettingsBase *database = applicationDatabase();
+    if (!database)
+        return false;
     const QList<ToolDbEntry> tools = m_model->entries();
+    // The new rows' ids by table row, given to the table only once every
+    // write is stored: a refused one takes the earlier rows back.
+    QMap<int, int> insertedIds;
+    const bool stored = database->storeAllOrNothing(
+        [&] { return writeTable(tools, m_removedIds, &insertedIds); });
+    if (!stored)
+        return false;
+    for (auto it = insertedIds.cbegin(); it != insertedIds.cend(); ++it)
+        m_model->setRowId(it.key(), it.value());
+    m_removedIds.clear();
+    return true;
+}
+
+bool ToolDatabaseWidget::writeTable(
+    const QList<ToolDbEntry> &tools, const QList<int> &removedIds, QMap<int, int> *insertedIds)
+{
     if (tools.isEmpty()) {
         if (!ToolDbEntry::deleteAll()) {
             qWarning() << "Tool database: the tools could not be deleted";
             return false;
         }
-        m_removedIds.clear();
         return true;
     }
     for (int row = 0; row < tools.size(); ++row) {
@@ -157,17 +175,14 @@ bool ToolDatabaseWidget::storeTable()
             qWarning() << "Tool database: tool" << tool.toolNo() << "could not be stored";
             return false;
         }
-        // A row inserted before a later one failed is updated at the next try.
         if (tool.id() == 0)
-            m_model->setRowId(row, saved);
+            insertedIds->insert(row, saved);
     }
-    while (!m_removedIds.isEmpty()) {
-        if (!deleteTool(m_removedIds.first())) {
-            qWarning() << "Tool database: the removed tool of id" << m_removedIds.first()
-                       << "could not be deleted";
+    for (const int id : removedIds) {
+        if (!deleteTool(id)) {
+            qWarning() << "Tool database: the removed tool of id" << id << "could not be deleted";
             return false;
         }
-        m_removedIds.removeFirst();
     }
     return true;
 }

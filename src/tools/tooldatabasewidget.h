@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QWidget>
 
 #include <memory>
@@ -8,6 +9,7 @@
 class IToolsHost;
 class QModelIndex;
 class ToolDatabaseModel;
+class ToolDbEntry;
 namespace Ui {
 class ToolDatabaseWidget;
 }
@@ -50,8 +52,11 @@ private Q_SLOTS:
 
 private:
     void markDirty() { m_dirty = true; }
-    // Stops at the first write that fails.
+    // Every row and removal in one transaction: a write that fails leaves
+    // the database as it was.
     bool storeTable();
+    static bool writeTable(
+        const QList<ToolDbEntry> &tools, const QList<int> &removedIds, QMap<int, int> *insertedIds);
     static bool deleteTool(int id);
     void syncControllerTools();
 

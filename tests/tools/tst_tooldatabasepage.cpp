@@ -492,13 +492,14 @@ void TestToolDatabasePage::refusedWriteKeepsTheTable()
     QCOMPARE(m_board->linesUntilMarker(), Lines());
 }
 
-// Rows stored before the refused one are not stored twice when the operator
-// applies again.
+// A refused row leaves nothing of the page stored, the rows before it
+// neither; applied again, every row is stored once.
 void TestToolDatabasePage::retryStoresEveryRowOnce()
 {
     storeHolder(1, storeTool(7, 1.5), 25.5);
     setSlot(1, "25.500", "1.500", 7);
     readToolTable();
+    const QList<QVariantList> stored = storedTools();
     ToolDatabaseWidget page(mainWindow());
     page.show();
     click(&page, "addButton");
@@ -512,7 +513,7 @@ void TestToolDatabasePage::retryStoresEveryRowOnce()
         click(&page, "applyButton");
         QCOMPARE(answers.texts, QStringList { notStored });
     }
-    QCOMPARE(storedNumbers(), (QList<int> { 7, 8 }));
+    QCOMPARE(storedTools(), stored);
     QCOMPARE(m_board->linesUntilMarker(), Lines());
 
     QVERIFY(allowWrites());

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -108,6 +109,33 @@ bool SettingsBase::prepareFile(QSqlDatabase &db, bool keepData)
         return true;
     qCritical() << "SettingsBase: the upgrade of" << db.databaseName()
                 << "was not written:" << db.lastError().text();
+    db.rollback();
+    return false;
+}
+
+bool SettingsBase::storeAllOrNothing(const std::function<bool()> &writes)
+{
+    if (m_holdOpen)
+        return writes();
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.open() || !db.transaction()) {
+        m_lastError = db.lastError();
+        qCritical() << "SettingsBase: cannot start a transaction:" << m_lastError.text();
+        return false;
+    }
+    // Statements reopen the connection, which would end the transaction.
+    m_holdOpen = true;
+    bool written = false;
+    {
+        const auto release = qScopeGuard([this] { m_holdOpen = false; });
+        written = writes();
+    }
+    if (written && db.commit())
+        return true;
+    if (written) {
+        m_lastError = db.lastError();
+        qCritical() << "SettingsBase: the writes were not stored:" << m_lastError.text();
+    }
     db.rollback();
     return false;
 }

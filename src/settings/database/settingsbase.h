@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class QSqlDatabase;
 class QSqlQuery;
 
@@ -47,6 +49,12 @@ public:
     // True when the statement ran and changed at least one row: an update or
     // a delete of a row that is gone reports false.
     bool executeChange(const QString &sql, const Values &values = Values());
+
+    // Runs writes in one transaction: what they wrote is stored only when
+    // they return true and the transaction commits, else none of it is.
+    // Inside another such call the writes join the outer transaction, which
+    // decides. False when the writes failed or were not stored.
+    bool storeAllOrNothing(const std::function<bool()> &writes);
 
     // The error of the last statement, empty when it succeeded.
     QSqlError lastError() const { return m_lastError; }
