@@ -219,6 +219,12 @@ void SettingsBase::insertDefaultSecurity()
     executeCommand(QStringLiteral("INSERT INTO security(mprop_change_password) VALUES ('');"));
 }
 
+void SettingsBase::insertMissingSecurity()
+{
+    executeCommand(QStringLiteral("INSERT INTO security(mprop_change_password) SELECT '' "
+                                  "WHERE NOT EXISTS (SELECT 1 FROM security);"));
+}
+
 void SettingsBase::insertDefaultProbeMacros()
 {
     runDefaultScript(QStringLiteral(":/scripts/probe_macros.txt"), "Probe macro file not found");

@@ -88,6 +88,8 @@ private:
     void clearAllTables(QSqlDatabase &connection);
 
     void insertDefaultSecurity();
+    // The empty password row into a security table that holds none.
+    void insertMissingSecurity();
     void insertDefaultProbeMacros();
     void insertDefaultToolChangeMacros();
     void runDefaultScript(const QString &resource, const char *missingMessage);

@@ -150,6 +150,10 @@ void SettingsBase::createTables()
         else if (name == QLatin1String("tc_macros"))
             insertDefaultToolChangeMacros();
     }
+    // A file from before the row, such as an early backup, gets it as well:
+    // a password is stored into the row and never adds one.
+    if (existing.contains(QLatin1String("security")))
+        insertMissingSecurity();
 }
 
 bool SettingsBase::createTableIfMissing(const QString &table, const QString &definition,

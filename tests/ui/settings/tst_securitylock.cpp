@@ -80,6 +80,7 @@ private Q_SLOTS:
     void cleanup();
 
     void newDatabaseHasNoPassword();
+    void backupWithoutThePasswordRowTakesAPassword();
     void firstRowIsReadAndEveryRowWritten();
     void setPasswordLocksAndChecks();
     void storedFormKeepsEveryPassword();
@@ -118,6 +119,28 @@ void TestSecurityLock::newDatabaseHasNoPassword()
     QVERIFY(!lock.checkPassword(QStringLiteral("pw443")));
     SecuritySettingWidget page;
     QCOMPARE(shownButtons(page), QStringList { "btn_setPassword" });
+}
+
+// A backup made before the database had its password row, restored and
+// opened: the row is added, so a password can be set on it.
+void TestSecurityLock::backupWithoutThePasswordRowTakesAPassword()
+{
+    QVERIFY(m_db->exec({ "DELETE FROM security" }));
+    m_db->close();
+    QVERIFY(m_db->open());
+    QCOMPARE(m_db->column(storedPasswordSql), QStringList { QString() });
+
+    SecuritySettingWidget page;
+    support::ModalAnswers answers(
+        { fill(QStringLiteral("abc"), QStringLiteral("abc")), support::press(QMessageBox::Ok) });
+    click(&page, "btn_setPassword");
+    QVERIFY(runs(answers));
+    QCOMPARE(answers.texts, QStringList { "New password" });
+    const QStringList stored = m_db->column(storedPasswordSql);
+    QCOMPARE(stored.size(), 1);
+    QVERIFY2(
+        stored.first().startsWith(QLatin1String("pbkdf2-sha256$")), qPrintable(stored.first()));
+    QVERIFY(SecurityManager().checkPassword(QStringLiteral("abc")));
 }
 
 void TestSecurityLock::firstRowIsReadAndEveryRowWritten()
