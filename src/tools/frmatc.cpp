@@ -18,6 +18,8 @@
 #include "services/advancedmode.h"
 #include "services/mainproviderinheritable.h"
 #include "settings/cncconfig.h"
+#include "settings/database/mainprovider.h"
+#include "settings/database/settingsbase.h"
 #include "settings/database/toolchangesettings.h"
 #include "settings/database/tooldbentry.h"
 #include "settings/records/macroaction.h"
@@ -576,56 +578,72 @@ bool frmAtc::checkToolsInOneHolderEach()
 
 bool frmAtc::storeHolders(bool holdersChanged)
 {
+    SettingsBase *database = applicationDatabase();
+    if (!database)
+        return false;
     const int cid = controllerId();
-    if (holdersChanged) {
-        const int rows = m_holders.rowCount();
-        if (rows == 0 && !ToolHolderEntry::deleteByController(cid)) {
-            qWarning() << "Tool holders: the holders could not be deleted";
-            return false;
-        }
-        for (int row = 0; row < rows; ++row) {
-            const ToolHolderEntry entry = m_holders.entryAt(row);
-            const int saved = ToolHolderEntry::save(entry);
-            if (saved == 0) {
-                qWarning() << "Tool holders: holder" << entry.holderNo() << "could not be stored";
+    // Given to the page only once every write is stored: a refused one
+    // takes the earlier ones back.
+    QMap<int, int> insertedIds;
+    int paramsId = 0;
+    const bool stored = database->storeAllOrNothing([&] {
+        if (holdersChanged) {
+            const int rows = m_holders.rowCount();
+            if (rows == 0 && !ToolHolderEntry::deleteByController(cid)) {
+                qWarning() << "Tool holders: the holders could not be deleted";
                 return false;
             }
-            // A row inserted before a later one failed is updated at the
-            // next try.
-            if (entry.id() == 0)
-                m_holders.setRowId(row, saved);
-        }
-        while (!m_removedHolderIds.isEmpty()) {
-            if (!ToolHolderEntry::deleteById(m_removedHolderIds.first())) {
-                qWarning() << "Tool holders: a removed holder could not be deleted";
-                return false;
+            for (int row = 0; row < rows; ++row) {
+                const ToolHolderEntry entry = m_holders.entryAt(row);
+                const int saved = ToolHolderEntry::save(entry);
+                if (saved == 0) {
+                    qWarning() << "Tool holders: holder" << entry.holderNo()
+                               << "could not be stored";
+                    return false;
+                }
+                if (entry.id() == 0)
+                    insertedIds.insert(row, saved);
             }
-            m_removedHolderIds.removeFirst();
+            for (const int id : qAsConst(m_removedHolderIds)) {
+                if (!ToolHolderEntry::deleteById(id)) {
+                    qWarning() << "Tool holders: a removed holder could not be deleted";
+                    return false;
+                }
+            }
+            // Holders shown for a basket never set keep their number from
+            // now on.
+            if (ToolChangeParamsSettings().selectBasketSize(cid)
+                != ui->toolBusketSizeCBox->currentIndex())
+                m_basketSizeChanged = true;
         }
-        // Holders shown for a basket never set keep their number from now on.
-        if (ToolChangeParamsSettings().selectBasketSize(cid)
-            != ui->toolBusketSizeCBox->currentIndex())
-            m_basketSizeChanged = true;
-    }
-    if (m_basketSizeChanged) {
+        if (!m_basketSizeChanged)
+            return true;
         ToolChangeParamsSettings store;
         const int size = ui->toolBusketSizeCBox->currentIndex();
         if (store.selectByController(cid).isEmpty()) {
             ToolChangeParams params;
             params.setControllerId(cid);
             params.setBasketSize(size);
-            const int id = store.save(params);
-            if (id == 0) {
+            paramsId = store.save(params);
+            if (paramsId == 0) {
                 qWarning() << "Tool holders: the basket size could not be stored";
                 return false;
             }
-            m_toolChange->setParamsId(id);
         } else if (!store.updateBasketSize(size, cid)) {
             qWarning() << "Tool holders: the basket size could not be stored";
             return false;
         }
-        m_basketSizeChanged = false;
-    }
+        return true;
+    });
+    if (!stored)
+        return false;
+    for (auto it = insertedIds.cbegin(); it != insertedIds.cend(); ++it)
+        m_holders.setRowId(it.key(), it.value());
+    if (holdersChanged)
+        m_removedHolderIds.clear();
+    if (paramsId != 0)
+        m_toolChange->setParamsId(paramsId);
+    m_basketSizeChanged = false;
     return true;
 }
 

@@ -99,7 +99,8 @@ private:
     // their unsaved mark stay).
     bool applyHolders(bool force);
     bool checkToolsInOneHolderEach();
-    // Stops at the first write that fails.
+    // Every holder, removal and the basket size in one transaction: a write
+    // that fails leaves the database as it was.
     bool storeHolders(bool holdersChanged);
     void writeCncTools();
     void clearCncTools(int first, int last);

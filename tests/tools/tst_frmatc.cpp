@@ -527,9 +527,9 @@ void TestFrmAtc::refusedStoreSendsNothing_data()
     QTest::newRow("a removed holder")
         << "BEFORE DELETE ON tool_holders" << int(ShrinkBasket) << false << both << QList<int> { 1 }
         << QByteArray("Z12.5R3T7");
-    QTest::newRow("the basket size")
-        << "BEFORE UPDATE ON tc_params" << int(GrowBasket) << false << QList<int> { 1, 2, 3 }
-        << QList<int> { 1, 2, 3 } << QByteArray("Z12.5R3T7");
+    // The holder added before it is not stored either.
+    QTest::newRow("the basket size") << "BEFORE UPDATE ON tc_params" << int(GrowBasket) << false
+                                     << both << QList<int> { 1, 2, 3 } << QByteArray("Z12.5R3T7");
 }
 
 // The holders are stored before anything is sent: a write the database
