@@ -3,6 +3,8 @@
 #include "appcncsession.h"
 #include "controller/axes.h"
 #include "controller/backgroundtasks.h"
+#include "controller/connection/connection.h"
+#include "controller/connection/connectionsettings.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
 #include "crash_report/crashreport.h"
@@ -13,6 +15,7 @@
 #include "gui/virtualkeyboard.h"
 #include "input/hotkey/actions.h"
 #include "logger/logger.h"
+#include "machine/imainexecutor.h"
 #include "machine/machine.h"
 #include "machine/machinedescriptor.h"
 #include "machine/octantview.h"
@@ -341,6 +344,62 @@ void Application::initController()
 }
 
 void Application::applyConnection()
+{
+    // The stop under way applies the settings as they stand at its end.
+    if (m_connectionStopping)
+        return;
+    controller::Controller *cnc = controller();
+    controller::connection::Connection *link = cnc->connection.object();
+    IMainExecutor *executor = m_mainWindow ? m_mainWindow->mainExecutor() : nullptr;
+    if (!link || !link->isOpen() || !executor || !changesOpenLink()) {
+        installConnection();
+        return;
+    }
+    // A machine under way is stopped as on the way out before its link goes.
+    qInfo() << "[app]"
+            << "The connection settings changed while connected: the machine is stopped and the "
+               "link closed first";
+    m_connectionStopping = true;
+    const QPointer<controller::connection::Connection> stoppedLink(link);
+    executor->stopForExit([this, stoppedLink] {
+        const auto install = [this] {
+            m_connectionStopping = false;
+            installConnection();
+        };
+        if (!stoppedLink || !stoppedLink->isOpen()) {
+            install();
+            return;
+        }
+        auto closed = std::make_shared<QMetaObject::Connection>();
+        *closed = connect(
+            stoppedLink, &controller::connection::Connection::closed, this, [closed, install] {
+                QObject::disconnect(*closed);
+                install();
+            });
+        stoppedLink->close();
+    });
+}
+
+bool Application::changesOpenLink() const
+{
+    const controller::connection::ConnectionSettings *current
+        = controller()->connection.object()->settings();
+    const MainSettings *settings = m_mainSettings;
+    if (settings->connProtocol.value() == MainSettings::Serial) {
+        const controller::connection::SerialSettings wanted(
+            settings->port.value(), settings->baud.value());
+        return !dynamic_cast<const controller::connection::SerialSettings *>(current)
+            || current->toString() != wanted.toString();
+    }
+    const int port = settings->tcpPort.value();
+    if (port < 1 || port > 65535)
+        return false;
+    const controller::connection::TcpSettings wanted(settings->tcpIP.value(), quint16(port));
+    return !dynamic_cast<const controller::connection::TcpSettings *>(current)
+        || current->toString() != wanted.toString();
+}
+
+void Application::installConnection()
 {
     controller::Controller *cnc = controller();
     const MainSettings *settings = m_mainSettings;

@@ -67,7 +67,11 @@ private:
     void chooseStyle();
     void bindMachineKind();
     void bindOctant();
+    // The link the settings name; an open one that they change goes only
+    // after the machine's stop.
     void applyConnection();
+    bool changesOpenLink() const;
+    void installConnection();
     void applyAxes();
     void applyOctant();
 
@@ -81,5 +85,6 @@ private:
     // The out-of-range TCP port last warned about; none once a good one applies.
     std::optional<int> m_refusedTcpPort;
     bool m_quitting = false;
+    bool m_connectionStopping = false;
     int m_questionsClosed = 0;
 };

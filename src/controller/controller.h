@@ -6,6 +6,7 @@
 #include "util/error.h"
 #include "util/genericfactory.h"
 
+#include <QByteArray>
 #include <QObject>
 
 #include <functional>
@@ -107,6 +108,11 @@ Q_SIGNALS:
     // the link stays held until a banner comes or it is made anew.
     void resetUnanswered();
     void newSession(controller::ControllerSession *session);
+    // A stop found the machine still under way once its hold should have
+    // settled, and sent these real-time bytes again.
+    void stopNotTaken(const QByteArray &sent);
+    // A stop gave up waiting for the machine at rest.
+    void stillMovingAfterStop();
     void backgroundTasksChanged();
 
 private:

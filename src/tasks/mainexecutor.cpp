@@ -9,6 +9,7 @@
 #include "gcode/programs/programexecutioncontext.h"
 #include "gcode/programs/programwithdata.h"
 #include "machine/ijogcontroller.h"
+#include "machine/jogcmdsender.h"
 #include "scripting/macromanager.h"
 #include "services/icontrolfunctions.h"
 #include "settings/database/toolradiusprovider.h"
@@ -171,6 +172,17 @@ void MainExecutor::stopForExit(const std::function<void()> &stopped)
     const bool jogging
         = inControl && !running && jog && (jog->isJogging() || (status && status->isJog()));
     const bool busy = inControl && (jogging || controller::isMachineBusy(cnc));
+    // The jog lines in the controller's hands stay followed until the stop
+    // ends: one answered after the cancel is planned to its old target, and
+    // only its answer, reaching the jog context, brings the cancel again.
+    QVector<controller::command::TCommand> jogLinesOut;
+    const auto *jogSender = dynamic_cast<const JogCmdSender *>(jog);
+    if (queue && jogSender) {
+        for (const controller::command::TCommand &command : queue->sentCommands()) {
+            if (command->context() == jogSender->jogContext())
+                jogLinesOut.append(command);
+        }
+    }
     // First of all: no line of the job may follow the stop. Once the link is
     // closed its own hold keeps the queue until a new link opens; a closed
     // one holds it already.
@@ -198,7 +210,12 @@ void MainExecutor::stopForExit(const std::function<void()> &stopped)
     if (jogging)
         cancelJog = [jog] { jog->stop(); };
     controller::stopMachine(
-        cnc, this, [] { return true; }, stopped, cancelJog);
+        cnc, this, [] { return true; },
+        [stopped, jogLinesOut]() mutable {
+            jogLinesOut.clear();
+            stopped();
+        },
+        cancelJog);
 }
 
 void MainExecutor::pauseOrResume()

@@ -15,6 +15,7 @@
 #include "services/icontrolfunctions.h"
 #include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
+#include "support/fakemachine.h"
 #include "support/stoponthewire.h"
 #include "support/testfiles.h"
 #include "tasks/programtasklist.h"
@@ -31,6 +32,7 @@
 #include <algorithm>
 #include <csignal>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -106,20 +108,27 @@ int runChild(int argc, char *argv[])
     }
     // After the posted initialisation: the controller and the window exist.
     QTimer::singleShot(0, application.get(), [job, work] {
+        const auto started = std::make_shared<bool>(false);
+        const auto startWork = [job, work, started] {
+            if (std::exchange(*started, true))
+                return;
+            frmMain *window = Application::instance()->mainWindow();
+            if (work == workJob) {
+                startEditedJob(window, job);
+                return;
+            }
+            if (!QTest::qWaitFor([] { return Managers::cncStatus()->isIdle(); }, 30000))
+                return;
+            if (work == workJog)
+                Managers::jogController()->continuousJogStart(controller::AxisId::X, 1000);
+            else if (work == workMoveTo)
+                Managers::controlFunctions()->moveTo(QString::fromLatin1(moveTo));
+        };
         QObject::connect(Managers::controller(), &controller::Controller::newSession,
-            Application::instance(), [job, work] {
-                frmMain *window = Application::instance()->mainWindow();
-                if (work == workJob) {
-                    startEditedJob(window, job);
-                    return;
-                }
-                if (!QTest::qWaitFor([] { return Managers::cncStatus()->isIdle(); }, 30000))
-                    return;
-                if (work == workJog)
-                    Managers::jogController()->continuousJogStart(controller::AxisId::X, 1000);
-                else if (work == workMoveTo)
-                    Managers::controlFunctions()->moveTo(QString::fromLatin1(moveTo));
-            });
+            Application::instance(), startWork);
+        // Plain GRBL does not identify itself: no session comes.
+        QObject::connect(Managers::controller(), &controller::Controller::identificationFailed,
+            Application::instance(), startWork);
     });
     int exitCode = 0;
     {
@@ -241,6 +250,93 @@ private Q_SLOTS:
         QFile original(job);
         QVERIFY(original.open(QIODevice::ReadOnly));
         QCOMPARE(original.readLine(), QByteArray("G1 X1 F1000\r\n"));
+    }
+
+    void terminationLeavesTheMachineAtRest_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<bool>("board");
+        for (const bool board : { false, true }) {
+            const char *kind = board ? "board" : "plain GRBL";
+            QTest::addRow("jog held, a line unanswered, %s", kind) << workJog << SIGTERM << board;
+            QTest::addRow("spindle on at rest, %s", kind) << workSpindle << SIGTERM << board;
+            QTest::addRow("move-to, %s", kind) << workMoveTo << SIGTERM << board;
+            QTest::addRow("job, %s", kind) << workJob << SIGTERM << board;
+        }
+        QTest::addRow("jog held, SIGINT, plain GRBL") << workJog << SIGINT << false;
+        QTest::addRow("spindle on, SIGINT, plain GRBL") << workSpindle << SIGINT << false;
+    }
+
+    // The same against a machine that moves and stops as GRBL does, the
+    // board and plain GRBL: the controller's own stop byte, a jog line
+    // answered after the cancel cancelled again, and the link closes only
+    // with the machine at rest, its spindle off.
+    void terminationLeavesTheMachineAtRest()
+    {
+        QFETCH(QString, work);
+        QFETCH(int, signal);
+        QFETCH(bool, board);
+        support::FakeController peer;
+        support::FakeMachine machine(peer,
+            board ? support::FakeMachine::Kind::Board : support::FakeMachine::Kind::PlainGrbl);
+        machine.script.answers.insert("$$", boardSettings + QList<QByteArray> { "ok" });
+        if (work == workSpindle)
+            machine.setSpindle(1000);
+        // A full planner: a jog line in the controller's hands at the stop.
+        if (work == workJog)
+            machine.setPlannerBlocks(1);
+        const QString link = QStringLiteral("tcp:%1").arg(peer.listenTcp(32768, 60999));
+        QTemporaryDir folder;
+        const QString job = folder.filePath(QStringLiteral("job.nc"));
+        // The first line is edited by the child; the spindle goes on after it.
+        QByteArray text = "G1 X1 F1000\r\nM3 S1000\r\n";
+        for (int i = 2; i <= 3000; ++i)
+            text += "G1 X" + QByteArray::number(i % 200) + " F1000\r\n";
+        QVERIFY(support::writeFile(job, text));
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(childLinkVariable), link);
+        env.insert(QString::fromLatin1(childJobVariable), job);
+        env.insert(QString::fromLatin1(childWorkVariable), work);
+        env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+        child.setProcessEnvironment(env);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.start();
+        QVERIFY(child.waitForStarted());
+        if (work == workJog)
+            QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Jog" && machine.linesWaiting() > 0, 60000);
+        else if (work == workMoveTo || work == workJob)
+            QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Run", 60000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("$$"), 60000);
+        QVERIFY(peer.waitPolls(3));
+
+        bool restedAtClose = false;
+        QByteArray stateAtClose = "open";
+        connect(&peer, &support::FakeController::clientDisconnected, this, [&] {
+            restedAtClose = machine.isAtRestAndOff();
+            stateAtClose = machine.statusReport();
+        });
+        support::StopOnTheWire wire(peer,
+            work == workJog ? support::StopOnTheWire::jogCancel : support::StopOnTheWire::feedHold,
+            board ? support::StopOnTheWire::boardStop : support::StopOnTheWire::softReset);
+        QSignalSpy finished(&child, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
+        ::kill(pid_t(child.processId()), signal);
+        QVERIFY(finished.wait(60000));
+        const QByteArray errors = child.readAllStandardError();
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(child.exitCode() == 0, errors.constData());
+        QTRY_VERIFY(!peer.isConnected());
+        QVERIFY(wire.waitForStop());
+        QStringList lines;
+        for (const QByteArray &line : boardSettings)
+            lines << QString::fromLatin1(line);
+        const controller::config::Config settings(lines);
+        const QString problem = wire.problem(controller::stopDelayMs(&settings));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY2(restedAtClose, stateAtClose.constData());
     }
 };
 

@@ -107,6 +107,7 @@ void FakeController::onNewConnection()
         m_client = socket;
         ++m_connectionCount;
         socket->setReadBufferSize(socketBufferSize);
+        connect(socket, &QTcpSocket::disconnected, this, &FakeController::clientDisconnected);
         connect(socket, &QTcpSocket::readyRead, this, [this] {
             if (m_readLimit == 0)
                 readAvailable();

@@ -84,6 +84,8 @@ public:
 
 Q_SIGNALS:
     void clientConnected();
+    // The station closed its end of the TCP link.
+    void clientDisconnected();
     void lineReceived(const support::FakeController::Line &line);
     void realtimeReceived(char byte);
     void bytesReceived();

@@ -4,15 +4,16 @@
 
 namespace support {
 
-StopOnTheWire::StopOnTheWire(FakeController &peer, char halt)
+StopOnTheWire::StopOnTheWire(FakeController &peer, char halt, char stop)
     : m_peer(peer)
     , m_halt(halt)
+    , m_stop(stop)
 {
     m_clock.start();
     connect(&peer, &FakeController::realtimeReceived, this, [this](char byte) {
         if (byte == m_halt && m_heldAt < 0)
             m_heldAt = m_clock.elapsed();
-        if (byte == '\x19' && m_stoppedAt < 0)
+        if (byte == m_stop && m_stoppedAt < 0)
             m_stoppedAt = m_clock.elapsed();
     });
 }
@@ -37,12 +38,15 @@ QString StopOnTheWire::problem(int stopDelayMs) const
         return QStringLiteral("no ") + haltName;
     QByteArray after = received.mid(hold + 1);
     after.replace('?', QByteArray());
-    if (after != QByteArray("\x19"))
+    if (m_halt == jogCancel)
+        after.replace(QByteArray(1, jogCancel), QByteArray());
+    if (after != QByteArray(1, m_stop))
         return QStringLiteral("after the %1 came: ").arg(haltName)
             + QString::fromLatin1(after.toHex(' '));
     // Read by the board a little after it was written, at either end: a
-    // quarter of the delay is left for that.
-    if (m_stoppedAt - m_heldAt < stopDelayMs * 3 / 4)
+    // quarter of the delay is left for that. Plain GRBL's reset waits for
+    // the hold to settle instead.
+    if (m_stop == boardStop && m_stoppedAt - m_heldAt < stopDelayMs * 3 / 4)
         return QStringLiteral("the stop byte came %1 ms after the %2, the delay is %3 ms")
             .arg(m_stoppedAt - m_heldAt)
             .arg(haltName)

@@ -26,13 +26,19 @@ TCPConnection::TCPConnection(Connection *owner)
         m_host = settings->value<0>();
         m_port = settings->value<1>();
     }
-    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
     // While received lines wait for their turns the socket stops reading, and
     // TCP holds the sender back, instead of piling up a flood in memory.
     m_socket->setReadBufferSize(socketReadBufferSize);
     m_name = m_host + QLatin1Char('_') + QString::number(m_port);
     setDevice(m_socket);
-    connect(m_socket, &QTcpSocket::connected, this, [this] { deviceOpened(); });
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
+        // Set on the connected socket: before it exists the options are lost.
+        // A real-time byte (a feed hold, a jog cancel, a stop byte) leaves at
+        // once instead of waiting behind Nagle's algorithm for an answer.
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        deviceOpened();
+    });
     connect(m_socket, &QTcpSocket::errorOccurred, this,
         [this](QAbstractSocket::SocketError code) { setError(code); });
 }

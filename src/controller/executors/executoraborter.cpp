@@ -36,6 +36,7 @@ ExecutorAborter::~ExecutorAborter()
     QObject::disconnect(m_statusConnection);
     QObject::disconnect(m_closedConnection);
     QObject::disconnect(m_resetConnection);
+    QObject::disconnect(m_notTakenConnection);
     holdQueue(false);
     m_heldExecutor.reset();
 }
@@ -100,6 +101,14 @@ void ExecutorAborter::abort(const controller::command::CommandContext::Ptr &exec
         if (procedure == m_procedure)
             finish();
     });
+    // Nor after a stop the controller did not take: it was reset, and what
+    // it does next is the operator's to decide.
+    QObject::disconnect(m_notTakenConnection);
+    m_notTakenConnection
+        = connect(target, &controller::Controller::stopNotTaken, this, [this, procedure] {
+              if (procedure == m_procedure)
+                  finish();
+          });
 
     if (status->isCheck()) {
         m_checkMode = true;
@@ -181,6 +190,7 @@ void ExecutorAborter::finish()
     QObject::disconnect(m_statusConnection);
     QObject::disconnect(m_closedConnection);
     QObject::disconnect(m_resetConnection);
+    QObject::disconnect(m_notTakenConnection);
     m_idleTimeout.stop();
     holdQueue(false);
     // May release the executor's last reference, and so this object, later.

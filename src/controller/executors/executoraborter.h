@@ -21,7 +21,8 @@ class SendQueue;
 // the procedure ends, so its run ends only then.
 //
 // The procedure ends at once when the link closes or the controller resets:
-// the controller has stopped by itself then, and starts afresh.
+// the controller has stopped by itself then, and starts afresh. So it does
+// when the stop was not taken and the controller had to be reset.
 //
 // A machine that ends in ALARM gets no restore commands (it would refuse
 // them) and the queue is released, so the operator can unlock it; a machine
@@ -60,4 +61,5 @@ private:
     QMetaObject::Connection m_statusConnection;
     QMetaObject::Connection m_closedConnection;
     QMetaObject::Connection m_resetConnection;
+    QMetaObject::Connection m_notTakenConnection;
 };

@@ -7,8 +7,11 @@
 #include "controller/status/cncstatus.h"
 #include "util/postable.h"
 
+#include "controller/cncinfo.h"
+
 #include <QDebug>
 #include <QPointer>
+#include <QTimer>
 
 #include <exception>
 
@@ -17,7 +20,8 @@ namespace controller {
 namespace {
 
 constexpr char feedHoldByte = '!';
-constexpr char stopByte = '\x19';
+constexpr char boardStopByte = '\x19';
+constexpr char softResetByte = '\x18';
 constexpr int defaultStopDelayMs = 1000;
 
 // Of the station's own "$" lines only a jog and a homing cycle move the
@@ -63,34 +67,205 @@ bool isMachineBusy(const Controller *controller)
     return false;
 }
 
+bool hasBoardStopByte(const Controller *controller)
+{
+    const CncInfo *info = controller ? controller->info.object() : nullptr;
+    return info && info->isValid();
+}
+
+int longestStopMs(const config::Config *config)
+{
+    return stopDelayMs(config) + stopSettleMarginMs + stopRestWaitMs;
+}
+
+namespace {
+
+// One stop, from its first byte until the machine is seen at rest and the
+// check that the hold took is done. Lives as a child of the caller's context.
+class StopProcedure : public QObject
+{
+public:
+    StopProcedure(Controller *controller, QObject *context, std::function<bool()> wanted,
+        std::function<void()> stopped)
+        : QObject(context)
+        , m_controller(controller)
+        , m_wanted(std::move(wanted))
+        , m_stopped(std::move(stopped))
+        // Read now: a soft reset clears what the controller said of itself.
+        , m_board(hasBoardStopByte(controller))
+        , m_delayMs(stopDelayMs(controller->config.object()))
+    {
+        m_restLimit.setSingleShot(true);
+        connect(&m_restLimit, &QTimer::timeout, this, [this] { finish(false); });
+        connect(controller->status.object(), &CncStatus::reported, this, &StopProcedure::onReport);
+        // The link's end stops the machine and ends this stop with it: its
+        // checks must not reach the next link's machine.
+        connect(controller->connection.object(), &connection::Connection::closed, this, [this] {
+            m_checked = true;
+            if (m_finished)
+                deleteLater();
+            else
+                finish(true);
+        });
+    }
+
+    void start(const std::function<void()> &cancelJog)
+    {
+        const CncStatus *status = m_controller->status.object();
+        if (cancelJog) {
+            cancelJog();
+        } else if (!status->isHold0()) {
+            m_controller->connection.object()->writeByte(feedHoldByte);
+        } else {
+            // Held and settled already: nothing to wait for.
+            QTimer::singleShot(0, this, [this] { sendStopByte(); });
+            m_checked = true;
+            return;
+        }
+        if (m_board)
+            QTimer::singleShot(m_delayMs, this, [this] { sendStopByte(); });
+        else
+            m_awaitingSettle = true;
+        QTimer::singleShot(m_delayMs + stopSettleMarginMs, this, [this] { checkTaken(); });
+    }
+
+private:
+    connection::Connection *openLink() const
+    {
+        connection::Connection *link = m_controller ? m_controller->connection.object() : nullptr;
+        return link && link->isOpen() ? link : nullptr;
+    }
+
+    char stopByte() const { return m_board ? boardStopByte : softResetByte; }
+
+    void onReport()
+    {
+        const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
+        if (!status)
+            return;
+        if (m_awaitingSettle) {
+            if (status->isHold0() || status->isIdleOrAlarm())
+                sendStopByte();
+            return;
+        }
+        if (!m_stopByteSent || m_finished)
+            return;
+        const auto *queue = dynamic_cast<const SendQueue *>(m_controller->sendQueue.object());
+        const bool answered
+            = !queue || (queue->sentCount() == 0 && queue->droppedUnansweredBytes() == 0);
+        if (answered && (status->isHold0() || status->isIdleOrAlarm()))
+            finish(true);
+    }
+
+    void sendStopByte()
+    {
+        m_awaitingSettle = false;
+        if (m_stopByteSent)
+            return;
+        m_stopByteSent = true;
+        if (!m_wanted()) {
+            m_finished = true;
+            endWhenDone();
+            return;
+        }
+        connection::Connection *link = openLink();
+        if (!link) {
+            finish(true);
+            return;
+        }
+        link->writeByte(stopByte());
+        m_restLimit.start(stopRestWaitMs);
+    }
+
+    // Once the hold should have settled: a machine still under way did not
+    // take it, or lost it; it gets everything the station has.
+    void checkTaken()
+    {
+        m_checked = true;
+        const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
+        connection::Connection *link = openLink();
+        const bool moving = status && (status->isRun() || status->isJog() || status->isHome())
+            && status->feedRate() > 0;
+        if (!link || !m_wanted() || !moving) {
+            // A plain controller whose reports never said it settled.
+            if (!m_stopByteSent && !m_finished)
+                sendStopByte();
+            endWhenDone();
+            return;
+        }
+        QByteArray sent(1, feedHoldByte);
+        if (m_board)
+            sent += boardStopByte;
+        sent += softResetByte;
+        for (const char byte : qAsConst(sent))
+            link->writeByte(byte);
+        qWarning().noquote() << "[ctrl]"
+                             << "The controller did not stop: it still reported motion at"
+                             << status->feedRate() << "after the stop; sent"
+                             << QString::fromLatin1(sent.toHex(' '));
+        if (!m_stopByteSent) {
+            m_stopByteSent = true;
+            m_awaitingSettle = false;
+            m_restLimit.start(stopRestWaitMs);
+        }
+        Q_EMIT m_controller->stopNotTaken(sent);
+        endWhenDone();
+    }
+
+    void finish(bool atRest)
+    {
+        if (m_finished)
+            return;
+        m_finished = true;
+        m_restLimit.stop();
+        if (!atRest) {
+            qWarning() << "[ctrl]"
+                       << "The stop ended with the machine still moving or lines unanswered";
+            if (m_controller)
+                Q_EMIT m_controller->stillMovingAfterStop();
+        }
+        // May end the context, and with it this object.
+        const QPointer<StopProcedure> alive(this);
+        if (m_wanted())
+            m_stopped();
+        if (alive)
+            endWhenDone();
+    }
+
+    void endWhenDone()
+    {
+        if (m_finished && m_checked)
+            deleteLater();
+    }
+
+    QPointer<Controller> m_controller;
+    std::function<bool()> m_wanted;
+    std::function<void()> m_stopped;
+    const bool m_board;
+    const int m_delayMs;
+    QTimer m_restLimit;
+    // A plain controller's soft reset waits for a report of the settled hold.
+    bool m_awaitingSettle = false;
+    bool m_stopByteSent = false;
+    bool m_finished = false;
+    // The check that the hold took is done, or not needed.
+    bool m_checked = false;
+};
+
+} // namespace
+
 void stopMachine(Controller *controller, QObject *context, std::function<bool()> wanted,
     std::function<void()> stopped, const std::function<void()> &cancelJog)
 {
     connection::Connection *link = controller ? controller->connection.object() : nullptr;
     const CncStatus *status = controller ? controller->status.object() : nullptr;
     // A closed link has stopped the machine already.
-    if (!link || !status || !link->isOpen()) {
+    if (!link || !status || !link->isOpen() || !context) {
         stopped();
         return;
     }
-    int waitMs = 0;
-    if (cancelJog) {
-        cancelJog();
-        waitMs = stopDelayMs(controller->config.object());
-    } else if (!status->isHold0()) {
-        link->writeByte(feedHoldByte);
-        waitMs = stopDelayMs(controller->config.object());
-    }
-    const QPointer<Controller> target(controller);
-    postDelayedToThread(
-        context, waitMs, [target, wanted = std::move(wanted), stopped = std::move(stopped)] {
-            if (!wanted())
-                return;
-            connection::Connection *open = target ? target->connection.object() : nullptr;
-            if (open && open->isOpen())
-                open->writeByte(stopByte);
-            stopped();
-        });
+    auto *procedure = new StopProcedure(controller, context, std::move(wanted), std::move(stopped));
+    procedure->start(cancelJog);
 }
 
 } // namespace controller

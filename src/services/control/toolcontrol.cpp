@@ -267,6 +267,9 @@ void ToolControl::onInitDone()
     connect(sendQueue()->events(), &controller::QueueEvents::commandWritten, this,
         &ToolControl::onCommandSent);
     connect(m_syncTimer, &QTimer::timeout, this, &ToolControl::onSyncTick);
+    // A machine that did not take a stop was reset; its speed is left as the
+    // reset left it until the operator acts.
+    connect(cnc, &controller::Controller::stopNotTaken, this, [this] { m_syncHeld = true; });
     if (controller::connection::Connection *link = connection()) {
         connect(link, &controller::connection::Connection::opened, this,
             &ToolControl::restartSyncTicks);
@@ -341,8 +344,10 @@ bool ToolControl::applySpeed(bool controllerUnits, double value)
 
 void ToolControl::setSpeed(double speed)
 {
-    if (isControllerOnline() && !isJogging())
+    if (isControllerOnline() && !isJogging()) {
+        m_syncHeld = false;
         applySpeed(false, speed);
+    }
 }
 
 void ToolControl::increaseSpeed() { setSpeed(speedValue() + 1.0); }
@@ -386,6 +391,10 @@ void ToolControl::onCommandSent(const controller::command::TCommand &command)
     if (!command || command->context() == m_context)
         return;
     QString text = command->text();
+    // Queries and settings are the station's own; anything else is the
+    // operator's next act.
+    if (!text.startsWith(QLatin1Char('$')) || text.startsWith(QLatin1String("$J=")))
+        m_syncHeld = false;
     if (!text.contains(QLatin1Char('S'), Qt::CaseInsensitive))
         return;
     const QRegularExpressionMatch match = m_speedPattern->match(stripGcodeComments(text));
@@ -432,7 +441,7 @@ bool ToolControl::canSyncSpeed(bool toolChange) const
     const controller::CncStatus *status = cncStatus();
     const bool executing = isExecuting();
     const bool quiet = !executing && !isHoming() && !status->isJog() && !status->isAlarm();
-    if (!(quiet || (toolChange && executing)))
+    if (m_syncHeld || !(quiet || (toolChange && executing)))
         return false;
     return m_context->isEmpty() && isControllerOnline() && cncInfo()->isValid();
 }
@@ -458,6 +467,7 @@ void ToolControl::toolToggle()
 {
     if (!m_tool || !canToggle())
         return;
+    m_syncHeld = false;
     const IMainExecutor *executor = mainExecutor();
     if (executor && executor->isPaused() && !cncStatus()->isCheck())
         connection()->writeByte(programResumeByte);

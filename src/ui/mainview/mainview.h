@@ -202,7 +202,7 @@ private:
     void attachList(ProgramTaskList *list);
     void watchProgramData(ProgramTask *task);
     void warnNotSaved(const QString &fileName);
-    void stopAndDisconnect();
+    bool stopAndDisconnect();
     void rebuildMacroShortcuts();
     void clearMacroShortcuts();
     void clearMacroConnections();

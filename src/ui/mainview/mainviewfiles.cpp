@@ -5,6 +5,7 @@
 
 #include "controller/connection/connection.h"
 #include "controller/connection/connectionimpl.h"
+#include "controller/controller.h"
 #include "controller/executors/machinestop.h"
 #include "controller/isendqueue.h"
 #include "gcode/bounds.h"
@@ -320,9 +321,13 @@ void MainView::handleClose(QCloseEvent *event, bool unattended)
             }
         }
     }
-    stopAndDisconnect();
+    const bool atRest = stopAndDisconnect();
     // Asked only once the machine has stopped.
     if (!unattended) {
+        if (!atRest)
+            QMessageBox::warning(this, window()->windowTitle(),
+                tr("The machine was still moving when the station closed the link to the "
+                   "controller. Check the machine."));
         if (TaskListWidget *tasks = taskListWidget())
             tasks->offerSaveOnExit();
     }
@@ -330,17 +335,23 @@ void MainView::handleClose(QCloseEvent *event, bool unattended)
 }
 
 // The one way out: the queue cleared and held, what runs ended, a running
-// machine stopped, then the link closed once the stop bytes have left. The
+// machine stopped, then the link closed once the machine is seen at rest. The
 // window waits for it here, without input, at most a little longer than the
-// stop and the close may take.
-void MainView::stopAndDisconnect()
+// stop and the close may take. False when the stop gave up on a machine still
+// moving.
+bool MainView::stopAndDisconnect()
 {
     controller::connection::Connection *link = connection();
     const auto loop = std::make_shared<QEventLoop>();
     const auto stopped = std::make_shared<bool>(false);
+    bool atRest = true;
     QTimer limit;
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, loop.get(), &QEventLoop::quit);
+    QMetaObject::Connection moving;
+    if (controller::Controller *cnc = controller())
+        moving = connect(cnc, &controller::Controller::stillMovingAfterStop, loop.get(),
+            [&atRest] { atRest = false; });
     if (IMainExecutor *executor = mainExecutor()) {
         executor->stopForExit([stopped, done = std::weak_ptr<QEventLoop>(loop)] {
             *stopped = true;
@@ -351,12 +362,15 @@ void MainView::stopAndDisconnect()
         *stopped = true;
     }
     if (!*stopped) {
-        limit.start(controller::stopDelayMs(config()) + closeWaitMarginMs);
+        limit.start(controller::longestStopMs(config()) + closeWaitMarginMs);
         loop->exec(QEventLoop::ExcludeUserInputEvents);
-        if (!*stopped)
+        if (!*stopped) {
             qWarning() << "[app]"
                        << "The machine's stop did not complete before the exit";
+            atRest = false;
+        }
     }
+    disconnect(moving);
     if (link && link->isOpen()) {
         connect(link, &controller::connection::Connection::closed, loop.get(), &QEventLoop::quit);
         link->close();
@@ -366,6 +380,7 @@ void MainView::stopAndDisconnect()
     }
     if (controller::ISendQueue *queue = sendQueue())
         queue->remove(true, nullptr);
+    return atRest;
 }
 
 void MainView::keepEditsAside()

@@ -587,9 +587,12 @@ void frmMain::showEvent(QShowEvent *event)
 void frmMain::closeEvent(QCloseEvent *event)
 {
     if (m_mainView) {
+        m_closing = true;
         m_mainView->handleClose(event, m_unattended);
-        if (!event->isAccepted())
+        if (!event->isAccepted()) {
+            m_closing = false;
             return;
+        }
     }
     saveSettings();
     QMainWindow::closeEvent(event);
@@ -637,6 +640,9 @@ void frmMain::connectController()
     connect(
         cnc, &controller::Controller::identificationFailed, this, &frmMain::onIdentificationFailed);
     connect(cnc, &controller::Controller::resetUnanswered, this, &frmMain::onResetUnanswered);
+    connect(cnc, &controller::Controller::stopNotTaken, this, &frmMain::onStopNotTaken);
+    connect(
+        cnc, &controller::Controller::stillMovingAfterStop, this, &frmMain::onStillMovingAfterStop);
     connect(m_mainExecutor, &MainExecutor::heldAfterStop, this, &frmMain::onHeldAfterStop);
     connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
     connect(cnc, &controller::Controller::responseError, this, &frmMain::onResponseError);
@@ -683,7 +689,8 @@ void frmMain::onConnectionClosed()
     m_parserStateReading = false;
     // Once per loss: the link is tried again every second meanwhile.
     const controller::connection::Connection *link = MainProviderInheritable::connection();
-    if (!std::exchange(m_linkWasOpen, false) || (link && link->isOpen()) || !isVisible())
+    if (!std::exchange(m_linkWasOpen, false) || (link && link->isOpen()) || !isVisible()
+        || m_closing)
         return;
     const QString error = link ? link->lastError() : QString();
     showOnce(m_linkLostBox,
@@ -708,6 +715,28 @@ void frmMain::onIdentificationFailed(const QString &reason)
         tr("The controller did not identify itself: %1\nJobs and the controller's properties are "
            "not available until it does.")
             .arg(reason));
+}
+
+void frmMain::onStopNotTaken(const QByteArray &sent)
+{
+    QStringList bytes;
+    for (const char byte : sent)
+        bytes << QStringLiteral("0x%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0'));
+    if (m_stopNotTakenBox)
+        m_stopNotTakenBox->close();
+    showOnce(m_stopNotTakenBox,
+        tr("The controller did not stop: it still reported motion after the stop. The station "
+           "sent the feed hold, the stop byte and a soft reset again (%1). Check the machine.")
+            .arg(bytes.join(QLatin1Char(' '))));
+}
+
+void frmMain::onStillMovingAfterStop()
+{
+    if (m_closing || !isVisible())
+        return;
+    showOnce(m_stillMovingBox,
+        tr("The machine was still moving, or the controller had not answered every line, when "
+           "the stop ended. Check the machine."));
 }
 
 void frmMain::onResetUnanswered()

@@ -193,6 +193,8 @@ private:
     QMessageBox *showOnce(QPointer<QMessageBox> &box, const QString &text);
     void onIdentificationFailed(const QString &reason);
     void onResetUnanswered();
+    void onStopNotTaken(const QByteArray &sent);
+    void onStillMovingAfterStop();
     void onHeldAfterStop();
     void onNewSession(controller::ControllerSession *session);
     void initSession(controller::Controller *cnc);
@@ -244,6 +246,9 @@ private:
     bool m_parserStateReading = false;
     // The link was open since the window was made: its close is a loss.
     bool m_linkWasOpen = false;
+    // The station closes: the link's end is its own doing, and the close
+    // says itself what the stop found.
+    bool m_closing = false;
     // The controller's firmware is too old: its box says so, and the
     // station ends.
     bool m_firmwareRefused = false;
@@ -251,6 +256,8 @@ private:
     QPointer<QMessageBox> m_unidentifiedBox;
     QPointer<QMessageBox> m_resetUnansweredBox;
     QPointer<QMessageBox> m_heldAfterStopBox;
+    QPointer<QMessageBox> m_stopNotTakenBox;
+    QPointer<QMessageBox> m_stillMovingBox;
     // One box per known error code while it stands; a box that went with
     // the window it stood over (the properties dialog) frees its code.
     QMap<int, QPointer<QMessageBox>> m_errorBoxes;

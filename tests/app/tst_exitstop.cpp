@@ -1,0 +1,323 @@
+#include "app/application.h"
+#include "app/managers.h"
+#include "controller/axisid.h"
+#include "controller/connection/connection.h"
+#include "controller/controller.h"
+#include "controller/executors/machinestop.h"
+#include "controller/status/cncstatus.h"
+#include "gcode/programdata.h"
+#include "gcode/programs/activeprogramholder.h"
+#include "gcode/programs/programwithdata.h"
+#include "machine/ijogcontroller.h"
+#include "machine/imainexecutor.h"
+#include "services/icontrolfunctions.h"
+#include "settings/mainsettings.h"
+#include "support/fakemachine.h"
+#include "support/modalanswers.h"
+#include "support/sessionstart.h"
+#include "support/speedsync.h"
+#include "support/stoponthewire.h"
+#include "support/tempapplicationdirectory.h"
+#include "support/tempdatalocation.h"
+#include "support/testfiles.h"
+#include "tasks/programtasklist.h"
+#include "tasks/tasklistholder.h"
+#include "ui/mainwindow/frmmain.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using support::FakeMachine;
+using support::ModalAnswers;
+
+const QString closeWindow = QStringLiteral("window closed");
+const QString quitAction = QStringLiteral("quit");
+const QString abortButton = QStringLiteral("abort");
+
+const QString jogHeld = QStringLiteral("continuous jog, a line unanswered");
+const QString spindleOn = QStringLiteral("spindle on at rest");
+const QString run = QStringLiteral("run");
+const QString moveTo = QStringLiteral("move-to");
+
+const QString runQuestion = QStringLiteral("File sending in progress. Terminate and exit?");
+const QString stopNotTakenStart = QStringLiteral("The controller did not stop");
+
+frmMain *window() { return Application::instance()->mainWindow(); }
+
+QByteArray withoutPolls(QByteArray bytes) { return bytes.replace('?', QByteArray()); }
+
+// Answers the run's question with Yes and every other question with No;
+// a box with OK only gets OK.
+ModalAnswers::Handler answerForLeaving()
+{
+    return [](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        if (!box) {
+            modal->close();
+            return;
+        }
+        QAbstractButton *button
+            = box->button(box->text() == runQuestion ? QMessageBox::Yes : QMessageBox::No);
+        if (!button)
+            button = box->button(QMessageBox::Ok);
+        if (button)
+            button->click();
+        else
+            box->close();
+    };
+}
+
+QList<ModalAnswers::Handler> answersForLeaving()
+{
+    return { answerForLeaving(), answerForLeaving(), answerForLeaving(), answerForLeaving() };
+}
+
+} // namespace
+
+// Every way out (the window closed, Quit, the Abort button) stops a machine
+// that moves or whose tool works, on the board and on plain GRBL: the motion
+// halted (the jog cancel again for every jog line answered after it), the
+// controller's own stop byte (the board's 0x19, GRBL's soft reset once its
+// hold settled), and the link closes only once the machine rests with the
+// spindle off and every line is answered. No lost-link box of the station's
+// own making. An abort that the controller ignores is stopped again and said.
+class tst_ExitStop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Made on a later turn of the started application.
+        QTRY_VERIFY(Managers::controller() && window());
+        // The plain controller refuses the identification: one try, so that
+        // its box comes once.
+        controller::ReadTimings timings;
+        timings.retryDelayMs = 3600000;
+        Managers::controller()->setReadTimings(timings);
+        Managers::mainSettings()->autoLine.setValue(false);
+    }
+
+    void everyWayOutStopsTheMachine_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<bool>("board");
+        // A controller that did not identify itself runs no jobs: no run
+        // and no Abort on plain GRBL.
+        for (const bool board : { false, true }) {
+            const char *kind = board ? "board" : "plain GRBL";
+            for (const QString &way : { closeWindow, quitAction }) {
+                for (const QString &work : { jogHeld, spindleOn, run, moveTo }) {
+                    if (work != run || board)
+                        QTest::addRow("%s, %s, %s", qPrintable(way), qPrintable(work), kind)
+                            << way << work << board;
+                }
+            }
+        }
+        QTest::addRow("abort, run, board") << abortButton << run << true;
+    }
+
+    void everyWayOutStopsTheMachine()
+    {
+        QFETCH(QString, way);
+        QFETCH(QString, work);
+        QFETCH(bool, board);
+        support::FakeController peer;
+        FakeMachine machine(peer, board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl);
+        connectTo(peer, machine);
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir folder;
+        startWork(work, peer, machine, folder);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Where the machine stood when the station let go of the link.
+        bool restedAtClose = false;
+        QByteArray stateAtClose = "open";
+        connect(&peer, &support::FakeController::clientDisconnected, this, [&] {
+            restedAtClose = machine.isAtRestAndOff();
+            stateAtClose = machine.statusReport();
+        });
+        const char halt = work == jogHeld ? support::StopOnTheWire::jogCancel
+                                          : support::StopOnTheWire::feedHold;
+        const char stop
+            = board ? support::StopOnTheWire::boardStop : support::StopOnTheWire::softReset;
+        support::StopOnTheWire wire(peer, halt, stop);
+        ModalAnswers answers(answersForLeaving());
+        if (way == abortButton) {
+            auto *button = window()->findChild<QAbstractButton *>(QStringLiteral("cmdFileAbort"));
+            QVERIFY(button);
+            QTRY_VERIFY(button->isEnabled());
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(machine.isAtRestAndOff(), 15000);
+            QVERIFY(wire.waitForStop());
+            QTRY_VERIFY(!window()->mainExecutor()->isExecuting());
+            // The abort's restore lines follow its stop byte: its bytes only.
+            QCOMPARE(withoutPolls(peer.realtimeBytes()), QByteArray("\x18!\x19"));
+        } else {
+            if (way == quitAction)
+                window()->findChild<QAction *>(QStringLiteral("actFileExit"))->trigger();
+            else
+                QVERIFY(window()->close());
+            QVERIFY(!window()->isVisible());
+            QTRY_VERIFY(!peer.isConnected());
+            QVERIFY2(restedAtClose, stateAtClose.constData());
+            QVERIFY(wire.waitForStop());
+            const QString problem = wire.problem(controller::stopDelayMs(Managers::config()));
+            QVERIFY2(problem.isEmpty(),
+                qPrintable(problem + QStringLiteral(" in ")
+                    + QString::fromLatin1(withoutPolls(peer.realtimeBytes()).toHex(' '))));
+        }
+        QVERIFY2(machine.isAtRestAndOff(), machine.statusReport().constData());
+        // Neither the link's end nor the stop has a box of its own.
+        QCOMPARE(
+            answers.texts.filter(QStringLiteral("link to the controller was lost")), QStringList());
+        QCOMPARE(answers.texts.filter(QStringLiteral("still moving")), QStringList());
+        QCOMPARE(answers.texts.filter(stopNotTakenStart), QStringList());
+
+        if (way == abortButton)
+            window()->close();
+        leave();
+    }
+
+    // The controller ignores the abort's feed hold and the stop byte once
+    // and keeps cutting: once the hold should have settled, the station
+    // sends the hold and the stop byte again and the soft reset, says so in
+    // one box, and sends no line after the abort.
+    void anAbortTheControllerIgnoresIsStoppedAgain()
+    {
+        support::FakeController peer;
+        FakeMachine machine(peer, FakeMachine::Kind::Board);
+        connectTo(peer, machine);
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir folder;
+        startWork(run, peer, machine, folder);
+        if (QTest::currentTestFailed())
+            return;
+        machine.ignoreNext(support::StopOnTheWire::feedHold);
+        machine.ignoreNext(support::StopOnTheWire::boardStop);
+
+        peer.clearReceived();
+        ModalAnswers answers(answersForLeaving());
+        auto *button = window()->findChild<QAbstractButton *>(QStringLiteral("cmdFileAbort"));
+        QVERIFY(button);
+        QTRY_VERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY2_WITH_TIMEOUT(machine.resetCount() > 1,
+            qPrintable(QString::fromLatin1(
+                withoutPolls(peer.realtimeBytes()).toHex(' ') + ' ' + machine.statusReport())),
+            15000);
+        QTRY_VERIFY(machine.isAtRestAndOff());
+        QTRY_COMPARE(answers.texts.filter(stopNotTakenStart).size(), 1);
+        QCOMPARE(withoutPolls(peer.realtimeBytes()), QByteArray("!\x19!\x19\x18"));
+        // Past the reset's own queries and a few reports: no G-code line.
+        QVERIFY(peer.waitPolls(5));
+        for (const QByteArray &line : peer.lineTexts())
+            QVERIFY2(line.startsWith('$'), line.constData());
+        QVERIFY(!window()->mainExecutor()->isExecuting());
+
+        window()->close();
+        leave();
+    }
+
+private:
+    // Points the station at the machine and waits until it reports, its
+    // identification done (the board) or refused (plain GRBL).
+    void connectTo(support::FakeController &peer, FakeMachine &machine)
+    {
+        controller::Controller *cnc = Managers::controller();
+        support::stopParserStateReads();
+        QSignalSpy refused(cnc, &controller::Controller::identificationFailed);
+        support::SessionStart start(cnc, &peer);
+        MainSettings *settings = Managers::mainSettings();
+        settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
+        settings->tcpPort.setValue(peer.listenTcp(32768, 60999));
+        settings->connProtocol.setValue(MainSettings::TCP);
+        if (machine.kind() == FakeMachine::Kind::Board) {
+            QVERIFY(start.wait());
+        } else {
+            QVERIFY(refused.wait(30000) || !refused.isEmpty());
+            // Its box goes before the case starts.
+            ModalAnswers ok({ support::press(QMessageBox::Ok) });
+            QTRY_COMPARE(ok.met.size(), 1);
+        }
+        QTRY_VERIFY(cnc->status->isIdle());
+    }
+
+    void startWork(const QString &work, support::FakeController &peer, FakeMachine &machine,
+        const QTemporaryDir &folder)
+    {
+        const controller::CncStatus *status = Managers::cncStatus();
+        if (work == jogHeld) {
+            // A full planner: a jog line is in the controller's hands,
+            // unanswered, when the station stops.
+            machine.setPlannerBlocks(1);
+            Managers::jogController()->continuousJogStart(controller::AxisId::X, 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Jog" && machine.linesWaiting() > 0, 15000);
+            QTRY_VERIFY(status->isJog());
+        } else if (work == spindleOn) {
+            machine.setSpindle(1000);
+            QTRY_VERIFY(status->isToolWorking());
+        } else if (work == moveTo) {
+            Managers::controlFunctions()->moveTo(QStringLiteral("G0X500"));
+            QTRY_VERIFY(machine.state() == "Run");
+            QTRY_VERIFY(status->isRun());
+        } else {
+            // Moves of 12 s each: the machine still cuts whenever the
+            // station stops it.
+            QStringList lines { QStringLiteral("M3 S1000") };
+            for (int i = 1; i <= 3000; ++i)
+                lines << QStringLiteral("G1 X%1 F1000").arg(i % 2 * 200);
+            const QString file = folder.filePath(QStringLiteral("long.nc"));
+            QVERIFY(support::writeFile(file, lines.join(QStringLiteral("\r\n")).toLatin1()));
+            ModalAnswers discard({ support::press(QMessageBox::No) });
+            window()->taskListHolder()->create(QString());
+            window()->taskListHolder()->taskList()->addTasks({ file }, false);
+            QTRY_VERIFY_WITH_TIMEOUT(window()->mainExecutor()->canToggleMacro()
+                    && window()->activeProgramHolder()->activeProgram()
+                    && window()->activeProgramHolder()->activeProgram()->hasLoadedLines(),
+                15000);
+            window()->mainExecutor()->start();
+            QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20 && machine.state() == "Run", 15000);
+            QTRY_VERIFY(status->isRun());
+        }
+    }
+
+    // Back for the next case: the window shown, the link pointed elsewhere.
+    void leave()
+    {
+        window()->show();
+        MainSettings *settings = Managers::mainSettings();
+        settings->port.setValue(QStringLiteral("/nonexistent/tty"));
+        settings->connProtocol.setValue(MainSettings::Serial);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Managers::controller()->connection->settings()->toString().contains(
+                QLatin1String("/nonexistent/tty")),
+            15000);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    support::TemporaryApplicationDirectory folder;
+    support::TemporaryDataLocation data;
+    auto application = std::make_unique<Application>(argc, argv);
+    if (!application->isStarted())
+        return 1;
+    tst_ExitStop test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_exitstop.moc"

@@ -1,0 +1,350 @@
+#include "fakemachine.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace support {
+
+namespace {
+
+constexpr char feedHold = '!';
+constexpr char cycleStart = '~';
+constexpr char softResetByte = '\x18';
+constexpr char boardStopByte = '\x19';
+constexpr char jogCancel = char(0x85);
+constexpr double rapidFeed = 3000;
+const char axisLetters[] = "XYZ";
+
+double distance(const std::array<double, 3> &from, const std::array<double, 3> &to)
+{
+    double sum = 0;
+    for (size_t i = 0; i < from.size(); ++i)
+        sum += (to[i] - from[i]) * (to[i] - from[i]);
+    return std::sqrt(sum);
+}
+
+// The number after the letter in a G-code line, if the line has one.
+bool wordValue(const QByteArray &text, char letter, double *value)
+{
+    static const QRegularExpression word(QStringLiteral("([A-Z])\\s*(-?[0-9.]+)"));
+    auto words = word.globalMatch(QString::fromLatin1(text.toUpper()));
+    while (words.hasNext()) {
+        const QRegularExpressionMatch match = words.next();
+        if (match.captured(1) == QLatin1Char(letter)) {
+            *value = match.captured(2).toDouble();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool hasWord(const QByteArray &text, const char *word)
+{
+    const QByteArray upper = text.toUpper();
+    const QByteArray wanted(word);
+    for (int at = upper.indexOf(wanted); at >= 0; at = upper.indexOf(wanted, at + 1)) {
+        const int after = at + wanted.size();
+        if (after >= upper.size() || !std::isdigit(uchar(upper.at(after))))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+FakeMachine::FakeMachine(FakeController &peer, Kind kind)
+    : m_peer(peer)
+    , m_kind(kind)
+{
+    m_clock.start();
+    if (kind == Kind::PlainGrbl) {
+        script.answers.insert("$458", { "error:3" });
+        script.answers.insert("$459", { "error:3" });
+        script.answers.insert("$I", { "[VER:1.1h.20190825:]", "[OPT:V,15,128]", "ok" });
+    }
+    script.answers.insert("$G", { "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok" });
+    // The banner follows the reset's effect, sent from here.
+    peer.setResetBanner({});
+    peer.setResponder([this](const FakeController::Line &line) { onLine(line); });
+    connect(&peer, &FakeController::realtimeReceived, this, &FakeMachine::onRealtime);
+}
+
+bool FakeMachine::answerQuery(const FakeController::Line &line)
+{
+    return line.text.startsWith('$') && !line.text.startsWith("$J=") && script.answer(m_peer, line);
+}
+
+void FakeMachine::onLine(const FakeController::Line &line)
+{
+    if (answerQuery(line))
+        return;
+    const QByteArray &text = line.text;
+    if (text.startsWith("$J=")) {
+        Block block;
+        if (m_state == State::Alarm || !parseMotion(text.mid(3), true, &block)) {
+            m_peer.reply(line, m_state == State::Alarm ? "error:9" : "error:22");
+            return;
+        }
+        m_waiting.push_back({ line, block });
+        serveWaiting();
+        return;
+    }
+    if (text.startsWith('$') || text.startsWith('[')) {
+        m_peer.reply(line, "ok");
+        return;
+    }
+    if (m_state == State::Alarm) {
+        m_peer.reply(line, "error:9");
+        return;
+    }
+    if (hasWord(text, "G90"))
+        m_relative = false;
+    if (hasWord(text, "G91"))
+        m_relative = true;
+    double speed = 0;
+    if (hasWord(text, "M3") || hasWord(text, "M4"))
+        m_spindleSpeed = wordValue(text, 'S', &speed) ? int(speed) : qMax(m_spindleSpeed, 1000);
+    if (hasWord(text, "M5"))
+        m_spindleSpeed = 0;
+    if (hasWord(text, "M7") || hasWord(text, "M8"))
+        m_coolant = true;
+    if (hasWord(text, "M9"))
+        m_coolant = false;
+    Block block;
+    if (parseMotion(text, false, &block))
+        plan(block);
+    m_peer.reply(line, "ok");
+}
+
+void FakeMachine::serveWaiting()
+{
+    if (m_haltEndsAt >= 0)
+        return;
+    while (!m_waiting.empty() && (m_plannerBlocks <= 0 || int(m_blocks.size()) < m_plannerBlocks)) {
+        const Waiting waiting = m_waiting.front();
+        m_waiting.pop_front();
+        plan(waiting.block);
+        m_peer.reply(waiting.line, "ok");
+    }
+}
+
+bool FakeMachine::parseMotion(const QByteArray &text, bool jog, Block *block) const
+{
+    const bool relative = jog ? hasWord(text, "G91") : m_relative;
+    Position target = m_parserPosition;
+    bool moves = false;
+    for (int axis = 0; axis < 3; ++axis) {
+        double value = 0;
+        if (!wordValue(text, axisLetters[axis], &value))
+            continue;
+        target[size_t(axis)] = relative ? target[size_t(axis)] + value : value;
+        moves = true;
+    }
+    double feed = 0;
+    const bool hasFeed = wordValue(text, 'F', &feed);
+    if (jog && !hasFeed)
+        return false;
+    if (!moves)
+        return false;
+    const bool rapid = !jog && (hasWord(text, "G0") || hasWord(text, "G00"));
+    *block = { target, rapid || !hasFeed ? rapidFeed : feed, jog };
+    return true;
+}
+
+void FakeMachine::plan(const Block &block)
+{
+    advance();
+    m_parserPosition = block.target;
+    if (m_blocks.empty()) {
+        m_headStart = m_position;
+        m_headStartedAt = now();
+    }
+    m_blocks.push_back(block);
+    if (m_state == State::Idle)
+        m_state = block.jog ? State::Jog : State::Run;
+}
+
+void FakeMachine::advance()
+{
+    const double time = now();
+    if (m_haltEndsAt >= 0) {
+        if (time < m_haltEndsAt)
+            return;
+        m_haltEndsAt = -1;
+        m_state = m_afterHalt;
+        if (m_state == State::Idle) {
+            m_blocks.clear();
+            m_parserPosition = m_position;
+            // The cancel made room: the line that waited for it is planned
+            // to its old target, and those behind it follow.
+            serveWaiting();
+        }
+        return;
+    }
+    if (m_state != State::Run && m_state != State::Jog)
+        return;
+    while (!m_blocks.empty()) {
+        const Block &head = m_blocks.front();
+        const double seconds = distance(m_headStart, head.target) / (head.feed / 60.0);
+        if (time < m_headStartedAt + seconds) {
+            const double done = seconds > 0 ? (time - m_headStartedAt) / seconds : 1.0;
+            for (size_t i = 0; i < m_position.size(); ++i)
+                m_position[i] = m_headStart[i] + (head.target[i] - m_headStart[i]) * done;
+            return;
+        }
+        m_headStartedAt += seconds;
+        m_headStart = head.target;
+        m_position = head.target;
+        m_blocks.pop_front();
+        // Room for a line that waited, planned as the block ended.
+        if (!m_waiting.empty()) {
+            const Waiting waiting = m_waiting.front();
+            m_waiting.pop_front();
+            m_parserPosition = waiting.block.target;
+            m_blocks.push_back(waiting.block);
+            m_peer.reply(waiting.line, "ok");
+        }
+    }
+    m_state = State::Idle;
+}
+
+double FakeMachine::currentFeed()
+{
+    advance();
+    if (m_blocks.empty())
+        return 0;
+    if (m_haltEndsAt >= 0)
+        return m_blocks.front().feed * (m_haltEndsAt - now()) / (decelerationMs / 1000.0);
+    if (m_state == State::Run || m_state == State::Jog)
+        return m_blocks.front().feed;
+    return 0;
+}
+
+void FakeMachine::halt(State after)
+{
+    advance();
+    m_haltEndsAt = now() + decelerationMs / 1000.0;
+    m_afterHalt = after;
+}
+
+QByteArray FakeMachine::state()
+{
+    advance();
+    switch (m_state) {
+    case State::Idle:
+        return "Idle";
+    case State::Run:
+        return "Run";
+    case State::Jog:
+        return "Jog";
+    case State::Hold:
+        return m_haltEndsAt >= 0 ? "Hold:1" : "Hold:0";
+    case State::Alarm:
+        return "Alarm";
+    }
+    return "Idle";
+}
+
+double FakeMachine::x()
+{
+    advance();
+    return m_position[0];
+}
+
+bool FakeMachine::isAtRestAndOff()
+{
+    const QByteArray now = state();
+    return (now == "Idle" || now == "Hold:0" || now == "Alarm") && m_waiting.empty()
+        && !isSpindleOn() && !m_coolant;
+}
+
+QByteArray FakeMachine::statusReport()
+{
+    const QByteArray name = state();
+    const double feed = currentFeed();
+    QByteArray report = "<" + name + "|MPos:";
+    for (size_t i = 0; i < m_position.size(); ++i)
+        report += (i ? "," : "") + QByteArray::number(m_position[i], 'f', 3);
+    report += "|FS:" + QByteArray::number(qRound(feed)) + "," + QByteArray::number(m_spindleSpeed)
+        + "|Ov:100,100,100";
+    if (m_spindleSpeed > 0 || m_coolant)
+        report += QByteArray("|A:") + (m_spindleSpeed > 0 ? "S" : "") + (m_coolant ? "F" : "");
+    return report + ">";
+}
+
+void FakeMachine::softReset()
+{
+    advance();
+    const bool moving = m_state == State::Run || m_state == State::Jog || m_haltEndsAt >= 0;
+    ++m_resets;
+    m_waiting.clear();
+    m_blocks.clear();
+    m_haltEndsAt = -1;
+    m_parserPosition = m_position;
+    m_relative = false;
+    m_spindleSpeed = 0;
+    m_coolant = false;
+    m_state = moving ? State::Alarm : State::Idle;
+    if (moving)
+        m_peer.sendLine("ALARM:3");
+    m_peer.sendLine(script.banner);
+}
+
+void FakeMachine::onRealtime(char byte)
+{
+    int &ignored = m_ignored[uchar(byte)];
+    if (ignored > 0) {
+        --ignored;
+        return;
+    }
+    advance();
+    const bool underWay = (m_state == State::Run || m_state == State::Jog) && m_haltEndsAt < 0;
+    switch (byte) {
+    case '?':
+        m_peer.sendLine(statusReport());
+        return;
+    case feedHold:
+        if (underWay && m_keepsRunning)
+            return;
+        if (m_state == State::Jog && underWay)
+            halt(State::Idle);
+        else if (m_state == State::Run && underWay) {
+            m_state = State::Hold;
+            halt(State::Hold);
+        } else if (m_state == State::Idle) {
+            m_state = State::Hold;
+        }
+        return;
+    case cycleStart:
+        if (m_state == State::Hold && m_haltEndsAt < 0) {
+            m_state = m_blocks.empty() ? State::Idle : State::Run;
+            m_headStart = m_position;
+            m_headStartedAt = now();
+        }
+        return;
+    case jogCancel:
+        if (m_state == State::Jog && underWay)
+            halt(State::Idle);
+        return;
+    case softResetByte:
+        softReset();
+        return;
+    case boardStopByte:
+        if (m_kind != Kind::Board || (underWay && m_keepsRunning))
+            return;
+        m_blocks.clear();
+        m_haltEndsAt = -1;
+        m_parserPosition = m_position;
+        m_spindleSpeed = 0;
+        m_coolant = false;
+        if (m_state != State::Alarm)
+            m_state = State::Idle;
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace support
