@@ -7,6 +7,8 @@
 #include "controller/connection/connectionsettings.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
+#include "controller/executors/machinestop.h"
+#include "controller/sendqueue.h"
 #include "crash_report/crashreport.h"
 #include "gcode/programs/programexecutioncontext.h"
 #include "gui/swiper.h"
@@ -15,6 +17,7 @@
 #include "gui/virtualkeyboard.h"
 #include "input/hotkey/actions.h"
 #include "logger/logger.h"
+#include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
 #include "machine/machine.h"
 #include "machine/machinedescriptor.h"
@@ -24,6 +27,7 @@
 #include "remotecontrolsettings.h"
 #include "scripting/frmhotkeys.h"
 #include "services/executivenode/baseclone.h"
+#include "services/icontrolfunctions.h"
 #include "services/mainproviderinheritable.h"
 #include "settings/database/backgroundtaskssettings.h"
 #include "settings/database/cncbasesettings.h"
@@ -351,32 +355,25 @@ void Application::applyConnection()
     controller::Controller *cnc = controller();
     controller::connection::Connection *link = cnc->connection.object();
     IMainExecutor *executor = m_mainWindow ? m_mainWindow->mainExecutor() : nullptr;
-    if (!link || !link->isOpen() || !executor || !changesOpenLink()) {
+    const bool busy = executor
+        && (executor->isExecuting() || controller::isMachineBusy(cnc)
+            || (Managers::controlFunctions() && Managers::jogController()->isJogging()));
+    if (!link || !link->isOpen() || !busy || !changesOpenLink()) {
         installConnection();
         return;
     }
     // A machine under way is stopped as on the way out before its link goes.
     qInfo() << "[app]"
-            << "The connection settings changed while connected: the machine is stopped and the "
-               "link closed first";
+            << "The connection settings changed while the machine is busy: it is stopped before "
+               "the link is replaced";
     m_connectionStopping = true;
-    const QPointer<controller::connection::Connection> stoppedLink(link);
-    executor->stopForExit([this, stoppedLink] {
-        const auto install = [this] {
-            m_connectionStopping = false;
-            installConnection();
-        };
-        if (!stoppedLink || !stoppedLink->isOpen()) {
-            install();
-            return;
-        }
-        auto closed = std::make_shared<QMetaObject::Connection>();
-        *closed = connect(
-            stoppedLink, &controller::connection::Connection::closed, this, [closed, install] {
-                QObject::disconnect(*closed);
-                install();
-            });
-        stoppedLink->close();
+    executor->stopForExit([this] {
+        m_connectionStopping = false;
+        // The stop held the queue for the link that goes; the next one
+        // starts without that hold.
+        if (auto *queue = dynamic_cast<controller::SendQueue *>(controller()->sendQueue.object()))
+            queue->setBlocked(false, false, controller::SendQueue::ExitBlock);
+        installConnection();
     });
 }
 

@@ -209,6 +209,12 @@ private Q_SLOTS:
         machine.ignoreNext(support::StopOnTheWire::boardStop);
 
         peer.clearReceived();
+        // Lines written before the abort's feed hold are the job's.
+        int linesBeforeHold = -1;
+        connect(&peer, &support::FakeController::realtimeReceived, this, [&](char byte) {
+            if (byte == support::StopOnTheWire::feedHold && linesBeforeHold < 0)
+                linesBeforeHold = peer.lines().size();
+        });
         ModalAnswers answers(answersForLeaving());
         auto *button = window()->findChild<QAbstractButton *>(QStringLiteral("cmdFileAbort"));
         QVERIFY(button);
@@ -223,7 +229,8 @@ private Q_SLOTS:
         QCOMPARE(withoutPolls(peer.realtimeBytes()), QByteArray("!\x19!\x19\x18"));
         // Past the reset's own queries and a few reports: no G-code line.
         QVERIFY(peer.waitPolls(5));
-        for (const QByteArray &line : peer.lineTexts())
+        QVERIFY(linesBeforeHold >= 0);
+        for (const QByteArray &line : peer.lineTexts().mid(linesBeforeHold))
             QVERIFY2(line.startsWith('$'), line.constData());
         QVERIFY(!window()->mainExecutor()->isExecuting());
 

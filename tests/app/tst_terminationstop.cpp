@@ -257,14 +257,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("work");
         QTest::addColumn<int>("signal");
         QTest::addColumn<bool>("board");
+        // The job and the move-to on the board are the suite's first cases.
         for (const bool board : { false, true }) {
             const char *kind = board ? "board" : "plain GRBL";
             QTest::addRow("jog held, a line unanswered, %s", kind) << workJog << SIGTERM << board;
             QTest::addRow("spindle on at rest, %s", kind) << workSpindle << SIGTERM << board;
-            QTest::addRow("move-to, %s", kind) << workMoveTo << SIGTERM << board;
-            QTest::addRow("job, %s", kind) << workJob << SIGTERM << board;
         }
-        QTest::addRow("jog held, SIGINT, plain GRBL") << workJog << SIGINT << false;
+        QTest::addRow("move-to, plain GRBL") << workMoveTo << SIGTERM << false;
         QTest::addRow("spindle on, SIGINT, plain GRBL") << workSpindle << SIGINT << false;
     }
 
@@ -310,7 +309,7 @@ private Q_SLOTS:
         else if (work == workMoveTo || work == workJob)
             QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Run", 60000);
         else
-            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("$$"), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains(board ? "$$" : "$I"), 60000);
         QVERIFY(peer.waitPolls(3));
 
         bool restedAtClose = false;

@@ -219,9 +219,14 @@ private:
         m_finished = true;
         m_restLimit.stop();
         if (!atRest) {
+            const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
+            const bool resting = status && (status->isHold0() || status->isIdleOrAlarm());
             qWarning() << "[ctrl]"
-                       << "The stop ended with the machine still moving or lines unanswered";
-            if (m_controller)
+                       << (resting ? "The stop ended with lines the controller still holds"
+                                   : "The stop ended with the machine still moving");
+            // A machine held with its buffer kept is at rest; its own box
+            // tells about the lines.
+            if (m_controller && !resting)
                 Q_EMIT m_controller->stillMovingAfterStop();
         }
         // May end the context, and with it this object.
