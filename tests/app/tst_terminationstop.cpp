@@ -280,8 +280,6 @@ private Q_SLOTS:
         support::FakeMachine machine(peer,
             board ? support::FakeMachine::Kind::Board : support::FakeMachine::Kind::PlainGrbl);
         machine.script.answers.insert("$$", boardSettings + QList<QByteArray> { "ok" });
-        if (work == workSpindle)
-            machine.setSpindle(1000);
         // A full planner: a jog line in the controller's hands at the stop.
         if (work == workJog)
             machine.setPlannerBlocks(1);
@@ -309,7 +307,10 @@ private Q_SLOTS:
         else if (work == workMoveTo || work == workJob)
             QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Run", 60000);
         else
-            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains(board ? "$$" : "$I"), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains(board ? "$$" : "$458"), 60000);
+        // On after the connection's reset, which switches it off.
+        if (work == workSpindle)
+            machine.setSpindle(1000);
         QVERIFY(peer.waitPolls(3));
 
         bool restedAtClose = false;
