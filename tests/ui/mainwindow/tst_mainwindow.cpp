@@ -448,8 +448,11 @@ private Q_SLOTS:
         QVERIFY(jog);
         settings()->safePositionCommand.setValue(QStringLiteral("G21G90; G53G0Z-2"));
         jog->jogAround({ 0, 0, 0 }, { 10, 20, 0 }, 500, true);
-        const QList<QByteArray> lines = board.linesUntilMarker();
-        QVERIFY(lines.size() > 2);
+        // The safe position may wait for a read of the controller's modes.
+        QTRY_VERIFY(board.peer.lineTexts().contains("G53G0Z-2"));
+        QList<QByteArray> lines = board.linesUntilMarker();
+        lines.removeAll("$G");
+        QVERIFY2(lines.size() > 2, lines.join(" | ").constData());
         QCOMPARE(lines.mid(0, 2), (QList<QByteArray> { "G21G90", "G53G0Z-2" }));
         settings()->safePositionCommand.setValue(QStringLiteral("G21G90;G53G0Z0"));
         NodeTestBoard::disconnectAll();
