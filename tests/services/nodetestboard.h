@@ -93,15 +93,19 @@ struct NodeTestBoard
     }
 
     // The lines received since the last clear, up to a marker line that the
-    // station sends now: everything the station sent before it is in, less
-    // the spindle-speed sync's bare "S" lines.
-    QList<QByteArray> linesUntilMarker() { return support::stationLinesUntilMarker(peer); }
+    // station sends once the expected lines came: everything the station sent
+    // before it is in, less the spindle-speed sync's bare "S" lines.
+    QList<QByteArray> linesUntilMarker(const QList<QByteArray> &expected = {})
+    {
+        return support::stationLinesUntilMarker(peer, expected);
+    }
 
     // Waits until what the session start sent (the default node's
-    // activation among it) is out, and forgets it.
+    // activation among it) is out and answered, and forgets it.
     bool settleSessionStart()
     {
-        const bool marked = linesUntilMarker() != QList<QByteArray> { "no marker" };
+        const bool marked
+            = support::repliesTakenIn() && linesUntilMarker() != QList<QByteArray> { "no marker" };
         peer.clearReceived();
         return marked;
     }

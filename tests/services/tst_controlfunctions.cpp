@@ -103,6 +103,7 @@ private Q_SLOTS:
         m_board->setSettings({ "$22=3", "$30=24000", "$31=0", "$32=0", "$130=300.000",
             "$131=300.000", "$132=100.000" });
         QVERIFY(m_board->connect());
+        QVERIFY(m_board->settleSessionStart());
         QVERIFY(mainFunctions());
     }
     void cleanupTestCase()

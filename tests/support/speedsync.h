@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/managers.h"
+#include "controller/command/command.h"
 #include "controller/controller.h"
 #include "services/control/toolcontrol.h"
 #include "support/fakecontroller.h"
@@ -9,6 +10,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <algorithm>
 
@@ -29,12 +31,26 @@ inline QList<QByteArray> withoutSpeedSync(QList<QByteArray> lines)
 }
 
 // The lines the running station sent the peer since its last clear, up to a
-// marker line that the station sends now, without the speed sync's: the
-// suites that compare lines leave the sync to the tool control's suite.
-inline QList<QByteArray> stationLinesUntilMarker(FakeController &peer)
+// marker line that the station sends once the peer has the expected lines,
+// without the speed sync's: the suites that compare lines leave the sync to
+// the tool control's suite.
+inline QList<QByteArray> stationLinesUntilMarker(
+    FakeController &peer, const QList<QByteArray> &expected = {})
 {
-    return withoutSpeedSync(
-        linesUntilMarker(peer, [](const QString &text) { Managers::controller()->send(text); }));
+    return withoutSpeedSync(linesUntilMarker(
+        peer, [](const QString &text) { Managers::controller()->send(text); }, expected));
+}
+
+// Waits until the station has taken in the replies to every line it sent
+// before: they come in order, so before the answer to one more line. A marker
+// the peer received says only that the lines went out; the parser state's
+// reply to the session start's "$G", taken in after a case acted, would have
+// its lines of millimetre values read it again, behind that case's marker.
+inline bool repliesTakenIn()
+{
+    const controller::command::TCommand last
+        = Managers::controller()->send(QStringLiteral("$MARK0"));
+    return QTest::qWaitFor([&last] { return last->isOk(); }, 10000);
 }
 
 // Once a reset has made the parser state stale, which every connection

@@ -431,8 +431,9 @@ private Q_SLOTS:
         QVERIFY(window()->setCncTool(3, 12.5, 3, 0));
         QVERIFY(window()->setCncTool(count, 0.00005, 1234567, 2));
         // Lengths are millimetres, whatever units a program left.
-        QCOMPARE(board.linesUntilMarker(),
-            (QList<QByteArray> { "G21", "G10L1P3Z12.5R3T0", "G21", "G10L1P6Z0.00005R1234570T2" }));
+        const QList<QByteArray> written { "G21", "G10L1P3Z12.5R3T0", "G21",
+            "G10L1P6Z0.00005R1234570T2" };
+        QCOMPARE(board.linesUntilMarker(written), written);
         NodeTestBoard::disconnectAll();
         QTRY_VERIFY(!Managers::controller()->session());
     }
@@ -448,12 +449,14 @@ private Q_SLOTS:
         QVERIFY(jog);
         settings()->safePositionCommand.setValue(QStringLiteral("G21G90; G53G0Z-2"));
         jog->jogAround({ 0, 0, 0 }, { 10, 20, 0 }, 500, true);
-        // The safe position may wait for a read of the controller's modes.
-        QTRY_VERIFY(board.peer.lineTexts().contains("G53G0Z-2"));
-        QList<QByteArray> lines = board.linesUntilMarker();
+        // The safe position's lines, then the borders; the safe position
+        // may wait for a read of the controller's modes.
+        const QList<QByteArray> expected { "G21G90", "G53G0Z-2", "$J=G21G90X0Y0F500",
+            "$J=G21G90X0Y20F500", "$J=G21G90X10Y20F500", "$J=G21G90X10Y0F500",
+            "$J=G21G90X0Y0F500" };
+        QList<QByteArray> lines = board.linesUntilMarker(expected);
         lines.removeAll("$G");
-        QVERIFY2(lines.size() > 2, lines.join(" | ").constData());
-        QCOMPARE(lines.mid(0, 2), (QList<QByteArray> { "G21G90", "G53G0Z-2" }));
+        QCOMPARE(lines, expected);
         settings()->safePositionCommand.setValue(QStringLiteral("G21G90;G53G0Z0"));
         NodeTestBoard::disconnectAll();
         QTRY_VERIFY(!Managers::controller()->session());

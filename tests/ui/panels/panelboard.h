@@ -111,10 +111,8 @@ struct PanelBoard
             return false;
         // The replies to what the session start sent are taken in before a
         // case runs: the parser state's, taken in late, would undo what the
-        // case just did. They come in order, so before the answer to one
-        // more line.
-        const controller::command::TCommand last = cnc->send(QStringLiteral("$MARK0"));
-        if (!QTest::qWaitFor([&last] { return last->isOk(); }, 10000))
+        // case just did.
+        if (!support::repliesTakenIn())
             return false;
         linesUntilMarker();
         peer.clearReceived();
@@ -160,11 +158,11 @@ struct PanelBoard
     }
 
     // The lines received since the last clear, up to a marker line sent
-    // now: everything the station sent before it is in, less the
-    // spindle-speed sync's bare "S" lines.
-    QList<QByteArray> linesUntilMarker()
+    // once the expected lines came: everything the station sent before it is
+    // in, less the spindle-speed sync's bare "S" lines.
+    QList<QByteArray> linesUntilMarker(const QList<QByteArray> &expected = {})
     {
-        const QList<QByteArray> lines = support::stationLinesUntilMarker(peer);
+        const QList<QByteArray> lines = support::stationLinesUntilMarker(peer, expected);
         peer.clearReceived();
         return lines;
     }
