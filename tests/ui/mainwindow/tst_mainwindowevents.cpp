@@ -234,6 +234,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A case's own answers read its locals, gone by now.
+        if (m_board)
+            m_board->script.attach(peer());
         for (QMessageBox *box : openBoxes())
             box->done(0);
         QTRY_VERIFY(openBoxes().isEmpty());
