@@ -1,8 +1,12 @@
+#include "controller/connection/connection.h"
+#include "controller/connection/connectionimpl.h"
+#include "controller/connection/tcpconnection.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/iostate.h"
 #include "machine/realtimecommand.h"
 #include "machine/state.h"
 #include "support/controllerlink.h"
+#include "support/fakecontroller.h"
 
 #include <QScriptEngine>
 #include <QSignalSpy>
@@ -139,16 +143,43 @@ void TestScriptObjects::holdOvertakesWaitingLines()
     QVERIFY(link.queue()->queuedCount(nullptr) > 0);
 }
 
+// Kept past their connection, the commands write nothing: not through the
+// deleted one, nor through the one made after it, which may sit where the
+// deleted one was.
 void TestScriptObjects::commandsOutlivingTheConnectionSendNothing()
 {
-    auto *connection = new controller::connection::Connection;
-    RealTimeCommand commands(connection);
-    BoardRealTimeCommand boardCommands(connection);
-    delete connection;
+    using controller::connection::Connection;
+    support::FakeController peer;
+    const quint16 port = peer.listenTcp();
+    QVERIFY(port > 0);
+    const auto openConnection = [port] {
+        auto connection = std::make_unique<Connection>();
+        connection->replaceSettings(new controller::connection::TcpSettings);
+        connection->registerType<controller::connection::ConnectionImpl,
+            controller::connection::TCPConnection, Connection *>();
+        connection->setSettings(
+            new controller::connection::TcpSettings(QStringLiteral("127.0.0.1"), port));
+        return connection;
+    };
 
+    auto first = openConnection();
+    QTRY_VERIFY(first->isOpen());
+    RealTimeCommand commands(first.get());
+    BoardRealTimeCommand boardCommands(first.get());
+    commands.hold();
+    QTRY_COMPARE(peer.realtimeBytes(), QByteArray("!"));
+    first.reset();
+
+    const auto next = openConnection();
+    QTRY_VERIFY(next->isOpen());
+    QTRY_COMPARE(peer.connectionCount(), 2);
     commands.hold();
     commands.ov()->feed()->reset();
     boardCommands.output()->out1_toggle();
+    // A line written after them is in once they would be.
+    next->write(QByteArray("$I\r"));
+    QTRY_COMPARE(peer.lineTexts(), QList<QByteArray> { "$I" });
+    QCOMPARE(peer.realtimeBytes(), QByteArray("!"));
 }
 
 void TestScriptObjects::stateReadsTheLastReport_data()

@@ -357,11 +357,32 @@ void TestToolChangePages::conflicts()
         QCOMPARE(title, QStringLiteral("Invalid configuration"));
 }
 
+// Without the tools dialog "Set tool basket" has no page to show: the click
+// opens no window and stores nothing.
 void TestToolChangePages::basketButtonWithoutDialogDoesNothing()
 {
     ToolChangeAutoWidget widget;
-    QTest::mouseClick(
-        widget.findChild<QPushButton *>(QStringLiteral("setToolBasketPushButton")), Qt::LeftButton);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    auto *button = widget.findChild<QPushButton *>(QStringLiteral("setToolBasketPushButton"));
+    QVERIFY(button);
+    const auto shownWindows = [] {
+        QList<QWidget *> shown;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->isVisible())
+                shown << window;
+        }
+        return shown;
+    };
+    const QList<QWidget *> before = shownWindows();
+    QSignalSpy clicked(button, &QPushButton::clicked);
+    // Any window the click opened, modal or not, is met and closed.
+    support::ModalAnswers answers({ support::press(QMessageBox::Ok) });
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(shownWindows(), before);
+    QCOMPARE(answers.texts, QStringList());
+    QCOMPARE(rowCount(QStringLiteral("tc_params")), 0);
 }
 
 void TestToolChangePages::pageWithoutChangerAppliesOneRow()
