@@ -9,13 +9,20 @@
 #include "support/messagelog.h"
 #include "util/postable.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSerialPort>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace controller::connection;
 
@@ -54,6 +61,48 @@ protected:
 
 private:
     QByteArray m_input;
+};
+
+// The lock files made in the folders where a serial port's open may put
+// one, as the kernel tells of them: a lock made and removed within one open
+// leaves nothing on the disk to look at afterwards.
+class LockFilesMade
+{
+public:
+    LockFilesMade()
+        : m_watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        const QString folders[] { QStringLiteral("/var/lock"), QStringLiteral("/etc/locks"),
+            QStringLiteral("/var/spool/locks"), QStringLiteral("/var/spool/uucp"),
+            QStandardPaths::writableLocation(QStandardPaths::TempLocation) };
+        for (const QString &folder : folders) {
+            if (QFileInfo(folder).isDir())
+                inotify_add_watch(m_watch, QFile::encodeName(folder).constData(), IN_CREATE);
+        }
+    }
+    ~LockFilesMade() { ::close(m_watch); }
+    LockFilesMade(const LockFilesMade &) = delete;
+    LockFilesMade &operator=(const LockFilesMade &) = delete;
+
+    // The names of those made since the last call.
+    QStringList take()
+    {
+        QStringList names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t size; (size = ::read(m_watch, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < size;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                const QString name = QFile::decodeName(event->len > 0 ? event->name : "");
+                if (name.startsWith(QLatin1String("LCK..")))
+                    names << name;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return names;
+    }
+
+private:
+    int m_watch;
 };
 
 class ScriptedConnection : public ConnectionImpl
@@ -546,19 +595,28 @@ void TestConnection::serialStreamsThroughSlowPeer()
 
 void TestConnection::serialPortNotThereFailsAsItsOpen_data()
 {
+    // Named for this process: a lock file it makes is told from those of
+    // suites running beside it.
+    const QString pid = QString::number(QCoreApplication::applicationPid());
     QTest::addColumn<QString>("port");
-    QTest::newRow("path") << QDir::temp().filePath(QStringLiteral("no-such-port-here"));
-    QTest::newRow("name in /dev") << QStringLiteral("ttyNoSuchPortHere");
+    QTest::newRow("path") << QDir::temp().filePath(QStringLiteral("no-such-port-here-") + pid);
+    QTest::newRow("name in /dev") << QStringLiteral("ttyNoSuchPortHere") + pid;
 }
 
-// Told as the serial port tells it, and tried again a second later.
+// Told as the serial port tells it, and tried again a second later, without
+// the lock file that the serial port's open writes (and syncs to disk) first.
 void TestConnection::serialPortNotThereFailsAsItsOpen()
 {
     QFETCH(QString, port);
+    const QString portName = QFileInfo(port).fileName();
 
+    LockFilesMade locks;
     QSerialPort missing(port);
     QVERIFY(!missing.open(QIODevice::ReadWrite));
     const QString told = QStringLiteral("%1: %2").arg(missing.error()).arg(missing.errorString());
+    // The watch sees the lock file of a failed open.
+    const QStringList madeByOpen = locks.take();
+    QVERIFY2(madeByOpen.filter(portName).size() == 1, qPrintable(madeByOpen.join(' ')));
 
     Connection connection;
     QSignalSpy openError(&connection, &Connection::openError);
@@ -570,6 +628,7 @@ void TestConnection::serialPortNotThereFailsAsItsOpen()
     QTRY_COMPARE_WITH_TIMEOUT(openError.count(), 2, 5000);
     QCOMPARE(openError.at(1).at(0).toString(), told);
     QVERIFY(!connection.isOpen());
+    QCOMPARE(locks.take().filter(portName), QStringList());
 }
 
 void TestConnection::repliesFindTheirCommands()

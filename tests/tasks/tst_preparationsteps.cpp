@@ -1,6 +1,8 @@
 #include "app/application.h"
 #include "app/managers.h"
 #include "controller/axes.h"
+#include "controller/cncparserstate.h"
+#include "controller/command/command.h"
 #include "controller/config/config.h"
 #include "controller/controller.h"
 #include "controller/status/cncstatus.h"
@@ -356,6 +358,34 @@ private Q_SLOTS:
         QVERIFY(runToEnd(&step));
         QCOMPARE(sentLines(), (Lines { "G21G90", lift }));
         m_board->peer.clearReceived();
+    }
+
+    // Lines of millimetre values need the controller's units: where a homing
+    // left them unsure and the controller refuses "$G", the laser's height
+    // is not sent, and the step fails.
+    void stepFailsWhenTheUnitsCannotBeLearnt()
+    {
+        Managers::config()->setToolMode(controller::Tool::Laser);
+        m_board->script.answers.insert("$G", { "error:3" });
+        const auto learnAgain = qScopeGuard([this] {
+            m_board->script.answers.remove("$G");
+            Managers::config()->setToolMode(controller::Tool::Milling);
+            Managers::controller()->readParserState();
+        });
+        const controller::command::TCommand homing
+            = Managers::controller()->send(QStringLiteral("$H"));
+        QTRY_VERIFY(homing->isOk());
+        QVERIFY(!Managers::controller()->parserState->isModalKnown());
+        m_board->peer.clearReceived();
+
+        ProgramTask task;
+        task.setMode(controller::Tool::Laser);
+        task.setLaserHeightEnabled(true);
+        task.setLaserHeight(12.5);
+        ModeChange step(&task);
+        QVERIFY(runToEnd(&step));
+        QVERIFY(!step.isSuccessful());
+        QCOMPARE(sentLines(), Lines { "$G" });
     }
 
     // With nodes the first one becomes active; the mode step leaves $32 to it.

@@ -6,9 +6,12 @@
 
 #include "glsurfacetest.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest>
 
 #include <limits>
@@ -145,6 +148,8 @@ private Q_SLOTS:
     void overlayChangeDrawsNoPath();
     void overlayChangeOnLaidOutSurface_data();
     void overlayChangeOnLaidOutSurface();
+    void cameraChangeOverTheKeptScene_data();
+    void cameraChangeOverTheKeptScene();
 };
 
 void TestGcodeDrawerGl::executedHalfTurnsDrawnInPlace_data() { addSurfaceRows(); }
@@ -391,6 +396,81 @@ void TestGcodeDrawerGl::overlayChangeOnLaidOutSurface()
     QCOMPARE(shown.pixelColor(patch.area.center()), QColor(Qt::red));
     for (const QPoint &corner : { QPoint(190, 10), QPoint(190, 190), QPoint(100, 100) })
         QCOMPARE(shown.pixelColor(corner), background);
+}
+
+void TestGcodeDrawerGl::cameraChangeOverTheKeptScene_data()
+{
+    QTest::addColumn<bool>("deprecated");
+    QTest::addColumn<QString>("camera");
+    for (const bool deprecated : { true, false }) {
+        for (const char *camera : { "zoom", "rotate" }) {
+            QTest::addRow("%s, %s", deprecated ? "QGLWidget" : "QOpenGLWidget", camera)
+                << deprecated << QString::fromLatin1(camera);
+        }
+    }
+}
+
+// The operator zooms or turns the view, and the overlay changes in the same
+// turn: the frame shows the scene from the new camera, pixel for pixel as a
+// frame that draws the whole scene again, not the copy kept from the old one.
+void TestGcodeDrawerGl::cameraChangeOverTheKeptScene()
+{
+    QFETCH(bool, deprecated);
+    QFETCH(QString, camera);
+
+    PathOnSurface scene(deprecated, -1);
+    OverlayPatch patch;
+    Renderer &renderer = scene.renderer;
+    renderer.addDrawable(&patch);
+    renderer.setUpdatesEnabled(true);
+    renderer.setFps(30);
+    QWidget *widget = scene.widget.get();
+    QVERIFY(QTest::qWaitForWindowExposed(widget));
+    QTRY_VERIFY(renderer.frameCount() > 0 && !renderer.isFrameScheduled());
+    const auto onScreen
+        = [widget] { return widget->screen()->grabWindow(widget->winId()).toImage(); };
+    const auto framesDone = [&renderer](int before) {
+        return QTest::qWaitFor(
+            [&] { return renderer.frameCount() > before && !renderer.isFrameScheduled(); });
+    };
+    // An overlay-only frame: the scene is kept from here on.
+    patch.setColour(Qt::red);
+    QVERIFY(framesDone(renderer.frameCount()));
+    const QImage before = onScreen();
+
+    int frames = renderer.frameCount();
+    const QPoint centre(100, 100);
+    if (camera == QLatin1String("zoom")) {
+        QWheelEvent wheel(centre, widget->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(widget, &wheel);
+    } else {
+        const QPoint to = centre + QPoint(60, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre),
+            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, to, widget->mapToGlobal(to), Qt::LeftButton,
+            Qt::NoButton, Qt::NoModifier);
+        for (QMouseEvent *event : { &press, &move, &release })
+            QApplication::sendEvent(widget, event);
+    }
+    patch.setColour(Qt::yellow);
+    QVERIFY(framesDone(frames));
+    const QImage changed = onScreen();
+    QCOMPARE(changed.pixelColor(patch.area.center()), QColor(Qt::yellow));
+
+    // The same camera, the scene drawn again whole.
+    frames = renderer.frameCount();
+    renderer.requestFrame();
+    QVERIFY(framesDone(frames));
+    const QImage whole = onScreen();
+    const auto scenePart = [&patch](QImage image) {
+        QPainter(&image).fillRect(patch.area, Qt::black);
+        return image;
+    };
+    QVERIFY2(scenePart(whole) != scenePart(before), "the camera did not move");
+    QCOMPARE(changed, whole);
 }
 
 QTEST_MAIN(TestGcodeDrawerGl)
