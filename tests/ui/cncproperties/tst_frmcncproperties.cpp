@@ -127,39 +127,59 @@ class tst_FrmCncProperties : public QObject
             m_dialog->show();
         }
         // A read asked for while another runs is made after it: both done.
-        if (!m_dialog || !QTest::qWaitFor([this] {
-                return m_dialog->mgmtState() == frmCncProperties::Idle
-                    && !Managers::controller()->isReadingConfig();
-            }))
+        // The dialog may go meanwhile, as one left by a failed case does.
+        const bool read = m_dialog && QTest::qWaitFor([this] {
+            return !m_dialog
+                || (m_dialog->mgmtState() == frmCncProperties::Idle
+                    && !Managers::controller()->isReadingConfig());
+        });
+        if (!m_dialog) {
+            qWarning() << "The properties dialog did not open, or closed while it read";
             return false;
+        }
+        if (!read) {
+            qWarning() << "The properties dialog's first read did not end";
+            return false;
+        }
         m_board->linesUntilMarker();
         return true;
     }
 
+    // The dialog's child of that name; null, named in a warning, when it or
+    // the dialog is not there.
     template <class T> T *find(const char *name) const
     {
-        return m_dialog->findChild<T *>(QLatin1String(name));
+        T *child = m_dialog ? m_dialog->findChild<T *>(QLatin1String(name)) : nullptr;
+        if (!child)
+            qWarning() << "No" << name << "in the properties dialog";
+        return child;
     }
     QList<QDoubleSpinBox *> table(const char *layout) const
     {
-        return spinBoxesIn(find<QLayout>(layout));
+        const QLayout *found = find<QLayout>(layout);
+        return found ? spinBoxesIn(found) : QList<QDoubleSpinBox *>();
     }
-    void showPage(int row) { find<QListWidget>("listWidgetMenu")->setCurrentRow(row); }
+    void showPage(int row)
+    {
+        if (auto *list = find<QListWidget>("listWidgetMenu"))
+            list->setCurrentRow(row);
+    }
+    QAbstractButton *boxButton(const char *box, QDialogButtonBox::StandardButton which) const
+    {
+        const auto *buttons = find<QDialogButtonBox>(box);
+        return buttons ? buttons->button(which) : nullptr;
+    }
 
+    // A button not there fails the case instead of the click crashing it.
     void click(QAbstractButton *button)
     {
         m_timed.clear();
         m_clock.start();
+        QVERIFY2(button, "no button to click");
         QTest::mouseClick(button, Qt::LeftButton);
     }
-    void clickOk()
-    {
-        click(find<QDialogButtonBox>("buttonBoxOkCancel")->button(QDialogButtonBox::Ok));
-    }
-    void clickApply()
-    {
-        click(find<QDialogButtonBox>("buttonBoxApplyDefaults")->button(QDialogButtonBox::Apply));
-    }
+    void clickOk() { click(boxButton("buttonBoxOkCancel", QDialogButtonBox::Ok)); }
+    void clickApply() { click(boxButton("buttonBoxApplyDefaults", QDialogButtonBox::Apply)); }
 
     // The lines of a chain up to and with its read ("$$").
     QList<QByteArray> chainLines()
@@ -212,14 +232,15 @@ class tst_FrmCncProperties : public QObject
     void browse(const char *button, const QString &path)
     {
         support::ModalAnswers answers({ support::choose(path) });
-        QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton);
+        QPushButton *browser = find<QPushButton>(button);
+        QVERIFY2(browser, button);
+        QTest::mouseClick(browser, Qt::LeftButton);
     }
     bool buttonsEnabled() const
     {
-        return find<QPushButton>("pushButtonConfigBackup")->isEnabled()
-            && find<QDialogButtonBox>("buttonBoxOkCancel")
-                   ->button(QDialogButtonBox::Ok)
-                   ->isEnabled();
+        const QPushButton *backup = find<QPushButton>("pushButtonConfigBackup");
+        const QAbstractButton *ok = boxButton("buttonBoxOkCancel", QDialogButtonBox::Ok);
+        return backup && ok && backup->isEnabled() && ok->isEnabled();
     }
 
     void closeDialog()

@@ -1,4 +1,5 @@
 #include "settings/testdatabase.h"
+#include "support/boundedchild.h"
 #include "support/messagelog.h"
 #include "support/modalanswers.h"
 #include "ui/settings/passwordform.h"
@@ -506,10 +507,22 @@ void TestSecurityLock::storedCountOutsideTheBoundIsRefused()
     QVERIFY(m_db->exec({ QStringLiteral("UPDATE security SET mprop_change_password = '%1'")
                              .arg(parts.join(QLatin1Char('$'))) }));
 
-    support::MessageLog log;
-    QCOMPARE(lock.checkPassword(QStringLiteral("abc")), unlocks);
+    // Checked in a child whose processor time is capped: a check that runs a
+    // count past the bound fails the case within seconds, instead of holding
+    // the suite until the test watchdog ends it.
+    const support::ChildResult checked = support::runInChild(
+        [] {
+            support::MessageLog log;
+            const bool unlocked = SecurityManager().checkPassword(QStringLiteral("abc"));
+            return QStringLiteral("unlocks %1, warned %2")
+                .arg(unlocked)
+                .arg(log.warnings().filter(QLatin1String("unknown form")).size());
+        },
+        20);
+    QVERIFY2(checked.finished, "the check ran past 20 s of processor time");
+    QCOMPARE(
+        checked.text, QStringLiteral("unlocks %1, warned %2").arg(unlocks).arg(unlocks ? 0 : 1));
     QVERIFY(lock.hasPassword());
-    QCOMPARE(log.warnings().filter(QLatin1String("unknown form")).size(), unlocks ? 0 : 1);
 }
 
 QTEST_MAIN(TestSecurityLock)
