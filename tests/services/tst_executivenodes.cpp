@@ -75,6 +75,7 @@ private Q_SLOTS:
         QTRY_VERIFY(Application::instance()->mainWindow());
         m_board = std::make_unique<NodeTestBoard>();
         QVERIFY(m_board->connect());
+        QVERIFY(m_board->settleSessionStart());
         QVERIFY(controllerId() > 0);
     }
     void cleanupTestCase()
@@ -366,8 +367,8 @@ private Q_SLOTS:
         m_board->peer.clearReceived();
         nodes()->activateNode(loadedNode(QStringLiteral("Beam")));
         // $31 holds 0 already.
-        QCOMPARE(m_board->linesUntilMarker(),
-            (QList<QByteArray> { "$30=1000", "$32=1", "G21", "G92X115.000Y46.000Z20.000" }));
+        const QList<QByteArray> beam { "$30=1000", "$32=1", "G21", "G92X115.000Y46.000Z20.000" };
+        QCOMPARE(m_board->linesUntilMarker(beam), beam);
         QCOMPARE(Managers::config()->text(30), QStringLiteral("1000"));
         QCOMPARE(changes.count(), 1);
         QCOMPARE(nodes()->activeNode()->name(), QStringLiteral("Beam"));
@@ -409,7 +410,7 @@ private Q_SLOTS:
         QVERIFY(m_board->settleSessionStart());
         nodes()->loadNodes();
         QCOMPARE(nodes()->activeNode()->name(), QStringLiteral("First"));
-        QCOMPARE(m_board->linesUntilMarker(), sent);
+        QCOMPARE(m_board->linesUntilMarker(sent), sent);
         m_board->position = "0.000,0.000,0.000";
     }
 

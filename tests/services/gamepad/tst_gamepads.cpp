@@ -120,8 +120,11 @@ class tst_Gamepads : public QObject
         return manager()->current();
     }
     // The lines the station sent since the last look, once it had the
-    // chance to send them.
-    QList<QByteArray> sent() { return m_board->linesUntilMarker(); }
+    // chance to send them and the expected ones came.
+    QList<QByteArray> sent(const QList<QByteArray> &expected = {})
+    {
+        return m_board->linesUntilMarker(expected);
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -217,7 +220,7 @@ private Q_SLOTS:
         QVERIFY(pad);
         QCOMPARE(pad->mapping(), GamepadAction::defaultMap());
         click(pad, "A");
-        QCOMPARE(sent(), machineZero());
+        QCOMPARE(sent(machineZero()), machineZero());
 
         move(pad, "leftX", 0.8);
         QTRY_COMPARE(jogLines("X"), 1);
@@ -268,7 +271,7 @@ private Q_SLOTS:
         click(pad, "B");
         QCOMPARE(sent(), QList<QByteArray>());
         click(pad, "X");
-        QCOMPARE(sent(), machineZero());
+        QCOMPARE(sent(machineZero()), machineZero());
         macroManager()->removeMacro(id);
     }
 
@@ -293,7 +296,7 @@ private Q_SLOTS:
         QVERIFY(pad);
         QCOMPARE(manager()->current() == pad, saved == padName);
         click(pad, "A");
-        QCOMPARE(sent(), lines);
+        QCOMPARE(sent(lines), lines);
     }
 
     // Of two pads of one name the first is current; another one coming
@@ -329,7 +332,7 @@ private Q_SLOTS:
         // The stored NULL cells too.
         QVERIFY(current->mapping().value(Gamepad::BUTTON_B).isNull());
         click(current, "A");
-        QCOMPARE(sent(), machineZero());
+        QCOMPARE(sent(machineZero()), machineZero());
         click(current, "B");
         QCOMPARE(sent(), QList<QByteArray>());
     }
@@ -345,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(sent(), QList<QByteArray>());
         mainWindow()->setWindowState(Qt::WindowNoState);
         click(pad, "A");
-        QCOMPARE(sent(), machineZero());
+        QCOMPARE(sent(machineZero()), machineZero());
     }
 };
 

@@ -513,7 +513,7 @@ private Q_SLOTS:
         QCOMPARE(edit->text(), shown);
         if (enter)
             support::holdKey(Qt::Key_Return);
-        QCOMPARE(m_board->linesUntilMarker(), sent);
+        QCOMPARE(m_board->linesUntilMarker(sent), sent);
         QCOMPARE(m_board->takeRealtime(), QByteArray());
         QCOMPARE(answers.texts, QStringList());
         // Escape closes the line's editor unchanged; a box takes its text

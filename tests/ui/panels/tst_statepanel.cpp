@@ -79,11 +79,12 @@ class tst_StatePanel : public QObject
         auto *dialog = m_panel->findChild<QInputDialog *>();
         return dialog && QTest::qWaitForWindowExposed(dialog) ? dialog : nullptr;
     }
-    // The lines sent since the last look, less the spindle speed that the
-    // tool control sends when the machine starts running.
-    QList<QByteArray> panelLines()
+    // The lines sent since the last look, once the expected ones came, less
+    // the spindle speed that the tool control sends when the machine starts
+    // running.
+    QList<QByteArray> panelLines(const QList<QByteArray> &expected = {})
     {
-        QList<QByteArray> lines = m_board->linesUntilMarker();
+        QList<QByteArray> lines = m_board->linesUntilMarker(expected);
         lines.erase(std::remove_if(lines.begin(), lines.end(),
                         [](const QByteArray &line) { return line.startsWith('S'); }),
             lines.end());
@@ -217,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(m_board->reportState(state));
         QTest::mouseClick(okOf(dialog), Qt::LeftButton);
         QTRY_VERIFY(!m_panel->findChild<QInputDialog *>());
-        QCOMPARE(panelLines(), sent);
+        QCOMPARE(panelLines(sent), sent);
     }
 
     void workPositionEditorWantsAnAcceptableEntry_data()
@@ -278,7 +279,7 @@ private Q_SLOTS:
             answerNextQuestion(QMessageBox::No, &asked);
         QTest::mouseClick(rows(controller::Y).work.actionButton, Qt::LeftButton);
         QCOMPARE(asked, confirm ? "Do you really want to zero work coordinate Y?" : QString());
-        QCOMPARE(panelLines(), sent);
+        QCOMPARE(panelLines(sent), sent);
     }
 
     void holdingZeroOffersChange()
