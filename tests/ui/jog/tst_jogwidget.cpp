@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSettings>
 #include <QToolButton>
@@ -241,6 +242,7 @@ private Q_SLOTS:
         QFETCH(bool, refused);
         PanelBoard &board = *m_board;
         int jogged = 0;
+        double travelled = 0;
         QList<PanelBoard::Line> unanswered;
         board.peer.setResponder([&](const PanelBoard::Line &line) {
             if (board.script.answer(board.peer, line))
@@ -249,15 +251,23 @@ private Q_SLOTS:
                 board.peer.reply(line, "ok");
                 return;
             }
-            if (board.state != "Run") {
-                // The third piece is planned as the board falls idle.
-                board.state = ++jogged < 3 ? "Jog" : "Run";
+            // The board runs each answered piece (it reports the position),
+            // so that the pacing, which follows the position, asks for the
+            // next. It falls idle and starts the cycle as the third arrives.
+            if (board.state != "Run" && ++jogged < 3) {
+                board.state = "Jog";
+                const QRegularExpressionMatch x = QRegularExpression(QStringLiteral("X(-?[0-9.]+)"))
+                                                      .match(QString::fromLatin1(line.text));
+                travelled += x.captured(1).toDouble();
+                board.position = QByteArray::number(travelled, 'f', 3) + ",0.000,0.000";
                 board.peer.reply(line, "ok");
-            } else if (refused) {
-                board.peer.reply(line, "error:8");
-            } else {
-                unanswered << line;
+                return;
             }
+            board.state = "Run";
+            if (refused)
+                board.peer.reply(line, "error:8");
+            else
+                unanswered << line;
         });
         const QMetaObject::Connection stops = connect(
             &board.peer, &support::FakeController::realtimeReceived, this, [&board](char byte) {
@@ -273,6 +283,7 @@ private Q_SLOTS:
         const auto unscripted = qScopeGuard([&] {
             disconnect(stops);
             disconnect(boxes);
+            board.position = "0.000,0.000,0.000";
             board.answerAsScripted();
         });
         QPlainTextEdit *log = mainWindow()->mainView()->findChild<Console *>()->log();
@@ -303,7 +314,8 @@ private Q_SLOTS:
         QVERIFY(board.takeRealtime().isEmpty());
         // A reply to a line the stop dropped has no line left to go with.
         if (refused)
-            QTRY_VERIFY(log->toPlainText().contains(QStringLiteral(" < error:8")));
+            QTRY_VERIFY2(log->toPlainText().contains(QStringLiteral(" < error:8")),
+                qPrintable(log->toPlainText()));
     }
 
     void padButtonsTakeNoFocus_data()
