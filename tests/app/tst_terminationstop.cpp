@@ -60,6 +60,22 @@ int jogLines(const support::FakeController &peer)
         texts.begin(), texts.end(), [](const QByteArray &text) { return text.startsWith("$J="); }));
 }
 
+// Starts this program as the child on the link, with the folder's
+// "job.nc" and the work to do.
+bool startChild(
+    QProcess &child, const QTemporaryDir &folder, const QString &link, const QString &work)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(childLinkVariable), link);
+    env.insert(QString::fromLatin1(childJobVariable), folder.filePath(QStringLiteral("job.nc")));
+    env.insert(QString::fromLatin1(childWorkVariable), work);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+    child.setProcessEnvironment(env);
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.start();
+    return child.waitForStarted();
+}
+
 // The job: its first line edited, then started.
 void startEditedJob(frmMain *window, const QString &job)
 {
@@ -193,15 +209,7 @@ private Q_SLOTS:
         QVERIFY(support::writeFile(job, text));
 
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(childLinkVariable), link);
-        env.insert(QString::fromLatin1(childJobVariable), job);
-        env.insert(QString::fromLatin1(childWorkVariable), work);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
-        child.setProcessEnvironment(env);
-        child.setProgram(QCoreApplication::applicationFilePath());
-        child.start();
-        QVERIFY(child.waitForStarted());
+        QVERIFY(startChild(child, folder, link, work));
         if (work == workJob)
             QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20, 60000);
         else if (work == workJog)
@@ -293,15 +301,7 @@ private Q_SLOTS:
         QVERIFY(support::writeFile(job, text));
 
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(childLinkVariable), link);
-        env.insert(QString::fromLatin1(childJobVariable), job);
-        env.insert(QString::fromLatin1(childWorkVariable), work);
-        env.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
-        child.setProcessEnvironment(env);
-        child.setProgram(QCoreApplication::applicationFilePath());
-        child.start();
-        QVERIFY(child.waitForStarted());
+        QVERIFY(startChild(child, folder, link, work));
         if (work == workJog)
             QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Jog" && machine.linesWaiting() > 0, 60000);
         else if (work == workMoveTo || work == workJob)
