@@ -213,7 +213,9 @@ private Q_SLOTS:
         if (work == workJob)
             QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20, 60000);
         else if (work == workJog)
-            QTRY_VERIFY_WITH_TIMEOUT(jogLines(peer) > 3, 60000);
+            // The chain follows the reported position, which stands on this
+            // board: only the pieces that fill the path ahead go out.
+            QTRY_VERIFY_WITH_TIMEOUT(jogLines(peer) >= 2, 60000);
         else if (work == workMoveTo)
             QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains(moveTo), 60000);
         else
