@@ -238,6 +238,36 @@ private Q_SLOTS:
         leave();
     }
 
+    // A jog that brakes for longer than the stop delay and its margin (a
+    // plain controller's accelerations are not read, or low) is braking,
+    // not ignoring the cancel: no soft reset in motion, which would leave
+    // the controller in Alarm with its position lost; it follows once the
+    // machine rests.
+    void aMachineStillBrakingIsNotResetInMotion()
+    {
+        support::FakeController peer;
+        FakeMachine machine(peer, FakeMachine::Kind::PlainGrbl);
+        connectTo(peer, machine);
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir folder;
+        startWork(jogHeld, peer, machine, folder);
+        if (QTest::currentTestFailed())
+            return;
+        machine.setDecelerationMs(
+            controller::stopDelayMs(Managers::config()) + 2 * controller::stopSettleMarginMs + 500);
+        ModalAnswers answers(answersForLeaving());
+        QVERIFY(window()->close());
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 20000);
+        // A soft reset that cut a motion leaves Alarm.
+        QCOMPARE(machine.state(), QByteArray("Idle"));
+        QVERIFY(machine.resetCount() > 0);
+        QVERIFY2(machine.isAtRestAndOff(), machine.statusReport().constData());
+        QCOMPARE(answers.texts.filter(stopNotTakenStart), QStringList());
+        QVERIFY(!withoutPolls(peer.realtimeBytes()).contains('!'));
+        leave();
+    }
+
 private:
     // Points the station at the machine and waits until it reports, its
     // identification done (the board) or refused (plain GRBL).

@@ -216,7 +216,7 @@ double FakeMachine::currentFeed()
     if (m_blocks.empty())
         return 0;
     if (m_haltEndsAt >= 0)
-        return m_blocks.front().feed * (m_haltEndsAt - now()) / (decelerationMs / 1000.0);
+        return m_blocks.front().feed * (m_haltEndsAt - now()) / (m_decelerationMs / 1000.0);
     if (m_state == State::Run || m_state == State::Jog)
         return m_blocks.front().feed;
     return 0;
@@ -225,7 +225,7 @@ double FakeMachine::currentFeed()
 void FakeMachine::halt(State after)
 {
     advance();
-    m_haltEndsAt = now() + decelerationMs / 1000.0;
+    m_haltEndsAt = now() + m_decelerationMs / 1000.0;
     m_afterHalt = after;
 }
 

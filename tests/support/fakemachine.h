@@ -29,10 +29,11 @@ class FakeMachine : public QObject
 {
 public:
     enum class Kind { Board, PlainGrbl };
-    // How long a feed hold or a jog cancel takes to bring a motion to rest.
-    static constexpr int decelerationMs = 150;
-
     FakeMachine(FakeController &peer, Kind kind);
+
+    // How long a feed hold or a jog cancel takes to bring a motion to rest;
+    // the reported rate falls evenly meanwhile.
+    void setDecelerationMs(int ms) { m_decelerationMs = ms; }
 
     // The next `times` arrivals of the real-time byte do nothing.
     void ignoreNext(char byte, int times = 1) { m_ignored[uchar(byte)] += times; }
@@ -108,6 +109,7 @@ private:
     bool m_coolant = false;
     bool m_keepsRunning = false;
     int m_plannerBlocks = 0;
+    int m_decelerationMs = 150;
     int m_resets = 0;
     struct Waiting
     {

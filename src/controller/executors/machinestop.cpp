@@ -23,6 +23,9 @@ constexpr char feedHoldByte = '!';
 constexpr char boardStopByte = '\x19';
 constexpr char softResetByte = '\x18';
 constexpr int defaultStopDelayMs = 1000;
+// How many more seconds a machine that still brakes gets before it counts as
+// not stopping.
+constexpr int maxBrakingLooks = 8;
 
 // Of the station's own "$" lines only a jog and a homing cycle move the
 // machine; the others ask or set something.
@@ -75,7 +78,7 @@ bool hasBoardStopByte(const Controller *controller)
 
 int longestStopMs(const config::Config *config)
 {
-    return stopDelayMs(config) + stopSettleMarginMs + stopRestWaitMs;
+    return stopDelayMs(config) + (1 + maxBrakingLooks) * stopSettleMarginMs + stopRestWaitMs;
 }
 
 namespace {
@@ -143,6 +146,8 @@ private:
         const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
         if (!status)
             return;
+        m_previousRate = m_latestRate;
+        m_latestRate = status->feedRate();
         if (m_awaitingSettle) {
             if (status->isHold0() || status->isIdleOrAlarm())
                 sendStopByte();
@@ -181,11 +186,20 @@ private:
     // take it, or lost it; it gets everything the station has.
     void checkTaken()
     {
-        m_checked = true;
         const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
         connection::Connection *link = openLink();
         const bool moving = status && (status->isRun() || status->isJog() || status->isHome())
             && status->feedRate() > 0;
+        // A machine whose reported rate still falls is braking, only slower
+        // than the stop delay says (its accelerations unread, or low): a soft reset
+        // now would cut the motion and lose the position. It is looked at
+        // again, for a bounded time.
+        if (moving && link && m_latestRate < m_previousRate && m_brakingLooks < maxBrakingLooks) {
+            ++m_brakingLooks;
+            QTimer::singleShot(stopSettleMarginMs, this, [this] { checkTaken(); });
+            return;
+        }
+        m_checked = true;
         if (!link || !m_wanted() || !moving) {
             // A plain controller whose reports never said it settled.
             if (!m_stopByteSent && !m_finished)
@@ -255,6 +269,10 @@ private:
     bool m_finished = false;
     // The check that the hold took is done, or not needed.
     bool m_checked = false;
+    // The rates of the last two reports: falling, the machine brakes.
+    double m_previousRate = 0;
+    double m_latestRate = 0;
+    int m_brakingLooks = 0;
 };
 
 } // namespace
