@@ -196,7 +196,15 @@ QRect windowGeometry(const QString &display, const QByteArray &window)
 // comes.
 QRect firstWindow(const QString &display)
 {
-    const QByteArray window = topWindows(display).value(0);
+    // A search can fail while the program's windows come and go (an X error
+    // on a window gone mid-search): it is tried again, for a bounded time.
+    QByteArray window;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            window = topWindows(display).value(0);
+            return !window.isEmpty();
+        },
+        60000));
     return window.isEmpty() ? QRect() : windowGeometry(display, window);
 }
 
