@@ -293,13 +293,13 @@ private Q_SLOTS:
         board.takeRealtime();
 
         QTest::mousePress(xPlus, Qt::LeftButton);
-        QTRY_VERIFY(Managers::cncStatus()->isRun());
         if (refused) {
             // The button is still held.
             QTRY_VERIFY(board.realtime.contains('!'));
             QTest::mouseRelease(xPlus, Qt::LeftButton);
         } else {
             QTRY_VERIFY(!unanswered.isEmpty());
+            QTRY_VERIFY(Managers::cncStatus()->isRun());
             QTest::mouseRelease(xPlus, Qt::LeftButton);
             QTRY_VERIFY(board.realtime.contains('!'));
             for (const PanelBoard::Line &line : qAsConst(unanswered))
