@@ -8,6 +8,7 @@
 #include "support/markedlines.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QRegularExpression>
 #include <QTest>
@@ -46,11 +47,25 @@ inline QList<QByteArray> stationLinesUntilMarker(
 // the peer received says only that the lines went out; the parser state's
 // reply to the session start's "$G", taken in after a case acted, would have
 // its lines of millimetre values read it again, behind that case's marker.
+// A reset that comes meanwhile drops the line unanswered: another goes
+// while none is answered, every two seconds.
 inline bool repliesTakenIn()
 {
-    const controller::command::TCommand last
-        = Managers::controller()->send(QStringLiteral("$MARK0"));
-    return QTest::qWaitFor([&last] { return last->isOk(); }, 10000);
+    QList<controller::command::TCommand> sent;
+    QDeadlineTimer next(0);
+    return QTest::qWaitFor(
+        [&] {
+            for (const controller::command::TCommand &line : qAsConst(sent)) {
+                if (line->isOk())
+                    return true;
+            }
+            if (next.hasExpired()) {
+                sent << Managers::controller()->send(QStringLiteral("$MARK0"));
+                next.setRemainingTime(2000);
+            }
+            return false;
+        },
+        30000);
 }
 
 // Once a reset has made the parser state stale, which every connection
