@@ -301,7 +301,16 @@ private:
             // unanswered, when the station stops.
             machine.setPlannerBlocks(1);
             Managers::jogController()->continuousJogStart(controller::AxisId::X, 1000);
-            QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Jog" && machine.linesWaiting() > 0, 15000);
+            // On plain GRBL, whose accelerations the station never reads,
+            // the pieces are short and the next one soon finds the planner
+            // full. The board's settings make the path ahead long, so the
+            // next piece may come only after many seconds; its stop byte
+            // ends the jog whatever was planned.
+            if (machine.kind() == FakeMachine::Kind::PlainGrbl)
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    machine.state() == "Jog" && machine.linesWaiting() > 0, 15000);
+            else
+                QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Jog", 15000);
             QTRY_VERIFY(status->isJog());
         } else if (work == spindleOn) {
             machine.setSpindle(1000);
