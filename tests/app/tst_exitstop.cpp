@@ -11,14 +11,13 @@
 #include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
 #include "services/icontrolfunctions.h"
+#include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
 #include "support/fakemachine.h"
 #include "support/modalanswers.h"
 #include "support/sessionstart.h"
 #include "support/speedsync.h"
 #include "support/stoponthewire.h"
-#include "support/tempapplicationdirectory.h"
-#include "support/tempdatalocation.h"
 #include "support/testfiles.h"
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
@@ -30,8 +29,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <memory>
 
 namespace {
 
@@ -354,16 +351,6 @@ private:
     }
 };
 
-int main(int argc, char *argv[])
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    support::TemporaryApplicationDirectory folder;
-    support::TemporaryDataLocation data;
-    auto application = std::make_unique<Application>(argc, argv);
-    if (!application->isStarted())
-        return 1;
-    tst_ExitStop test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char *argv[]) { return runInApplication<tst_ExitStop>(argc, argv); }
 
 #include "tst_exitstop.moc"

@@ -53,6 +53,27 @@ const QByteArray moveTo = "G0X50";
 const QList<QByteArray> boardSettings { "$30=24000", "$31=0", "$32=0", "$130=300.000",
     "$131=300.000", "$132=100.000" };
 
+// The stop delay the station takes from those settings.
+int boardStopDelayMs()
+{
+    QStringList lines;
+    for (const QByteArray &line : boardSettings)
+        lines << QString::fromLatin1(line);
+    const controller::config::Config settings(lines);
+    return controller::stopDelayMs(&settings);
+}
+
+// Writes the folder's "job.nc": short moves, long enough to be streaming
+// when the child ends, with `second` after the first line, which the child
+// edits.
+bool writeJob(const QTemporaryDir &folder, const QByteArray &second = {})
+{
+    QByteArray text = "G1 X1 F1000\r\n" + second;
+    for (int i = 2; i <= 3000; ++i)
+        text += "G1 X" + QByteArray::number(i % 200) + " F1000\r\n";
+    return support::writeFile(folder.filePath(QStringLiteral("job.nc")), text);
+}
+
 int jogLines(const support::FakeController &peer)
 {
     const QList<QByteArray> texts = peer.lineTexts();
@@ -203,10 +224,7 @@ private Q_SLOTS:
                                     : QStringLiteral("tcp:%1").arg(peer.listenTcp(32768, 60999));
         QTemporaryDir folder;
         const QString job = folder.filePath(QStringLiteral("job.nc"));
-        QByteArray text;
-        for (int i = 1; i <= 3000; ++i)
-            text += "G1 X" + QByteArray::number(i % 200) + " F1000\r\n";
-        QVERIFY(support::writeFile(job, text));
+        QVERIFY(writeJob(folder));
 
         QProcess child;
         QVERIFY(startChild(child, folder, link, work));
@@ -233,11 +251,7 @@ private Q_SLOTS:
         QVERIFY2(child.exitCode() == 0, errors.constData());
 
         QVERIFY(wire.waitForStop());
-        QStringList lines;
-        for (const QByteArray &line : boardSettings)
-            lines << QString::fromLatin1(line);
-        const controller::config::Config settings(lines);
-        const QString problem = wire.problem(controller::stopDelayMs(&settings));
+        const QString problem = wire.problem(boardStopDelayMs());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         if (!serial)
             QTRY_VERIFY(!peer.isConnected());
@@ -295,12 +309,8 @@ private Q_SLOTS:
             machine.setPlannerBlocks(1);
         const QString link = QStringLiteral("tcp:%1").arg(peer.listenTcp(32768, 60999));
         QTemporaryDir folder;
-        const QString job = folder.filePath(QStringLiteral("job.nc"));
-        // The first line is edited by the child; the spindle goes on after it.
-        QByteArray text = "G1 X1 F1000\r\nM3 S1000\r\n";
-        for (int i = 2; i <= 3000; ++i)
-            text += "G1 X" + QByteArray::number(i % 200) + " F1000\r\n";
-        QVERIFY(support::writeFile(job, text));
+        // The spindle goes on after the first line.
+        QVERIFY(writeJob(folder, "M3 S1000\r\n"));
 
         QProcess child;
         QVERIFY(startChild(child, folder, link, work));
@@ -332,11 +342,7 @@ private Q_SLOTS:
         QVERIFY2(child.exitCode() == 0, errors.constData());
         QTRY_VERIFY(!peer.isConnected());
         QVERIFY(wire.waitForStop());
-        QStringList lines;
-        for (const QByteArray &line : boardSettings)
-            lines << QString::fromLatin1(line);
-        const controller::config::Config settings(lines);
-        const QString problem = wire.problem(controller::stopDelayMs(&settings));
+        const QString problem = wire.problem(boardStopDelayMs());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY2(restedAtClose, stateAtClose.constData());
     }
