@@ -230,13 +230,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("refused");
         QTest::newRow("the next piece refused") << true;
-        QTest::newRow("released with a piece unanswered") << false;
+        QTest::newRow("Run reported with a piece unanswered") << false;
     }
     // A board that falls idle between two jog pieces may start a cycle of
     // what it planned, as GRBL 1.1 does: it reports Run, refuses the next
-    // piece ("error:8") and ignores the jog cancel. The refusal, or the
-    // release, stops it as a run is stopped: the feed hold, then the stop
-    // byte. No box opens over the held button; the console shows the refusal.
+    // piece ("error:8") and ignores the jog cancel. The refusal, or the Run
+    // report, which disables the held button and so lets it go, stops it as
+    // a run is stopped: the feed hold, then the stop byte. No box opens over
+    // the held button; the console shows the refusal.
     void jogTurnedIntoARunStopsAsARun()
     {
         QFETCH(bool, refused);
@@ -299,7 +300,10 @@ private Q_SLOTS:
             QTest::mouseRelease(xPlus, Qt::LeftButton);
         } else {
             QTRY_VERIFY(!unanswered.isEmpty());
-            QTRY_VERIFY(Managers::cncStatus()->isRun());
+            // Run reported: the pad's buttons go disabled, which lets the held
+            // one go at once; the stop may end the Run before any wait here
+            // sees it.
+            QVERIFY(board.waitReports(1));
             QTest::mouseRelease(xPlus, Qt::LeftButton);
             QTRY_VERIFY(board.realtime.contains('!'));
             for (const PanelBoard::Line &line : qAsConst(unanswered))
