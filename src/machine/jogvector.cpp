@@ -40,6 +40,22 @@ double pathLengthOf(const Vector3D &direction)
     return std::sqrt(sum);
 }
 
+// The most along the path of the direction that keeps each moving axis
+// within its limit (a rate or an acceleration), as the controller limits a
+// move; 0 when no moving axis has a known limit.
+double pathLimit(const Vector3D &direction, const Vector3D &limits)
+{
+    const double length = pathLengthOf(direction);
+    double limit = 0;
+    for (int i = 0; i < Vector3D::size; ++i) {
+        if (isZero(direction[i]) || !(limits[i] > 0))
+            continue;
+        const double axis = double(limits[i]) * length / std::abs(double(direction[i]));
+        limit = limit > 0 ? std::min(limit, axis) : axis;
+    }
+    return limit;
+}
+
 } // namespace
 
 JogVector::JogVector(JogCmdSender *sender, int firstAxis)
@@ -100,14 +116,9 @@ double JogVector::continuousFeed() const
 
 double JogVector::pathRate() const
 {
-    const double length = pathLengthOf(m_direction);
-    const Vector3D limits = maxRates();
-    double rate = continuousFeed();
-    for (int i = 0; i < Vector3D::size; ++i) {
-        if (!isZero(m_direction[i]) && limits[i] > 0)
-            rate = std::min(rate, double(limits[i]) * length / std::abs(double(m_direction[i])));
-    }
-    return rate;
+    const double feed = continuousFeed();
+    const double limit = pathLimit(m_direction, maxRates());
+    return limit > 0 ? std::min(feed, limit) : feed;
 }
 
 double JogVector::pieceTime() const { return std::max(pieceSeconds, double(m_rtt) / 1000); }
@@ -115,17 +126,8 @@ double JogVector::pieceTime() const { return std::max(pieceSeconds, double(m_rtt
 double JogVector::pathToKeepAhead() const
 {
     const double speed = pathRate() / 60;
-    // The path's acceleration, as the controller limits it by each axis';
-    // without any known, the machine stops at once.
-    const double length = pathLengthOf(m_direction);
-    const Vector3D limits = accelerations();
-    double acceleration = 0;
-    for (int i = 0; i < Vector3D::size; ++i) {
-        if (isZero(m_direction[i]) || !(limits[i] > 0))
-            continue;
-        const double axis = double(limits[i]) * length / std::abs(double(m_direction[i]));
-        acceleration = acceleration > 0 ? std::min(acceleration, axis) : axis;
-    }
+    // Without a known acceleration the machine stops at once.
+    const double acceleration = pathLimit(m_direction, accelerations());
     const double stopping = acceleration > 0 ? speed * speed / (2 * acceleration) : 0;
     return stopping + speed * (double(m_reportInterval) / 1000 + pieceTime());
 }

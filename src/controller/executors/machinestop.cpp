@@ -1,13 +1,11 @@
 #include "machinestop.h"
 
+#include "controller/cncinfo.h"
 #include "controller/config/config.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
-#include "util/postable.h"
-
-#include "controller/cncinfo.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -191,9 +189,9 @@ private:
         const bool moving = status && (status->isRun() || status->isJog() || status->isHome())
             && status->feedRate() > 0;
         // A machine whose reported rate still falls is braking, only slower
-        // than the stop delay says (its accelerations unread, or low): a soft reset
-        // now would cut the motion and lose the position. It is looked at
-        // again, for a bounded time.
+        // than the stop delay says (its accelerations unread, or low): a soft
+        // reset now would cut the motion and lose the position. It is looked
+        // at again, for a bounded time.
         if (moving && link && m_latestRate < m_previousRate && m_brakingLooks < maxBrakingLooks) {
             ++m_brakingLooks;
             QTimer::singleShot(stopSettleMarginMs, this, [this] { checkTaken(); });

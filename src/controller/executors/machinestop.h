@@ -54,8 +54,8 @@ bool hasBoardStopByte(const Controller *controller);
 // should have settled (the stop delay and stopSettleMarginMs) gets the feed
 // hold and the stop byte again, then the soft reset, and the controller
 // tells stopNotTaken with what was sent; one whose reported rate still falls
-// is braking and is looked at again each stopSettleMarginMs, a few times. At once when the link is
-// closed. Nothing runs once the context is gone.
+// is braking and is looked at again each stopSettleMarginMs, a few times.
+// At once when the link is closed. Nothing runs once the context is gone.
 void stopMachine(Controller *controller, QObject *context, std::function<bool()> wanted,
     std::function<void()> stopped, const std::function<void()> &cancelJog = {});
 
