@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using namespace controller;
 using support::ControllerLink;
 using Line = support::FakeController::Line;
@@ -30,6 +32,9 @@ struct Station
     support::BoardScript board;
     Controller controller;
     QByteArray state = "Idle";
+    QByteArray extraFields;
+    // Runs as a line arrives, before the board answers it.
+    std::function<void(const Line &)> onLine;
     bool overlapped = false;
     bool waiting = false;
 
@@ -40,13 +45,15 @@ struct Station
         peer.setResetBanner(board.banner);
         QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
             if (b == '?')
-                peer.sendLine("<" + state + "|MPos:0.000,0.000,0.000>");
+                peer.sendLine(report());
         });
         peer.setResponder([this](const Line &line) {
             overlapped = overlapped || waiting;
             waiting = true;
             QTimer::singleShot(5, &peer, [this, line] {
                 waiting = false;
+                if (onLine)
+                    onLine(line);
                 if (!board.answer(peer, line))
                     peer.reply(line, "ok");
             });
@@ -57,6 +64,10 @@ struct Station
             controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
     }
 
+    QByteArray report() const
+    {
+        return "<" + state + "|MPos:0.000,0.000,0.000" + extraFields + ">";
+    }
     QList<QByteArray> writtenLines() const { return peer.lineTexts(); }
 };
 
@@ -75,6 +86,8 @@ private Q_SLOTS:
     void oldFirmwareStopsIdentification();
     void unansweredSettingsReadStillOpensASession();
     void refusedIdentificationIsWarnedOnce();
+    void mobileAppHandBackResumesTheStart_data();
+    void mobileAppHandBackResumesTheStart();
     void settingsWithoutSequenceNumbersAreAFailedRead();
     void spontaneousBannerIsHandledOnce();
     void abortStandsDownWhenTheLinkEnds_data();
@@ -198,6 +211,55 @@ void TestConnectionLife::refusedIdentificationIsWarnedOnce()
     QVERIFY(station.controller.connection->isOpen());
     QVERIFY(!station.controller.info->isValid());
     QVERIFY(!station.controller.session());
+}
+
+void TestConnectionLife::mobileAppHandBackResumesTheStart_data()
+{
+    QTest::addColumn<QByteArray>("heldQuery");
+    QTest::addColumn<QString>("offered");
+    QTest::newRow("app holds the board at connect")
+        << QByteArray("$458") << QStringLiteral("[info_prog] State: \"SERIAL_NUM_READING\"");
+    QTest::newRow("app takes it before the settings read")
+        << QByteArray("$$") << QStringLiteral("Start reading configuration from controller by");
+}
+
+// The queue refuses the query while the app has control; the hand-back alone
+// must send it, with no attempt lost and no retry waited for.
+void TestConnectionLife::mobileAppHandBackResumesTheStart()
+{
+    QFETCH(QByteArray, heldQuery);
+    QFETCH(QString, offered);
+    support::MessageLog log;
+    // A start that waited for a retry would miss every wait below.
+    Station station(false, { 1000, 2000, 60000 });
+    station.board.answers.insert("$$", { "$0=10", "$110=1234.000", "ok" });
+    QSignalSpy sessions(&station.controller, &Controller::newSession);
+    if (heldQuery == "$458") {
+        station.extraFields = "|MPG:1";
+    } else {
+        station.onLine = [&station](const Line &line) {
+            // A poll answered just before the identification's last reply.
+            if (line.text == "$I") {
+                station.extraFields = "|MPG:1";
+                station.peer.sendLine(station.report());
+            }
+        };
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(log.messages().join(QLatin1Char('\n')).contains(offered), 20000);
+    QVERIFY(station.controller.status->isMobileAppMode());
+    // Held, not lost: later polls bring nothing onto the wire.
+    const int polls = station.peer.realtimeBytes().count('?');
+    QTRY_VERIFY(station.peer.realtimeBytes().count('?') > polls + 3);
+    const QList<QByteArray> lines = startOfLife();
+    QCOMPARE(station.writtenLines(), lines.mid(0, lines.indexOf(heldQuery)));
+    QVERIFY(!station.controller.session());
+
+    station.extraFields = "|MPG:0";
+    QVERIFY2(sessions.wait(20000), "no session after the mobile app gave control back");
+    QTRY_VERIFY(!station.controller.isReadingConfig());
+    QCOMPARE(station.writtenLines(), startOfLife());
+    QVERIFY(station.controller.info->isValid());
+    QCOMPARE(station.controller.config->text(110), QStringLiteral("1234.000"));
 }
 
 void TestConnectionLife::settingsWithoutSequenceNumbersAreAFailedRead()

@@ -24,6 +24,24 @@ void CommandContext::addCommand(Command *command)
     updateEmpty();
 }
 
+bool CommandContext::holdsOnly(const Command *command) const
+{
+    const CommandContext *below = nullptr;
+    for (const CommandContext *context = command->context().data(); context;
+         context = context->m_parent.data()) {
+        const bool ownCommand = !below;
+        const bool holdsNothingElse = context->m_busyChildren == (ownCommand ? 0 : 1)
+            && context->m_commands.size() == (ownCommand ? 1 : 0)
+            && (!ownCommand || context->m_commands.constFirst() == command);
+        if (!holdsNothingElse)
+            return false;
+        if (context == this)
+            return true;
+        below = context;
+    }
+    return false;
+}
+
 template <typename Hook, typename Argument>
 void CommandContext::tellSelfAndAncestors(Hook hook, const Argument &argument)
 {

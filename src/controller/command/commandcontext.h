@@ -25,6 +25,10 @@ public:
     bool isEmpty() const { return m_empty; }
     const QList<Command *> &commands() const { return m_commands; }
     const Ptr &parentContext() const { return m_parent; }
+    // Nothing but the command keeps this context from being empty: it is
+    // the one command here, or the one in a chain of child contexts that
+    // hold nothing else.
+    bool holdsOnly(const Command *command) const;
 
     // Called by every command made with this context.
     void addCommand(Command *command);

@@ -65,9 +65,11 @@ void ProgramExecutor::sendNext()
 
 bool ProgramExecutor::canSendNext() const
 {
-    // A current command is not on its way yet: it gives nothing to wait for.
-    const bool onlyCurrentPending = m_currentCommand && commands().size() == 1
-        && commands().first() == m_currentCommand.data();
+    // A current command is not on its way yet: it gives nothing to wait for,
+    // whether it lives here or in a context of its own under this one (an
+    // identification query the queue refused while a mobile app had
+    // control).
+    const bool onlyCurrentPending = m_currentCommand && holdsOnly(m_currentCommand.data());
     if (m_sequential && !isEmpty() && !onlyCurrentPending)
         return false;
     if (!canContinue() || m_busy || m_programEndSeen)
