@@ -238,6 +238,12 @@ bool WorkProfileManager::updateBaseProfileFromConfig(const controller::config::C
     return true;
 }
 
+bool WorkProfileManager::takeRewrittenSettingsAsBase(const controller::config::Config &config)
+{
+    m_otherThanBaseApplied = false;
+    return updateBaseProfileFromConfig(config);
+}
+
 void WorkProfileManager::applyProfile(const WorkProfile *profile)
 {
     controller::Controller *cnc = applicationController();

@@ -74,6 +74,11 @@ public:
     // it stay in memory, nothing is stored.
     bool updateBaseProfileFromConfig();
     bool updateBaseProfileFromConfig(const controller::config::Config &config);
+    // Every setting of the controller was written anew (a restore, a reset
+    // to defaults): whatever profile was applied before, the controller
+    // holds its own values again, and the base profile takes them as
+    // updateBaseProfileFromConfig does.
+    bool takeRewrittenSettingsAsBase(const controller::config::Config &config);
 
     // Nothing for null or without a controller. The profile applied last
     // decides whether the controller's values are its own.

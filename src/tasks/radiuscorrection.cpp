@@ -28,8 +28,6 @@
 
 namespace {
 
-const QString correctionErrorSuffix = QStringLiteral(" Radius correction error");
-
 // Modes as the geometry and the controller's parser state keep them.
 enum Mode : quint8 { NotGiven = 0, G40 = 1, G41 = 2, G42 = 3 };
 
@@ -55,7 +53,7 @@ Point unit(Point a)
 Point narrowed(Point a) { return { double(float(a.x)), double(float(a.y)) }; }
 Point xy(const Vector3D &v) { return { v[0], v[1] }; }
 
-// A correction step that cannot go on; the line then goes out as given.
+// A correction step that cannot go on; the line then must not go out.
 struct CorrectionFailure
 {
     QString message;
@@ -295,7 +293,7 @@ public:
     explicit RadiusCorrectionPrivate(ProgramWithData *program);
 
     void activate(ExecutionContext *context);
-    QString correct(const QString &line, int index);
+    std::optional<QString> correct(const QString &line, int index, error::Error *failure);
 
     QPointer<ProgramWithData> program;
     QPointer<ProgramData> data;
@@ -398,7 +396,8 @@ void RadiusCorrectionPrivate::activate(ExecutionContext *context)
     }
 }
 
-QString RadiusCorrectionPrivate::correct(const QString &line, int index)
+std::optional<QString> RadiusCorrectionPrivate::correct(
+    const QString &line, int index, error::Error *failure)
 {
     if (!enabled)
         return line;
@@ -407,11 +406,19 @@ QString RadiusCorrectionPrivate::correct(const QString &line, int index)
     text = text.toUpper();
     if (text.isEmpty())
         return text;
+    if (index == -1)
+        index = program ? program->nextCommandIndex() - 1 : -1;
     try {
         return correctNormalised(text, index);
-    } catch (const CorrectionFailure &failure) {
-        qDebug() << "[rad_cor]" << tr("Interference:") << failure.message;
-        return line + correctionErrorSuffix;
+    } catch (const CorrectionFailure &interference) {
+        qDebug() << "[rad_cor]" << tr("Interference:") << interference.message;
+        if (failure) {
+            *failure = error::Error(error::RadiusCorrectionCategory::CorrectionFailed,
+                error::RadiusCorrectionCategory::instance());
+            failure->setExtra(QStringLiteral("line"), index + 1);
+            failure->setExtra(QStringLiteral("text"), interference.message);
+        }
+        return std::nullopt;
     }
 }
 
@@ -419,8 +426,6 @@ QString RadiusCorrectionPrivate::correctNormalised(QString text, int index)
 {
     if (!hasCorrectableWord(text))
         return text;
-    if (index == -1)
-        index = program ? program->nextCommandIndex() - 1 : -1;
     if (!model || !lines)
         return text;
     const GCodeModel::Range range = model->lineGeometryRange(index);
@@ -627,7 +632,27 @@ RadiusCorrection::RadiusCorrection(ProgramWithData *program)
 
 RadiusCorrection::~RadiusCorrection() = default;
 
-QString RadiusCorrection::correct(const QString &line, int index)
+std::optional<QString> RadiusCorrection::correct(
+    const QString &line, int index, error::Error *failure)
 {
-    return d->correct(line, index);
+    return d->correct(line, index, failure);
 }
+
+namespace error {
+
+const RadiusCorrectionCategory *RadiusCorrectionCategory::instance()
+{
+    static const RadiusCorrectionCategory category;
+    return &category;
+}
+
+QString RadiusCorrectionCategory::message(const Error &error) const
+{
+    if (error.code() != CorrectionFailed)
+        return tr("Error");
+    return tr("Radius correction failed at line %1: %2")
+        .arg(error.extra(QStringLiteral("line")).toInt())
+        .arg(error.extra(QStringLiteral("text")).toString());
+}
+
+} // namespace error

@@ -10,7 +10,14 @@ RadiusCorrectionTransformer::RadiusCorrectionTransformer(ProgramWithData *progra
 
 RadiusCorrectionTransformer::~RadiusCorrectionTransformer() = default;
 
-QString RadiusCorrectionTransformer::transform(const QString &line) { return correct(line); }
+QString RadiusCorrectionTransformer::transform(const QString &line)
+{
+    error::Error failure;
+    const std::optional<QString> corrected = correct(line, &failure);
+    if (!corrected)
+        refuse(failure);
+    return corrected.value_or(QString());
+}
 
 void installRadiusCorrection(ProgramWithData *program)
 {

@@ -6,7 +6,8 @@
 class ProgramWithData;
 
 // Applies the tool-radius correction to every line the executor sends; the
-// line meant is the one the program handed out last.
+// line meant is the one the program handed out last. A line whose correction
+// fails is refused, which stops the run before it.
 class RadiusCorrectionTransformer : public controller::CmdTransformer, public RadiusCorrection
 {
     Q_OBJECT

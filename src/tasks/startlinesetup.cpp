@@ -48,11 +48,18 @@ std::optional<StartLineSetup> startLineSetup(ProgramWithData *program, ProgramTa
     }
     if (program && TaskProgramBase::radiusCompensationEnabled()) {
         auto correction = std::make_shared<RadiusCorrection>(program);
-        setup.correct = [correction](const QString &line, int index) {
-            return correction->correct(line, index);
+        auto failure = std::make_shared<error::Error>();
+        setup.correctionFailure = failure;
+        setup.correct = [correction, failure](const QString &line, int index) {
+            return correction->correct(line, index, failure.get()).value_or(line);
         };
     }
     return setup;
+}
+
+bool correctionFailed(const StartLineSetup &setup)
+{
+    return setup.correctionFailure && setup.correctionFailure->isSet();
 }
 
 bool retractsToProgramHeight(
@@ -66,7 +73,10 @@ QStringList startFromLineCommands(Executable *program, ProgramTask *task)
 {
     const VisualizerDataAccess access(program, task);
     const std::optional<StartLineSetup> setup = startLineSetup(access.program(), task);
-    return setup ? access.startFromLineCommands(*setup) : QStringList();
+    if (!setup)
+        return {};
+    const QStringList lines = access.startFromLineCommands(*setup);
+    return correctionFailed(*setup) ? QStringList() : lines;
 }
 
 namespace {
@@ -100,6 +110,11 @@ StartLineCommands startLineCommands(Executable *program, ProgramTask *task)
         return result;
     }
     result.lines = access.startFromLineCommands(*setup);
+    if (correctionFailed(*setup)) {
+        result.lines.clear();
+        result.error = *setup->correctionFailure;
+        return result;
+    }
     // From the first line the program itself sets everything up; after a
     // finished run the next one starts there, whatever index the last left.
     if (!result.lines.isEmpty() || line <= 0)

@@ -22,6 +22,9 @@ class Config;
 // correction. No value when the controller's configuration has no tool mode.
 std::optional<StartLineSetup> startLineSetup(ProgramWithData *program, ProgramTask *task);
 
+// Whether a tool-radius correction failed while the set-up built commands.
+bool correctionFailed(const StartLineSetup &setup);
+
 // Whether the tool rises to the program's own height before the approach
 // instead of the safe-position commands: where the controller does not home
 // (the configuration has homing off or no word on it) and those commands go
@@ -30,14 +33,15 @@ bool retractsToProgramHeight(
     const controller::config::Config *config, const QStringList &safePositionCommands);
 
 // VisualizerDataAccess::startFromLineCommands of the program's executable
-// with those inputs; empty without them.
+// with those inputs; empty without them or when a correction failed.
 QStringList startFromLineCommands(Executable *program, ProgramTask *task);
 
 // The set-up of the program's start line, or why it cannot be built: the
 // controller gave no tool mode, or, for a start after the first line, no
 // line from the start line on has a tool path (none moves, or the path
-// stopped early). A run that needs it must not go on without it: its first
-// line would run from wherever the tool stands.
+// stopped early), or the tool-radius correction of its approach failed. A
+// run that needs it must not go on without it: its first line would run from
+// wherever the tool stands.
 struct StartLineCommands
 {
     QStringList lines;

@@ -2,6 +2,7 @@
 
 #include "controller/tool.h"
 #include "gcode/bounds.h"
+#include "util/error.h"
 #include "util/vector.h"
 
 #include <QStringList>
@@ -35,8 +36,10 @@ struct StartLineSetup
     // position names no known place.
     bool retractToProgramHeight = false;
     // The tool-radius correction of a first move for a program line; none
-    // when the correction is off.
+    // when the correction is off. A correction that fails keeps the line
+    // and sets correctionFailure: the commands then must not be sent.
     std::function<QString(const QString &line, int index)> correct;
+    std::shared_ptr<error::Error> correctionFailure;
 };
 
 // Geometric questions about a program's parsed tool path. Without visualiser

@@ -51,6 +51,8 @@ struct Bench
     ExecutiveNodeManager nodes { nullptr };
 
     bool withRadii = true;
+    // The error the last run ended with; none after a run that ended well.
+    error::Error failure;
 
     explicit Bench(int toolMode)
     {
@@ -99,6 +101,7 @@ struct Bench
         program.start(context);
         if (!done.wait(20000))
             return { "no end" };
+        failure = program.error();
         return link.writtenLines();
     }
 };
@@ -117,6 +120,8 @@ private Q_SLOTS:
     void initTestCase();
     void radiusCorrection_data();
     void radiusCorrection();
+    void failedCorrectionStopsTheRun_data();
+    void failedCorrectionStopsTheRun();
     void linesAsGivenWithoutMilling_data();
     void linesAsGivenWithoutMilling();
     void correctionWaitsForTheRun();
@@ -183,18 +188,38 @@ void TestCommandTransformers::radiusCorrection_data()
         << lines("G17G90\nG0X0Y-10\nG41D7G1X0.0000Y0.0000F300\nG1X20.0000Y0.0000\n"
                  "G40G0X30Y30\nM30")
         << "[rad_cor] Can't find tool with index 7";
-    // The command upper-cases the marked line like any other.
-    QTest::newRow("R arc shrinking to nothing is marked, the next line goes on")
+}
+
+// A line the correction cannot place would take the tool off the path, and
+// the lines after it would run from wherever it stopped: the run fails
+// before it, naming it, and nothing of it or after it reaches the wire.
+void TestCommandTransformers::failedCorrectionStopsTheRun_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("R arc shrinking to nothing")
         << "G17G90\nG0X-10Y-5\nG42D3G1X-10Y0F100\nG2X10Y0R10\nG1X10Y-5\nG40G0X20Y-20\nM30"
-        << lines("G17G90\nG0X-10Y-5\nG42D3G1X0.0000Y0.0000F100\n"
-                 "G2X10Y0R10 RADIUS CORRECTION ERROR\nG1X0.0000Y-5.0000\nG40G0X20Y-20\nM30")
-        << QString();
+        << lines("G17G90\nG0X-10Y-5\nG42D3G1X0.0000Y0.0000F100")
+        << "Radius correction failed at line 4: R becomes negative 0.0000";
     // The offset line x = -12 passes 12 from a circle of radius 8.
-    QTest::newRow("line missing the offset arc is marked")
+    QTest::newRow("line missing the offset arc")
         << "G17G90\nG0X-10Y-5\nG41D1G1X-10Y0F100\nG3X10Y0R10\nG40G0X20Y-20\nM30"
-        << lines("G17G90\nG0X-10Y-5\nG41D1G1X-10Y0F100 RADIUS CORRECTION ERROR\n"
-                 "G3X8.0000Y0.0000R8.0000\nG40G0X20Y-20\nM30")
-        << QString();
+        << lines("G17G90\nG0X-10Y-5")
+        << "Radius correction failed at line 3: Line/arc doesn't intersect";
+}
+
+void TestCommandTransformers::failedCorrectionStopsTheRun()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, written);
+    QFETCH(QString, message);
+
+    Bench bench(0);
+    QVERIFY(bench.open());
+    QCOMPARE(bench.run(program, {}, true), toBytes(written));
+    QCOMPARE(bench.failure.message(), message);
 }
 
 void TestCommandTransformers::radiusCorrection()
@@ -243,7 +268,7 @@ void TestCommandTransformers::correctionWaitsForTheRun()
     loadProgram(&program, square);
     RadiusCorrection correction(&program);
     const QString line = QStringLiteral("g41d1g1x0y0f300 (cut)");
-    QCOMPARE(correction.correct(line, 2), line);
+    QCOMPARE(correction.correct(line, 2).value_or(QStringLiteral("failed")), line);
 }
 
 void TestCommandTransformers::nodeAxes_data()

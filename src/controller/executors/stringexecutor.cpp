@@ -93,8 +93,15 @@ bool StringExecutor::isSkipped(const QString &line) const
 QString StringExecutor::prepareLine(const QString &line)
 {
     QString text = line;
-    for (const auto &transformer : m_transformers)
+    for (const auto &transformer : m_transformers) {
         text = transformer->transform(text);
+        const error::Error refusal = transformer->takeRefusal();
+        // As a failing script: the lines before it go on, nothing more is made.
+        if (refusal.isSet()) {
+            setError(refusal);
+            return QString();
+        }
+    }
     return processLine(text);
 }
 

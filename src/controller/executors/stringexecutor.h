@@ -18,7 +18,8 @@ class CmdTransformer;
 // The executor of text lines, taken one by one from a provider only when the
 // queue can take the next command, so a program of any length is never
 // turned into commands ahead of the queue. Blank lines and lines that match
-// a skip pattern are not sent; the others pass the transformers in order.
+// a skip pattern are not sent; the others pass the transformers in order,
+// and a line a transformer refuses stops the run with the refusal.
 // The first alarm the controller reports stops the run: nothing more is
 // sent, and the distance mode and units it started with are put back once
 // the operator unlocks.

@@ -1335,10 +1335,18 @@ void frmCncProperties::startTransfer(ConfigMgmtState state, const QStringList &l
             cleaned << line.trimmed();
     }
     const SentLines sent(new QList<SentLine>);
-    commandsApplyChain(cleaned, sent, [dialog = QPointer<frmCncProperties>(this), sent](Config *) {
-        if (dialog)
-            dialog->endTransfer(*sent);
-    });
+    // A restore or a reset writes every setting: once all were taken, the
+    // controller's values are its own again, whatever profile was applied,
+    // and the base profile must not bring the old ones back later.
+    const bool rewritesAll = state == Restoring || state == Resetting;
+    commandsApplyChain(cleaned, sent,
+        [dialog = QPointer<frmCncProperties>(this), sent, rewritesAll](Config *config) {
+            WorkProfileManager *profiles = WorkProfileManager::instance();
+            if (rewritesAll && config && profiles && untakenLines(*sent).isEmpty())
+                profiles->takeRewrittenSettingsAsBase(*config);
+            if (dialog)
+                dialog->endTransfer(*sent);
+        });
 }
 
 void frmCncProperties::endTransfer(const QList<SentLine> &sent)

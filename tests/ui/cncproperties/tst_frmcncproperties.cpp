@@ -25,11 +25,13 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -384,6 +386,78 @@ private Q_SLOTS:
         QCOMPARE(linesBeforeNextChain(), QList<QByteArray> { "$110=500.000000" });
         profiles->deleteProfile(*node);
         m_board->script.answers.insert("$$", boardSettings() << "ok");
+    }
+
+    // A restore or a reset writes every setting: done while a node's profile
+    // is applied, the board then holds its own values again. The base
+    // profile takes them, and applied again it sends none of the old rates.
+    void rewriteWhileAProfileIsAppliedIsTheBase_data()
+    {
+        QTest::addColumn<bool>("restore");
+        QTest::newRow("restore") << true;
+        QTest::newRow("reset to defaults") << false;
+    }
+    void rewriteWhileAProfileIsAppliedIsTheBase()
+    {
+        QFETCH(bool, restore);
+        m_board->script.answers.insert("$$", fullSettings() << "ok");
+        QVERIFY(openDialog());
+        WorkProfileManager *profiles = WorkProfileManager::instance();
+        QVERIFY(profiles->updateBaseProfileFromConfig());
+        QCOMPARE(profiles->baseProfile()->g0Velocities().value(0), 500.0);
+        std::optional<WorkProfile> node = profiles->profileFromConfig();
+        QVERIFY(node);
+        node->setName(QStringLiteral("node"));
+        node->setG0Velocity(0, 900);
+        profiles->saveProfile(*node);
+        // The next case starts with the base applied, whatever this one left.
+        const auto restoreBoard = qScopeGuard([this, profiles, node] {
+            profiles->deleteProfile(*node);
+            profiles->setBasicConfigRates();
+            m_board->script.answers.insert("$$", boardSettings() << "ok");
+        });
+        profiles->applyProfile(profiles->profileById(node->id()));
+        QCOMPARE(linesBeforeNextChain(), QList<QByteArray> { "$110=900.000000" });
+
+        // What the board holds afterwards, and reports on the read.
+        QList<QByteArray> rewritten;
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("settings.bkp"));
+        if (restore) {
+            rewritten = fullSettings();
+            rewritten.replace(rewritten.indexOf("$110=500.000"), "$110=700.000");
+            QVERIFY(write(path, backup(rewritten.join("\r\n") + "\r\n")));
+            browse("pushButtonConfigBrowse", path);
+        } else {
+            const std::unique_ptr<Config> defaults(
+                Config::createResetDefaults(*Managers::cncInfo()));
+            for (const QString &line : defaults->toStringList())
+                rewritten << line.toLatin1();
+        }
+        m_board->script.answers.insert("$$", QList<QByteArray>(rewritten) << "ok");
+        const std::unique_ptr<Config> held(
+            Config::fromLines(QString::fromLatin1(rewritten.join('\n')).split(QLatin1Char('\n'))));
+        QVERIFY(held->value<double>(ConfigKeys::AXIS_MAX_RATE_X) != 500.0);
+
+        // The reset asks first.
+        support::ModalAnswers answers(restore
+                ? QList<support::ModalAnswers::Handler> { support::press(QMessageBox::Ok) }
+                : QList<support::ModalAnswers::Handler> {
+                    support::press(QMessageBox::Yes), support::press(QMessageBox::Ok) });
+        press(restore ? "pushButtonConfigRestore" : "pushButtonConfigReset");
+        const QString done = restore ? QStringLiteral("Configuration is restored from:\n") + path
+                                     : QStringLiteral("Configuration is reset to defaults.");
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            answers.texts.contains(done), qPrintable(answers.texts.join('|')), 30000);
+        QTRY_VERIFY(buttonsEnabled());
+        m_board->linesUntilMarker();
+
+        profiles->setBasicConfigRates();
+        QCOMPARE(linesBeforeNextChain().join(' '), QByteArray());
+        for (const int key : { 11, 110, 111, 112, 120, 121, 122 })
+            QCOMPARE(Managers::config()->value<double>(key), held->value<double>(key));
+        QCOMPARE(profiles->baseProfile()->g0Velocities().value(0),
+            std::trunc(held->value<double>(ConfigKeys::AXIS_MAX_RATE_X)));
     }
 
     // Edits on three pages: the difference once, its lines ascending, one
