@@ -11,6 +11,7 @@
 #include "settings/database/toolholderentry.h"
 #include "support/messagelog.h"
 #include "support/modalanswers.h"
+#include "support/unexpectedwindows.h"
 #include "tools/atcparamsprovider.h"
 #include "tools/dialogtoolchangeposition.h"
 #include "tools/refusedwrites.h"
@@ -166,6 +167,7 @@ private:
     void setSlot(int slot, const QByteArray &length, const QByteArray &radius, int tool);
 
     std::unique_ptr<PanelBoard> m_board;
+    support::UnexpectedWindows m_unexpectedWindows;
     QMap<int, QByteArray> m_slots;
     controller::config::Config::Values m_values;
 };
