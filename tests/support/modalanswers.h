@@ -15,6 +15,14 @@
 
 namespace support {
 
+// What a window that asks shows: a box's text, another window's title.
+inline QString shownText(const QWidget *window)
+{
+    if (const auto *box = qobject_cast<const QMessageBox *>(window))
+        return box->text();
+    return window->windowTitle();
+}
+
 // Answers each modal window that opens while it lives, progress windows
 // aside, once, in the order given; what it met is kept: a box's text, another
 // window's title. A handler gets the window.
@@ -28,6 +36,19 @@ public:
     {
         connect(&m_timer, &QTimer::timeout, this, &ModalAnswers::answer);
         m_timer.start(0);
+        living() << this;
+    }
+    ~ModalAnswers() override { living().removeOne(this); }
+
+    // Whether a living ModalAnswers answers that window: it has answered it,
+    // or has answers left for the next one.
+    static bool expects(const QWidget *window)
+    {
+        for (const ModalAnswers *answers : qAsConst(living())) {
+            if (!answers->m_handlers.isEmpty() || answers->wasAnswered(window))
+                return true;
+        }
+        return false;
     }
 
     QList<QWidget *> met;
@@ -45,23 +66,26 @@ private:
             return;
         met << modal;
         m_answered << modal;
-        if (auto *box = qobject_cast<QMessageBox *>(modal))
-            texts << box->text();
-        else
-            texts << modal->windowTitle();
+        texts << shownText(modal);
         m_handlers.takeFirst()(modal);
     }
 
     // By a guarded pointer, not the address: boxes opened one after another
     // by the same function often sit at the same stack address, and the
     // second one must be answered too.
-    bool wasAnswered(QWidget *modal) const
+    bool wasAnswered(const QWidget *modal) const
     {
         for (const QPointer<QWidget> &answered : m_answered) {
             if (answered == modal)
                 return true;
         }
         return false;
+    }
+
+    static QList<ModalAnswers *> &living()
+    {
+        static QList<ModalAnswers *> all;
+        return all;
     }
 
     QList<Handler> m_handlers;

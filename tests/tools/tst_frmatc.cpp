@@ -11,6 +11,7 @@
 #include "settings/records/macroaction.h"
 #include "support/messagelog.h"
 #include "support/modalanswers.h"
+#include "support/unexpectedwindows.h"
 #include "tools/frmatc.h"
 #include "tools/refusedwrites.h"
 #include "tools/toolchangewidget.h"
@@ -204,6 +205,7 @@ private:
     void releaseSettings();
 
     std::unique_ptr<PanelBoard> m_board;
+    support::UnexpectedWindows m_unexpectedWindows;
     Lines m_heldSettings;
     QPointer<frmAtc> m_dialog;
     // The controller's tool table: slot to its length, radius and tool.

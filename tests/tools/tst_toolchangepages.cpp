@@ -8,6 +8,7 @@
 #include "settings/database/toolholderentry.h"
 #include "support/messagelog.h"
 #include "support/modalanswers.h"
+#include "support/unexpectedwindows.h"
 #include "tools/toolchangeautowidget.h"
 #include "tools/toolchangewidget.h"
 #include "tools/tooldatabasemodel.h"
@@ -134,6 +135,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<PanelBoard> m_board;
+    support::UnexpectedWindows m_unexpectedWindows;
 };
 
 void TestToolChangePages::initTestCase()

@@ -11,6 +11,7 @@
 #include "settings/database/toolholderentry.h"
 #include "support/messagelog.h"
 #include "support/modalanswers.h"
+#include "support/unexpectedwindows.h"
 #include "tools/atcparamsprovider.h"
 #include "tools/dialogtoolchangeposition.h"
 #include "tools/refusedwrites.h"
@@ -152,6 +153,8 @@ private Q_SLOTS:
     void refusedWriteKeepsTheTable_data();
     void refusedWriteKeepsTheTable();
     void retryStoresEveryRowOnce();
+    void refusedRemovalsAreRetried_data();
+    void refusedRemovalsAreRetried();
 
     void editorRangesFollowTheChanger();
     void dialogOpensAtItsParentsCentre();
@@ -166,6 +169,7 @@ private:
     void setSlot(int slot, const QByteArray &length, const QByteArray &radius, int tool);
 
     std::unique_ptr<PanelBoard> m_board;
+    support::UnexpectedWindows m_unexpectedWindows;
     QMap<int, QByteArray> m_slots;
     controller::config::Config::Values m_values;
 };
@@ -524,6 +528,55 @@ void TestToolDatabasePage::retryStoresEveryRowOnce()
     QCOMPARE(storedNumbers(), (QList<int> { 7, 8, 9 }));
     QCOMPARE(page.model()->rowCount(), 3);
     QCOMPARE(m_board->linesUntilMarker(), (Lines { "G21", "G10L1P1Z25.5R2.5T7" }));
+}
+
+void TestToolDatabasePage::refusedRemovalsAreRetried_data()
+{
+    // Tool 7 is removed first, then tool 8, which holder 1 carries.
+    QTest::addColumn<QString>("refused");
+    QTest::newRow("the first removal") << "BEFORE DELETE ON tool_database WHEN OLD.tool_db_no = 7";
+    QTest::newRow("the second removal") << "BEFORE DELETE ON tool_database WHEN OLD.tool_db_no = 8";
+    QTest::newRow("the holder of the second removal") << "BEFORE UPDATE ON tool_holders";
+}
+
+// The removals of a refused Apply are still to be done, also those written
+// before the refusal was met: the next Apply removes every one of them.
+void TestToolDatabasePage::refusedRemovalsAreRetried()
+{
+    QFETCH(QString, refused);
+    storeTool(3, 1);
+    storeTool(7, 2);
+    storeHolder(1, storeTool(8, 3), 30);
+    ToolDatabaseWidget page(mainWindow());
+    page.show();
+    {
+        support::ModalAnswers confirmations(
+            { support::press(QMessageBox::Yes), support::press(QMessageBox::Yes) });
+        selectRow(&page, 1);
+        click(&page, "deleteButton");
+        selectRow(&page, 1);
+        click(&page, "deleteButton");
+        QCOMPARE(confirmations.texts,
+            (QStringList { "Are you sure you want to delete tool 7?",
+                "Are you sure you want to delete tool 8?" }));
+    }
+    QVERIFY(refuseWrites(refused));
+    {
+        support::ModalAnswers answers({ support::press(QMessageBox::Ok) });
+        click(&page, "applyButton");
+        QCOMPARE(answers.texts, QStringList { notStored });
+    }
+    QCOMPARE(storedNumbers(), (QList<int> { 3, 7, 8 }));
+    QVERIFY(page.isDirty());
+
+    QVERIFY(allowWrites());
+    QSignalSpy updated(&page, &ToolDatabaseWidget::updateToolChangeSettings);
+    click(&page, "applyButton");
+    QCOMPARE(updated.count(), 1);
+    QVERIFY(!page.isDirty());
+    QCOMPARE(storedNumbers(), QList<int> { 3 });
+    QCOMPARE(shownTools(page), (QList<QPair<int, double>> { { 3, 1.0 } }));
+    QCOMPARE(ToolHolderEntry::selectByController(controllerId()).value(0).toolDbId(), 0);
 }
 
 void TestToolDatabasePage::editorRangesFollowTheChanger()

@@ -8,6 +8,7 @@
 #include "settings/mainsettings.h"
 #include "support/filesizelimit.h"
 #include "support/modalanswers.h"
+#include "support/unexpectedwindows.h"
 #include "ui/cncproperties/frmcncproperties.h"
 #include "ui/settings/securitymanager.h"
 
@@ -90,6 +91,7 @@ class tst_FrmCncProperties : public QObject
     Q_OBJECT
 
     std::unique_ptr<PanelBoard> m_board;
+    support::UnexpectedWindows m_unexpectedWindows;
     QPointer<frmCncProperties> m_dialog;
     // Line texts with the time they came, counted from the click.
     QElapsedTimer m_clock;
