@@ -238,6 +238,9 @@ void TestGCodeExecutor::drawnPathIsSentPath_data()
     QTest::newRow("lines after M2")
         << "G91 G1 X1 F100\nM2\nG91 G1 Y1" << QString() << QStringList { "1,0" }
         << QStringList { "G91 G1 X1 F100", "M2" } << QString();
+    QTest::newRow("M030 after a move, without blanks")
+        << "G91 G1 X1 F100\ng91g1y1m030\nG91 G1 X5" << QString() << QStringList { "1,0", "1,1" }
+        << QStringList { "G91 G1 X1 F100", "G91G1Y1M030" } << QString();
     QTest::newRow("M30 inside a body")
         << "M98 P1 L2\nG91 G1 Y5\nM30\nO1\nG91 G1 X1 F100\nM30\nG91 G1 X2\nM99" << QString()
         << QStringList { "1,0" } << QStringList { "G91 G1 X1 F100", "M30" } << QString();
