@@ -187,8 +187,12 @@ void GcodeParser::applyMCode(quint16 code)
         callSubprogram(SubprogramCall::M98);
         break;
     default:
-        if (subprogram::isEndCode(code) && m_delegate)
+        if (!m_delegate)
+            break;
+        if (subprogram::isEndCode(code))
             m_delegate->subprogramReturn();
+        else if (subprogram::isProgramEndCode(code))
+            m_delegate->programEnd();
         break;
     }
 }

@@ -102,6 +102,8 @@ public:
         virtual void subprogramLabel(int number) { Q_UNUSED(number) }
         // M99 or M17 was read.
         virtual void subprogramReturn() { }
+        // M2 or M30 was read: the line's moves still count.
+        virtual void programEnd() { }
         virtual void subprogramCall(const SubprogramCall &call) { Q_UNUSED(call) }
         // Whether the words of a line just split are applied; a refused
         // line changes nothing.

@@ -94,12 +94,21 @@ SubprogramEntry *SubprogramsProcessor::scanForLabel(int number)
 
 void SubprogramsProcessor::subprogramCall(const SubprogramCall &call)
 {
-    if (call.repeatCount < 1 || !m_error.isEmpty())
+    if (!m_error.isEmpty())
         return;
+    // Found also for a call that runs no body: the executor calls the
+    // subprograms the walk knows, and the walk may end before it reaches
+    // their O lines.
     SubprogramEntry *entry = findSubprogram(call.programNumber);
     if (!entry)
         entry = scanForLabel(call.programNumber);
-    if (!entry)
+    if (!entry) {
+        // The executor fails the run there: the controller refuses the call.
+        if (!m_reader->isCancelled())
+            stop(subprogram::unknownCallError(call.programNumber));
+        return;
+    }
+    if (call.repeatCount < 1)
         return;
     if (m_calls.count() >= MaxCallDepth) {
         stop(QStringLiteral("Subprogram calls nested deeper than %1 levels at line %2")
@@ -124,6 +133,8 @@ void SubprogramsProcessor::subprogramReturn()
     m_subprograms[m_calls.last().entry].endLine = m_cursor->line;
     endBody();
 }
+
+void SubprogramsProcessor::programEnd() { m_cursor->programEnded = true; }
 
 bool SubprogramsProcessor::acceptsLine(const GcodeWords &words)
 {
@@ -190,7 +201,8 @@ bool GcodeProgramParser::parseNextLine()
 {
     // A call on the last line has moved the reached line to the end; its
     // body still runs.
-    const bool atEnd = m_cursor.reachedLine >= m_cursor.lineCount && !m_cursor.inSubprogram;
+    const bool atEnd = (m_cursor.reachedLine >= m_cursor.lineCount && !m_cursor.inSubprogram)
+        || m_cursor.programEnded;
     if (!m_reader || atEnd || !error().isEmpty())
         return false;
     if (m_reader->isCancelled() || !countStep())
@@ -220,6 +232,8 @@ bool GcodeProgramParser::parseNextLine()
         m_cursor.reachedLine = m_cursor.nextLine;
         m_reader->setProgress(m_cursor.nextLine);
     }
+    if (m_cursor.programEnded)
+        m_reader->setProgress(m_cursor.lineCount);
     return true;
 }
 

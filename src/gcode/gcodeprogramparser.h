@@ -36,6 +36,9 @@ struct ProgramLineCursor
     int line = 0; // the line being read; a call on it moves next line away
     bool inSubprogram = false;
     int skipCount = 0;
+    // M2 or M30 was read, in a body too: the executor sends nothing after
+    // it, so the walk ends with that line.
+    bool programEnded = false;
 };
 
 // Keeps the known subprograms and the active calls, and moves the walk when
@@ -52,6 +55,7 @@ public:
 
     void subprogramLabel(int number) override;
     void subprogramReturn() override;
+    void programEnd() override;
     void subprogramCall(const SubprogramCall &call) override;
     // Refuses, and stops the walk at, a line that holds a word beside a
     // subprogram's O word, call or end: such a line is never sent.

@@ -135,6 +135,8 @@ public:
     bool contentSaved = true;
     bool trackContentSaved = true;
     bool hasLoadedLines = false;
+    // The load check has not seen every line as it stands.
+    bool editedSinceLoad = false;
 };
 
 void ProgramData::ProgramDataImpl::splitContent()
@@ -238,6 +240,7 @@ void ProgramData::doLoad()
         d->content = d->textToLoad;
     }
     d->splitContent();
+    d->editedSinceLoad = false;
     checkLoadedLines();
     if (d->postLoadHook)
         d->postLoadHook();
@@ -256,6 +259,19 @@ std::optional<QString> ProgramData::convertedContent(QIODevice *device)
 }
 
 void ProgramData::checkLoadedLines() const { }
+
+std::optional<QString> ProgramData::refusal() const
+{
+    // The load checked the lines as they came; only edits need a look.
+    if (!d->editedSinceLoad)
+        return std::nullopt;
+    try {
+        checkLoadedLines();
+    } catch (const QString &reason) {
+        return reason;
+    }
+    return std::nullopt;
+}
 
 bool ProgramData::save(const QString &fileName)
 {
@@ -428,6 +444,7 @@ int ProgramData::memUsage() const
 
 void ProgramData::markEdited()
 {
+    d->editedSinceLoad = true;
     if (d->contentSaved && d->trackContentSaved) {
         d->contentSaved = false;
         Q_EMIT contentSavedChanged();

@@ -54,6 +54,9 @@ public:
     void setLine(int index, const QString &text);
 
     int lineCount() const;
+    // Why the lines as they stand now, edits included, can't run, as a load
+    // would refuse them; none when they can.
+    std::optional<QString> refusal() const;
     // Null outside the program.
     const ProgramLine *lineAt(int index) const;
     QString fileName() const;

@@ -7,29 +7,58 @@
 
 namespace subprogram {
 
+namespace {
+
+enum class LineEnd { None, Body, Program };
+
+LineEnd endOf(const GcodeWords &words)
+{
+    for (const QStringView &word : words.words()) {
+        if (word.size() < 2 || word[0] != QLatin1Char('M'))
+            continue;
+        const quint16 code = GcodeWords::codeOf(word);
+        if (isEndCode(code))
+            return LineEnd::Body;
+        if (isProgramEndCode(code))
+            return LineEnd::Program;
+    }
+    return LineEnd::None;
+}
+
+} // namespace
+
 int closingLine(const ProgramDataReader &reader, GcodeWords &words, int open, int end)
 {
     for (int line = open + 1; line < end; ++line) {
         if (reader.isCancelled())
             return -1;
         words.setLine(reader.lineAt(line));
-        for (const QStringView &word : words.words()) {
-            if (word.size() > 1 && word[0] == QLatin1Char('M')
-                && isEndCode(GcodeWords::codeOf(word)))
-                return line;
-        }
+        if (endOf(words) == LineEnd::Body)
+            return line;
     }
     return end;
 }
 
 int DefinitionEnds::after(const ProgramDataReader &reader, GcodeWords &words, int open)
 {
-    const int noEnd = m_noEndFrom >= 0 ? m_noEndFrom : reader.lineCount();
-    const int line = closingLine(reader, words, open, noEnd);
-    if (line < 0)
+    if (m_namesFrom <= open && open < m_programEnd)
         return -1;
-    if (line < noEnd)
-        return line;
+    const int noEnd = m_noEndFrom >= 0 ? m_noEndFrom : reader.lineCount();
+    for (int line = open + 1; line < noEnd; ++line) {
+        if (reader.isCancelled())
+            return -1;
+        words.setLine(reader.lineAt(line));
+        switch (endOf(words)) {
+        case LineEnd::Body:
+            return line;
+        case LineEnd::Program:
+            m_namesFrom = open;
+            m_programEnd = line;
+            return -1;
+        case LineEnd::None:
+            break;
+        }
+    }
     m_noEndFrom = std::min(noEnd, open + 1);
     return -1;
 }

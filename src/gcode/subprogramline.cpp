@@ -76,4 +76,10 @@ QString strayWordError(int line, QStringView word)
         .arg(word);
 }
 
+QString unknownCallError(int number)
+{
+    return QCoreApplication::translate("subprogram", "No subprogram O%1 in the program")
+        .arg(number);
+}
+
 } // namespace subprogram

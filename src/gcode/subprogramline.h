@@ -20,4 +20,7 @@ QStringView strayWord(const GcodeWords &words);
 // Why a program with that word on line (1-based) is refused.
 QString strayWordError(int line, QStringView word);
 
+// Why a call of a subprogram that the program does not define can't run.
+QString unknownCallError(int number);
+
 } // namespace subprogram

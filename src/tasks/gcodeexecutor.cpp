@@ -5,6 +5,8 @@
 #include "macrobinder.h"
 #include "subprogrambinder.h"
 
+#include <utility>
+
 static_assert(GCodeExecutor::MaxCallDepth == SubprogramsProcessor::MaxCallDepth,
     "a program that draws must also run");
 
@@ -36,23 +38,37 @@ int GCodeExecutor::callDepth() const
 
 void GCodeExecutor::setCommandsProvider(const LineProvider &provider)
 {
-    // A body's lines come from its call; a definition in them is one more
-    // line of the body, as the walk reads it.
+    // A body's lines come from its call; an O line in them is one more line
+    // of the body, as the walk reads it, and never sent.
     if (parentContext()) {
-        BindableExecutor::setCommandsProvider(provider);
+        BindableExecutor::setCommandsProvider([this, provider]() -> std::optional<QString> {
+            std::optional<QString> line = provider();
+            while (line && m_subprograms->isNeverSent(*line))
+                line = provider();
+            return line;
+        });
         return;
     }
-    BindableExecutor::setCommandsProvider([this, provider]() -> std::optional<QString> {
-        std::optional<QString> line = provider();
-        while (line) {
-            int definition = m_subprograms->definitionLength(*line);
-            if (definition == 0)
-                return line;
-            while (definition-- > 0 && provider()) { }
-            line = provider();
-        }
-        return line;
-    });
+    BindableExecutor::setCommandsProvider(
+        [this, provider, checked = false]() mutable -> std::optional<QString> {
+            // A line the load would refuse, edited in since, holds words that
+            // are drawn but never sent: the run sends nothing at all.
+            if (!std::exchange(checked, true)) {
+                if (const std::optional<QString> refusal = m_subprograms->refusal()) {
+                    setError(error::refusedLineError(*refusal));
+                    return std::nullopt;
+                }
+            }
+            std::optional<QString> line = provider();
+            while (line) {
+                int steppedOver = m_subprograms->steppedOver(*line);
+                if (steppedOver < 0)
+                    return line;
+                while (steppedOver-- > 0 && provider()) { }
+                line = provider();
+            }
+            return line;
+        });
 }
 
 void GCodeExecutor::installForGCodePrograms()
@@ -72,11 +88,20 @@ const SubprogramCallCategory *SubprogramCallCategory::instance()
 
 QString SubprogramCallCategory::message(const Error &error) const
 {
+    if (error.code() == RefusedLine)
+        return error.extra(QStringLiteral("reason")).toString();
     if (error.code() == CallsTooDeep)
         return tr("Subprogram calls nested deeper than %1 levels").arg(GCodeExecutor::MaxCallDepth);
     return tr("Error");
 }
 
 Error subprogramCallError(int code) { return Error(code, SubprogramCallCategory::instance()); }
+
+Error refusedLineError(const QString &reason)
+{
+    Error error = subprogramCallError(SubprogramCallCategory::RefusedLine);
+    error.setExtra(QStringLiteral("reason"), reason);
+    return error;
+}
 
 } // namespace error

@@ -36,7 +36,9 @@ public:
     // Makes every GCodeProgram run through a GCodeExecutor.
     static void installForGCodePrograms();
 
-    // A top-level executor steps over the subprograms defined in its lines.
+    // A top-level executor sends nothing of a program whose lines can't run
+    // as they stand, and steps over the lines the controller never gets
+    // (SubprogramBinder::steppedOver).
     void setCommandsProvider(const LineProvider &provider) override;
 
 private:
@@ -46,19 +48,22 @@ private:
 
 namespace error {
 
-// Failures of subprogram calls while a program runs.
+// Failures of a program's layout while it runs: its subprogram calls, lines
+// that cannot run as they stand.
 class SubprogramCallCategory : public QObject, public CategoryBase<SubprogramCallCategory>
 {
     Q_OBJECT
 public:
     CNC_TYPE_ID(SubprogramCallCategory, 0x6C0E52B4D91A37F5ull)
 
-    enum Code { CallsTooDeep = 0 };
+    enum Code { CallsTooDeep = 0, RefusedLine = 1 };
 
     static const SubprogramCallCategory *instance();
     QString message(const Error &error) const override;
 };
 
 Error subprogramCallError(int code);
+// A line that can't run as it stands, for the reason given.
+Error refusedLineError(const QString &reason);
 
 } // namespace error

@@ -8,6 +8,7 @@
 #include "gcode/programs/program.h"
 #include "gcode/programs/programwithdata.h"
 #include "gcode/subprogramend.h"
+#include "gcode/subprogramline.h"
 #include "gcodeexecutor.h"
 #include "tasks/visualizerprogramdata.h"
 
@@ -31,6 +32,17 @@ bool mayCallSubprogram(const QString &line)
             return true;
     }
     return false;
+}
+
+// An O or an M somewhere in the line, in either case: only such a line may
+// label a subprogram or end a body. One pass without a copy, as this runs for
+// every streamed line.
+bool mayHoldLabelOrEnd(const QString &line)
+{
+    return std::any_of(line.cbegin(), line.cend(), [](QChar c) {
+        const ushort letter = c.unicode() | 0x20;
+        return letter == 'o' || letter == 'm';
+    });
 }
 
 // One call: the body lines [first, last] once per repetition.
@@ -73,20 +85,45 @@ int SubprogramBinder::closeLine(const SubprogramEntry &entry)
     return subprogram::closingLine(reader, *m_words, entry.firstLine, reader.lineCount());
 }
 
-int SubprogramBinder::definitionLength(const QString &line)
+SubprogramBinder::Layout SubprogramBinder::layoutOf(const QString &line)
 {
-    auto *program = qobject_cast<ProgramWithData *>(m_program.data());
-    if (!program || !m_programData || !line.contains(QLatin1Char('O'), Qt::CaseInsensitive))
-        return 0;
+    const auto first
+        = std::find_if(line.cbegin(), line.cend(), [](QChar c) { return !c.isSpace(); });
+    if (first != line.cend() && *first == QLatin1Char('%'))
+        return TapeMark;
+    if (!mayHoldLabelOrEnd(line))
+        return Code;
     m_words->setLine(line);
-    const auto &words = m_words->words();
-    if (!std::any_of(words.begin(), words.end(),
-            [](QStringView word) { return word[0] == QLatin1Char('O'); }))
+    Layout layout = Code;
+    for (const QStringView &word : m_words->words()) {
+        if (word[0] == QLatin1Char('O'))
+            return Label;
+        if (word[0] == QLatin1Char('M') && word.size() > 1
+            && subprogram::isEndCode(GcodeWords::codeOf(word)))
+            layout = End;
+    }
+    return layout;
+}
+
+int SubprogramBinder::steppedOver(const QString &line)
+{
+    const Layout layout = layoutOf(line);
+    if (layout != Label)
+        return layout == Code ? -1 : 0;
+    auto *program = qobject_cast<ProgramWithData *>(m_program.data());
+    if (!program || !m_programData)
         return 0;
     const int open = program->nextCommandIndex() - 1;
     const ProgramDataReader reader(m_programData, nullptr);
     const int close = m_definitionEnds.after(reader, *m_words, open);
     return close < 0 ? 0 : close - open;
+}
+
+bool SubprogramBinder::isNeverSent(const QString &line) { return layoutOf(line) != Code; }
+
+std::optional<QString> SubprogramBinder::refusal() const
+{
+    return m_programData ? m_programData->refusal() : std::nullopt;
 }
 
 ProgramExecutor::SPtr SubprogramBinder::bindExecutor(const QString &line)
@@ -103,9 +140,17 @@ ProgramExecutor::SPtr SubprogramBinder::bindExecutor(const QString &line)
     const int number = match.captured(QStringLiteral("P")).toInt(&numberOk);
     const auto [found, entry] = m_visualizerData->model()->findSubprogram(number);
     if (!numberOk || !found) {
+        // The controller refuses the call: the run ends before it.
         qWarning() << "[subprog]"
                    << "Can't find subprogram info" << match.captured(QStringLiteral("P"));
-        return {};
+        const QString reason = subprogram::unknownCallError(number);
+        auto failing
+            = SharedPtrDelayedDelete::makeShared<GCodeExecutor>(m_program.data(), executor());
+        failing->setCommandsProvider([this, reason]() -> std::optional<QString> {
+            setError(error::refusedLineError(reason));
+            return std::nullopt;
+        });
+        return failing;
     }
 
     int repeat = 1;

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class GCodeExecutor;
 class GcodeWords;
@@ -30,13 +31,24 @@ public:
 
     ProgramExecutor::SPtr bindExecutor(const QString &line) override;
 
-    // The lines after the program's line just handed out, line, up to and
-    // including the end of the subprogram it defines: they are stepped over
-    // where they stand, as the tool-path walk steps over them. 0 when the
-    // line defines none.
-    int definitionLength(const QString &line);
+    // Whether the program's line just handed out, line, is stepped over where
+    // it stands, and how many lines after it go with it: an O line with the
+    // body it defines (none when it names the program), the end of a body
+    // met outside any body, and a tape mark ("%"). The controller refuses
+    // each of them, and the tool-path walk draws nothing for them. -1 when
+    // the line is sent.
+    int steppedOver(const QString &line);
+    // Whether a line of a body is stepped over: an O line, which is one more
+    // line of the body, or a tape mark. Bodies end before their end line.
+    bool isNeverSent(const QString &line);
+    // Why the program's lines as they stand now can't run; none when they
+    // can.
+    std::optional<QString> refusal() const;
 
 private:
+    // What a line is in the program's layout, besides code to send.
+    enum Layout { Code, Label, End, TapeMark };
+    Layout layoutOf(const QString &line);
     // The line that closes the subprogram's body: as the tool-path walk
     // found it, else as the walk would find it.
     int closeLine(const SubprogramEntry &entry);

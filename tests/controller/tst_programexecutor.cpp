@@ -227,6 +227,13 @@ void TestProgramExecutor::programEnd_data()
         << true;
     QTest::newRow("M02 ends it") << QStringList { "m02", "G0X2" } << QStringList { "M02" } << true
                                  << true;
+    // As GRBL and the tool-path walk read the words.
+    QTest::newRow("M030 ends it") << QStringList { "G0X1", "M030", "G0X2" }
+                                  << QStringList { "G0X1", "M030" } << true << true;
+    QTest::newRow("M30 after a number, without a blank, ends it")
+        << QStringList { "G0X1M30", "G0X2" } << QStringList { "G0X1M30" } << true << true;
+    QTest::newRow("M2.5 is no end") << QStringList { "G0X1", "M2.5", "G0X2" }
+                                    << QStringList { "G0X1", "M2.5", "G0X2" } << false << true;
     QTest::newRow("M300 is no end") << QStringList { "G0X1", "M300", "G0X2" }
                                     << QStringList { "G0X1", "M300", "G0X2" } << false << true;
     QTest::newRow("M20 is no end")

@@ -124,8 +124,8 @@ private Q_SLOTS:
     void reportsProgressInProgramOrder();
     void stopsWhenCancelled();
     void selfCallEndsWithAnError();
-    void strayWordsStopTheWalk_data();
-    void strayWordsStopTheWalk();
+    void refusedLinesStopTheWalk_data();
+    void refusedLinesStopTheWalk();
     void longRepeatsEndWithAnError_data();
     void longRepeatsEndWithAnError();
     void bodyWithoutM17EndsAtTheLastLine();
@@ -142,43 +142,46 @@ void TestGcodeProgramParser::walksInExecutionOrder_data()
     QTest::addColumn<float>("lastX");
     QTest::newRow("no subprograms") << "G1 X1\nG1 X2\nG1 X3" << Lines { 0, 1, 2 } << 3.0f;
     QTest::newRow("call before the definition, twice")
-        << "M98 P100 L2\nM30\nO100\nG91 G1 X1\nM17" << Lines { 0, 3, 4, 3, 4, 1, 2 } << 2.0f;
+        << "M98 P100 L2\nM30\nO100\nG91 G1 X1\nM17" << Lines { 0, 3, 4, 3, 4, 1 } << 2.0f;
     QTest::newRow("definition before the call")
         << "O7\nG91 G1 X1\nM17\nM98 P7 L3\nM30" << Lines { 0, 3, 1, 2, 1, 2, 1, 2, 4 } << 3.0f;
     QTest::newRow("repeat count 0 does nothing")
-        << "M98 P1 L0\nM30\nO1\nG1 X5\nM17" << Lines { 0, 1, 2 } << 0.0f;
-    QTest::newRow("unknown subprogram is ignored") << "M98 P9\nG1 X4" << Lines { 0, 1 } << 4.0f;
+        << "M98 P1 L0\nM30\nO1\nG1 X5\nM17" << Lines { 0, 1 } << 0.0f;
     QTest::newRow("nested call returns after the inner call")
         << "M98 P1\nM30\nO1\nM98 P2\nG91 G1 X1\nM17\nO2\nG91 G1 X10\nM17"
-        << Lines { 0, 3, 7, 8, 4, 5, 1, 2, 6 } << 11.0f;
+        << Lines { 0, 3, 7, 8, 4, 5, 1 } << 11.0f;
     QTest::newRow("labels without M17 are not stepped over")
         << "O1\nG1 X1\nO2\nG1 X2" << Lines { 0, 1, 2, 3 } << 2.0f;
     QTest::newRow("stray M17 changes nothing") << "M17\nG1 X1" << Lines { 0, 1 } << 1.0f;
     QTest::newRow("call on the last line")
         << "O1\nG91 G1 X1\nM17\nM98 P1 L2" << Lines { 0, 3, 1, 2, 1, 2 } << 2.0f;
-    QTest::newRow("G65 calls too")
-        << "G65 P3\nM30\nO3\nG1 X6\nM17" << Lines { 0, 3, 4, 1, 2 } << 6.0f;
+    QTest::newRow("G65 calls too") << "G65 P3\nM30\nO3\nG1 X6\nM17" << Lines { 0, 3, 4, 1 } << 6.0f;
     QTest::newRow("M99 returns as M17 does")
-        << "M98 P100 L2\nM30\nO100\nG91 G1 X1\nM99" << Lines { 0, 3, 4, 3, 4, 1, 2 } << 2.0f;
+        << "M98 P100 L2\nM30\nO100\nG91 G1 X1\nM99" << Lines { 0, 3, 4, 3, 4, 1 } << 2.0f;
     QTest::newRow("stray M99 changes nothing") << "M99\nG1 X1" << Lines { 0, 1 } << 1.0f;
     QTest::newRow("an O word inside a body is a line of it")
-        << "M98 P1\nM30\nO1\nG91 G1 X1\nO2\nG91 G1 X2\nM99" << Lines { 0, 3, 4, 5, 6, 1, 2 }
-        << 3.0f;
+        << "M98 P1\nM30\nO1\nG91 G1 X1\nO2\nG91 G1 X2\nM99" << Lines { 0, 3, 4, 5, 6, 1 } << 3.0f;
     QTest::newRow("calls before their definitions, out of order")
         << "M98 P2\nM98 P1\nM98 P3\nM30\nO1\nG1 X1\nM99\nO2\nG1 X2\nM99\nO3\nG1 X3\nM99"
-        << Lines { 0, 8, 9, 1, 5, 6, 2, 11, 12, 3, 4, 7, 10 } << 3.0f;
+        << Lines { 0, 8, 9, 1, 5, 6, 2, 11, 12, 3 } << 3.0f;
     QTest::newRow("body without an end repeats from the program's end")
         << "M98 P1 L2\nG0 X5\nO1\nG1 X1" << Lines { 0, 3, 3, 1, 2, 3 } << 1.0f;
     QTest::newRow("inner body without an end returns into the outer body")
-        << "M98 P1\nM30\nO1\nM98 P2\nG91 G1 X1\nM99\nO2\nG91 G1 X10"
-        << Lines { 0, 3, 7, 4, 5, 1, 2, 6, 7 } << 21.0f;
+        << "M98 P1\nM30\nO1\nM98 P2\nG91 G1 X1\nM99\nO2\nG91 G1 X10" << Lines { 0, 3, 7, 4, 5, 1 }
+        << 11.0f;
     // The executor steps over each definition up to its own end.
     QTest::newRow("number defined twice, both stepped over")
         << "O1\nG91 G1 X1\nM99\nO1\nG91 G1 Y1\nM99\nM98 P1\nM30" << Lines { 0, 3, 6, 1, 2, 7 }
         << 1.0f;
     QTest::newRow("line numbers and comments beside a call, an O word and an end")
         << "N1 M98 P1 L2 (twice)\nM30\nN3 O1 (step)\nG91 G1 X1\nN5 M99 ; back"
-        << Lines { 0, 3, 4, 3, 4, 1, 2 } << 2.0f;
+        << Lines { 0, 3, 4, 3, 4, 1 } << 2.0f;
+    // Its lines reach M30 before an end: the O line names the program.
+    QTest::newRow("O line naming the program")
+        << "O1000\nG1 X5\nM98 P2\nM30\nO2\nG91 G1 X1\nM99" << Lines { 0, 1, 2, 5, 6, 3 } << 6.0f;
+    QTest::newRow("nothing after M2") << "G1 X1\nM2\nG1 X2" << Lines { 0, 1 } << 1.0f;
+    QTest::newRow("nothing after M30 in a body")
+        << "M98 P1\nG1 X9\nO1\nG1 X1\nM30\nG1 X2\nM99" << Lines { 0, 3, 4 } << 1.0f;
 }
 
 void TestGcodeProgramParser::walksInExecutionOrder()
@@ -218,8 +221,9 @@ void TestGcodeProgramParser::reportsProgressInProgramOrder()
     Lines reached;
     while (parser.parseNextLine())
         reached << parser.reachedLine();
-    // The body's lines count toward the call line.
-    QCOMPARE(reached, (Lines { 1, 1, 1, 1, 1, 1, 1, 2, 3, 4, 5 }));
+    // The body's lines count toward the call line; the program's end
+    // completes the progress.
+    QCOMPARE(reached, (Lines { 1, 1, 1, 1, 1, 1, 1, 2 }));
     QCOMPARE(task.progress(), 5);
 }
 
@@ -244,7 +248,7 @@ void TestGcodeProgramParser::selfCallEndsWithAnError()
     QVERIFY(!mutual.error.isEmpty());
 }
 
-void TestGcodeProgramParser::strayWordsStopTheWalk_data()
+void TestGcodeProgramParser::refusedLinesStopTheWalk_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<Lines>("parsed");
@@ -260,13 +264,16 @@ void TestGcodeProgramParser::strayWordsStopTheWalk_data()
         << "Line 5: \"M98\" shares the line";
     QTest::newRow("move on a call line") << "G91 G1 X5 M98 P1\nM30\nO1\nG91 G1 X1\nM99" << Lines {}
                                          << "Line 1: \"G91\" shares the line";
-    QTest::newRow("move on an O line") << "M98 P1\nM30\nO1 G91 G1 X1\nG91 G1 Y1\nM99"
-                                       << Lines { 0, 3, 4, 1 } << "Line 3: \"G91\" shares the line";
+    QTest::newRow("move on an O line") << "O1 G91 G1 X1\nG91 G1 Y1\nM99\nM98 P1\nM30" << Lines {}
+                                       << "Line 1: \"G91\" shares the line";
+    // The executor fails the run there.
+    QTest::newRow("call of an unknown subprogram")
+        << "G1 X1\nM98 P9\nG1 X4" << Lines { 0 } << "No subprogram O9 in the program";
     QTest::newRow("move on a closing line") << "M98 P1\nM30\nO1\nG91 G1 X1\nG1 X5 M99"
                                             << Lines { 0, 3 } << "Line 5: \"G1\" shares the line";
 }
 
-void TestGcodeProgramParser::strayWordsStopTheWalk()
+void TestGcodeProgramParser::refusedLinesStopTheWalk()
 {
     QFETCH(QString, program);
     QFETCH(Lines, parsed);
@@ -333,7 +340,8 @@ void TestGcodeProgramParser::subprogramsAreHandedOver()
     const sequential_storage<SubprogramEntry> table = parser.subprograms().takeSubprograms();
     QCOMPARE(table.count(), 2);
     QCOMPARE(table[0].number, 4); // found on the way by the forward scan
-    QCOMPARE(table[0].endLine, 3);
+    // Never reached in program order: the walk ends at M30.
+    QCOMPARE(table[0].endLine, -1);
     QVERIFY(!parser.subprograms().findSubprogram(5));
 }
 
@@ -398,7 +406,7 @@ void TestGcodeProgramParser::repeatedBodiesMoveAsUnrolled_data()
     QTest::newRow("nested calls from two places")
         << "M98 P1 L3\nM98 P2\nM30\nO1\nG91 G1 X1\nM98 P2 L2\nG90\nM17\nO2\nG91 Y1\nM17"
         << QStringLiteral("G91 G1 X1\nG91 Y1\nG91 Y1\nG90\n").repeated(3) + "G91 Y1\nM30" << all
-        << "stopped:  reached 11";
+        << "stopped:  reached 3";
     // The body ends at its first M99 or M17; the lines after it belong to
     // the main program.
     QTest::newRow("M99 ends the body")

@@ -252,7 +252,8 @@ void TestGcodeViewParse::everyLineGetsAnIndexEntry()
     Ints entries;
     for (const qint32 entry : model->lineIndex())
         entries << entry;
-    QCOMPARE(entries, (Ints { -1, 0, 2, 2, 2, 2, 2, 2, 3 }));
+    // Nothing runs after M30: those lines have no piece.
+    QCOMPARE(entries, (Ints { -1, 0, 2, 2, -1, -1, -1, -1, -1 }));
     const GCodeModel::Range call = model->lineGeometryRange(2);
     QVERIFY(call.found);
     QCOMPARE(call.first, 1);

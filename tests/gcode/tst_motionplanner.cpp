@@ -134,6 +134,16 @@ void TestMotionPlanner::timesPrograms_data()
     QTest::newRow("dwell only") << "G4 P10" << 0 << 0.0f << "0.1667" << qint64(10000);
     QTest::newRow("called twice, relative")
         << "M98 P100 L2\nM30\nO100\nG91 G1 X50 F1000\nM17" << 0 << 0.0f << "0.1007" << qint64(6000);
+    // Nothing is sent after the program's end, so nothing after it is timed.
+    QTest::newRow("nothing after M30")
+        << "G1 X100 F1000\nM30\nG1 X0\nG4 P60" << 0 << 0.0f << "0.1007" << qint64(6000);
+    QTest::newRow("nothing after M2 in a body")
+        << "M98 P1\nG4 P60\nM30\nO1\nG1 X100 F1000\nM2\nG1 X0\nM99" << 0 << 0.0f << "0.1007"
+        << qint64(6000);
+    // The header names the program: its lines are timed, the body's too.
+    QTest::newRow("O line naming the program")
+        << "%\nO1000 (MAIN)\nG1 X50 F1000\nM98 P2\nM30\nO2\nG91 G1 X50\nM99\n%" << 0 << 0.0f
+        << "0.1007" << qint64(6000);
 }
 
 void TestMotionPlanner::timesPrograms()

@@ -11,14 +11,19 @@
 namespace support {
 
 // The predicate says whether a build keeps line states (empty: it does);
-// the parser's mode may also be the rotary or the lathe view.
+// the parser's mode may also be the rotary or the lathe view. The axes point
+// as the view's default octant points them, as the application sets them:
+// without signs every arc collapses to its start.
 inline void registerGantryModel(ProgramData *data,
     VisualizerProgramData::LineStatePredicate lineStates = {}, int mode = GcodeViewParse::Plain)
 {
     data->setChildInitializer<VisualizerProgramData>(
         [lineStates, mode](VisualizerProgramData *model) {
             model->setLineStatePredicate(lineStates);
-            model->setParserInitializer([mode](GcodeViewParse *parser) { parser->setMode(mode); });
+            model->setParserInitializer([mode](GcodeViewParse *parser) {
+                parser->setMode(mode);
+                parser->setAxisSigns(1, 1, 1);
+            });
         });
 }
 

@@ -10,6 +10,7 @@
 #include "settings/records/macroaction.h"
 #include "support/controllerlink.h"
 #include "support/gantryprogram.h"
+#include "support/grblrefusal.h"
 #include "support/messagelog.h"
 #include "support/wiremoves.h"
 #include "tasks/gcodeexecutor.h"
@@ -18,6 +19,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 using support::ControllerLink;
 using support::toBytes;
@@ -48,20 +51,66 @@ Run runProgram(ControllerLink &link, GCodeProgram &program, ControllerExecutionC
     return run;
 }
 
+// Open, with the fake answering as GRBL 1.1 does to the words of a
+// program's layout (O words, M98, M99, M17, G65, '%').
+bool openAsGrbl(ControllerLink &link)
+{
+    if (!link.open())
+        return false;
+    link.peer.setResponder(support::grblLayoutResponder(&link.peer));
+    return true;
+}
+
 QStringList lines(const char *text) { return QString::fromLatin1(text).split(QLatin1Char('\n')); }
+
+// The pieces of the tool path drawn for the program; null when its data did
+// not load.
+const GeometryLines *drawnPieces(const ProgramData *data)
+{
+    const auto *toolPath = data->findChild<VisualizerProgramData *>();
+    if (!data->isLoaded() || !toolPath || !toolPath->geometry())
+        return nullptr;
+    return &toolPath->geometry()->lines();
+}
 
 // Where each piece of the tool path drawn for the program ends, in order, as
 // "x,y"; nothing when its data did not load.
 QStringList drawnPath(const ProgramData *data)
 {
-    const auto *toolPath = data->findChild<VisualizerProgramData *>();
-    if (!data->isLoaded() || !toolPath || !toolPath->geometry())
-        return {};
-    const GeometryLines &pieces = toolPath->geometry()->lines();
+    const GeometryLines *pieces = drawnPieces(data);
     QStringList path;
-    for (int i = 0; i < pieces.count(); ++i)
-        path << QStringLiteral("%1,%2").arg(pieces.end(i)[0]).arg(pieces.end(i)[1]);
+    for (int i = 0; pieces && i < pieces->count(); ++i)
+        path << QStringLiteral("%1,%2").arg(pieces->end(i)[0]).arg(pieces->end(i)[1]);
     return path;
+}
+
+// How the drawn tool path strays from the moves sent: the first piece end
+// off their path, else the drawn length against theirs when it differs by
+// more than the chords of arcs cut short; empty when it follows them.
+QString strayFromWire(const ProgramData *data, const QVector<support::WireMove> &moves)
+{
+    const GeometryLines *pieces = drawnPieces(data);
+    double drawn = 0;
+    double sent = 0;
+    for (const support::WireMove &move : moves)
+        sent += move.length();
+    for (int i = 0; pieces && i < pieces->count(); ++i) {
+        const Vector3D &start = pieces->start(i);
+        const Vector3D &end = pieces->end(i);
+        drawn += std::hypot(end[0] - start[0], end[1] - start[1]);
+        double off = moves.isEmpty() ? 1e9 : moves.first().distanceTo(end[0], end[1]);
+        for (const support::WireMove &move : moves)
+            off = std::min(off, move.distanceTo(end[0], end[1]));
+        if (off > 1e-3)
+            return QStringLiteral("piece %1 ends at %2,%3, %4 mm off the moves sent")
+                .arg(i)
+                .arg(end[0])
+                .arg(end[1])
+                .arg(off);
+    }
+    if (std::abs(drawn - sent) > 0.005 * sent + 1e-6)
+        return QStringLiteral("drawn %1 mm, sent %2 mm").arg(drawn).arg(sent);
+    return {};
 }
 
 } // namespace
@@ -107,8 +156,9 @@ void TestGCodeExecutor::subprogramCalls_data()
     QTest::newRow("lower-case g65 calls once")
         << "G0 X0\ng65 p100\nG0 X9\nM30" << lines("G0 X0\nG1 X1\nG1 X2\nG0 X9\nM30") << QString()
         << QString();
-    QTest::newRow("unknown subprogram goes out as it stands")
-        << "G0 X0\nM98 P7\nG0 X9\nM30" << lines("G0 X0\nM98 P7\nG0 X9\nM30") << QString()
+    // The controller would refuse it: the run ends before it.
+    QTest::newRow("unknown subprogram fails the run")
+        << "G0 X0\nM98 P7\nG0 X9\nM30" << lines("G0 X0") << "No subprogram O7 in the program"
         << "[subprog] Can't find subprogram info \"7\"";
     QTest::newRow("empty body sends nothing")
         << "G0 X0\nM98 P200 L5\nG0 X9\nM30\nO200\nM99" << lines("G0 X0\nG0 X9\nM30") << QString()
@@ -123,7 +173,7 @@ void TestGCodeExecutor::subprogramCalls()
     QFETCH(QString, warning);
 
     ControllerLink link;
-    QVERIFY(link.open());
+    QVERIFY(openAsGrbl(link));
     GCodeProgram program;
     support::loadGantryProgram(&program, main + QLatin1Char('\n') + subprogram100);
     support::MessageLog log;
@@ -142,75 +192,170 @@ void TestGCodeExecutor::subprogramCalls()
 void TestGCodeExecutor::drawnPathIsSentPath_data()
 {
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("edited"); // the text after edits in the table, empty for none
     QTest::addColumn<QStringList>("path"); // where each move ends
-    QTest::addColumn<QString>("refusal"); // the load's error, empty when it loads
+    QTest::addColumn<QStringList>("sent"); // the lines on the wire, empty: not compared
+    QTest::addColumn<QString>("refusal"); // why the program can't run, empty when it can
 
     const QString calls = QStringLiteral("M98 P1\nM98 P2\nM30\n");
-    QTest::newRow("bodies closed by M99") << calls + "O1\nG1 X10\nM99\nO2\nG1 Y10\nM99"
-                                          << QStringList { "10,0", "10,10" } << QString();
-    QTest::newRow("bodies closed by M17") << calls + "O1\nG1 X10\nM17\nO2\nG1 Y10\nM17"
-                                          << QStringList { "10,0", "10,10" } << QString();
+    // Neither O line nor closing M99 goes out: the controller refuses both.
+    QTest::newRow("bodies closed by M99") << calls + "O1\nG1 X10\nM99\nO2\nG1 Y10\nM99" << QString()
+                                          << QStringList { "10,0", "10,10" }
+                                          << QStringList { "G1 X10", "G1 Y10", "M30" } << QString();
+    QTest::newRow("bodies closed by M17")
+        << calls + "O1\nG1 X10\nM17\nO2\nG1 Y10\nM17" << QString()
+        << QStringList { "10,0", "10,10" } << QStringList() << QString();
     QTest::newRow("nested calls")
-        << "M98 P1\nM30\nO1\nG91 G1 X1\nM98 P2\nG91 G1 X2\nM99\nO2\nG91 G1 Y1\nM99"
-        << QStringList { "1,0", "1,1", "3,1" } << QString();
+        << "M98 P1\nM30\nO1\nG91 G1 X1\nM98 P2\nG91 G1 X2\nM99\nO2\nG91 G1 Y1\nM99" << QString()
+        << QStringList { "1,0", "1,1", "3,1" } << QStringList() << QString();
     QTest::newRow("L repeats") << "M98 P1 L3\nM98 P2 L2\nM30\nO1\nG91 G1 X1\nM99\nO2\nG91 G1 "
                                   "Y1\nM17"
-                               << QStringList { "1,0", "2,0", "3,0", "3,1", "3,2" } << QString();
+                               << QString() << QStringList { "1,0", "2,0", "3,0", "3,1", "3,2" }
+                               << QStringList() << QString();
     QTest::newRow("L repeats of nested calls")
-        << "M98 P1 L2\nM30\nO1\nG91 G1 X1\nM98 P2 L2\nM99\nO2\nG91 G1 Y1\nM99"
-        << QStringList { "1,0", "1,1", "1,2", "2,2", "2,3", "2,4" } << QString();
-    // Sent as it stands; the run goes on with the next line.
+        << "M98 P1 L2\nM30\nO1\nG91 G1 X1\nM98 P2 L2\nM99\nO2\nG91 G1 Y1\nM99" << QString()
+        << QStringList { "1,0", "1,1", "1,2", "2,2", "2,3", "2,4" } << QStringList() << QString();
+    // Ends no body: stepped over, as the controller refuses it; the run goes
+    // on with the next line.
     QTest::newRow("M99 in the main program")
-        << "G91 G1 X1\nM99\nG91 G1 Y1\nM98 P1\nM30\nO1\nG91 G1 X1\nM99"
-        << QStringList { "1,0", "1,1", "2,1" } << QString();
+        << "G91 G1 X1\nM99\nG91 G1 Y1\nM98 P1\nM30\nO1\nG91 G1 X1\nM99" << QString()
+        << QStringList { "1,0", "1,1", "2,1" }
+        << QStringList { "G91 G1 X1", "G91 G1 Y1", "G91 G1 X1", "M30" } << QString();
+    QTest::newRow("lines after a body's second M99")
+        << "O1\nG91 G1 X1\nM99\nG91 G1 Y1 F100\nM99\nM98 P1\nG91 G1 Y2\nM30" << QString()
+        << QStringList { "0,1", "1,1", "1,3" }
+        << QStringList { "G91 G1 Y1 F100", "G91 G1 X1", "G91 G1 Y2", "M30" } << QString();
+    // A post-processor's layout: the header names the main program, which
+    // ends at M30 before the first M99; '%' marks the tape's ends.
+    QTest::newRow("O line naming the program")
+        << "%\nO1000 (MAIN)\nG21 G90\nG1 X5 F100\nM98 P2000\nM30\nO2000\nG91 G1 Y1\nG90\nM99\n%"
+        << QString() << QStringList { "5,0", "5,1" }
+        << QStringList { "G21 G90", "G1 X5 F100", "G91 G1 Y1", "G90", "M30" } << QString();
+    // The executor sends nothing after the program's end.
+    QTest::newRow("lines after M30")
+        << "G91 G1 X1 F100\nM30\nG91 G1 Y1" << QString() << QStringList { "1,0" }
+        << QStringList { "G91 G1 X1 F100", "M30" } << QString();
+    QTest::newRow("lines after M2")
+        << "G91 G1 X1 F100\nM2\nG91 G1 Y1" << QString() << QStringList { "1,0" }
+        << QStringList { "G91 G1 X1 F100", "M2" } << QString();
+    QTest::newRow("M030 after a move, without blanks")
+        << "G91 G1 X1 F100\ng91g1y1m030\nG91 G1 X5" << QString() << QStringList { "1,0", "1,1" }
+        << QStringList { "G91 G1 X1 F100", "G91G1Y1M030" } << QString();
+    QTest::newRow("M30 inside a body")
+        << "M98 P1 L2\nG91 G1 Y5\nM30\nO1\nG91 G1 X1 F100\nM30\nG91 G1 X2\nM99" << QString()
+        << QStringList { "1,0" } << QStringList { "G91 G1 X1 F100", "M30" } << QString();
+    QTest::newRow("G2 with R") << "G2 X5 Y5 R5 F100\nG1 X10\nM30" << QString()
+                               << QStringList { "5,5", "10,5" } << QStringList() << QString();
+    QTest::newRow("G3 with R, the longer way")
+        << "G3 X5 Y5 R-5 F100\nG1 X10\nM30" << QString() << QStringList { "5,5", "10,5" }
+        << QStringList() << QString();
+    QTest::newRow("G2 with IJ") << "G2 X10 Y0 I5 J0 F100\nG1 Y-5\nM30" << QString()
+                                << QStringList { "10,0", "10,-5" } << QStringList() << QString();
+    QTest::newRow("G3 with IJ, a whole turn")
+        << "G3 X0 Y0 I5 J0 F100\nG1 X5\nM30" << QString() << QStringList { "0,0", "5,0" }
+        << QStringList() << QString();
+    QTest::newRow("arcs in a repeated body")
+        << "M98 P1 L2\nM30\nO1\nG91 G3 X10 Y0 I5 J0 F100\nG91 G1 Y1\nM99" << QString()
+        << QStringList { "10,0", "10,1", "20,1", "20,2" } << QStringList() << QString();
     QTest::newRow("body without its own end runs on to the next end")
-        << calls + "O1\nG91 G1 X1\nO2\nG91 G1 Y1\nM99" << QStringList { "1,0", "1,1", "1,2" }
-        << QString();
+        << calls + "O1\nG91 G1 X1\nO2\nG91 G1 Y1\nM99" << QString()
+        << QStringList { "1,0", "1,1", "1,2" } << QStringList() << QString();
     // The body ends at the program's end; so does the run, without M30.
-    QTest::newRow("body without an end") << "M98 P1 L2\nG91 G1 Y1\nO1\nG91 G1 X1"
-                                         << QStringList { "1,0", "2,0", "2,1", "3,1" } << QString();
+    QTest::newRow("body without an end")
+        << "M98 P1 L2\nG91 G1 Y1\nO1\nG91 G1 X1" << QString()
+        << QStringList { "1,0", "2,0", "2,1", "3,1" } << QStringList() << QString();
     QTest::newRow("definition before the main program")
-        << "O1\nG91 G1 X1\nM99\nM98 P1\nM30" << QStringList { "1,0" } << QString();
-    QTest::newRow("definitions between the main program's lines")
-        << "G91 G1 Y1\nO1\nG91 G1 X1\nM99\nO2\nG91 G1 Y2\nM17\nM98 P1 L2\nM30"
-        << QStringList { "0,1", "1,1", "2,1" } << QString();
-    QTest::newRow("number defined twice, both stepped over")
-        << "O1\nG91 G1 X1\nM99\nO1\nG91 G1 Y1\nM99\nM98 P1\nM30" << QStringList { "1,0" }
+        << "O1\nG91 G1 X1\nM99\nM98 P1\nM30" << QString() << QStringList { "1,0" } << QStringList()
         << QString();
+    QTest::newRow("definitions between the main program's lines")
+        << "G91 G1 Y1\nO1\nG91 G1 X1\nM99\nO2\nG91 G1 Y2\nM17\nM98 P1 L2\nM30" << QString()
+        << QStringList { "0,1", "1,1", "2,1" } << QStringList() << QString();
+    QTest::newRow("number defined twice, both stepped over")
+        << "O1\nG91 G1 X1\nM99\nO1\nG91 G1 Y1\nM99\nM98 P1\nM30" << QString()
+        << QStringList { "1,0" } << QStringList() << QString();
     QTest::newRow("line numbers and comments beside a call, an O word and an end")
-        << "N1 M98 P1 L2 (twice)\nN2 M30\nN3 O1 (step)\nG91 G1 X1\nN5 M99 ; back"
-        << QStringList { "1,0", "2,0" } << QString();
-    QTest::newRow("call and end on one line") << "M98 P1\nM98 P1 M99\nM30\nO1\nG91 G1 X1\nM99"
-                                              << QStringList() << "Line 2: \"M99\" shares the line";
+        << "N1 M98 P1 L2 (twice)\nN2 M30\nN3 O1 (step)\nG91 G1 X1\nN5 M99 ; back" << QString()
+        << QStringList { "1,0", "2,0" } << QStringList() << QString();
+    QTest::newRow("call and end on one line")
+        << "M98 P1\nM98 P1 M99\nM30\nO1\nG91 G1 X1\nM99" << QString() << QStringList()
+        << QStringList() << "Line 2: \"M99\" shares the line";
     QTest::newRow("end and call closing a body")
-        << "M98 P1\nM30\nO1\nG91 G1 X1\nM99 M98 P1" << QStringList()
+        << "M98 P1\nM30\nO1\nG91 G1 X1\nM99 M98 P1" << QString() << QStringList() << QStringList()
         << "Line 5: \"M98\" shares the line";
-    QTest::newRow("move on a call line") << "G91 G1 X5 M98 P1\nM30\nO1\nG91 G1 X1\nM99"
-                                         << QStringList() << "Line 1: \"G91\" shares the line";
-    QTest::newRow("move on an O line") << "M98 P1\nM30\nO1 G91 G1 X1\nG91 G1 Y1\nM99"
-                                       << QStringList() << "Line 3: \"G91\" shares the line";
-    QTest::newRow("move on a closing line") << "M98 P1\nM30\nO1\nG91 G1 X1\nG1 X5 M99"
-                                            << QStringList() << "Line 5: \"G1\" shares the line";
+    QTest::newRow("move on a call line")
+        << "G91 G1 X5 M98 P1\nM30\nO1\nG91 G1 X1\nM99" << QString() << QStringList()
+        << QStringList() << "Line 1: \"G91\" shares the line";
+    QTest::newRow("move on an O line")
+        << "M98 P1\nM30\nO1 G91 G1 X1\nG91 G1 Y1\nM99" << QString() << QStringList()
+        << QStringList() << "Line 3: \"G91\" shares the line";
+    QTest::newRow("move on a closing line")
+        << "M98 P1\nM30\nO1\nG91 G1 X1\nG1 X5 M99" << QString() << QStringList() << QStringList()
+        << "Line 5: \"G1\" shares the line";
+    QTest::newRow("two calls on one line")
+        << "M98 P1 M98 P2\nM30\nO1\nG91 G1 X1 F100\nM99\nO2\nG91 G1 Y1\nM99" << QString()
+        << QStringList() << QStringList() << "Line 1: \"M98\" shares the line";
+    QTest::newRow("lower case") << "m98 p1 g91 g1 x5 f100\nm30\no1\ng91 g1 x1\nm99" << QString()
+                                << QStringList() << QStringList()
+                                << "Line 1: \"G91\" shares the line";
+    QTest::newRow("G65 with a move")
+        << "G65 P1 G91 G1 X5 F100\nM30\nO1\nG91 G1 X1\nM99" << QString() << QStringList()
+        << QStringList() << "Line 1: \"G91\" shares the line";
+    // The view stops at the edited line; the run sends nothing and says why.
+    QTest::newRow("mixed line edited in the table")
+        << "M98 P1\nM30\nO1\nG91 G1 X1 F100\nM99"
+        << "M98 P1 G91 G1 X5\nM30\nO1\nG91 G1 X1 F100\nM99" << QStringList() << QStringList()
+        << "Line 1: \"G91\" shares the line";
 }
 
 void TestGCodeExecutor::drawnPathIsSentPath()
 {
     QFETCH(QString, text);
+    QFETCH(QString, edited);
     QFETCH(QStringList, path);
+    QFETCH(QStringList, sent);
     QFETCH(QString, refusal);
 
     GCodeProgram program;
     ProgramData *data = support::loadGantryProgram(&program, text);
-    QCOMPARE(drawnPath(data), path);
-    const std::optional<QString> error = data->isLoaded() ? std::nullopt : data->load();
-    QCOMPARE(error.value_or(QString()).left(refusal.isEmpty() ? -1 : refusal.size()), refusal);
+    if (edited.isEmpty()) {
+        const std::optional<QString> error = data->isLoaded() ? std::nullopt : data->load();
+        QCOMPARE(error.value_or(QString()).left(refusal.isEmpty() ? -1 : refusal.size()), refusal);
+    } else {
+        // As the table edits lines: the text changes in place, and the tool
+        // path is built again.
+        auto *toolPath = data->findChild<VisualizerProgramData *>();
+        QSignalSpy rebuilt(toolPath, &VisualizerProgramData::modelChanged);
+        const QStringList editedLines = edited.split(QLatin1Char('\n'));
+        QCOMPARE(editedLines.size(), data->lineCount());
+        for (int i = 0; i < editedLines.size(); ++i) {
+            if (data->lineAt(i)->toString() != editedLines[i])
+                data->setLine(i, editedLines[i]);
+        }
+        QVERIFY(rebuilt.wait());
+        QCOMPARE(toolPath->model()->stopReason().left(refusal.size()), refusal);
+    }
+
     ControllerLink link;
-    QVERIFY(link.open());
+    QVERIFY(openAsGrbl(link));
     support::MessageLog log;
-    runProgram(link, program, nullptr);
-    QCOMPARE(support::wireMoveEnds(link.writtenLines()), path);
-    // A refused program sends nothing at all.
-    QCOMPARE(link.writtenLines().isEmpty(), !refusal.isEmpty());
+    const Run run = runProgram(link, program, nullptr);
+    const QList<QByteArray> written = link.writtenLines();
+    if (!sent.isEmpty())
+        QCOMPARE(written, toBytes(sent));
+    const QVector<support::WireMove> moves = support::wireMoves(written);
+    QCOMPARE(support::wireMoveEnds(written), path);
+    // Arcs are drawn as chords: their pieces lie on the arcs sent.
+    if (std::none_of(moves.begin(), moves.end(), [](const auto &move) { return move.arc; }))
+        QCOMPARE(drawnPath(data), path);
+    const QString stray = strayFromWire(data, moves);
+    QVERIFY2(stray.isEmpty(), qPrintable(stray));
+    // The controller took every line sent.
+    for (const QByteArray &line : written)
+        QVERIFY2(support::grblLayoutRefusal(line).isEmpty(), line.constData());
+    // A refused program sends nothing at all; an edited one says why.
+    QCOMPARE(written.isEmpty(), !refusal.isEmpty());
+    if (!edited.isEmpty())
+        QCOMPARE(run.error.left(refusal.size()), refusal);
 }
 
 void TestGCodeExecutor::carriageReturnsEndLines()
@@ -235,7 +380,7 @@ void TestGCodeExecutor::carriageReturnsEndLines()
     QCOMPARE(drawnPath(data), (QStringList { "1,0", "1,1" }));
 
     ControllerLink link;
-    QVERIFY(link.open());
+    QVERIFY(openAsGrbl(link));
     QVERIFY(runProgram(link, program, nullptr).succeeded);
     QCOMPARE(link.writtenLines(), toBytes(lines("G21\nG91 G1 X1\nG91 G1 Y1\nM30")));
 }
@@ -243,7 +388,7 @@ void TestGCodeExecutor::carriageReturnsEndLines()
 void TestGCodeExecutor::selfCallingSubprogramFailsTheRun()
 {
     ControllerLink link;
-    QVERIFY(link.open());
+    QVERIFY(openAsGrbl(link));
     GCodeProgram program;
     support::loadGantryProgram(&program, "G0 X0\nM98 P100\nG0 X9\nM30\nO100\nG1 X1\nM98 P100\nM99");
     const Run run = runProgram(link, program, nullptr);
@@ -258,7 +403,7 @@ void TestGCodeExecutor::selfCallingSubprogramFailsTheRun()
 void TestGCodeExecutor::programWithoutEndFails()
 {
     ControllerLink link;
-    QVERIFY(link.open());
+    QVERIFY(openAsGrbl(link));
     GCodeProgram program;
     support::loadGantryProgram(&program, "G0 X0\nG0 X1");
     support::MessageLog log;
@@ -295,7 +440,7 @@ void TestGCodeExecutor::boundCommandRunsItsMacro()
         QUuid::createUuid(), 0, 0, "M6", { pause->id(), blank->id() }, enabled, true, 0));
 
     ControllerLink link;
-    QVERIFY(link.open());
+    QVERIFY(openAsGrbl(link));
     ScriptVars vars;
     auto *context = new ProgramExecutionContext(&link.controller);
     context->setEntry(&vars);
@@ -328,7 +473,7 @@ void TestGCodeExecutor::firstEnabledBindingWithAScriptWins()
     bind("{00000000-0000-0000-0000-000000000001}", { macroOf(""), QUuid::createUuid() }, true);
 
     ControllerLink link;
-    QVERIFY(link.open());
+    QVERIFY(openAsGrbl(link));
     GCodeProgram program;
     support::loadGantryProgram(&program, "M6 T1\nM30");
     const Run run = runProgram(link, program, nullptr);

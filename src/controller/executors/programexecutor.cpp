@@ -27,7 +27,8 @@ const int executorMetaTypes = [] {
 // Judged without comments: "(M2 = coolant off)" ends nothing.
 bool isProgramEnd(const QString &commandText)
 {
-    static const QRegularExpression programEnd(QStringLiteral("\\b(M0*2|M30)\\b"));
+    // As GRBL reads words: "G0X1M30" and "M030" end too, "M2.5" and "M300" do not.
+    static const QRegularExpression programEnd(QStringLiteral("(?<![A-Z])M0*(?:2|30)(?![0-9.])"));
     if (!commandText.contains(QLatin1Char('M')))
         return false;
     QString text = commandText;
