@@ -134,9 +134,11 @@ bool SendQueue::takesUnframedAnswer(const QString &line)
 {
     if (m_framing != Framing::NotShown)
         return false;
-    const bool final = std::any_of(m_finalPrefixes.cbegin(), m_finalPrefixes.cend(),
-        [&line](const QString &prefix) { return line.startsWith(prefix); });
-    if (!final || std::none_of(m_sent.cbegin(), m_sent.cend(), &SendQueue::needsFrame))
+    const auto framed = [](const TCommand &command) { return needsFrame(command); };
+    // A framed line given up after its time-out still waits for its answer.
+    const bool framedWaiting
+        = !m_unanswered.isEmpty() || std::any_of(m_sent.cbegin(), m_sent.cend(), framed);
+    if (!framedWaiting || !isFinalReply(line))
         return false;
     qWarning().noquote() << "[queue]"
                          << "The controller answered a framed line with" << line
@@ -145,7 +147,6 @@ bool SendQueue::takesUnframedAnswer(const QString &line)
     setFraming(Framing::NotTaken);
     // Their answers come, if at all, without a frame that would find them.
     const error::Error refusal = framingRefusal();
-    const auto framed = [](const TCommand &command) { return needsFrame(command); };
     QVector<TCommand> unanswered;
     std::copy_if(m_sent.cbegin(), m_sent.cend(), std::back_inserter(unanswered), framed);
     m_sent.erase(std::remove_if(m_sent.begin(), m_sent.end(), framed), m_sent.end());
@@ -155,6 +156,12 @@ bool SendQueue::takesUnframedAnswer(const QString &line)
         fail(command, QStringLiteral("error: ") + refusal.message(), refusal);
     onCommandDone();
     return true;
+}
+
+bool SendQueue::isFinalReply(const QString &reply) const
+{
+    return std::any_of(m_finalPrefixes.cbegin(), m_finalPrefixes.cend(),
+        [&reply](const QString &prefix) { return reply.startsWith(prefix); });
 }
 
 bool SendQueue::canSend(const TCommand &command) const
@@ -271,9 +278,7 @@ bool SendQueue::takeUnansweredReply(const QString &line)
         [number](const Unanswered &unanswered) { return unanswered.number == number; });
     if (entry == m_unanswered.end())
         return false;
-    const bool final = std::any_of(m_finalPrefixes.cbegin(), m_finalPrefixes.cend(),
-        [&line](const QString &prefix) { return line.startsWith(prefix); });
-    if (final) {
+    if (isFinalReply(line)) {
         qDebug().noquote() << "[queue]"
                            << "Late reply of a dropped line:" << line.chopped(frameSize);
         reserve(number, false);
@@ -372,9 +377,7 @@ bool SendQueue::handleResponseLine(const QString &line)
     if (!command)
         return takesUnframedAnswer(line) || (!m_unanswered.isEmpty() && takeUnansweredReply(line));
     setFraming(Framing::Taken);
-    const bool final = std::any_of(m_finalPrefixes.cbegin(), m_finalPrefixes.cend(),
-        [&reply](const QString &prefix) { return reply.startsWith(prefix); });
-    if (final) {
+    if (isFinalReply(reply)) {
         // A command still held elsewhere after the queue dropped it.
         if (!m_sent.removeOne(command) && !m_unanswered.isEmpty())
             takeUnansweredReply(line);

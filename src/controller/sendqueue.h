@@ -85,6 +85,8 @@ private:
     bool enqueue(const command::TCommand &command);
     bool isAllowedInMode(const command::TCommand &command) const;
     bool isAllowedByFraming(const command::TCommand &command) const;
+    // "ok" or "error:", the replies that end a command.
+    bool isFinalReply(const QString &reply) const;
     // An unframed final reply while a framed line waits for its answer.
     bool takesUnframedAnswer(const QString &line);
     void setFraming(Framing framing);
