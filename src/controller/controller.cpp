@@ -167,10 +167,13 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     QObject::connect(m_connection, &connection::Connection::closed, q, [this] {
         m_openTransport = nullptr;
         onConnectionClosed();
+        m_queue->forgetFraming();
         m_pollTimer.stop();
     });
     QObject::connect(m_connection, &connection::Connection::opened, q, [this] {
         watchOpenTransport();
+        // A new link may lead to another controller; a reset keeps it.
+        m_queue->forgetFraming();
         onConnectionOpened();
         m_pollTimer.start();
     });
@@ -199,6 +202,11 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
         [this](const config::Config::SPtr &difference) { onConfigChanged(difference); });
     QObject::connect(
         m_queue->events(), &QueueEvents::commandSent, q, [this] { m_freshReset = false; });
+    QObject::connect(m_queue, &SendQueue::framingChanged, q, [this](SendQueue::Framing framing) {
+        Q_EMIT q->framingChanged();
+        if (framing == SendQueue::Framing::NotTaken)
+            Q_EMIT q->framingRefused(m_queue->framingRefusal().message());
+    });
     QObject::connect(m_queue->events(), &QueueEvents::commandSent, q, [this](const TCommand &sent) {
         if (!UnlockRestore::unlocks(sent->text()))
             return;
@@ -284,6 +292,7 @@ void Controller::ControllerImpl::watchOpenTransport()
             qDebug() << "[ctrl]"
                      << "Connection replaced while open";
             onConnectionClosed();
+            m_queue->forgetFraming();
             m_pollTimer.stop();
         });
     });
@@ -372,6 +381,13 @@ void Controller::ControllerImpl::onResetDone(bool spontaneous)
     m_queue->remove(true, nullptr);
     m_queue->forgetUnanswered();
 
+    // Asked once per link: the answer without the frame told what it is.
+    if (m_queue->framing() == SendQueue::Framing::NotTaken) {
+        qDebug() << "[ctrl]"
+                 << "No identification: the controller does not take the framing";
+        Q_EMIT q->reseted(spontaneous);
+        return;
+    }
     const QSharedPointer<CncInfoExecutor> executor
         = SharedPtrDelayedDelete::makeShared<CncInfoExecutor>();
     executor->setResponseTimeout(m_readTimings.infoResponseTimeoutMs);
@@ -703,6 +719,18 @@ bool Controller::isOnlineWithoutMpg() const
 bool Controller::isOnlineWithValidStatus() const
 {
     return isOnlineWithoutMpg() && m_impl->status->isValid();
+}
+
+bool Controller::takesLines() const
+{
+    return isOnlineWithoutMpg() && m_impl->m_queue->framing() == SendQueue::Framing::Taken;
+}
+
+QString Controller::linesRefusedReason() const
+{
+    if (!m_impl->isOpen())
+        return {};
+    return m_impl->m_queue->framingRefusal().message();
 }
 
 void Controller::reset()

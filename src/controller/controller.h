@@ -84,6 +84,13 @@ public:
     // Open, and the station (not the mobile app) has control.
     bool isOnlineWithoutMpg() const;
     bool isOnlineWithValidStatus() const;
+    // Online without the mobile app, and the controller has answered in the
+    // station's framing: the send queue passes lines to it.
+    bool takesLines() const;
+    // Why the open link passes no lines but the identification and the
+    // real-time bytes, in the operator's words; empty while it passes them
+    // or is closed.
+    QString linesRefusedReason() const;
 
     // Runs the open sequence again without touching the poll; nothing while
     // the connection is closed.
@@ -104,6 +111,13 @@ Q_SIGNALS:
     void badFwVersion(int maj, int min, int mic);
     // The identification after a reset ended without a valid answer.
     void identificationFailed(const QString &reason);
+    // The controller took the framing, answered without it, or a new link
+    // made it unknown again.
+    void framingChanged();
+    // Once per link: the controller answered a framed line without its
+    // frame, and gets nothing but real-time bytes from now on. No
+    // identification follows on this link, after its resets neither.
+    void framingRefused(const QString &reason);
     // A reset went without the controller's banner for the reset time-out;
     // the link stays held until a banner comes or it is made anew.
     void resetUnanswered();

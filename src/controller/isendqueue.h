@@ -24,6 +24,9 @@ Q_SIGNALS:
     // The queue started or stopped refusing commands; a command refused
     // while it was blocked can be offered again once it is not.
     void blockedChanged(bool blocked);
+    // A line refused before it reached the controller, with why in the
+    // operator's words; it ends with that error as its final reply.
+    void commandRefused(const controller::command::TCommand &cmd, const QString &reason);
 };
 
 // How every part of the system offers commands to the controller.

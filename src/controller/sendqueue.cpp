@@ -2,6 +2,8 @@
 
 #include "commandcategory.h"
 #include "controller/status/cncstatus.h"
+#include "identificationqueries.h"
+#include "sendqueuecategory.h"
 
 #include <QDebug>
 
@@ -72,6 +74,14 @@ bool SendQueue::enqueue(const TCommand &command)
 {
     if (!isAllowedInMode(command))
         return false;
+    if (!isAllowedByFraming(command)) {
+        // Refused, not held: a line kept until the framing shows would run
+        // long after the operator asked for it.
+        const error::Error refusal = framingRefusal();
+        fail(command, QStringLiteral("error: ") + refusal.message(), refusal);
+        Q_EMIT events()->commandRefused(command, refusal.message());
+        return false;
+    }
     Q_EMIT events()->commandQueued(command);
     if (m_waiting.empty() && canSend(command))
         return send(command);
@@ -88,6 +98,70 @@ bool SendQueue::isAllowedInMode(const TCommand &command) const
     if (!m_status->isMobileAppMode())
         return true;
     return command->text() == QLatin1String("$MPG=0") || command->text() == QLatin1String("$BT");
+}
+
+bool SendQueue::isAllowedByFraming(const TCommand &command) const
+{
+    if (m_framing == Framing::Taken || !needsFrame(command))
+        return true;
+    return m_framing == Framing::NotShown && identification::isQuery(command->text());
+}
+
+error::Error SendQueue::framingRefusal() const
+{
+    switch (m_framing) {
+    case Framing::Taken:
+        return {};
+    case Framing::NotShown:
+        return error::SendQueueCategory::make(error::SendQueueCategory::FramingNotShown);
+    case Framing::NotTaken:
+        break;
+    }
+    return error::SendQueueCategory::make(error::SendQueueCategory::FramingNotTaken);
+}
+
+void SendQueue::forgetFraming() { setFraming(Framing::NotShown); }
+
+void SendQueue::setFraming(Framing framing)
+{
+    if (m_framing == framing)
+        return;
+    m_framing = framing;
+    Q_EMIT framingChanged(framing);
+}
+
+bool SendQueue::takesUnframedAnswer(const QString &line)
+{
+    if (m_framing != Framing::NotShown)
+        return false;
+    const auto framed = [](const TCommand &command) { return needsFrame(command); };
+    // A framed line given up after its time-out still waits for its answer.
+    const bool framedWaiting
+        = !m_unanswered.isEmpty() || std::any_of(m_sent.cbegin(), m_sent.cend(), framed);
+    if (!framedWaiting || !isFinalReply(line))
+        return false;
+    qWarning().noquote() << "[queue]"
+                         << "The controller answered a framed line with" << line
+                         << "without its frame: it does not take the station's framing, and "
+                            "nothing but real-time bytes goes to it on this link";
+    setFraming(Framing::NotTaken);
+    // Their answers come, if at all, without a frame that would find them.
+    const error::Error refusal = framingRefusal();
+    QVector<TCommand> unanswered;
+    std::copy_if(m_sent.cbegin(), m_sent.cend(), std::back_inserter(unanswered), framed);
+    m_sent.erase(std::remove_if(m_sent.begin(), m_sent.end(), framed), m_sent.end());
+    std::copy_if(m_waiting.cbegin(), m_waiting.cend(), std::back_inserter(unanswered), framed);
+    m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(), framed), m_waiting.end());
+    for (const TCommand &command : qAsConst(unanswered))
+        fail(command, QStringLiteral("error: ") + refusal.message(), refusal);
+    onCommandDone();
+    return true;
+}
+
+bool SendQueue::isFinalReply(const QString &reply) const
+{
+    return std::any_of(m_finalPrefixes.cbegin(), m_finalPrefixes.cend(),
+        [&reply](const QString &prefix) { return reply.startsWith(prefix); });
 }
 
 bool SendQueue::canSend(const TCommand &command) const
@@ -204,9 +278,7 @@ bool SendQueue::takeUnansweredReply(const QString &line)
         [number](const Unanswered &unanswered) { return unanswered.number == number; });
     if (entry == m_unanswered.end())
         return false;
-    const bool final = std::any_of(m_finalPrefixes.cbegin(), m_finalPrefixes.cend(),
-        [&line](const QString &prefix) { return line.startsWith(prefix); });
-    if (final) {
+    if (isFinalReply(line)) {
         qDebug().noquote() << "[queue]"
                            << "Late reply of a dropped line:" << line.chopped(frameSize);
         reserve(number, false);
@@ -303,10 +375,9 @@ bool SendQueue::handleResponseLine(const QString &line)
     QString reply = line;
     const TCommand command = takeCommand(reply);
     if (!command)
-        return !m_unanswered.isEmpty() && takeUnansweredReply(line);
-    const bool final = std::any_of(m_finalPrefixes.cbegin(), m_finalPrefixes.cend(),
-        [&reply](const QString &prefix) { return reply.startsWith(prefix); });
-    if (final) {
+        return takesUnframedAnswer(line) || (!m_unanswered.isEmpty() && takeUnansweredReply(line));
+    setFraming(Framing::Taken);
+    if (isFinalReply(reply)) {
         // A command still held elsewhere after the queue dropped it.
         if (!m_sent.removeOne(command) && !m_unanswered.isEmpty())
             takeUnansweredReply(line);

@@ -20,6 +20,9 @@ class CncStatus;
 // The gate to the connection. Commands leave strictly in arrival order and
 // only while the bytes of everything sent and unanswered fit into the
 // controller's receive buffer; replies find their command by its number.
+// Until a reply carries its command's frame, only the identification queries
+// and real-time bytes pass: a controller that drops the frame's bytes would
+// run its digits as part of the line.
 class SendQueue : public SequenceNumber, public ISendQueue, public Postable, public IResponseHandler
 {
     Q_OBJECT
@@ -29,6 +32,11 @@ public:
     // ExitBlock: the station is leaving, and nothing more may go until its
     // link is closed.
     enum BlockId { ResetBlock = 0, ConnectionBlock = 1, AbortBlock = 2, ExitBlock = 3 };
+    // Whether the controller on the link takes the station's framing.
+    // NotShown: no framed reply yet; Taken: a reply carried its command's
+    // frame; NotTaken: a framed line was answered without it, and stays so
+    // for the rest of the link.
+    enum class Framing { NotShown, Taken, NotTaken };
 
     explicit SendQueue(CncStatus *status, QObject *parent = nullptr);
     ~SendQueue() override;
@@ -63,12 +71,25 @@ public:
 
     void updateBufferSize();
 
+    Framing framing() const { return m_framing; }
+    // Why a line does not go now; the empty error once the framing is taken.
+    error::Error framingRefusal() const;
+    // A new link: nothing is known of its controller's framing.
+    void forgetFraming();
+
 Q_SIGNALS:
     void actualSend(const QByteArray &bytes);
+    void framingChanged(controller::SendQueue::Framing framing);
 
 private:
     bool enqueue(const command::TCommand &command);
     bool isAllowedInMode(const command::TCommand &command) const;
+    bool isAllowedByFraming(const command::TCommand &command) const;
+    // "ok" or "error:", the replies that end a command.
+    bool isFinalReply(const QString &reply) const;
+    // An unframed final reply while a framed line waits for its answer.
+    bool takesUnframedAnswer(const QString &line);
+    void setFraming(Framing framing);
     bool canSend(const command::TCommand &command) const;
     bool send(const command::TCommand &command);
     void onCommandDone();
@@ -93,6 +114,7 @@ private:
     const QStringList m_finalPrefixes { QStringLiteral("ok"), QStringLiteral("error:") };
     QSet<int> m_blockers;
     int m_limit = defaultLimit;
+    Framing m_framing = Framing::NotShown;
 
     struct Unanswered
     {

@@ -20,6 +20,14 @@ QString SendQueueCategory::message(const Error &error) const
     case NoFreeSequenceNumber:
         return tr("All %1 sequence numbers are held by unfinished commands.")
             .arg(controller::SequenceNumber::numberCount);
+    case FramingNotShown:
+        return tr("The controller has not yet answered with the station's sequence numbers: "
+                  "until it does, the station sends it nothing but its identification and its "
+                  "stops.");
+    case FramingNotTaken:
+        return tr("This controller answers without the station's sequence numbers, as plain GRBL "
+                  "firmware does: it is not one of the maker's controllers. The station sends it "
+                  "nothing but its stops.");
     }
     return tr("The command could not be sent (code %1).").arg(error.code());
 }

@@ -17,6 +17,12 @@ public:
         LineBreakInCommand = 1,
         // Every sequence number is held by a command that is not done yet.
         NoFreeSequenceNumber = 2,
+        // The controller has not answered in the station's framing yet: only
+        // its identification and real-time bytes go to it.
+        FramingNotShown = 3,
+        // The controller answered a framed line without the frame, as plain
+        // GRBL does: only real-time bytes go to it for the rest of the link.
+        FramingNotTaken = 4,
     };
 
     static const SendQueueCategory *instance();

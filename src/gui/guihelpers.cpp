@@ -248,3 +248,20 @@ void fitIntoScreen(QWidget *window)
     window->resize(size);
     window->move(placed.topLeft());
 }
+
+void setToolTipReason(QWidget *widget, const QString &reason)
+{
+    static const char ownProperty[] = "toolTipWithoutReason";
+    static const char shownProperty[] = "toolTipWithReason";
+    const QString current = widget->toolTip();
+    QString own = widget->property(ownProperty).toString();
+    if (current != widget->property(shownProperty).toString())
+        own = current;
+    QString shown = own;
+    if (!reason.isEmpty())
+        shown = own.isEmpty() ? reason : own + QLatin1Char('\n') + reason;
+    widget->setProperty(ownProperty, own);
+    widget->setProperty(shownProperty, shown);
+    if (current != shown)
+        widget->setToolTip(shown);
+}

@@ -32,6 +32,11 @@ bool hasStyleClass(const QObject *object, const QString &word);
 // Sets the property "inlineLineEdit" on each widget, without a re-polish.
 void markInlineLineEdits(const QList<QWidget *> &widgets);
 
+// Shows why the widget does nothing now after its own tool tip, or only its
+// own tool tip when reason is empty. A tool tip its window sets meanwhile
+// becomes its own.
+void setToolTipReason(QWidget *widget, const QString &reason);
+
 // Table cells and rows.
 
 // A parentless widget holding one centred check box, for setCellWidget.

@@ -42,6 +42,17 @@ QMessageBox *showInformationMessage(QWidget *parent, const QString &title, const
     return showMessage(QMessageBox::Information, parent, title, text, buttons);
 }
 
+QMessageBox *showNoticeMessage(QWidget *parent, const QString &title, const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Information, title, text, QMessageBox::Ok, parent,
+        Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
+    postToThread(box, [box] { box->show(); });
+    return box;
+}
+
 void showIntegerInput(QWidget *parent, const QString &title, const QString &label, int value,
     int minimum, int maximum, int step, const std::function<void(int)> &accepted)
 {

@@ -19,6 +19,11 @@ QMessageBox *showQuestionMessage(QWidget *parent, const QString &title, const QS
 QMessageBox *showInformationMessage(QWidget *parent, const QString &title, const QString &text,
     QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
+// A notice that blocks no window and takes no focus: it shows beside what the
+// operator works in (a file dialog, a text field), and the keys typed there
+// stay there. It deletes itself when closed.
+QMessageBox *showNoticeMessage(QWidget *parent, const QString &title, const QString &text);
+
 // A window-modal integer input that calls accepted, once, with the value the
 // operator accepted; cancelling calls nothing.
 void showIntegerInput(QWidget *parent, const QString &title, const QString &label, int value,

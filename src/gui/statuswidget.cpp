@@ -31,6 +31,9 @@ private:
     // Why the last identification failed; empty while none did since the
     // last reset.
     QString m_unidentified;
+    // Why the controller on this link is never identified: it answered
+    // without the station's framing. Kept through its resets.
+    QString m_framingRefusal;
     // The link was open once: a closed one is lost, not yet made.
     bool m_wasOpen = false;
     QString m_linkError;
@@ -45,6 +48,7 @@ void StatusWidget::Impl::setConnection(controller::Controller *controller)
     m_wasOpen = connection->isOpen();
     m_linkError.clear();
     m_unidentified.clear();
+    m_framingRefusal.clear();
     const auto refresh = [this] { this->refresh(); };
     const auto linkFailed = [this](const QString &error) {
         if (!error.isEmpty())
@@ -54,6 +58,7 @@ void StatusWidget::Impl::setConnection(controller::Controller *controller)
     connect(connection, &controller::connection::Connection::opened, m_context, [this] {
         m_wasOpen = true;
         m_linkError.clear();
+        m_framingRefusal.clear();
         this->refresh();
     });
     connect(connection, &controller::connection::Connection::closed, m_context, linkFailed);
@@ -65,6 +70,11 @@ void StatusWidget::Impl::setConnection(controller::Controller *controller)
     connect(controller, &controller::Controller::identificationFailed, m_context,
         [this](const QString &reason) {
             m_unidentified = reason.isEmpty() ? StatusWidget::tr("No answer") : reason;
+            this->refresh();
+        });
+    connect(controller, &controller::Controller::framingRefused, m_context,
+        [this](const QString &reason) {
+            m_framingRefusal = reason;
             this->refresh();
         });
     connect(controller->status.object(), &controller::CncStatus::statusChanged, m_context, refresh);
@@ -102,9 +112,9 @@ void StatusWidget::Impl::refresh()
         return;
     }
     if (!m_controller->session()) {
-        if (!m_unidentified.isEmpty()) {
-            show(StatusWidget::tr("Not identified"), stateStyleSheet(DeviceStatus::UNKNOWN),
-                m_unidentified);
+        const QString &why = m_framingRefusal.isEmpty() ? m_unidentified : m_framingRefusal;
+        if (!why.isEmpty()) {
+            show(StatusWidget::tr("Not identified"), stateStyleSheet(DeviceStatus::UNKNOWN), why);
             return;
         }
         show(StatusWidget::tr("Connected"), neutral);

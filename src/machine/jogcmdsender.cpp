@@ -41,7 +41,7 @@ JogContext *JogCmdSender::jogCancel() const
 bool JogCmdSender::canJog() const
 {
     const controller::CncStatus *cncStatus = status();
-    return m_controller->isOnlineWithoutMpg() && cncStatus && cncStatus->isIdleOrJog()
+    return m_controller->takesLines() && cncStatus && cncStatus->isIdleOrJog()
         && !(m_executor && m_executor->isExecuting());
 }
 

@@ -80,7 +80,19 @@ controller::WorkPosition *MainProviderInheritable::workPosition()
 bool MainProviderInheritable::isControllerOnline()
 {
     const controller::Controller *cnc = controller();
+    return cnc && cnc->takesLines();
+}
+
+bool MainProviderInheritable::isControllerOnlineForStops()
+{
+    const controller::Controller *cnc = controller();
     return cnc && cnc->isOnlineWithoutMpg();
+}
+
+QString MainProviderInheritable::linesRefusedReason()
+{
+    const controller::Controller *cnc = controller();
+    return cnc ? cnc->linesRefusedReason() : QString();
 }
 
 bool MainProviderInheritable::isControllerStatusValid()
@@ -116,6 +128,9 @@ void MainProviderInheritable::bindMachineStateChanges(
 {
     if (controller::CncStatus *status = cncStatus())
         QObject::connect(status, &controller::CncStatus::statusChanged, context, function);
+    // Whether lines go at all changes without a change of status.
+    if (controller::Controller *cnc = controller())
+        QObject::connect(cnc, &controller::Controller::framingChanged, context, function);
     if (m_mainExecutor) {
         MainExecutorEvents *events = m_mainExecutor->events();
         QObject::connect(events, &MainExecutorEvents::executionStarted, context,

@@ -59,8 +59,15 @@ public:
     static controller::CncGrblParams *cncGrblParams();
     static controller::CoordinateSystem *coordinateSystem();
     static controller::WorkPosition *workPosition();
-    // Open, and the station (not the pendant or the mobile app) has control.
+    // Open, the station (not the pendant or the mobile app) has control, and
+    // the controller takes the station's framing: lines go to it.
     static bool isControllerOnline();
+    // Open, and the station has control: its stops and other real-time
+    // bytes go, whether or not lines do.
+    static bool isControllerOnlineForStops();
+    // Why no line goes to the open controller while none does; the controls
+    // that send lines name it in their tool tips.
+    static QString linesRefusedReason();
     // Online with a known device status.
     static bool isControllerStatusValid();
     // The controller identified itself and its settings were read: its
@@ -78,7 +85,8 @@ public:
     // Available and Idle.
     bool isMachineReady() const;
     // Calls function, with context as receiver, on every status change, at
-    // every start and end of a run and on every change of the jogging state.
+    // every start and end of a run, on every change of the jogging state and
+    // of whether the controller takes the station's framing.
     void bindMachineStateChanges(QObject *context, const std::function<void()> &function) const;
 
     // Hands the five services to the child, then lets it finish its set-up.

@@ -8,6 +8,7 @@
 #include "support/boardscript.h"
 #include "support/controllerlink.h"
 #include "support/eventloop.h"
+#include "support/fakemachine.h"
 #include "support/messagelog.h"
 #include "support/signalrecorder.h"
 
@@ -88,6 +89,9 @@ private Q_SLOTS:
     void refusedIdentificationIsWarnedOnce();
     void mobileAppHandBackResumesTheStart_data();
     void mobileAppHandBackResumesTheStart();
+    void failedIdentificationNamesWhatHappened_data();
+    void failedIdentificationNamesWhatHappened();
+    void plainGrblWireIsAskedOnceAndToldOnce();
     void settingsWithoutSequenceNumbersAreAFailedRead();
     void spontaneousBannerIsHandledOnce();
     void abortStandsDownWhenTheLinkEnds_data();
@@ -131,7 +135,7 @@ void TestConnectionLife::connectResetsIdentifiesAndOpensASession()
     QCOMPARE(station.writtenLines(), startOfLife());
     QVERIFY(!station.overlapped);
     QCOMPARE(signalNames.names(),
-        QStringList({ "reseting", "reseted", "readingConfigChanged", "newSession",
+        QStringList({ "reseting", "reseted", "framingChanged", "readingConfigChanged", "newSession",
             "readingConfigChanged" }));
     QCOMPARE(resets.count(), 1);
     QCOMPARE(resets.at(0).at(0).toBool(), false);
@@ -260,6 +264,81 @@ void TestConnectionLife::mobileAppHandBackResumesTheStart()
     QCOMPARE(station.writtenLines(), startOfLife());
     QVERIFY(station.controller.info->isValid());
     QCOMPARE(station.controller.config->text(110), QStringLiteral("1234.000"));
+}
+
+void TestConnectionLife::failedIdentificationNamesWhatHappened_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QList<QByteArray>>("reply");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no answer") << QByteArray("$458") << QList<QByteArray>()
+                               << "no answer to \"$458\", 16 attempts";
+    QTest::newRow("no value") << QByteArray("$459") << QList<QByteArray> { "ok" }
+                              << "\"$459\" was answered without a value, 16 attempts";
+    QList<QByteArray> incomplete = support::BoardScript().answers.value("$I");
+    incomplete.removeAll("[CNC_FW_BUILD_DATE:2023-05-17_14:03:22UTC]");
+    QTest::newRow("incomplete information")
+        << QByteArray("$I") << incomplete
+        << "the answer to \"$I\" lacked part of the board's information, 16 attempts";
+}
+
+// A controller that answered is never said to have given no answer.
+void TestConnectionLife::failedIdentificationNamesWhatHappened()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QList<QByteArray>, reply);
+    support::MessageLog log;
+    Station station(false, { 40, 2000, 5 });
+    station.board.answers.insert(query, reply);
+    QSignalSpy failed(&station.controller, &Controller::identificationFailed);
+    QVERIFY(failed.wait(20000));
+    QTEST(failed.at(0).at(0).toString(), "reason");
+    QCOMPARE(station.writtenLines().count("$458"), 16);
+    QVERIFY(!station.controller.session());
+}
+
+// Plain GRBL on its own wire: the frame's digits join "$458", which it
+// refuses without a frame. Asked once on the link, not again after a
+// reset; the controller says so once and takes nothing but real-time bytes.
+void TestConnectionLife::plainGrblWireIsAskedOnceAndToldOnce()
+{
+    support::MessageLog log;
+    support::FakeController peer;
+    peer.setPlainGrblWire(true);
+    support::FakeMachine machine(peer, support::FakeMachine::Kind::PlainGrbl);
+    Controller controller;
+    controller.setStatusPollInterval(10);
+    controller.setReadTimings({ 40, 2000, 5 });
+    QSignalSpy refused(&controller, &Controller::framingRefused);
+    QSignalSpy failed(&controller, &Controller::identificationFailed);
+    QSignalSpy resets(&controller, &Controller::reseted);
+    controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
+    QVERIFY(refused.wait(20000));
+    const QString reason = refused.at(0).at(0).toString();
+    QVERIFY2(reason.contains(QLatin1String("without the station's sequence numbers, as plain "
+                                           "GRBL firmware does")),
+        qPrintable(reason));
+    QCOMPARE(controller.linesRefusedReason(), reason);
+    QVERIFY(!controller.takesLines());
+    QVERIFY(controller.isOnlineWithoutMpg());
+
+    QCOMPARE(resets.count(), 1);
+    controller.reset();
+    QVERIFY(resets.wait(5000));
+    const QList<QByteArray> asked { "$458001" };
+    // Polls go on; they give the identification its chance to come again.
+    QVERIFY(peer.waitPolls(20));
+    QCOMPARE(peer.lineTexts(), asked);
+
+    const command::TCommand line = controller.send(QStringLiteral("G0 X10"));
+    QVERIFY(!line->isSent());
+    QVERIFY(peer.waitPolls(5));
+    QCOMPARE(peer.lineTexts(), asked);
+    QCOMPARE(peer.realtimeBytes().count('\x18'), 2);
+    QCOMPARE(refused.count(), 1);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(!controller.session());
+    QCOMPARE(controller.linesRefusedReason(), reason);
 }
 
 void TestConnectionLife::settingsWithoutSequenceNumbersAreAFailedRead()

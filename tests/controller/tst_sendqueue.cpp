@@ -20,6 +20,29 @@ using Line = support::FakeController::Line;
 
 namespace {
 
+QString framed(const QString &text, int number)
+{
+    return text + QChar(QChar::ReplacementCharacter)
+        + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'))
+        + QChar(QChar::ReplacementCharacter);
+}
+
+// Shows the queue framed answers to identification queries, as a board
+// gives them after its reset, so that it passes every line from then on.
+// Nothing reaches the wire, and the numbers go round once, so that the
+// case's own lines start at 1 as they did before the framing was asked for.
+void takeFraming(SendQueue &queue)
+{
+    const QSignalBlocker quiet(&queue);
+    for (int i = 0; i < SequenceNumber::numberCount; ++i) {
+        const TCommand query = Command::create(QStringLiteral("$I"));
+        queue.push(query);
+        queue.handleResponseLine(framed(QStringLiteral("ok"), queue.numberOf(query.data())));
+        // The announcement of the written line lets go of it.
+        support::runTurns(1);
+    }
+}
+
 // A queue wired to a fake controller over loopback TCP, the way the
 // controller wires it: framed bytes out, status reports to the status model,
 // every other line to the queue.
@@ -49,7 +72,10 @@ struct QueueLink
     }
     bool open()
     {
-        return QTest::qWaitFor([this] { return connection.isOpen(); }, 5000);
+        if (!QTest::qWaitFor([this] { return connection.isOpen(); }, 5000))
+            return false;
+        takeFraming(queue);
+        return queue.framing() == SendQueue::Framing::Taken;
     }
     // Status lines from the controller, through the link.
     bool report(const QByteArray &line)
@@ -68,13 +94,6 @@ struct QueueLink
     }
 };
 
-QString framed(const QString &text, int number)
-{
-    return text + QChar(QChar::ReplacementCharacter)
-        + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'))
-        + QChar(QChar::ReplacementCharacter);
-}
-
 } // namespace
 
 class TestSendQueue : public QObject
@@ -91,6 +110,8 @@ private Q_SLOTS:
     void refusedCommandsCarryAnError();
     void mobileAppModeLetsOnlyItsCommandsPass();
     void unknownModeEmptiesTheQueue();
+    void linesAreRefusedUntilAReplyCarriesItsFrame();
+    void anUnframedAnswerLeavesOnlyRealtimeBytesForTheLink();
 
     void strictOrder();
     void repliesAndFinalPrefixes();
@@ -216,6 +237,7 @@ void TestSendQueue::refusedCommandsCarryAnError()
     QFETCH(bool, allNumbersHeld);
     CncStatus status;
     SendQueue queue(&status);
+    takeFraming(queue);
     // Answered, but still held by their sender: their numbers stay taken.
     QList<TCommand> held;
     if (allNumbersHeld) {
@@ -266,6 +288,7 @@ void TestSendQueue::unknownModeEmptiesTheQueue()
 {
     CncStatus status;
     SendQueue queue(&status);
+    takeFraming(queue);
     for (int i = 0; i < 10; ++i)
         queue.push(Command::create(QStringLiteral("G1X%1.00000").arg(100 + i)));
     QCOMPARE(queue.sentCount(), 7);
@@ -277,10 +300,99 @@ void TestSendQueue::unknownModeEmptiesTheQueue()
     QCOMPARE(queue.queuedCount(nullptr), 0);
 }
 
+// Until the controller has answered in the framing, a line that goes would
+// reach a controller that may run the frame's digits as part of it.
+void TestSendQueue::linesAreRefusedUntilAReplyCarriesItsFrame()
+{
+    QueueLink link;
+    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, 5000));
+    QSignalSpy refusals(link.queue.events(), &QueueEvents::commandRefused);
+    QSignalSpy framing(&link.queue, &SendQueue::framingChanged);
+    link.peer.setAutoOk(false);
+
+    const TCommand early = Command::create(QStringLiteral("G0 X10"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    QVERIFY(!link.queue.push(early));
+    QCOMPARE(refusals.count(), 1);
+    QCOMPARE(refusals.at(0).at(0).value<TCommand>(), early);
+    QVERIFY2(refusals.at(0).at(1).toString().contains(QLatin1String("not yet answered")),
+        qPrintable(refusals.at(0).at(1).toString()));
+    QTRY_VERIFY(early->isError());
+    QCOMPARE(
+        command::makeCommandError(early).code(), int(error::SendQueueCategory::FramingNotShown));
+    QCOMPARE(link.queue.queuedCount(nullptr), 0); // refused, not held
+
+    // Real-time bytes and the identification pass.
+    QVERIFY(link.queue.push(SharedPtrDelayedDelete::makeShared<Command>(
+        '!', QStringLiteral("feed hold"), command::CommandContext::Ptr())));
+    const TCommand query = Command::create(QStringLiteral("$458"));
+    QVERIFY(link.queue.push(query));
+    QTRY_COMPARE(link.peer.lines().size(), 1);
+    QCOMPARE(link.peer.lines().at(0).text, QByteArray("$458"));
+    QCOMPARE(link.peer.realtimeBytes(), QByteArray("!"));
+    QCOMPARE(framing.count(), 0);
+
+    link.peer.reply(link.peer.lines().at(0), "$458=1234");
+    link.peer.reply(link.peer.lines().at(0), "ok");
+    QTRY_VERIFY(query->isOk());
+    QCOMPARE(link.queue.framing(), SendQueue::Framing::Taken);
+    QCOMPARE(framing.count(), 1);
+
+    QVERIFY(link.push(QStringLiteral("G0 X10")));
+    QTRY_COMPARE(link.peer.lines().size(), 2);
+    QCOMPARE(link.peer.lines().at(1).text, QByteArray("G0 X10"));
+    QCOMPARE(refusals.count(), 1);
+}
+
+// Plain GRBL drops the frame's bytes and answers without them: the first
+// such answer ends the framing for the link, and nothing but real-time
+// bytes goes to it, the identification included, until a new link.
+void TestSendQueue::anUnframedAnswerLeavesOnlyRealtimeBytesForTheLink()
+{
+    QueueLink link;
+    link.peer.setPlainGrblWire(true);
+    link.peer.setResponder([&link](const Line &line) { link.peer.reply(line, "error:3"); });
+    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, 5000));
+    QSignalSpy refusals(link.queue.events(), &QueueEvents::commandRefused);
+    QSignalSpy framing(&link.queue, &SendQueue::framingChanged);
+
+    const TCommand query = Command::create(QStringLiteral("$458"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    QVERIFY(link.queue.push(query));
+    QTRY_VERIFY(query->isError());
+    QCOMPARE(link.queue.framing(), SendQueue::Framing::NotTaken);
+    QCOMPARE(framing.count(), 1);
+    const error::Error error = command::makeCommandError(query);
+    QCOMPARE(error.code(), int(error::SendQueueCategory::FramingNotTaken));
+    QVERIFY2(error.message().contains(QLatin1String("plain GRBL")), qPrintable(error.message()));
+    QCOMPARE(link.queue.sentCount(), 0);
+    // The frame's digits joined the line on this wire.
+    QCOMPARE(link.peer.lineTexts(), QList<QByteArray> { "$458001" });
+
+    for (const QString &text : { QStringLiteral("$458"), QStringLiteral("$I"),
+             QStringLiteral("G0 X10"), QStringLiteral("$X") }) {
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] Command not sent")));
+        QVERIFY2(!link.queue.push(Command::create(text)), qPrintable(text));
+    }
+    QCOMPARE(refusals.count(), 4);
+    QVERIFY(link.queue.push(SharedPtrDelayedDelete::makeShared<Command>(
+        char(0x85), QStringLiteral("jog cancel"), command::CommandContext::Ptr())));
+    QTRY_COMPARE(link.peer.realtimeBytes(), QByteArray("\x85"));
+    QTest::qWait(50);
+    QCOMPARE(link.peer.lineTexts(), QList<QByteArray> { "$458001" });
+
+    // A new link may lead to another controller.
+    link.queue.forgetFraming();
+    QVERIFY(link.queue.push(Command::create(QStringLiteral("$458"))));
+    QTRY_COMPARE(link.peer.lines().size(), 2);
+}
+
 void TestSendQueue::strictOrder()
 {
     CncStatus status;
     SendQueue queue(&status);
+    takeFraming(queue);
     QSignalSpy sent(&queue, &SendQueue::actualSend);
     // Counted, not spied: a spy would hold the commands and keep them from ending.
     int announced = 0;
@@ -325,6 +437,7 @@ void TestSendQueue::repliesAndFinalPrefixes()
 {
     CncStatus status;
     SendQueue queue(&status);
+    takeFraming(queue);
     const TCommand command = Command::create(QStringLiteral("$#"));
     queue.push(command);
 
@@ -400,6 +513,7 @@ void TestSendQueue::droppedLinesFillTheBufferUntilTheControllerIsDone()
     QFETCH(int, stillDropped);
     CncStatus status;
     SendQueue queue(&status);
+    takeFraming(queue);
     QSignalSpy sent(&queue, &SendQueue::actualSend);
     QList<TCommand> held;
     for (int i = 0; i < 7; ++i) {
@@ -449,6 +563,7 @@ void TestSendQueue::blockers()
 {
     CncStatus status;
     SendQueue queue(&status);
+    takeFraming(queue);
     queue.setBlocked(true, false, SendQueue::ConnectionBlock);
     queue.setBlocked(true, false, SendQueue::ResetBlock);
     QVERIFY(!queue.push(Command::create(QStringLiteral("g0"))));
@@ -473,6 +588,7 @@ void TestSendQueue::removeByContext()
 {
     CncStatus status;
     SendQueue queue(&status);
+    takeFraming(queue);
     auto mine = SharedPtrDelayedDelete::makeShared<command::CommandContext>();
     auto other = SharedPtrDelayedDelete::makeShared<command::CommandContext>();
     for (int i = 0; i < 10; ++i)
@@ -496,6 +612,7 @@ void TestSendQueue::senderSplitsLinesAndReturnsRefusedCommands()
 {
     CncStatus status;
     SendQueue queue(&status);
+    takeFraming(queue);
     CncDataProvider provider;
     provider.setObject<ISendQueue>(provider.sendQueue, &queue);
     command::CommandSender sender(&provider);

@@ -31,6 +31,15 @@ bool isRealtime(char byte)
         || (value >= 0x80 && value < 0xC0) || (value >= 0xF0 && value <= 0xFC);
 }
 
+// GRBL 1.1's real-time commands above 0x7F: safety door, jog cancel, the
+// overrides, spindle stop and the coolant toggles. Its reader throws away
+// any other byte above 0x7F.
+bool isGrblExtendedRealtime(unsigned char value)
+{
+    return value == 0x84 || value == 0x85 || (value >= 0x90 && value <= 0x9E) || value == 0xA0
+        || value == 0xA1;
+}
+
 // A small receive buffer, so that a peer that stops reading soon stops the
 // sender too instead of vanishing into kernel buffers.
 constexpr int socketBufferSize = 4096;
@@ -189,6 +198,8 @@ void FakeController::consume(const char *bytes, int size)
         m_received.append(bytes, size);
     for (int i = 0; i < size; ++i) {
         const char byte = bytes[i];
+        if (m_plainGrblWire && uchar(byte) > 0x7F && !isGrblExtendedRealtime(uchar(byte)))
+            continue;
         if (isRealtime(byte)) {
             if (m_recording)
                 m_realtime.append(byte);

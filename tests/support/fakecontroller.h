@@ -69,6 +69,12 @@ public:
     void setReadLimit(int bytes, int intervalMs = 10);
     // The line sent back for every reset byte (0x18); empty sends nothing.
     void setResetBanner(const QByteArray &banner) { m_resetBanner = banner; }
+    // Plain GRBL on the wire: the reader throws away every byte above 0x7F
+    // that is not one of GRBL's real-time commands, so a frame's 0xC0 bytes
+    // vanish and its digits join the line, which comes unframed and is
+    // answered unframed. received() still holds every byte.
+    void setPlainGrblWire(bool on) { m_plainGrblWire = on; }
+    bool isPlainGrblWire() const { return m_plainGrblWire; }
 
     // text, the line's frame and "\r\n".
     void reply(const Line &line, const QByteArray &text);
@@ -110,6 +116,7 @@ private:
     Responder m_responder;
     int m_replyDelayMs = 0;
     QByteArray m_resetBanner;
+    bool m_plainGrblWire = false;
     int m_readLimit = 0;
     QTimer *m_readTimer;
     int m_connectionCount = 0;

@@ -91,6 +91,13 @@ void FakeMachine::onLine(const FakeController::Line &line)
         serveWaiting();
         return;
     }
+    // A setting's number without "=" is no statement to GRBL: "$458" with a
+    // frame's digits joined reads so on its plain wire.
+    static const QRegularExpression bareSetting(QStringLiteral("^\\$\\d+$"));
+    if (m_kind == Kind::PlainGrbl && bareSetting.match(QString::fromLatin1(text)).hasMatch()) {
+        m_peer.reply(line, "error:3");
+        return;
+    }
     if (text.startsWith('$') || text.startsWith('[')) {
         m_peer.reply(line, "ok");
         return;

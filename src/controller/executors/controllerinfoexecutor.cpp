@@ -2,6 +2,8 @@
 
 #include "controller/cncinfo.h"
 #include "controller/controller.h"
+#include "controller/identificationqueries.h"
+#include "controller/sendqueuecategory.h"
 #include "controller/status/cncstatus.h"
 #include "controllerexecutioncontext.h"
 
@@ -14,9 +16,9 @@ using controller::command::TCommand;
 
 namespace {
 
-const QString serialNumberQuery = QStringLiteral("$458");
-const QString modelIdQuery = QStringLiteral("$459");
-const QString versionQuery = QStringLiteral("$I");
+using controller::identification::modelIdQuery;
+using controller::identification::serialNumberQuery;
+using controller::identification::versionQuery;
 
 // The value of a "$N=value" reply line; false when the line has no "=".
 bool settingValue(const QString &line, QString *value)
@@ -47,6 +49,19 @@ QString withoutBracketsAndBlanks(QString text)
     text.remove(QLatin1Char(']'));
     text.remove(QLatin1Char(' '));
     return text;
+}
+
+// The queue refused the query because the controller answered without the
+// station's framing; the controller tells the operator that once per link.
+bool isFramingRefusal(const error::Error &error)
+{
+    return error.category() == error::SendQueueCategory::instance()
+        && error.code() == error::SendQueueCategory::FramingNotTaken;
+}
+
+QString answeredWithoutValue(const Command &query)
+{
+    return QStringLiteral("\"%1\" was answered without a value").arg(query.text());
 }
 
 const char *stateName(CncInfoExecutor::State state)
@@ -82,11 +97,11 @@ TCommand CncInfoExecutor::nextCommand()
         return {};
     switch (m_state) {
     case SERIAL_NUM_READING:
-        return makeCommand(serialNumberQuery, &CncInfoExecutor::onSerialNumber);
+        return makeCommand(serialNumberQuery(), &CncInfoExecutor::onSerialNumber);
     case MODEL_ID_READING:
-        return makeCommand(modelIdQuery, &CncInfoExecutor::onModelId);
+        return makeCommand(modelIdQuery(), &CncInfoExecutor::onModelId);
     case VERSION_READING:
-        return makeCommand(versionQuery, &CncInfoExecutor::onVersion);
+        return makeCommand(versionQuery(), &CncInfoExecutor::onVersion);
     default:
         return {};
     }
@@ -102,15 +117,16 @@ TCommand CncInfoExecutor::makeCommand(
     Command *raw = command.data();
     // The failure check first, so a reply handler never runs after a retry.
     connect(raw, &Command::done, this, [this, raw] {
-        if (raw->isError())
+        if (raw->isError() && !isFramingRefusal(raw->finalError()))
             reportUnidentified(QStringLiteral("\"%1\" was answered with \"%2\"")
                                    .arg(raw->text(), raw->responses().constLast()));
         if (!raw->isOk())
             retry();
     });
-    connect(raw, &Command::responseTimeout, this, [](const TCommand &timedOut) {
+    connect(raw, &Command::responseTimeout, this, [this](const TCommand &timedOut) {
         qDebug() << "[info_prog]"
                  << "Command timeout:" << timedOut->text();
+        m_lastFailure = QStringLiteral("no answer to \"%1\"").arg(timedOut->text());
     });
     connect(raw, &Command::done, this, [this, raw, onReply] {
         if (canContinue() && raw->isOk())
@@ -124,6 +140,7 @@ void CncInfoExecutor::onSerialNumber(Command *command)
     QString value;
     // A board that names no value has not identified itself: one more attempt.
     if (!settingValue(command->firstResponse(), &value)) {
+        m_lastFailure = answeredWithoutValue(*command);
         retry();
         return;
     }
@@ -135,6 +152,7 @@ void CncInfoExecutor::onModelId(Command *command)
 {
     QString value;
     if (!settingValue(command->firstResponse(), &value)) {
+        m_lastFailure = answeredWithoutValue(*command);
         retry();
         return;
     }
@@ -145,8 +163,11 @@ void CncInfoExecutor::onModelId(Command *command)
 
 void CncInfoExecutor::onVersion(Command *command)
 {
-    if (!parseInfo(command->responses()))
-        retry();
+    if (parseInfo(command->responses()))
+        return;
+    m_lastFailure = QStringLiteral("the answer to \"%1\" lacked part of the board's information")
+                        .arg(command->text());
+    retry();
 }
 
 bool CncInfoExecutor::parseInfo(const QStringList &lines)
@@ -252,7 +273,9 @@ void CncInfoExecutor::retry()
         delaySending(m_retryDelayMs);
     } else {
         m_state = RETRY_EXCEED;
-        reportUnidentified(QStringLiteral("no complete answer in %1 attempts").arg(maxAttempts));
+        // Named after what happened last: a controller that answered was
+        // not silent.
+        reportUnidentified(QStringLiteral("%1, %2 attempts").arg(m_lastFailure).arg(maxAttempts));
     }
 }
 

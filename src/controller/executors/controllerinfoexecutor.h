@@ -14,7 +14,9 @@ class Controller;
 // controller's CncInfo. A query without reply or an incomplete "$I" costs one
 // attempt, and the whole sequence starts again a second later; an "error:"
 // reply ends the run, and firmware below the minimum ends it with
-// badFwVersion. A run that ends unidentified says why in one warning. The
+// badFwVersion. A run that ends unidentified says why in one warning, except
+// where the queue refused a query because the controller does not take the
+// framing: the controller tells that once per link. The
 // controller judges the outcome by CncInfo::isValid.
 class CncInfoExecutor : public ProgramExecutor
 {
@@ -65,6 +67,8 @@ private:
 
     QPointer<controller::Controller> m_controller;
     controller::CncInfo *m_info = nullptr;
+    // Why the last attempt failed, in the station's words.
+    QString m_lastFailure;
     State m_state = SERIAL_NUM_READING;
     qint32 m_retries = 0;
     int m_responseTimeoutMs = defaultResponseTimeoutMs;

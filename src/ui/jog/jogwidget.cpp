@@ -585,8 +585,11 @@ void JogWidget::updateState()
             widget->setEnabled(control);
     }
     const bool canJog = m_jogController && m_jogController->canJog();
-    for (QToolButton *button : qAsConst(m_jogButtons))
+    const QString reason = linesRefusedReason();
+    for (QToolButton *button : qAsConst(m_jogButtons)) {
         button->setEnabled(canJog);
+        setToolTipReason(button, reason);
+    }
     if (m_pad)
         m_pad->stopButton()->setEnabled(m_jogController && m_jogController->canStop());
     if (const MainSettings *settings = mainSettings()) {

@@ -639,6 +639,8 @@ void frmMain::connectController()
     connect(cnc, &controller::Controller::badFwVersion, this, &frmMain::onBadFwVersion);
     connect(
         cnc, &controller::Controller::identificationFailed, this, &frmMain::onIdentificationFailed);
+    connect(cnc, &controller::Controller::framingRefused, this, &frmMain::onFramingRefused);
+    connect(cnc, &controller::Controller::framingChanged, this, &frmMain::scheduleControlsUpdate);
     connect(cnc, &controller::Controller::resetUnanswered, this, &frmMain::onResetUnanswered);
     connect(cnc, &controller::Controller::stopNotTaken, this, &frmMain::onStopNotTaken);
     connect(
@@ -715,6 +717,13 @@ void frmMain::onIdentificationFailed(const QString &reason)
         tr("The controller did not identify itself: %1\nJobs and the controller's properties are "
            "not available until it does.")
             .arg(reason));
+}
+
+void frmMain::onFramingRefused(const QString &reason)
+{
+    // Told once per link, the controller's signal comes once; beside the
+    // window the operator works in, which keeps its focus and its keys.
+    showNoticeMessage(this, windowTitle(), reason);
 }
 
 void frmMain::onStopNotTaken(const QByteArray &sent)

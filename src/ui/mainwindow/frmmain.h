@@ -192,6 +192,7 @@ private:
     // Shows text in the window's one box of that kind, unless one is open.
     QMessageBox *showOnce(QPointer<QMessageBox> &box, const QString &text);
     void onIdentificationFailed(const QString &reason);
+    void onFramingRefused(const QString &reason);
     void onResetUnanswered();
     void onStopNotTaken(const QByteArray &sent);
     void onStillMovingAfterStop();

@@ -1,7 +1,9 @@
 #include "console.h"
 
 #include "controller/config/config.h"
+#include "controller/controller.h"
 #include "controller/isendqueue.h"
+#include "gui/guihelpers.h"
 #include "settings/mainsettings.h"
 #include "tasks/gcodeexecutor.h"
 #include "ui_console.h"
@@ -153,6 +155,22 @@ void Console::onInitDone()
                 if (command && isCommandShown(*command))
                     postBatched(this, [this, command] { showCommand(command); });
             });
+        // Every refused line, whoever sent it: it never reaches the
+        // controller, and the operator is told why.
+        connect(queue->events(), &controller::QueueEvents::commandRefused, this,
+            [this](const controller::command::TCommand &command, const QString &reason) {
+                const QString text = sourceOf(*command) == Source::Station
+                    ? stationMark() + command->text()
+                    : command->text();
+                appendLine(tr("%1 < refused: %2").arg(text, reason));
+            });
+    }
+    // Said where the operator types lines, once per link: the box is grey
+    // from then on.
+    if (controller::Controller *cnc = controller()) {
+        connect(cnc, &controller::Controller::framingRefused, this, [this](const QString &reason) {
+            appendLine(tr("No line goes to the controller: %1").arg(reason));
+        });
     }
 }
 
@@ -161,6 +179,9 @@ void Console::updateControls()
     const bool online = isControllerOnline();
     ui->cboCommand->setEnabled(online);
     ui->cmdCommandSend->setEnabled(online);
+    const QString reason = linesRefusedReason();
+    setToolTipReason(ui->cboCommand, reason);
+    setToolTipReason(ui->cmdCommandSend, reason);
 }
 
 void Console::applySettings()

@@ -34,7 +34,9 @@ bool ControlPanel::isLathe() const
 
 void ControlPanel::updateControls()
 {
-    m_ui->grpControl->setEnabled(isControllerOnline());
+    // The reset among them goes, lines or not; the others follow their own
+    // predicates.
+    m_ui->grpControl->setEnabled(isControllerOnlineForStops());
     if (IControlFunctions *control = controlFunctions()) {
         m_ui->cmdHome->setEnabled(control->canHome());
         const bool ready = control->isMachineReady();
@@ -49,6 +51,11 @@ void ControlPanel::updateControls()
     m_ui->cmdZeroXY->setToolTip(lathe ? tr("Zero XZ") : tr("Zero XY"));
     m_ui->cmdAxisReturn->setToolTip(
         lathe ? tr("Move to working X=0,Z=0") : tr("Move to working X=0,Y=0"));
+    const QString reason = linesRefusedReason();
+    for (QAbstractButton *button : m_ui->grpControl->findChildren<QAbstractButton *>()) {
+        if (button != m_ui->cmdReset)
+            setToolTipReason(button, reason);
+    }
     setThemeClassOnChange(m_ui->cmdHome,
         cncStatus()->isHomingDone() ? QStringLiteral("btn success") : QStringLiteral("btn danger"));
 }

@@ -88,6 +88,7 @@ void MacroPanel::setMacro()
         }
     }
     attachContextMenu();
+    updateEnabled();
 }
 
 void MacroPanel::attachContextMenu()
@@ -174,6 +175,9 @@ void MacroPanel::updateEnabled()
 {
     IMainExecutor *executor = mainExecutor();
     m_ui->widgetUserMacros->setEnabled(executor && executor->canToggleMacro());
+    const QString reason = linesRefusedReason();
+    for (QAbstractButton *button : m_buttons->buttons())
+        setToolTipReason(button, reason);
 }
 
 void MacroPanel::on_grpUserMacros_toggled(bool checked)

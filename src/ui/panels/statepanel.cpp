@@ -323,7 +323,9 @@ void StatePanel::updateMobileAppState()
 
 void StatePanel::updateState()
 {
-    m_ui->stateUpperWidget->setEnabled(isControllerOnline());
+    // Positions show whether or not lines go; the rows' buttons follow the
+    // machine being ready.
+    m_ui->stateUpperWidget->setEnabled(isControllerOnlineForStops());
     const controller::connection::Connection *link = connection();
     m_ui->stateLowerWidget->setEnabled(link && link->isOpen() && cncStatus()->isValid());
 

@@ -286,6 +286,9 @@ void ToolPanel::updateEnabled()
     m_ui->gb_node->setChecked(isControllerStatusValid());
     const IToolControl *tool = toolControl();
     setEnabled(tool && tool->canToggle());
+    const QString reason = linesRefusedReason();
+    for (QWidget *button : { m_ui->cmdSpindle, m_ui->cmdLaser, m_ui->cmdPlasma })
+        setToolTipReason(button, reason);
 }
 
 void ToolPanel::initArcIndicator()
