@@ -270,6 +270,15 @@ void ToolControl::onInitDone()
     // A machine that did not take a stop was reset; its speed is left as the
     // reset left it until the operator acts.
     connect(cnc, &controller::Controller::stopNotTaken, this, [this] { m_syncHeld = true; });
+    // Nor after an abort: the controller may still hold the aborted job, and
+    // a speed line would join it.
+    if (IMainExecutor *executor = mainExecutor()) {
+        connect(
+            executor->events(), &MainExecutorEvents::executionDone, this, [this](Executable *run) {
+                if (run && run->isAborted())
+                    m_syncHeld = true;
+            });
+    }
     if (controller::connection::Connection *link = connection()) {
         connect(link, &controller::connection::Connection::opened, this,
             &ToolControl::restartSyncTicks);
