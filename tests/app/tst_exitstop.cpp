@@ -39,6 +39,7 @@ using support::ModalAnswers;
 const QString closeWindow = QStringLiteral("window closed");
 const QString quitAction = QStringLiteral("quit");
 const QString abortButton = QStringLiteral("abort");
+const QString connectionChanged = QStringLiteral("connection settings changed");
 
 const QString jogHeld = QStringLiteral("continuous jog, a line unanswered");
 const QString spindleOn = QStringLiteral("spindle on at rest");
@@ -122,6 +123,15 @@ private Q_SLOTS:
             }
         }
         QTest::addRow("abort, run, board") << abortButton << run << true;
+        // The link replaced by another: the machine of the old one is stopped
+        // first, as on the way out.
+        for (const bool board : { false, true }) {
+            for (const QString &work : { jogHeld, spindleOn, moveTo }) {
+                QTest::addRow("%s, %s, %s", qPrintable(connectionChanged), qPrintable(work),
+                    board ? "board" : "plain GRBL")
+                    << connectionChanged << work << board;
+            }
+        }
     }
 
     void everyWayOutStopsTheMachine()
@@ -164,9 +174,11 @@ private Q_SLOTS:
         } else {
             if (way == quitAction)
                 window()->findChild<QAction *>(QStringLiteral("actFileExit"))->trigger();
-            else
+            else if (way == closeWindow)
                 QVERIFY(window()->close());
-            QVERIFY(!window()->isVisible());
+            else
+                pointElsewhere();
+            QCOMPARE(window()->isVisible(), way == connectionChanged);
             QTRY_VERIFY(!peer.isConnected());
             QVERIFY2(restedAtClose, stateAtClose.constData());
             QVERIFY(wire.waitForStop());
@@ -425,13 +437,19 @@ private:
         window()->mainExecutor()->start();
     }
 
+    // The connection settings name a port that is not there.
+    static void pointElsewhere()
+    {
+        MainSettings *settings = Managers::mainSettings();
+        settings->port.setValue(QStringLiteral("/nonexistent/tty"));
+        settings->connProtocol.setValue(MainSettings::Serial);
+    }
+
     // Back for the next case: the window shown, the link pointed elsewhere.
     void leave()
     {
         window()->show();
-        MainSettings *settings = Managers::mainSettings();
-        settings->port.setValue(QStringLiteral("/nonexistent/tty"));
-        settings->connProtocol.setValue(MainSettings::Serial);
+        pointElsewhere();
         QTRY_VERIFY_WITH_TIMEOUT(
             Managers::controller()->connection->settings()->toString().contains(
                 QLatin1String("/nonexistent/tty")),
