@@ -1,5 +1,3 @@
-#include "machine/jogvector.h"
-
 #include "support/jogrig.h"
 
 #include <QTest>
@@ -9,6 +7,16 @@ using support::jogDevices;
 using support::JogHold;
 using support::JogRig;
 using support::machineRates;
+
+namespace {
+
+// The most jog lines the machine may hold planned at once: four pieces ahead
+// of it, the one it runs among them, and one more answered as that one ends.
+// A number, not the jog's own constant: a jog that plans further ahead, and
+// so runs on further after the release, must fail here.
+constexpr int mostPlannedAtOnce = 5;
+
+} // namespace
 
 // Continuous jogs held and let go, from every device that jogs, against a
 // controller that plans as a GRBL 1.1 board does: how the machine keeps its
@@ -75,7 +83,7 @@ void tst_JogHolds::releaseStopsTheMachine()
         qPrintable(QStringLiteral("%1 mm after the release").arg(overrun)));
     // Rates not read may fill the planner more until the machine reports.
     if (ratesKnown) {
-        QVERIFY2(m.planner->mostPlanned() <= JogVector::piecesAhead + 1,
+        QVERIFY2(m.planner->mostPlanned() <= mostPlannedAtOnce,
             qPrintable(QStringLiteral("%1 planned at once").arg(m.planner->mostPlanned())));
     }
 }
@@ -123,7 +131,7 @@ void tst_JogHolds::heldJogKeepsItsPace()
     QCOMPARE(f.linesAfterLastCancel, 0);
     QVERIFY2(f.overrun <= f.stopping + f.longestPiece,
         qPrintable(QStringLiteral("%1 mm after the release").arg(f.overrun)));
-    QVERIFY2(f.mostPlanned <= JogVector::piecesAhead + 1,
+    QVERIFY2(f.mostPlanned <= mostPlannedAtOnce,
         qPrintable(QStringLiteral("%1 planned at once").arg(f.mostPlanned)));
 }
 
