@@ -30,6 +30,8 @@ private Q_SLOTS:
     void releaseStopsTheMachine();
     void heldJogKeepsItsPace_data();
     void heldJogKeepsItsPace();
+    void jogTurnedIntoARunStopsWhileHeld_data();
+    void jogTurnedIntoARunStopsWhileHeld();
 };
 
 void tst_JogHolds::releaseStopsTheMachine_data()
@@ -133,6 +135,76 @@ void tst_JogHolds::heldJogKeepsItsPace()
         qPrintable(QStringLiteral("%1 mm after the release").arg(f.overrun)));
     QVERIFY2(f.mostPlanned <= mostPlannedAtOnce,
         qPrintable(QStringLiteral("%1 planned at once").arg(f.mostPlanned)));
+}
+
+void tst_JogHolds::jogTurnedIntoARunStopsWhileHeld_data()
+{
+    QTest::addColumn<QString>("device");
+    // Held on: nothing lets them go, as the Run report lets go of the pad's
+    // button by disabling it.
+    QTest::newRow("key") << "key";
+    QTest::newRow("pendant") << "wheel";
+    QTest::newRow("stick") << "stick";
+}
+
+// A board that falls idle between two jog pieces may start a cycle of what it
+// planned, as GRBL 1.1 does: it reports Run, refuses the next piece
+// ("error:8") and ignores the jog cancel. The refusal alone stops it as a run
+// is stopped, the feed hold and then the stop byte, while the device is
+// still held.
+void tst_JogHolds::jogTurnedIntoARunStopsWhileHeld()
+{
+    QFETCH(QString, device);
+    JogRig m(true);
+    QVERIFY(m.open());
+    support::ControllerLink &link = m.link;
+    QByteArray state = "Idle";
+    double travelled = 0;
+    int jogged = 0;
+    link.statusReport = [&]() -> QByteArray {
+        return "<" + state + "|MPos:" + QByteArray::number(travelled, 'f', 3)
+            + ",0.000,0.000|FS:0,0>";
+    };
+    // Each answered piece is run at once, so that the pacing, which follows
+    // the position, asks for the next; the third finds the cycle started.
+    link.peer.setResponder([&](const support::FakeController::Line &line) {
+        if (link.board.answer(link.peer, line))
+            return;
+        if (!line.text.startsWith("$J=")) {
+            link.peer.reply(line, "ok");
+            return;
+        }
+        if (state != "Run" && ++jogged < 3) {
+            state = "Jog";
+            static const QRegularExpression x(QStringLiteral("X(-?[0-9.]+)"));
+            travelled += x.match(QString::fromLatin1(line.text)).captured(1).toDouble();
+            link.peer.reply(line, "ok");
+            return;
+        }
+        state = "Run";
+        link.peer.reply(line, "error:8");
+    });
+    QByteArray stop;
+    QObject context;
+    QObject::connect(
+        &link.peer, &support::FakeController::realtimeReceived, &context, [&](char byte) {
+            if (byte == '?' || stop.endsWith('\x19'))
+                return;
+            stop += byte;
+            if (byte == '!' && state == "Run")
+                state = "Hold:0";
+            else if (byte == '\x19')
+                state = "Idle";
+        });
+    JogHold hold(m, device);
+    hold.press();
+
+    QVERIFY2(support::runUntil([&] { return stop.endsWith('\x19'); }, 15000),
+        qPrintable(QStringLiteral("%1 jog lines, the reports say %2, the controller got %3")
+                       .arg(jogged)
+                       .arg(QString::fromLatin1(state), QString::fromLatin1(stop.toHex(' ')))));
+    QCOMPARE(stop, QByteArray("!\x19"));
+    QVERIFY(hold.release());
 }
 
 QTEST_MAIN(tst_JogHolds)
