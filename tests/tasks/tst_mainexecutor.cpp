@@ -1,16 +1,19 @@
 #include "app/application.h"
 #include "app/managers.h"
+#include "controller/axisid.h"
 #include "controller/backgroundtasks.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
 #include "controller/executors/machinestop.h"
+#include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/devicestatus.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programexecutioncontext.h"
 #include "gcode/programs/programwithdata.h"
+#include "machine/ijogcontroller.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
 #include "services/nodetestboard.h"
@@ -297,6 +300,32 @@ private Q_SLOTS:
         QVERIFY(peer().waitPolls(3));
         QCOMPARE(withoutPolls(peer().realtimeBytes()), bytes);
         QCOMPARE(stopNotTaken.count(), 0);
+    }
+
+    // The exit's stop of a jog keeps following the jog line the controller
+    // holds unanswered: answered after the jog cancel, it was planned to its
+    // old target and gets a cancel of its own, before the stop byte.
+    void exitStopCancelsALateJogLineAgain()
+    {
+        m_hold = [](const QByteArray &text) { return text.startsWith("$J="); };
+        Managers::jogController()->continuousJogStart(controller::AxisId::X, 1000);
+        QTRY_VERIFY(!m_held.isEmpty());
+        QVERIFY(reportState("Jog"));
+        peer().clearReceived();
+        bool stopped = false;
+        executor()->stopForExit([&stopped] { stopped = true; });
+        QCOMPARE(realtimeSoFar(), QByteArray("\x85"));
+
+        // Still braking: then the line finds room and is answered.
+        releaseHeld();
+        QTRY_COMPARE(withoutPolls(peer().realtimeBytes()).left(2), QByteArray("\x85\x85"));
+        QVERIFY(reportState("Idle"));
+        QTRY_VERIFY_WITH_TIMEOUT(stopped, 15000);
+        QCOMPARE(withoutPolls(peer().realtimeBytes()), QByteArray("\x85\x85\x19"));
+        // Held for the link that would go on the way out.
+        if (auto *queue
+            = dynamic_cast<controller::SendQueue *>(Managers::controller()->sendQueue.object()))
+            queue->setBlocked(false, false, controller::SendQueue::ExitBlock);
     }
 
     void macroByIndexWantsAReadyMachine()
