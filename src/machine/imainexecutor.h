@@ -44,7 +44,8 @@ public:
     // The macro of that uuid text; no readiness test.
     virtual void runMacro(const QString &id) = 0;
     virtual void runMacro(const QUuid &uuid) = 0;
-    // Stops the machine at once and ends the running macro.
+    // Ends the running macro and stops the machine as every stop does,
+    // watched until it rests.
     virtual void stopMacro() = 0;
     virtual bool isMacroRunning() const = 0;
 };

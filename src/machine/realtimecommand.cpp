@@ -1,7 +1,10 @@
 #include "realtimecommand.h"
 
 #include "controller/connection/connection.h"
+#include "controller/controller.h"
+#include "controller/executors/machinestop.h"
 
+#include <QDebug>
 #include <QPointer>
 
 TRSender::TRSender(QObject *parent)
@@ -13,7 +16,6 @@ RTGlobal::RTGlobal(QObject *parent)
 { }
 
 void RTGlobal::reset() { send(0x18); }
-void RTGlobal::stop() { send(0x19); }
 void RTGlobal::start() { send(0x7E); }
 void RTGlobal::hold() { send(0x21); }
 void RTGlobal::jog_cancel() { send(0x85); }
@@ -164,8 +166,25 @@ RealTimeCommand::RealTimeCommand(controller::connection::Connection *connection,
     wireSenders(this, connection);
 }
 
+RealTimeCommand::RealTimeCommand(controller::Controller *controller, QObject *parent)
+    : RealTimeCommand(controller ? controller->connection.object() : nullptr, parent)
+{
+    m_controller = controller;
+}
+
 void RealTimeCommand::reset() { m_global->reset(); }
-void RealTimeCommand::stop() { m_global->stop(); }
+
+void RealTimeCommand::stop()
+{
+    if (!m_controller) {
+        qWarning() << "[script]"
+                   << "No stop: the script's commands have no controller";
+        return;
+    }
+    controller::stopMachine(
+        m_controller, this, [] { return true; }, [] {});
+}
+
 void RealTimeCommand::start() { m_global->start(); }
 void RealTimeCommand::hold() { m_global->hold(); }
 void RealTimeCommand::jog_cancel() { m_global->jog_cancel(); }

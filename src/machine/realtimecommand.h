@@ -1,10 +1,14 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
-namespace controller::connection {
+namespace controller {
+class Controller;
+namespace connection {
 class Connection;
 }
+} // namespace controller
 
 // A real-time command is one byte that goes to the controller outside the
 // line protocol, straight to the connection: no framing, no flow control, no
@@ -33,7 +37,6 @@ public:
     explicit RTGlobal(QObject *parent = nullptr);
 
     Q_INVOKABLE void reset();
-    Q_INVOKABLE void stop();
     Q_INVOKABLE void start();
     Q_INVOKABLE void hold();
     Q_INVOKABLE void jog_cancel();
@@ -203,7 +206,9 @@ private:
 
 // The controller's real-time commands as scripts see them ($.rt). Every
 // group's byte goes to the connection during the call; the wiring is made
-// once, at construction.
+// once, at construction. The stop is the machine's one stop (the feed hold,
+// then the controller's own stop byte, watched until the machine rests),
+// not a byte of its own.
 class RealTimeCommand : public QObject
 {
     Q_OBJECT
@@ -211,8 +216,10 @@ class RealTimeCommand : public QObject
     Q_PROPERTY(RTOutput *output READ output CONSTANT)
     Q_PROPERTY(RTMoveOnHold *move_on_hold READ moveOnHold CONSTANT)
 public:
-    // The connection is not owned; it stays the same across reconnections.
+    // Neither is owned; the connection stays the same across reconnections.
+    // Without the controller there is no stop.
     RealTimeCommand(controller::connection::Connection *connection, QObject *parent = nullptr);
+    RealTimeCommand(controller::Controller *controller, QObject *parent = nullptr);
 
     RTGlobal *global() const { return m_global; }
     RTOverride *ov() const { return m_override; }
@@ -226,6 +233,7 @@ public:
     Q_INVOKABLE void jog_cancel();
 
 private:
+    QPointer<controller::Controller> m_controller;
     RTGlobal *m_global;
     RTOverride *m_override;
     RTOutput *m_output;

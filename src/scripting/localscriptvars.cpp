@@ -71,7 +71,7 @@ LocalScriptVars::LocalScriptVars(ScriptVars *scriptVars, QObject *executor)
     if (makers.nodes)
         m_nodes = makers.nodes(this);
     if (cnc && cnc->connection.object())
-        m_rt = new RealTimeCommand(cnc->connection.object(), this);
+        m_rt = new RealTimeCommand(cnc, this);
     if (status) {
         m_state = new State(status, this);
         m_outputs = new StateOutputs(status->outputs(), this);

@@ -30,7 +30,6 @@ namespace {
 
 constexpr char feedHoldByte = '!';
 constexpr char cycleStartByte = '~';
-constexpr char stopByte = '\x19';
 
 controller::CncStatus *statusOf(controller::Controller *cnc)
 {
@@ -331,8 +330,13 @@ void MainExecutor::stopMacro()
 {
     if (!isMacroRunning())
         return;
-    connection()->writeByte(stopByte);
     m_current->abort(true);
+    // What the macro left queued or in the controller's hands goes with it.
+    controller::Controller *cnc = controller();
+    if (controller::ISendQueue *queue = cnc ? cnc->sendQueue.object() : nullptr)
+        queue->remove(true, nullptr);
+    controller::stopMachine(
+        cnc, this, [] { return true; }, [] {});
 }
 
 void MainExecutor::toggleMacro(int index)

@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +39,7 @@ using support::ModalAnswers;
 const QString closeWindow = QStringLiteral("window closed");
 const QString quitAction = QStringLiteral("quit");
 const QString abortButton = QStringLiteral("abort");
+const QString connectionChanged = QStringLiteral("connection settings changed");
 
 const QString jogHeld = QStringLiteral("continuous jog, a line unanswered");
 const QString spindleOn = QStringLiteral("spindle on at rest");
@@ -121,6 +123,15 @@ private Q_SLOTS:
             }
         }
         QTest::addRow("abort, run, board") << abortButton << run << true;
+        // The link replaced by another: the machine of the old one is stopped
+        // first, as on the way out.
+        for (const bool board : { false, true }) {
+            for (const QString &work : { jogHeld, spindleOn, moveTo }) {
+                QTest::addRow("%s, %s, %s", qPrintable(connectionChanged), qPrintable(work),
+                    board ? "board" : "plain GRBL")
+                    << connectionChanged << work << board;
+            }
+        }
     }
 
     void everyWayOutStopsTheMachine()
@@ -152,10 +163,9 @@ private Q_SLOTS:
         support::StopOnTheWire wire(peer, halt, stop);
         ModalAnswers answers(answersForLeaving());
         if (way == abortButton) {
-            auto *button = window()->findChild<QAbstractButton *>(QStringLiteral("cmdFileAbort"));
-            QVERIFY(button);
-            QTRY_VERIFY(button->isEnabled());
-            QTest::mouseClick(button, Qt::LeftButton);
+            clickAbort();
+            if (QTest::currentTestFailed())
+                return;
             QTRY_VERIFY_WITH_TIMEOUT(machine.isAtRestAndOff(), 15000);
             QVERIFY(wire.waitForStop());
             QTRY_VERIFY(!window()->mainExecutor()->isExecuting());
@@ -164,9 +174,11 @@ private Q_SLOTS:
         } else {
             if (way == quitAction)
                 window()->findChild<QAction *>(QStringLiteral("actFileExit"))->trigger();
-            else
+            else if (way == closeWindow)
                 QVERIFY(window()->close());
-            QVERIFY(!window()->isVisible());
+            else
+                pointElsewhere();
+            QCOMPARE(window()->isVisible(), way == connectionChanged);
             QTRY_VERIFY(!peer.isConnected());
             QVERIFY2(restedAtClose, stateAtClose.constData());
             QVERIFY(wire.waitForStop());
@@ -213,10 +225,9 @@ private Q_SLOTS:
                 linesBeforeHold = peer.lines().size();
         });
         ModalAnswers answers(answersForLeaving());
-        auto *button = window()->findChild<QAbstractButton *>(QStringLiteral("cmdFileAbort"));
-        QVERIFY(button);
-        QTRY_VERIFY(button->isEnabled());
-        QTest::mouseClick(button, Qt::LeftButton);
+        clickAbort();
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY2_WITH_TIMEOUT(machine.resetCount() > 1,
             qPrintable(QString::fromLatin1(
                 withoutPolls(peer.realtimeBytes()).toHex(' ') + ' ' + machine.statusReport())),
@@ -265,7 +276,85 @@ private Q_SLOTS:
         leave();
     }
 
+    // After an abort nothing but real-time bytes and polls reach the
+    // controller until the operator acts: no speed line of the tool's sync,
+    // although the controller reports another speed than the job's. A job
+    // that ends by its program end is no abort: the sync goes on.
+    void noSpeedLineAfterAnAbort_data()
+    {
+        QTest::addColumn<bool>("aborted");
+        QTest::newRow("aborted") << true;
+        QTest::newRow("ended by M30") << false;
+    }
+
+    void noSpeedLineAfterAnAbort()
+    {
+        QFETCH(bool, aborted);
+        support::FakeController peer;
+        FakeMachine machine(peer, FakeMachine::Kind::Board);
+        connectTo(peer, machine);
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir folder;
+        ModalAnswers answers(answersForLeaving());
+        int endOfJob = -1;
+        if (aborted) {
+            startWork(run, peer, machine, folder);
+            if (QTest::currentTestFailed())
+                return;
+            connect(&peer, &support::FakeController::realtimeReceived, this, [&](char byte) {
+                if (byte == support::StopOnTheWire::feedHold && endOfJob < 0)
+                    endOfJob = peer.lines().size();
+            });
+            clickAbort();
+            if (QTest::currentTestFailed())
+                return;
+        } else {
+            runJob({ "M3 S1000", "G1 X10 F1000", "M30" }, folder);
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("M30"), 15000);
+            endOfJob = int(peer.lineTexts().indexOf("M30")) + 1;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Idle", 15000);
+        // The job's speed differs from the controller's parser state (S0).
+        QCOMPARE(Managers::toolControl()->speed(), 1000);
+        // Two rounds of the sync, each of which would send its line.
+        QSignalSpy ticks(Managers::toolControl(), &IToolControl::speedSyncTick);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 4, 15000);
+        if (aborted) {
+            QCOMPARE(speedLinesAfter(peer, endOfJob), QList<QByteArray>());
+        } else {
+            QTRY_VERIFY(!speedLinesAfter(peer, endOfJob).isEmpty());
+            QCOMPARE(speedLinesAfter(peer, endOfJob).constFirst(), QByteArray("S1000"));
+        }
+
+        window()->close();
+        leave();
+    }
+
 private:
+    // The operator's click on Abort, once it is enabled.
+    void clickAbort()
+    {
+        auto *button = window()->findChild<QAbstractButton *>(QStringLiteral("cmdFileAbort"));
+        QVERIFY(button);
+        QTRY_VERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    // The bare "S" lines the peer received from the index on.
+    static QList<QByteArray> speedLinesAfter(const support::FakeController &peer, int from)
+    {
+        static const QRegularExpression speedLine(QStringLiteral("^S\\d+$"));
+        QList<QByteArray> found;
+        for (const QByteArray &line : peer.lineTexts().mid(from)) {
+            if (speedLine.match(QString::fromLatin1(line)).hasMatch())
+                found << line;
+        }
+        return found;
+    }
     // Points the station at the machine and waits until it reports, its
     // identification done (the board) or refused (plain GRBL).
     void connectTo(support::FakeController &peer, FakeMachine &machine)
@@ -319,31 +408,48 @@ private:
         } else {
             // Moves of 12 s each: the machine still cuts whenever the
             // station stops it.
-            QStringList lines { QStringLiteral("M3 S1000") };
+            QList<QByteArray> lines { "M3 S1000" };
             for (int i = 1; i <= 3000; ++i)
-                lines << QStringLiteral("G1 X%1 F1000").arg(i % 2 * 200);
-            const QString file = folder.filePath(QStringLiteral("long.nc"));
-            QVERIFY(support::writeFile(file, lines.join(QStringLiteral("\r\n")).toLatin1()));
-            ModalAnswers discard({ support::press(QMessageBox::No) });
-            window()->taskListHolder()->create(QString());
-            window()->taskListHolder()->taskList()->addTasks({ file }, false);
-            QTRY_VERIFY_WITH_TIMEOUT(window()->mainExecutor()->canToggleMacro()
-                    && window()->activeProgramHolder()->activeProgram()
-                    && window()->activeProgramHolder()->activeProgram()->hasLoadedLines(),
-                15000);
-            window()->mainExecutor()->start();
+                lines << "G1 X" + QByteArray::number(i % 2 * 200) + " F1000";
+            runJob(lines, folder);
+            if (QTest::currentTestFailed())
+                return;
             QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20 && machine.state() == "Run", 15000);
             QTRY_VERIFY(status->isRun());
         }
+    }
+
+    // Starts the lines as the job of a task list, from a file.
+    void runJob(const QList<QByteArray> &lines, const QTemporaryDir &folder)
+    {
+        const QString file = folder.filePath(QStringLiteral("job.nc"));
+        QByteArray text;
+        for (const QByteArray &line : lines)
+            text += line + "\r\n";
+        QVERIFY(support::writeFile(file, text));
+        ModalAnswers discard({ support::press(QMessageBox::No) });
+        window()->taskListHolder()->create(QString());
+        window()->taskListHolder()->taskList()->addTasks({ file }, false);
+        QTRY_VERIFY_WITH_TIMEOUT(window()->mainExecutor()->canToggleMacro()
+                && window()->activeProgramHolder()->activeProgram()
+                && window()->activeProgramHolder()->activeProgram()->hasLoadedLines(),
+            15000);
+        window()->mainExecutor()->start();
+    }
+
+    // The connection settings name a port that is not there.
+    static void pointElsewhere()
+    {
+        MainSettings *settings = Managers::mainSettings();
+        settings->port.setValue(QStringLiteral("/nonexistent/tty"));
+        settings->connProtocol.setValue(MainSettings::Serial);
     }
 
     // Back for the next case: the window shown, the link pointed elsewhere.
     void leave()
     {
         window()->show();
-        MainSettings *settings = Managers::mainSettings();
-        settings->port.setValue(QStringLiteral("/nonexistent/tty"));
-        settings->connProtocol.setValue(MainSettings::Serial);
+        pointElsewhere();
         QTRY_VERIFY_WITH_TIMEOUT(
             Managers::controller()->connection->settings()->toString().contains(
                 QLatin1String("/nonexistent/tty")),

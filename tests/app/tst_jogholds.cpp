@@ -1,5 +1,3 @@
-#include "machine/jogvector.h"
-
 #include "support/jogrig.h"
 
 #include <QTest>
@@ -9,6 +7,16 @@ using support::jogDevices;
 using support::JogHold;
 using support::JogRig;
 using support::machineRates;
+
+namespace {
+
+// The most jog lines the machine may hold planned at once: four pieces ahead
+// of it, the one it runs among them, and one more answered as that one ends.
+// A number, not the jog's own constant: a jog that plans further ahead, and
+// so runs on further after the release, must fail here.
+constexpr int mostPlannedAtOnce = 5;
+
+} // namespace
 
 // Continuous jogs held and let go, from every device that jogs, against a
 // controller that plans as a GRBL 1.1 board does: how the machine keeps its
@@ -22,6 +30,8 @@ private Q_SLOTS:
     void releaseStopsTheMachine();
     void heldJogKeepsItsPace_data();
     void heldJogKeepsItsPace();
+    void jogTurnedIntoARunStopsWhileHeld_data();
+    void jogTurnedIntoARunStopsWhileHeld();
 };
 
 void tst_JogHolds::releaseStopsTheMachine_data()
@@ -75,7 +85,7 @@ void tst_JogHolds::releaseStopsTheMachine()
         qPrintable(QStringLiteral("%1 mm after the release").arg(overrun)));
     // Rates not read may fill the planner more until the machine reports.
     if (ratesKnown) {
-        QVERIFY2(m.planner->mostPlanned() <= JogVector::piecesAhead + 1,
+        QVERIFY2(m.planner->mostPlanned() <= mostPlannedAtOnce,
             qPrintable(QStringLiteral("%1 planned at once").arg(m.planner->mostPlanned())));
     }
 }
@@ -123,8 +133,78 @@ void tst_JogHolds::heldJogKeepsItsPace()
     QCOMPARE(f.linesAfterLastCancel, 0);
     QVERIFY2(f.overrun <= f.stopping + f.longestPiece,
         qPrintable(QStringLiteral("%1 mm after the release").arg(f.overrun)));
-    QVERIFY2(f.mostPlanned <= JogVector::piecesAhead + 1,
+    QVERIFY2(f.mostPlanned <= mostPlannedAtOnce,
         qPrintable(QStringLiteral("%1 planned at once").arg(f.mostPlanned)));
+}
+
+void tst_JogHolds::jogTurnedIntoARunStopsWhileHeld_data()
+{
+    QTest::addColumn<QString>("device");
+    // Held on: nothing lets them go, as the Run report lets go of the pad's
+    // button by disabling it.
+    QTest::newRow("key") << "key";
+    QTest::newRow("pendant") << "wheel";
+    QTest::newRow("stick") << "stick";
+}
+
+// A board that falls idle between two jog pieces may start a cycle of what it
+// planned, as GRBL 1.1 does: it reports Run, refuses the next piece
+// ("error:8") and ignores the jog cancel. The refusal alone stops it as a run
+// is stopped, the feed hold and then the stop byte, while the device is
+// still held.
+void tst_JogHolds::jogTurnedIntoARunStopsWhileHeld()
+{
+    QFETCH(QString, device);
+    JogRig m(true);
+    QVERIFY(m.open());
+    support::ControllerLink &link = m.link;
+    QByteArray state = "Idle";
+    double travelled = 0;
+    int jogged = 0;
+    link.statusReport = [&]() -> QByteArray {
+        return "<" + state + "|MPos:" + QByteArray::number(travelled, 'f', 3)
+            + ",0.000,0.000|FS:0,0>";
+    };
+    // Each answered piece is run at once, so that the pacing, which follows
+    // the position, asks for the next; the third finds the cycle started.
+    link.peer.setResponder([&](const support::FakeController::Line &line) {
+        if (link.board.answer(link.peer, line))
+            return;
+        if (!line.text.startsWith("$J=")) {
+            link.peer.reply(line, "ok");
+            return;
+        }
+        if (state != "Run" && ++jogged < 3) {
+            state = "Jog";
+            static const QRegularExpression x(QStringLiteral("X(-?[0-9.]+)"));
+            travelled += x.match(QString::fromLatin1(line.text)).captured(1).toDouble();
+            link.peer.reply(line, "ok");
+            return;
+        }
+        state = "Run";
+        link.peer.reply(line, "error:8");
+    });
+    QByteArray stop;
+    QObject context;
+    QObject::connect(
+        &link.peer, &support::FakeController::realtimeReceived, &context, [&](char byte) {
+            if (byte == '?' || stop.endsWith('\x19'))
+                return;
+            stop += byte;
+            if (byte == '!' && state == "Run")
+                state = "Hold:0";
+            else if (byte == '\x19')
+                state = "Idle";
+        });
+    JogHold hold(m, device);
+    hold.press();
+
+    QVERIFY2(support::runUntil([&] { return stop.endsWith('\x19'); }, 15000),
+        qPrintable(QStringLiteral("%1 jog lines, the reports say %2, the controller got %3")
+                       .arg(jogged)
+                       .arg(QString::fromLatin1(state), QString::fromLatin1(stop.toHex(' ')))));
+    QCOMPARE(stop, QByteArray("!\x19"));
+    QVERIFY(hold.release());
 }
 
 QTEST_MAIN(tst_JogHolds)

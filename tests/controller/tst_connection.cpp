@@ -18,6 +18,7 @@
 #include <QSerialPort>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -490,6 +491,16 @@ void useTcp(Connection &connection, quint16 port)
     connection.setSettings(new TcpSettings(QStringLiteral("127.0.0.1"), port));
 }
 
+// Whether the open TCP link's socket sends each write at once (TCP_NODELAY),
+// as the system reads it: a real-time byte must not wait behind Nagle's
+// algorithm for the answer to what went before. -1 without a socket.
+int lowDelay(const Connection &connection)
+{
+    const ConnectionImpl *transport = connection.implementation();
+    auto *socket = transport ? qobject_cast<QAbstractSocket *>(transport->device()) : nullptr;
+    return socket ? socket->socketOption(QAbstractSocket::LowDelayOption).toInt() : -1;
+}
+
 } // namespace
 
 void TestConnection::tcpStreamsThroughSlowPeer()
@@ -535,6 +546,7 @@ void TestConnection::tcpPortAbove32767()
     QCOMPARE(received.at(0).at(0).toString(), QStringLiteral("ok"));
 }
 
+// Every link opened sends its writes without delay.
 void TestConnection::tcpPeerDropGivesClosedAndReconnect()
 {
     support::FakeController peer;
@@ -545,11 +557,15 @@ void TestConnection::tcpPeerDropGivesClosedAndReconnect()
     useTcp(connection, port);
     QTRY_COMPARE(opened.count(), 1);
 
+    QCOMPARE(lowDelay(connection), 1);
+
     peer.dropConnection();
     QTRY_COMPARE(closed.count(), 1);
     QVERIFY(!closed.at(0).at(0).toString().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, 5000);
     QCOMPARE(peer.connectionCount(), 2);
+    // The socket of the new link as well.
+    QCOMPARE(lowDelay(connection), 1);
 }
 
 void TestConnection::tcpRefusedRetriesEverySecond()

@@ -23,11 +23,12 @@ struct ScriptObjects
     QObject owner;
     QScriptEngine engine;
 
-    ScriptObjects(controller::connection::Connection *connection, controller::CncStatus *status)
+    ScriptObjects(controller::Controller *cnc, controller::CncStatus *status)
     {
+        controller::connection::Connection *connection = cnc->connection.object();
         QScriptValue dollar = engine.newObject();
         QScriptValue ext = engine.newObject();
-        dollar.setProperty("rt", engine.newQObject(new RealTimeCommand(connection, &owner)));
+        dollar.setProperty("rt", engine.newQObject(new RealTimeCommand(cnc, &owner)));
         dollar.setProperty("state", engine.newQObject(new State(status, &owner)));
         dollar.setProperty(
             "outputs", engine.newQObject(new StateOutputs(status->outputs(), &owner)));
@@ -62,6 +63,8 @@ private Q_SLOTS:
     void realTimeBytes_data();
     void realTimeBytes();
     void holdOvertakesWaitingLines();
+    void stopIsTheMachineStop_data();
+    void stopIsTheMachineStop();
     void commandsOutlivingTheConnectionSendNothing();
     void stateReadsTheLastReport_data();
     void stateReadsTheLastReport();
@@ -77,8 +80,7 @@ void TestScriptObjects::initTestCase()
     QVERIFY(m_link->open());
     // The reset byte must not start a new identification between the rows.
     m_link->peer.setResetBanner(QByteArray());
-    m_objects
-        = std::make_unique<ScriptObjects>(m_link->controller.connection.object(), m_link->status());
+    m_objects = std::make_unique<ScriptObjects>(&m_link->controller, m_link->status());
 }
 
 void TestScriptObjects::cleanupTestCase()
@@ -93,7 +95,6 @@ void TestScriptObjects::realTimeBytes_data()
     QTest::addColumn<int>("byte");
 
     QTest::newRow("reset") << "$.rt.reset()" << 0x18;
-    QTest::newRow("stop") << "$.rt.stop()" << 0x19;
     QTest::newRow("start") << "$.rt.start()" << 0x7E;
     QTest::newRow("hold") << "$.rt.hold()" << 0x21;
     QTest::newRow("jog cancel") << "$.rt.jog_cancel()" << 0x85;
@@ -127,7 +128,7 @@ void TestScriptObjects::holdOvertakesWaitingLines()
 {
     support::ControllerLink link;
     QVERIFY(link.open());
-    ScriptObjects objects(link.controller.connection.object(), link.status());
+    ScriptObjects objects(&link.controller, link.status());
     link.peer.setAutoOk(false);
     QSignalSpy received(&link.peer, &support::FakeController::lineReceived);
 
@@ -141,6 +142,40 @@ void TestScriptObjects::holdOvertakesWaitingLines()
     QTRY_VERIFY(link.peer.realtimeBytes().contains('!'));
     QVERIFY2(link.peer.lines().size() < lineCount, "the hold waited for the lines");
     QVERIFY(link.queue()->queuedCount(nullptr) > 0);
+}
+
+void TestScriptObjects::stopIsTheMachineStop_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("notTaken");
+    // The board's stop byte once the feed hold has had its delay.
+    QTest::newRow("taken") << QByteArray("Idle") << QByteArray("!\x19") << 0;
+    // Still under way once the hold should have settled: everything the
+    // station has, and said.
+    QTest::newRow("ignored, the machine keeps running")
+        << QByteArray("Run") << QByteArray("!\x19!\x19\x18") << 1;
+}
+
+// A script's stop is the machine's one stop, watched until the machine
+// rests, not a stop byte of its own.
+void TestScriptObjects::stopIsTheMachineStop()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, notTaken);
+    support::ControllerLink link;
+    QVERIFY(link.open());
+    link.state = state;
+    link.extraFields = state == "Run" ? "|FS:1000,0" : "|FS:0,0";
+    QTRY_VERIFY(link.status()->isRun() == (state == "Run"));
+    ScriptObjects objects(&link.controller, link.status());
+    QSignalSpy stopNotTaken(&link.controller, &controller::Controller::stopNotTaken);
+
+    objects.run(QStringLiteral("$.rt.stop()"));
+    QVERIFY(!objects.engine.hasUncaughtException());
+    QTRY_COMPARE_WITH_TIMEOUT(withoutPolls(link.peer.realtimeBytes()), bytes, 15000);
+    QCOMPARE(stopNotTaken.count(), notTaken);
 }
 
 // Kept past their connection, the commands write nothing: not through the
@@ -218,7 +253,7 @@ void TestScriptObjects::stateReadsTheLastReport()
     QFETCH(QString, script);
 
     controller::CncStatus status;
-    ScriptObjects objects(m_link->controller.connection.object(), &status);
+    ScriptObjects objects(&m_link->controller, &status);
     status.handleResponseLine(QStringLiteral("<Idle|MPos:0,0,0|") + fields + QStringLiteral(">"));
 
     const QScriptValue result = objects.run(script);

@@ -350,7 +350,8 @@ void TestScriptHost::stopMacroEndsASyncWait()
     QVERIFY(result.finished);
     QVERIFY(stoppedInTheWait);
     QVERIFY(!result.ok);
-    QCOMPARE(realtimeAtStop, QByteArray("\x19"));
+    // The machine's stop: the feed hold, the stop byte after its delay.
+    QTRY_COMPARE(realtimeAtStop, QByteArray("!\x19"));
     QVERIFY(!vars()->var("after").isValid());
     QCOMPARE(written(), QList<QByteArray> { "G4 P100" });
 }

@@ -264,9 +264,15 @@ void tst_ToolControl::toggle_data()
     const QByteArray working = "|Ov:100,100,100|A:S";
     QTest::newRow("program held") << millingSettings << QByteArray("Hold:0") << working << true
                                   << QByteArray("\x9E") << QList<QByteArray>();
+    // The torch goes off by the machine's stop: the feed hold, then the
+    // board's stop byte; a machine still under way once the hold should have
+    // settled gets them again and the soft reset.
     QTest::newRow("plasma torch working")
         << QList<QByteArray> { "$32=4" } << QByteArray("Idle") << working << false
-        << QByteArray("\x19") << QList<QByteArray>();
+        << QByteArray("!\x19") << QList<QByteArray>();
+    QTest::newRow("plasma torch working, the machine running on")
+        << QList<QByteArray> { "$32=4" } << QByteArray("Run") << working + "|FS:1000,0" << false
+        << QByteArray("!\x19!\x19\x18") << QList<QByteArray>();
     QTest::newRow("plasma torch off")
         << QList<QByteArray> { "$32=4" } << QByteArray("Idle") << QByteArray("|Ov:100,100,100")
         << false << QByteArray() << QList<QByteArray> { "M3" };
@@ -299,11 +305,12 @@ void tst_ToolControl::toggle()
     tool->toolToggle();
     m_bench->cnc()->send(QStringLiteral("$MARK"));
     QTRY_VERIFY(m_board->lines().contains("$MARK"));
-    QCOMPARE(m_board->commandBytes(), bytes);
     QCOMPARE(m_board->lines().mid(0, m_board->lines().size() - 1), lines);
     // The flag follows the controller only.
     QCOMPARE(tool->isWorking(), wasWorking);
     QCOMPARE(working.count(), wasWorking ? 1 : 0);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        QByteArray(m_board->peer.realtimeBytes()).replace('?', QByteArray()), bytes, 15000);
 }
 
 void tst_ToolControl::zeroWidthRangesStayFinite_data()

@@ -1,20 +1,25 @@
 #include "app/application.h"
 #include "app/managers.h"
+#include "controller/axisid.h"
 #include "controller/backgroundtasks.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
+#include "controller/executors/machinestop.h"
+#include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/devicestatus.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programexecutioncontext.h"
 #include "gcode/programs/programwithdata.h"
+#include "machine/ijogcontroller.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
 #include "services/nodetestboard.h"
 #include "settings/database/toolradiusprovider.h"
 #include "settings/records/macroaction.h"
+#include "support/sessionstart.h"
 #include "tasks/macroprogram.h"
 #include "tasks/mainexecutor.h"
 #include "ui/mainwindow/frmmain.h"
@@ -246,22 +251,81 @@ private Q_SLOTS:
         QCOMPARE(report.count(), 0);
     }
 
-    void stopMacroStopsTheMachineAtOnce()
+    void stopMacroTakesTheMachineStop_data()
     {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QByteArray>("bytes");
+        // The feed hold at once, the board's stop byte after its delay.
+        QTest::newRow("taken") << QByteArray("Idle") << QByteArray("!\x19");
+        // Still under way once the hold should have settled: everything the
+        // station has, and said.
+        QTest::newRow("the machine running on")
+            << QByteArray("Run") << QByteArray("!\x19!\x19\x18");
+    }
+
+    void stopMacroTakesTheMachineStop()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(QByteArray, bytes);
         MacroAction *macro = addMacro(QStringLiteral("G0 X1\nG0 Y2"));
         m_hold = [](const QByteArray &text) { return text == "G0 X1"; };
         QSignalSpy done(executor()->events(), &MainExecutorEvents::macroDone);
+        QSignalSpy stopNotTaken(Managers::controller(), &controller::Controller::stopNotTaken);
         executor()->runMacro(macro->id().toString());
         QVERIFY(waitForLine("G0 X1"));
         QVERIFY(executor()->isMacroRunning());
         QVERIFY(executor()->canToggleMacro());
+        m_board->fields = state == "Run" ? "|FS:1000,0" : "";
+        QVERIFY(reportState(state));
+        support::SessionStart restart(Managers::controller(), &peer());
 
         executor()->stopMacro();
-        QCOMPARE(realtimeSoFar(), QByteArray("\x19"));
+        QCOMPARE(realtimeSoFar(), QByteArray("!"));
         releaseHeld();
         QVERIFY(!done.isEmpty() || done.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(withoutPolls(peer().realtimeBytes()), bytes, 15000);
+        QCOMPARE(stopNotTaken.count(), bytes.endsWith('\x18') ? 1 : 0);
+        if (bytes.endsWith('\x18')) {
+            m_board->fields.clear();
+            QVERIFY(reportState("Idle"));
+            QVERIFY(restart.wait());
+            QVERIFY(m_board->settleSessionStart());
+            return;
+        }
         const QList<QByteArray> lines = m_board->linesUntilMarker();
         QVERIFY2(!lines.contains("G0 Y2"), lines.join(' ').constData());
+        // Past the stop's look at whether the hold took, and its reports:
+        // nothing more for a machine at rest.
+        QTest::qWait(controller::stopDelayMs(Managers::config()) + controller::stopSettleMarginMs);
+        QVERIFY(peer().waitPolls(3));
+        QCOMPARE(withoutPolls(peer().realtimeBytes()), bytes);
+        QCOMPARE(stopNotTaken.count(), 0);
+    }
+
+    // The exit's stop of a jog keeps following the jog line the controller
+    // holds unanswered: answered after the jog cancel, it was planned to its
+    // old target and gets a cancel of its own, before the stop byte.
+    void exitStopCancelsALateJogLineAgain()
+    {
+        m_hold = [](const QByteArray &text) { return text.startsWith("$J="); };
+        Managers::jogController()->continuousJogStart(controller::AxisId::X, 1000);
+        QTRY_VERIFY(!m_held.isEmpty());
+        QVERIFY(reportState("Jog"));
+        peer().clearReceived();
+        bool stopped = false;
+        executor()->stopForExit([&stopped] { stopped = true; });
+        QCOMPARE(realtimeSoFar(), QByteArray("\x85"));
+
+        // Still braking: then the line finds room and is answered.
+        releaseHeld();
+        QTRY_COMPARE(withoutPolls(peer().realtimeBytes()).left(2), QByteArray("\x85\x85"));
+        QVERIFY(reportState("Idle"));
+        QTRY_VERIFY_WITH_TIMEOUT(stopped, 15000);
+        QCOMPARE(withoutPolls(peer().realtimeBytes()), QByteArray("\x85\x85\x19"));
+        // Held for the link that would go on the way out.
+        if (auto *queue
+            = dynamic_cast<controller::SendQueue *>(Managers::controller()->sendQueue.object()))
+            queue->setBlocked(false, false, controller::SendQueue::ExitBlock);
     }
 
     void macroByIndexWantsAReadyMachine()

@@ -53,6 +53,8 @@ public:
     // What the read buffer holds allocated. It never shrinks, so this is its
     // peak as well; it stays about maxLineLength plus one read chunk.
     int readBufferCapacity() const { return m_readBuffer.capacity(); }
+    // The transport's device, for reading its state; null before one is set.
+    QIODevice *device() const { return m_device; }
 
 Q_SIGNALS:
     void onError(const QString &text);
@@ -71,7 +73,6 @@ protected:
     // closed, and its peer may drop what it has not yet read.
     virtual void dropUnreadInput() { }
 
-    QIODevice *device() const { return m_device; }
     Connection *owner() const { return m_owner; }
     void setDevice(QIODevice *device);
     // The device's error text with its code.

@@ -5,6 +5,7 @@
 #include "controller/config/configkeys.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
+#include "controller/executors/machinestop.h"
 #include "controller/isendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/iostate.h"
@@ -33,7 +34,6 @@ using Keys = controller::config::ConfigKeys;
 namespace {
 
 constexpr char programResumeByte = char(0x9E);
-constexpr char stopByte = char(0x19);
 
 const ExecutiveNode *activeNode()
 {
@@ -67,7 +67,7 @@ public:
     // The line that switches the tool off when working, on when not.
     virtual QString command(bool working) const = 0;
     virtual bool hasSpeed() const { return false; }
-    virtual bool stopsWithStopByte(bool) const { return false; }
+    virtual bool offByMachineStop(bool) const { return false; }
     virtual double fromController(double) const { return 0; }
     virtual double toController(double) const { return 0; }
     virtual double minSpeed() const { return 0; }
@@ -215,7 +215,7 @@ public:
     { }
 };
 
-// The torch is switched on with M3 and off with the stop byte.
+// The torch is switched on with M3 and off by the machine's stop.
 class Plasma : public ControlledTool
 {
 public:
@@ -224,7 +224,7 @@ public:
     { }
 
     QString command(bool) const override { return QStringLiteral("M3"); }
-    bool stopsWithStopByte(bool working) const override { return working; }
+    bool offByMachineStop(bool working) const override { return working; }
 };
 
 // A tangential blade or no tool: nothing to switch.
@@ -270,6 +270,15 @@ void ToolControl::onInitDone()
     // A machine that did not take a stop was reset; its speed is left as the
     // reset left it until the operator acts.
     connect(cnc, &controller::Controller::stopNotTaken, this, [this] { m_syncHeld = true; });
+    // Nor after an abort: the controller may still hold the aborted job, and
+    // a speed line would join it.
+    if (IMainExecutor *executor = mainExecutor()) {
+        connect(
+            executor->events(), &MainExecutorEvents::executionDone, this, [this](Executable *run) {
+                if (run && run->isAborted())
+                    m_syncHeld = true;
+            });
+    }
     if (controller::connection::Connection *link = connection()) {
         connect(link, &controller::connection::Connection::opened, this,
             &ToolControl::restartSyncTicks);
@@ -471,8 +480,9 @@ void ToolControl::toolToggle()
     const IMainExecutor *executor = mainExecutor();
     if (executor && executor->isPaused() && !cncStatus()->isCheck())
         connection()->writeByte(programResumeByte);
-    else if (m_tool->stopsWithStopByte(m_toolWorking))
-        connection()->writeByte(stopByte);
+    else if (m_tool->offByMachineStop(m_toolWorking))
+        controller::stopMachine(
+            controller(), this, [] { return true; }, [] {});
     else
         controller()->send(m_tool->command(m_toolWorking), {});
     qDebug() << "[tool_control]"

@@ -71,8 +71,8 @@ private:
 
     bool m_toolWorking = false;
     double m_lastCncSpeed = 0;
-    // No speed line since a stop the controller did not take, until the
-    // operator acts.
+    // No speed line since an abort or a stop the controller did not take,
+    // until the operator acts.
     bool m_syncHeld = false;
     QScopedPointer<ControlledTool> m_tool;
     QScopedPointer<QRegularExpression> m_speedPattern;

@@ -234,10 +234,11 @@ private Q_SLOTS:
         m_board->peer.clearReceived();
         QSignalSpy done(executor()->events(), &MainExecutorEvents::macroDone);
         click(button(stop));
+        // The run ends at once; the stop byte follows the feed hold's delay.
         QTRY_VERIFY(m_board->peer.realtimeBytes().contains('\x19'));
         // The fake answers the held line only now, as a stopped board would.
         m_board->releaseHeld();
-        QVERIFY(done.wait(10000));
+        QVERIFY(!done.isEmpty() || done.wait(10000));
         QCOMPARE(macros()->count(), count - 1);
         QVERIFY(!hasStyleClass(button(QStringLiteral("btn_outsideLeft")), running));
         for (QToolButton *any : probingButtons())

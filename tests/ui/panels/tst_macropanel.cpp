@@ -210,8 +210,11 @@ private Q_SLOTS:
         QTest::mouseClick(box->button(QMessageBox::StandardButton(answer)), Qt::LeftButton);
         QTRY_VERIFY(!m_panel->findChild<QMessageBox *>());
 
+        // The machine's stop: the feed hold at once, the stop byte after its delay.
         QVERIFY(m_board->waitReports(2));
-        QCOMPARE(m_board->peer.realtimeBytes().contains('\x19'), interrupted);
+        QCOMPARE(m_board->peer.realtimeBytes().contains('!'), interrupted);
+        if (interrupted)
+            QTRY_VERIFY(m_board->peer.realtimeBytes().contains('\x19'));
         m_board->releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
         // An interrupted macro sends nothing more.
