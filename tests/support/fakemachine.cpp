@@ -248,7 +248,9 @@ double FakeMachine::currentFeed()
         const double step = 0.15;
         const double t = std::floor((now() - m_haltStartedAt) / step) * step;
         const double left = std::max(0.0, 1 - t / (m_haltEndsAt - m_haltStartedAt));
-        return m_haltRate * 60 * left;
+        // Over the last steps it reports no rate while the position still
+        // creeps on.
+        return left < 0.1 ? 0 : m_haltRate * 60 * left;
     }
     if (m_state == State::Run || m_state == State::Jog)
         return m_blocks.front().feed;

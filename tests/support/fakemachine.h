@@ -23,12 +23,11 @@ namespace support {
 // the jog cancel (0x85) ends a jog at Idle; either brakes at the machine's
 // acceleration, for rate / acceleration, the position running on along the
 // path and the reported rate falling in GRBL's steps (the same rate in
-// reports close together). The soft reset (0x18) drops every line, switches
-// the spindle and the coolant off, keeps the position and leaves Alarm when
-// it cut a motion ("ALARM:3") or the machine was in Alarm, else Idle, with
-// the banner. The board also stops on its stop byte (0x19: motion, spindle
-// and coolant, at Idle); plain GRBL ignores that byte and does not identify
-// itself ("$458" is refused).
+// reports close together, none over the last steps). The soft reset (0x18) drops every line,
+// switches the spindle and the coolant off, keeps the position and leaves Alarm when it cut a
+// motion ("ALARM:3") or the machine was in Alarm, else Idle, with the banner. The board also stops
+// on its stop byte (0x19: motion, spindle and coolant, at Idle); plain GRBL ignores that byte and
+// does not identify itself ("$458" is refused).
 class FakeMachine : public QObject
 {
 public:

@@ -30,6 +30,9 @@ constexpr int defaultStopDelayMs = 1000;
 // GRBL's own acceleration, mm/s^2, for axes whose settings were not read.
 constexpr double defaultAcceleration = 10;
 constexpr int resetInMotionAlarm = 3;
+// A controller that sends no report for this long while the machine brakes
+// has fallen silent.
+constexpr int stopSilenceMs = 2 * stopSettleMarginMs;
 
 // Of the station's own "$" lines only a jog and a homing cycle move the
 // machine; the others ask or set something.
@@ -335,7 +338,8 @@ private:
         connection::Connection *link = openLink();
         const bool moving = status && !m_samples.empty() && m_samples.back().moving;
         const qint64 now = m_clock.elapsed();
-        const bool silent = now - m_lastReportAtMs > stopSettleMarginMs;
+        const qint64 sinceReport = now - m_lastReportAtMs;
+        const bool silent = sinceReport > stopSilenceMs;
         if (!link || !m_wanted() || !moving) {
             m_checked = true;
             // A plain controller whose reports never said it settled; not
@@ -343,6 +347,11 @@ private:
             if (!m_stopByteSent && !m_finished && link && !silent)
                 sendStopByte();
             endWhenDone();
+            return;
+        }
+        // Reports late on a busy station: nothing to judge by yet.
+        if (!silent && sinceReport > stopSettleMarginMs && now < maxBrakingMs) {
+            QTimer::singleShot(stopSettleMarginMs, this, [this] { checkTaken(); });
             return;
         }
         const bool braking = !silent && isRateFalling();

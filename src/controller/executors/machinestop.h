@@ -17,7 +17,8 @@ class Config;
 constexpr int stopRestWaitMs = 5000;
 // How long past the stop delay a hold may take to settle before the machine
 // counts as not stopping; also the span over which the stop judges whether
-// the machine still brakes, and how long a controller may stay silent.
+// the machine still brakes. A controller without a report for two of them
+// has fallen silent.
 constexpr int stopSettleMarginMs = 1000;
 // The longest a machine may brake once the stop began before it counts as
 // not stopping: bounds the wait for a machine whose accelerations are low or
