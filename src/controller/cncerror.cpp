@@ -174,8 +174,8 @@ const CodeText alarmTable[] = {
             "Machine->Properties->Maximum travel. Re-home your machine to clear alarm.") },
     { 3, QT_TRANSLATE_NOOP("CncAlarm", "Reset while in motion"),
         QT_TRANSLATE_NOOP("CncAlarm",
-            "Machine position is likely lost due to sudden halt. Re-homing is highly "
-            "recommended.") },
+            "The machine was stopped in motion and its position was lost. Home the machine or "
+            "set its zero again.") },
     { 4, QT_TRANSLATE_NOOP("CncAlarm", "Wrong probe state before starting probing cycle"),
         QT_TRANSLATE_NOOP(
             "CncAlarm", "Probing cycle cannot be started. Re-home your machine to clear alarm.") },

@@ -49,9 +49,27 @@ const QString moveTo = QStringLiteral("move-to");
 const QString runQuestion = QStringLiteral("File sending in progress. Terminate and exit?");
 const QString stopNotTakenStart = QStringLiteral("The controller did not stop");
 
+// How a stop's machine behaves in the braking table.
+const QString holdBrakesLong = QStringLiteral("feed hold braking past the stop delay");
+const QString jogBrakesLong = QStringLiteral("jog braking, equal rates in a row");
+const QString toolStaysOn = QStringLiteral("spindle on after a stop byte that does not take");
+const QString fallsSilent = QStringLiteral("controller silent mid-brake");
+
 frmMain *window() { return Application::instance()->mainWindow(); }
 
 QByteArray withoutPolls(QByteArray bytes) { return bytes.replace('?', QByteArray()); }
+
+// The real-time bytes less the polls and the jog cancels after the first:
+// each jog line answered after a cancel gets its own.
+QByteArray stopBytes(const QByteArray &received)
+{
+    QByteArray bytes = withoutPolls(received);
+    const int cancel = bytes.indexOf(support::StopOnTheWire::jogCancel);
+    if (cancel >= 0)
+        bytes = bytes.left(cancel + 1)
+            + bytes.mid(cancel + 1).replace(support::StopOnTheWire::jogCancel, QByteArray());
+    return bytes;
+}
 
 // Answers the run's question with Yes and every other question with No;
 // a box with OK only gets OK.
@@ -207,11 +225,8 @@ private Q_SLOTS:
     {
         support::FakeController peer;
         FakeMachine machine(peer, FakeMachine::Kind::Board);
-        connectTo(peer, machine);
-        if (QTest::currentTestFailed())
-            return;
         QTemporaryDir folder;
-        startWork(run, peer, machine, folder);
+        connectAndStart(peer, machine, run, folder);
         if (QTest::currentTestFailed())
             return;
         machine.ignoreNext(support::StopOnTheWire::feedHold);
@@ -246,6 +261,35 @@ private Q_SLOTS:
         leave();
     }
 
+    // A controller that keeps running through the abort's hold and stop byte
+    // gets the soft reset, which cuts the motion: its ALARM:3 brings one
+    // box and one log line, both saying that the position was lost.
+    void aResetInMotionSaysThePositionWasLost()
+    {
+        support::FakeController peer;
+        FakeMachine machine(peer, FakeMachine::Kind::Board);
+        QTemporaryDir folder;
+        connectAndStart(peer, machine, run, folder);
+        if (QTest::currentTestFailed())
+            return;
+        machine.setKeepsRunning(true);
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(QStringLiteral("ALARM:3.*the position was lost; home the machine "
+                                              "or set its zero again")));
+        ModalAnswers answers(answersForLeaving());
+        clickAbort();
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(machine.resetsInMotion(), 1, 15000);
+        QTRY_COMPARE(answers.texts.filter(QStringLiteral("position was lost")).size(), 1);
+        QCOMPARE(machine.state(), QByteArray("Alarm"));
+        QVERIFY(peer.waitPolls(5));
+        QCOMPARE(answers.texts.filter(QStringLiteral("position was lost")).size(), 1);
+
+        window()->close();
+        leave();
+    }
+
     // A jog that brakes for longer than the stop delay and its margin (a
     // plain controller's accelerations are not read, or low) is braking,
     // not ignoring the cancel: no soft reset in motion, which would leave
@@ -262,8 +306,10 @@ private Q_SLOTS:
         startWork(jogHeld, peer, machine, folder);
         if (QTest::currentTestFailed())
             return;
-        machine.setDecelerationMs(
-            controller::stopDelayMs(Managers::config()) + 2 * controller::stopSettleMarginMs + 500);
+        // Braking from the jog's 1000 mm/min for longer than that.
+        const int brakingMs = controller::stopDelayMs(Managers::config())
+            + 2 * controller::stopSettleMarginMs + 500;
+        machine.setAcceleration(1000.0 / 60 / (brakingMs / 1000.0));
         ModalAnswers answers(answersForLeaving());
         QVERIFY(window()->close());
         QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 20000);
@@ -331,6 +377,111 @@ private Q_SLOTS:
         }
 
         window()->close();
+        leave();
+    }
+
+    // Stops that take time, or that do not take at once, on the board (whose
+    // stop byte the machine ignores once, as a board that does not stop on
+    // it) and on plain GRBL, all by closing the window: a hold or a jog that
+    // brakes for longer than the stop delay and its margin (the rate falling,
+    // the same rate in reports close together) gets no soft reset until it
+    // rests; a spindle still on after the stop byte gets the stop byte again;
+    // a controller that falls silent mid-brake gets the real-time stops only,
+    // and the operator is told. The machine ends at rest with its tool off,
+    // never in Alarm.
+    void aStopEndsAtRest_data()
+    {
+        QTest::addColumn<QString>("behaviour");
+        QTest::addColumn<bool>("board");
+        QTest::addColumn<QByteArray>("bytes");
+        // The start of the box's text at the exit, or none.
+        QTest::addColumn<QString>("box");
+        const QByteArray hold(1, support::StopOnTheWire::feedHold);
+        const QByteArray cancel(1, support::StopOnTheWire::jogCancel);
+        const QByteArray boardStop(1, support::StopOnTheWire::boardStop);
+        const QByteArray reset(1, support::StopOnTheWire::softReset);
+        for (const bool board : { true, false }) {
+            const char *kind = board ? "board" : "plain GRBL";
+            const QByteArray stop = board ? boardStop : reset;
+            QTest::addRow("%s, %s", qPrintable(holdBrakesLong), kind)
+                << holdBrakesLong << board << QByteArray(hold + stop) << QString();
+            QTest::addRow("%s, %s", qPrintable(jogBrakesLong), kind)
+                << jogBrakesLong << board << QByteArray(cancel + stop) << QString();
+            QTest::addRow("%s, %s", qPrintable(toolStaysOn), kind)
+                << toolStaysOn << board << QByteArray(hold + stop + stop)
+                << QStringLiteral("The spindle or the coolant was still on after the stop");
+            QTest::addRow("%s, %s", qPrintable(fallsSilent), kind)
+                << fallsSilent << board
+                << (board ? QByteArray(hold + boardStop + hold + boardStop)
+                          : QByteArray(hold + hold))
+                << QStringLiteral("The controller stopped reporting while the machine braked");
+        }
+    }
+
+    void aStopEndsAtRest()
+    {
+        QFETCH(QString, behaviour);
+        QFETCH(bool, board);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, box);
+        support::FakeController peer;
+        FakeMachine machine(peer, board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl);
+        connectTo(peer, machine);
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir folder;
+        // Braking at these accelerations, mm/s^2, from 3000 mm/min (the
+        // move-to's G0) or 1000 (the jog) lasts about 8 s; the station,
+        // which has not read them, reckons with GRBL's default of 10.
+        if (behaviour == jogBrakesLong) {
+            // One long jog line: a jog brakes no further than its lines go.
+            machine.setAcceleration(2);
+            Managers::jogController()->stepJog(controller::AxisId::X, 300, 1000);
+            QTRY_VERIFY(machine.state() == "Jog");
+            QTRY_VERIFY(Managers::cncStatus()->isJog());
+        } else if (behaviour == toolStaysOn) {
+            startWork(spindleOn, peer, machine, folder);
+        } else {
+            machine.setAcceleration(behaviour == fallsSilent ? 10 : 6);
+            machine.setSilentFromHalt(behaviour == fallsSilent);
+            startWork(moveTo, peer, machine, folder);
+        }
+        if (QTest::currentTestFailed())
+            return;
+        // The board's stop that does not take; plain GRBL's reset, once,
+        // where the tool stays on.
+        if (board)
+            machine.ignoreNext(support::StopOnTheWire::boardStop);
+        else if (behaviour == toolStaysOn)
+            machine.ignoreNext(support::StopOnTheWire::softReset);
+        peer.clearReceived();
+
+        bool restedAtClose = false;
+        QByteArray stateAtClose = "open";
+        connect(&peer, &support::FakeController::clientDisconnected, this, [&] {
+            restedAtClose = machine.isAtRestAndOff();
+            stateAtClose = machine.statusReport();
+        });
+        ModalAnswers answers(answersForLeaving());
+        QVERIFY(window()->close());
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
+        const QString wire = QString::fromLatin1(stopBytes(peer.realtimeBytes()).toHex(' '));
+        QCOMPARE(wire, QString::fromLatin1(bytes.toHex(' ')));
+        QCOMPARE(machine.resetsInMotion(), 0);
+        if (behaviour == fallsSilent) {
+            // Its state is unknown to the station; the machine itself stops.
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                machine.isAtRestAndOff(), machine.statusReport().constData(), 15000);
+        } else {
+            QVERIFY2(restedAtClose, stateAtClose.constData());
+        }
+        const QStringList stopBoxes = answers.texts.filter(QStringLiteral("Check the machine"));
+        if (box.isEmpty()) {
+            QCOMPARE(stopBoxes, QStringList());
+        } else {
+            QCOMPARE(stopBoxes.size(), 1);
+            QVERIFY2(stopBoxes.first().startsWith(box), qPrintable(stopBoxes.first()));
+        }
         leave();
     }
 
@@ -417,6 +568,14 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20 && machine.state() == "Run", 15000);
             QTRY_VERIFY(status->isRun());
         }
+    }
+
+    void connectAndStart(support::FakeController &peer, FakeMachine &machine, const QString &work,
+        const QTemporaryDir &folder)
+    {
+        connectTo(peer, machine);
+        if (!QTest::currentTestFailed())
+            startWork(work, peer, machine, folder);
     }
 
     // Starts the lines as the job of a task list, from a file.

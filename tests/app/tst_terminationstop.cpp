@@ -215,8 +215,14 @@ private Q_SLOTS:
         board.setSettings(boardSettings);
         support::FakeController &peer = board.peer;
         board.answerMoves(moveTo);
-        if (work == workSpindle)
+        if (work == workSpindle) {
             board.fields = "|Ov:100,100,100|A:S";
+            // The board's stop byte switches the spindle off.
+            connect(&peer, &support::FakeController::realtimeReceived, this, [&board](char byte) {
+                if (byte == support::StopOnTheWire::boardStop)
+                    board.fields = "|Ov:100,100,100";
+            });
+        }
         // Answered slowly enough that the job still streams as it ends, and
         // that a continuous jog's pieces do not race.
         peer.setReplyDelay(work == workJog ? 20 : 2);

@@ -177,9 +177,19 @@ void FakeMachine::advance()
 {
     const double time = now();
     if (m_haltEndsAt >= 0) {
+        const double t = std::min(time, m_haltEndsAt) - m_haltStartedAt;
+        const double deceleration = m_haltRate / (m_haltEndsAt - m_haltStartedAt);
+        double along = m_haltFrom + m_haltRate * t - deceleration * t * t / 2;
+        m_position = alongPath(along);
         if (time < m_haltEndsAt)
             return;
         m_haltEndsAt = -1;
+        // The blocks run through while braking are done.
+        while (!m_blocks.empty() && distance(m_headStart, m_blocks.front().target) <= along) {
+            along -= distance(m_headStart, m_blocks.front().target);
+            m_headStart = m_blocks.front().target;
+            m_blocks.pop_front();
+        }
         m_state = m_afterHalt;
         if (m_state == State::Idle) {
             m_blocks.clear();
@@ -217,13 +227,38 @@ void FakeMachine::advance()
     m_state = State::Idle;
 }
 
+FakeMachine::Position FakeMachine::alongPath(double along) const
+{
+    Position from = m_headStart;
+    for (const Block &block : m_blocks) {
+        const double length = distance(from, block.target);
+        if (along <= length) {
+            Position at = from;
+            for (size_t i = 0; i < at.size(); ++i)
+                at[i] += length > 0 ? (block.target[i] - from[i]) * along / length : 0;
+            return at;
+        }
+        along -= length;
+        from = block.target;
+    }
+    return from;
+}
+
 double FakeMachine::currentFeed()
 {
     advance();
     if (m_blocks.empty())
         return 0;
-    if (m_haltEndsAt >= 0)
-        return m_blocks.front().feed * (m_haltEndsAt - now()) / (m_decelerationMs / 1000.0);
+    if (m_haltEndsAt >= 0) {
+        // GRBL reports the rate of the step its planner prepared last, so
+        // reports close together may give the same rate while it brakes.
+        const double step = 0.15;
+        const double t = std::floor((now() - m_haltStartedAt) / step) * step;
+        const double left = std::max(0.0, 1 - t / (m_haltEndsAt - m_haltStartedAt));
+        // Over the last steps it reports no rate while the position still
+        // creeps on.
+        return left < 0.1 ? 0 : m_haltRate * 60 * left;
+    }
     if (m_state == State::Run || m_state == State::Jog)
         return m_blocks.front().feed;
     return 0;
@@ -232,7 +267,25 @@ double FakeMachine::currentFeed()
 void FakeMachine::halt(State after)
 {
     advance();
-    m_haltEndsAt = now() + m_decelerationMs / 1000.0;
+    if (m_silentFromHalt)
+        m_silent = true;
+    const double rate = m_blocks.empty() ? 0 : m_blocks.front().feed / 60;
+    double left = 0;
+    Position from = m_headStart;
+    for (const Block &block : m_blocks) {
+        left += distance(from, block.target);
+        from = block.target;
+    }
+    m_haltFrom = distance(m_headStart, m_position);
+    left -= m_haltFrom;
+    // v / a, or sooner when the path ends first: the planner brakes for it
+    // already.
+    double seconds = m_acceleration > 0 ? rate / m_acceleration : 0;
+    if (rate > 0 && rate * seconds / 2 > left)
+        seconds = 2 * left / rate;
+    m_haltStartedAt = now();
+    m_haltRate = rate;
+    m_haltEndsAt = m_haltStartedAt + std::max(seconds, 1e-3);
     m_afterHalt = after;
 }
 
@@ -263,8 +316,7 @@ double FakeMachine::x()
 bool FakeMachine::isAtRestAndOff()
 {
     const QByteArray now = state();
-    return (now == "Idle" || now == "Hold:0" || now == "Alarm") && m_waiting.empty()
-        && !isSpindleOn() && !m_coolant;
+    return (now == "Idle" || now == "Hold:0") && m_waiting.empty() && !isSpindleOn() && !m_coolant;
 }
 
 QByteArray FakeMachine::statusReport()
@@ -286,6 +338,8 @@ void FakeMachine::softReset()
     advance();
     const bool moving = m_state == State::Run || m_state == State::Jog || m_haltEndsAt >= 0;
     ++m_resets;
+    if (moving)
+        ++m_resetsInMotion;
     m_waiting.clear();
     m_blocks.clear();
     m_haltEndsAt = -1;
@@ -293,7 +347,8 @@ void FakeMachine::softReset()
     m_relative = false;
     m_spindleSpeed = 0;
     m_coolant = false;
-    m_state = moving ? State::Alarm : State::Idle;
+    // A reset does not clear an alarm.
+    m_state = moving || m_state == State::Alarm ? State::Alarm : State::Idle;
     if (moving)
         m_peer.sendLine("ALARM:3");
     m_peer.sendLine(script.banner);
@@ -310,7 +365,8 @@ void FakeMachine::onRealtime(char byte)
     const bool underWay = (m_state == State::Run || m_state == State::Jog) && m_haltEndsAt < 0;
     switch (byte) {
     case '?':
-        m_peer.sendLine(statusReport());
+        if (!m_silent)
+            m_peer.sendLine(statusReport());
         return;
     case feedHold:
         if (underWay && m_keepsRunning)

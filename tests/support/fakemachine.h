@@ -19,21 +19,28 @@ namespace support {
 // Moves ("G0", "G1"), jogs ("$J=") and the spindle ("M3 S..", "M5") are
 // answered "ok" once planned, the queries as the board or plain GRBL answers
 // them, anything else "ok". The real-time bytes act as the firmware's do:
-// the feed hold decelerates a run to Hold:0 and cancels a jog, the jog cancel
-// (0x85) ends a jog at Idle, the soft reset (0x18) drops every line, switches
-// the spindle and the coolant off, keeps the position and leaves Alarm when
-// it cut a motion, else Idle, with the banner. The board also stops on its
-// stop byte (0x19: motion, spindle and coolant, at Idle); plain GRBL ignores
-// that byte and does not identify itself ("$458" is refused).
+// the feed hold brakes a run to Hold:0 (Hold:1 meanwhile) and cancels a jog,
+// the jog cancel (0x85) ends a jog at Idle; either brakes at the machine's
+// acceleration, for rate / acceleration, the position running on along the
+// path and the reported rate falling in GRBL's steps (the same rate in
+// reports close together, none over the last steps). The soft reset (0x18) drops every line,
+// switches the spindle and the coolant off, keeps the position and leaves Alarm when it cut a
+// motion ("ALARM:3") or the machine was in Alarm, else Idle, with the banner. The board also stops
+// on its stop byte (0x19: motion, spindle and coolant, at Idle); plain GRBL ignores that byte and
+// does not identify itself ("$458" is refused).
 class FakeMachine : public QObject
 {
 public:
     enum class Kind { Board, PlainGrbl };
     FakeMachine(FakeController &peer, Kind kind);
 
-    // How long a feed hold or a jog cancel takes to bring a motion to rest;
-    // the reported rate falls evenly meanwhile.
-    void setDecelerationMs(int ms) { m_decelerationMs = ms; }
+    // The axes' acceleration ($120..$122), mm/s^2: a feed hold or a jog
+    // cancel brakes at it. The default is quick, for suites that do not
+    // judge braking.
+    void setAcceleration(double mmPerSecond2) { m_acceleration = mmPerSecond2; }
+    // From the next feed hold or jog cancel on, no status report answers a
+    // poll: a controller that falls silent while it brakes.
+    void setSilentFromHalt(bool on) { m_silentFromHalt = on; }
 
     // The next `times` arrivals of the real-time byte do nothing.
     void ignoreNext(char byte, int times = 1) { m_ignored[uchar(byte)] += times; }
@@ -56,9 +63,12 @@ public:
     bool isCoolantOn() const { return m_coolant; }
     double x();
     int resetCount() const { return m_resets; }
+    // Soft resets that came while the machine moved or braked.
+    int resetsInMotion() const { return m_resetsInMotion; }
     // Lines read and not yet answered (jog lines waiting for room).
     int linesWaiting() const { return int(m_waiting.size()); }
-    // Still, with nothing left to plan and the spindle and the coolant off.
+    // Still (Idle or Hold:0, never Alarm), with nothing left to plan and the
+    // spindle and the coolant off.
     bool isAtRestAndOff();
     QByteArray statusReport();
 
@@ -86,6 +96,8 @@ private:
     void serveWaiting();
     // Moves the position along the blocks up to now.
     void advance();
+    // Where the machine is this far along the blocks from the head's start.
+    Position alongPath(double distance) const;
     void halt(State after);
     void softReset();
     double now() const { return double(m_clock.nsecsElapsed()) / 1e9; }
@@ -102,15 +114,22 @@ private:
     std::deque<Block> m_blocks;
     double m_headStartedAt = 0;
     Position m_headStart { 0, 0, 0 };
-    // A halt under way: when it ends and the state it ends in.
+    // A halt under way: when it began and ends, from where along the path
+    // and at what rate (mm/s), and the state it ends in.
+    double m_haltStartedAt = 0;
     double m_haltEndsAt = -1;
+    double m_haltFrom = 0;
+    double m_haltRate = 0;
     State m_afterHalt = State::Idle;
     int m_spindleSpeed = 0;
     bool m_coolant = false;
     bool m_keepsRunning = false;
     int m_plannerBlocks = 0;
-    int m_decelerationMs = 150;
+    double m_acceleration = 200;
+    bool m_silentFromHalt = false;
+    bool m_silent = false;
     int m_resets = 0;
+    int m_resetsInMotion = 0;
     struct Waiting
     {
         FakeController::Line line;

@@ -11,6 +11,8 @@ namespace support {
 namespace {
 
 constexpr char jogCancel = char(0x85);
+constexpr char feedHold = '!';
+constexpr char softReset = '\x18';
 const char axisLetters[] = "XYZABC";
 // A machine without acceleration changes speed at once.
 constexpr double instant = 1e9;
@@ -200,10 +202,31 @@ bool GrblPlanner::isMoving()
     return !m_blocks.empty();
 }
 
+void GrblPlanner::reset()
+{
+    const Position at = position();
+    const bool moving = !m_blocks.empty();
+    m_room.stop();
+    m_blocks.clear();
+    m_start = at;
+    m_done = 0;
+    m_speed = 0;
+    m_stopping = false;
+    m_parserPosition = at;
+    m_waiting.reset();
+    m_unread.clear();
+    // Cut in motion, the position is lost; a reset does not clear an alarm.
+    if (moving) {
+        m_alarm = true;
+        m_peer->sendLine("ALARM:3");
+    }
+    m_peer->sendLine("Grbl 1.1h ['$' for help]");
+}
+
 QByteArray GrblPlanner::statusReport()
 {
     const Position at = position();
-    QByteArray report = m_blocks.empty() ? "<Idle|MPos:" : "<Jog|MPos:";
+    QByteArray report = m_alarm ? "<Alarm|MPos:" : m_blocks.empty() ? "<Idle|MPos:" : "<Jog|MPos:";
     for (int i = 0; i < at.size(); ++i)
         report += (i ? "," : "") + QByteArray::number(at[i], 'f', 3);
     if (m_reportsBuffer) {
@@ -332,8 +355,8 @@ void GrblPlanner::readLines()
                 m_otherLines(line);
             continue;
         }
-        QByteArray refusal;
-        const std::optional<Jog> jog = parse(line, &refusal);
+        QByteArray refusal = m_alarm ? "error:9" : QByteArray();
+        const std::optional<Jog> jog = m_alarm ? std::nullopt : parse(line, &refusal);
         if (!jog) {
             m_peer->reply(line, refusal);
             continue;
@@ -353,7 +376,12 @@ void GrblPlanner::scheduleRoom() { m_room.start(1); }
 
 void GrblPlanner::onRealtime(char byte)
 {
-    if (byte != jogCancel)
+    if (byte == softReset) {
+        reset();
+        return;
+    }
+    // GRBL takes a feed hold in a jog for its cancel.
+    if (byte != jogCancel && !(byte == feedHold && isMoving()))
         return;
     advance();
     m_room.stop();

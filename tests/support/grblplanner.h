@@ -31,7 +31,9 @@ namespace support {
 // stops are read once it stands: the waiting line is planned to its old
 // target, and the unread lines run as new jogs. A "$J=" line without a feed
 // is refused with "error:22". Lines that are not jogs go to the responder
-// given, in order.
+// given, in order. A feed hold ('!') in a jog is its cancel, as GRBL takes
+// it; the soft reset (0x18) drops every block and line, and in motion answers
+// "ALARM:3" and stays in Alarm (refusing jogs with "error:9").
 class GrblPlanner : public QObject
 {
     Q_OBJECT
@@ -112,6 +114,7 @@ private:
     void advance();
     void step(double dt);
     void stopped();
+    void reset();
     void finishHead();
     void scheduleRoom();
     void noteSpeed();
@@ -137,6 +140,7 @@ private:
     double m_time = 0;
     // A cancel brings the machine to a stop.
     bool m_stopping = false;
+    bool m_alarm = false;
     // Where the last parsed line ends: relative jogs start here.
     Position m_parserPosition;
     std::optional<Jog> m_waiting;

@@ -1,17 +1,23 @@
 #include "machinestop.h"
 
 #include "controller/cncinfo.h"
+#include "controller/commandcategory.h"
 #include "controller/config/config.h"
+#include "controller/config/configkeys.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
+#include <cmath>
+#include <deque>
 #include <exception>
+#include <memory>
 
 namespace controller {
 
@@ -21,9 +27,12 @@ constexpr char feedHoldByte = '!';
 constexpr char boardStopByte = '\x19';
 constexpr char softResetByte = '\x18';
 constexpr int defaultStopDelayMs = 1000;
-// How many more seconds a machine that still brakes gets before it counts as
-// not stopping.
-constexpr int maxBrakingLooks = 8;
+// GRBL's own acceleration, mm/s^2, for axes whose settings were not read.
+constexpr double defaultAcceleration = 10;
+constexpr int resetInMotionAlarm = 3;
+// A controller that sends no report for this long while the machine brakes
+// has fallen silent.
+constexpr int stopSilenceMs = 2 * stopSettleMarginMs;
 
 // Of the station's own "$" lines only a jog and a homing cycle move the
 // machine; the others ask or set something.
@@ -74,12 +83,47 @@ bool hasBoardStopByte(const Controller *controller)
     return info && info->isValid();
 }
 
+bool isAtRestAndOff(const Controller *controller)
+{
+    const CncStatus *status = controller ? controller->status.object() : nullptr;
+    return status && (status->isHold0() || status->isIdleOrAlarm()) && !status->isToolWorking()
+        && !status->isFlood() && !status->isMist() && !(status->spindleSpeed() > 0);
+}
+
+int brakingMs(const config::Config *config, double rate)
+{
+    double acceleration = 0;
+    for (const int key : { config::ConfigKeys::AXIS_ACCELERATION_X,
+             config::ConfigKeys::AXIS_ACCELERATION_Y, config::ConfigKeys::AXIS_ACCELERATION_Z }) {
+        if (!config || !config->contains(key))
+            continue;
+        bool read = false;
+        const double value = config->text(key).toDouble(&read);
+        if (read && value > 0 && (acceleration <= 0 || value < acceleration))
+            acceleration = value;
+    }
+    if (!(acceleration > 0))
+        acceleration = defaultAcceleration;
+    const double ms = rate > 0 ? 1000.0 * rate / 60.0 / acceleration : 0.0;
+    return std::isfinite(ms) ? int(qMin(ms, double(maxBrakingMs))) : maxBrakingMs;
+}
+
 int longestStopMs(const config::Config *config)
 {
-    return stopDelayMs(config) + (1 + maxBrakingLooks) * stopSettleMarginMs + stopRestWaitMs;
+    return qMax(stopDelayMs(config), maxBrakingMs) + 3 * stopSettleMarginMs + stopRestWaitMs;
 }
 
 namespace {
+
+// One report as the stop keeps it: when it came, where the machine was and
+// at what rate it went, and whether it was under way.
+struct Sample
+{
+    qint64 atMs;
+    Vector6D position;
+    double rate;
+    bool moving;
+};
 
 // One stop, from its first byte until the machine is seen at rest and the
 // check that the hold took is done. Lives as a child of the caller's context.
@@ -96,8 +140,9 @@ public:
         , m_board(hasBoardStopByte(controller))
         , m_delayMs(stopDelayMs(controller->config.object()))
     {
+        m_clock.start();
         m_restLimit.setSingleShot(true);
-        connect(&m_restLimit, &QTimer::timeout, this, [this] { finish(false); });
+        connect(&m_restLimit, &QTimer::timeout, this, [this] { onRestLimit(); });
         connect(controller->status.object(), &CncStatus::reported, this, &StopProcedure::onReport);
         // The link's end stops the machine and ends this stop with it: its
         // checks must not reach the next link's machine.
@@ -113,6 +158,9 @@ public:
     void start(const std::function<void()> &cancelJog)
     {
         const CncStatus *status = m_controller->status.object();
+        m_lastReportAtMs = 0;
+        m_startRate = status->feedRate();
+        m_samples.push_back({ 0, status->machinePos(), status->feedRate(), isUnderWay(*status) });
         if (cancelJog) {
             cancelJog();
         } else if (!status->isHold0()) {
@@ -127,7 +175,11 @@ public:
             QTimer::singleShot(m_delayMs, this, [this] { sendStopByte(); });
         else
             m_awaitingSettle = true;
-        QTimer::singleShot(m_delayMs + stopSettleMarginMs, this, [this] { checkTaken(); });
+        // Until the axes could have stopped from this rate, any motion is
+        // the machine braking.
+        const int braking = brakingMs(m_controller->config.object(), status->feedRate());
+        QTimer::singleShot(
+            qMax(m_delayMs, braking) + stopSettleMarginMs, this, [this] { checkTaken(); });
     }
 
 private:
@@ -139,25 +191,55 @@ private:
 
     char stopByte() const { return m_board ? boardStopByte : softResetByte; }
 
+    // Hold:1 brakes; a Run, Jog or Home is under way while it reports a
+    // rate or its position still changes.
+    bool isUnderWay(const CncStatus &status) const
+    {
+        if (status.isHold1())
+            return true;
+        if (!status.isRun() && !status.isJog() && !status.isHome())
+            return false;
+        return status.feedRate() > 0
+            || (!m_samples.empty() && m_samples.back().position != status.machinePos());
+    }
+
+    static bool isSettled(const CncStatus &status)
+    {
+        return status.isHold0() || status.isIdleOrAlarm();
+    }
+
+    bool isAnswered() const
+    {
+        const auto *queue = dynamic_cast<const SendQueue *>(m_controller->sendQueue.object());
+        return !queue || (queue->sentCount() == 0 && queue->droppedUnansweredBytes() == 0);
+    }
+
     void onReport()
     {
         const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
         if (!status)
             return;
-        m_previousRate = m_latestRate;
-        m_latestRate = status->feedRate();
+        const qint64 now = m_clock.elapsed();
+        m_lastReportAtMs = now;
+        m_samples.push_back({ now, status->machinePos(), status->feedRate(), isUnderWay(*status) });
+        // Two spans are all the braking look compares.
+        while (m_samples.size() > 2 && m_samples.front().atMs < now - 3 * stopSettleMarginMs)
+            m_samples.pop_front();
         if (m_awaitingSettle) {
-            if (status->isHold0() || status->isIdleOrAlarm())
+            if (isSettled(*status))
                 sendStopByte();
             return;
         }
         if (!m_stopByteSent || m_finished)
             return;
-        const auto *queue = dynamic_cast<const SendQueue *>(m_controller->sendQueue.object());
-        const bool answered
-            = !queue || (queue->sentCount() == 0 && queue->droppedUnansweredBytes() == 0);
-        if (answered && (status->isHold0() || status->isIdleOrAlarm()))
+        if (isAtRestAndOff(m_controller) && isAnswered()) {
             finish(true);
+            return;
+        }
+        // A tool the stop byte left on, once the machine has settled.
+        if (isSettled(*status) && !isAtRestAndOff(m_controller)
+            && now - m_toolLookFromMs >= stopSettleMarginMs)
+            stopTool();
     }
 
     void sendStopByte()
@@ -177,37 +259,125 @@ private:
             return;
         }
         link->writeByte(stopByte());
+        m_toolLookFromMs = m_clock.elapsed();
         m_restLimit.start(stopRestWaitMs);
     }
 
-    // Once the hold should have settled: a machine still under way did not
-    // take it, or lost it; it gets everything the station has.
+    // The stop byte again, then the soft reset: at Hold:0 or Idle it switches
+    // the spindle and the coolant off and keeps the position.
+    void stopTool()
+    {
+        connection::Connection *link = openLink();
+        if (!link || !m_wanted() || m_toolStops >= 2)
+            return;
+        const char byte = m_toolStops == 0 ? stopByte() : softResetByte;
+        ++m_toolStops;
+        m_toolLookFromMs = m_clock.elapsed();
+        m_restLimit.start(stopRestWaitMs);
+        // Plain GRBL's stop byte is the reset already.
+        if (m_toolStops == 2 && !m_board)
+            return;
+        link->writeByte(byte);
+        qWarning().noquote() << "[ctrl]"
+                             << "The spindle or the coolant was still on after the stop; sent"
+                             << QString::fromLatin1(QByteArray(1, byte).toHex());
+        if (m_toolStops == 1)
+            Q_EMIT m_controller->toolOnAfterStop(QByteArray(1, byte));
+    }
+
+    // The mean rate of the reports in the span before `endMs`; negative when
+    // none came in it. A machine that reports no rate has its rate taken
+    // from the distance its position ran.
+    double rateBefore(qint64 endMs) const
+    {
+        const qint64 from = endMs - stopSettleMarginMs;
+        double sum = 0;
+        int count = 0;
+        const Sample *first = nullptr;
+        const Sample *last = nullptr;
+        for (const Sample &sample : m_samples) {
+            if (sample.atMs <= from || sample.atMs > endMs)
+                continue;
+            sum += sample.rate;
+            ++count;
+            if (!first)
+                first = &sample;
+            last = &sample;
+        }
+        if (count == 0)
+            return -1;
+        if (sum > 0)
+            return sum / count;
+        if (first == last || last->atMs == first->atMs)
+            return 0;
+        double squares = 0;
+        for (int i = 0; i < Vector6D::size; ++i)
+            squares += double(last->position[i] - first->position[i])
+                * double(last->position[i] - first->position[i]);
+        return std::sqrt(squares) * 60000.0 / double(last->atMs - first->atMs);
+    }
+
+    // Whether the rate over the last span is below the rate of the span
+    // before it, or of the stop's start when no report came in that span.
+    bool isRateFalling() const
+    {
+        const qint64 now = m_clock.elapsed();
+        const double latest = rateBefore(now);
+        double earlier = rateBefore(now - stopSettleMarginMs);
+        if (earlier < 0)
+            earlier = m_startRate;
+        return latest >= 0 && latest < earlier;
+    }
+
+    // Once the machine could have stopped: a machine still under way brakes
+    // on while its rate falls, did not take the stop when it keeps it, and
+    // is past knowing when its controller fell silent.
     void checkTaken()
     {
         const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
         connection::Connection *link = openLink();
-        const bool moving = status && (status->isRun() || status->isJog() || status->isHome())
-            && status->feedRate() > 0;
-        // A machine whose reported rate still falls is braking, only slower
-        // than the stop delay says (its accelerations unread, or low): a soft
-        // reset now would cut the motion and lose the position. It is looked
-        // at again, for a bounded time.
-        if (moving && link && m_latestRate < m_previousRate && m_brakingLooks < maxBrakingLooks) {
-            ++m_brakingLooks;
-            QTimer::singleShot(stopSettleMarginMs, this, [this] { checkTaken(); });
-            return;
-        }
-        m_checked = true;
+        const bool moving = status && !m_samples.empty() && m_samples.back().moving;
+        const qint64 now = m_clock.elapsed();
+        const qint64 sinceReport = now - m_lastReportAtMs;
+        const bool silent = sinceReport > stopSilenceMs;
         if (!link || !m_wanted() || !moving) {
-            // A plain controller whose reports never said it settled.
-            if (!m_stopByteSent && !m_finished)
+            m_checked = true;
+            // A plain controller whose reports never said it settled; not
+            // one that fell silent under way.
+            if (!m_stopByteSent && !m_finished && link && !silent)
                 sendStopByte();
             endWhenDone();
             return;
         }
+        // Reports late on a busy station: nothing to judge by yet.
+        if (!silent && sinceReport > stopSettleMarginMs && now < maxBrakingMs) {
+            QTimer::singleShot(stopSettleMarginMs, this, [this] { checkTaken(); });
+            return;
+        }
+        const bool braking = !silent && isRateFalling();
+        if (braking && now < maxBrakingMs) {
+            QTimer::singleShot(stopSettleMarginMs, this, [this] { checkTaken(); });
+            return;
+        }
+        m_checked = true;
         QByteArray sent(1, feedHoldByte);
         if (m_board)
             sent += boardStopByte;
+        if (silent || braking) {
+            // A reset into a machine that may still brake would cut the
+            // motion; the real-time stops are all it gets.
+            for (const char byte : qAsConst(sent))
+                link->writeByte(byte);
+            qWarning().noquote() << "[ctrl]"
+                                 << (silent ? "The controller fell silent while the machine braked"
+                                            : "The machine still braked at the longest braking")
+                                 << "after the stop; its state is unknown; sent"
+                                 << QString::fromLatin1(sent.toHex(' '));
+            Q_EMIT m_controller->stopStateUnknown();
+            m_unknown = true;
+            finish(false);
+            return;
+        }
         sent += softResetByte;
         for (const char byte : qAsConst(sent))
             link->writeByte(byte);
@@ -215,6 +385,7 @@ private:
                              << "The controller did not stop: it still reported motion at"
                              << status->feedRate() << "after the stop; sent"
                              << QString::fromLatin1(sent.toHex(' '));
+        watchPositionLost(m_controller);
         if (!m_stopByteSent) {
             m_stopByteSent = true;
             m_awaitingSettle = false;
@@ -224,18 +395,49 @@ private:
         endWhenDone();
     }
 
+    // The soft reset cut a motion: the controller's ALARM:3 says the
+    // position was lost, logged once; its alarm box tells the operator.
+    static void watchPositionLost(Controller *controller)
+    {
+        auto watch = std::make_shared<QMetaObject::Connection>();
+        *watch = connect(
+            controller, &Controller::responseError, controller, [watch](const error::Error &error) {
+                if (error::CommandCategory::type(error) != error::CommandCategory::AlarmReply)
+                    return;
+                if (error.code() == resetInMotionAlarm)
+                    qWarning() << "[ctrl]"
+                               << "The stop's soft reset cut the motion (ALARM:3): the position "
+                                  "was lost; home the machine or set its zero again";
+                disconnect(*watch);
+            });
+        QTimer::singleShot(stopRestWaitMs, controller, [watch] { disconnect(*watch); });
+    }
+
+    // The wait for the machine at rest ran out: one still under way waits
+    // for the braking look, which ends within the longest braking.
+    void onRestLimit()
+    {
+        const bool moving = !m_samples.empty() && m_samples.back().moving;
+        if (moving && !m_checked) {
+            m_restLimit.start(stopSettleMarginMs);
+            return;
+        }
+        finish(false);
+    }
+
     void finish(bool atRest)
     {
         if (m_finished)
             return;
         m_finished = true;
         m_restLimit.stop();
-        if (!atRest) {
+        if (!atRest && !m_unknown) {
             const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
-            const bool resting = status && (status->isHold0() || status->isIdleOrAlarm());
+            const bool resting = status && isSettled(*status) && isAtRestAndOff(m_controller);
             qWarning() << "[ctrl]"
                        << (resting ? "The stop ended with lines the controller still holds"
-                                   : "The stop ended with the machine still moving");
+                                   : "The stop ended with the machine still moving or its "
+                                     "tool on");
             // A machine held with its buffer kept is at rest; its own box
             // tells about the lines.
             if (m_controller && !resting)
@@ -260,6 +462,7 @@ private:
     std::function<void()> m_stopped;
     const bool m_board;
     const int m_delayMs;
+    QElapsedTimer m_clock;
     QTimer m_restLimit;
     // A plain controller's soft reset waits for a report of the settled hold.
     bool m_awaitingSettle = false;
@@ -267,10 +470,15 @@ private:
     bool m_finished = false;
     // The check that the hold took is done, or not needed.
     bool m_checked = false;
-    // The rates of the last two reports: falling, the machine brakes.
-    double m_previousRate = 0;
-    double m_latestRate = 0;
-    int m_brakingLooks = 0;
+    // The stop ended without knowing where the machine is.
+    bool m_unknown = false;
+    // The reports of the last few spans, the stop's start first.
+    std::deque<Sample> m_samples;
+    qint64 m_lastReportAtMs = 0;
+    double m_startRate = 0;
+    // A tool still on is looked at from here; the stops it got.
+    qint64 m_toolLookFromMs = 0;
+    int m_toolStops = 0;
 };
 
 } // namespace

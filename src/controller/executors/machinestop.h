@@ -16,15 +16,27 @@ class Config;
 // the machine at rest before it gives up and says so.
 constexpr int stopRestWaitMs = 5000;
 // How long past the stop delay a hold may take to settle before the machine
-// counts as not stopping.
+// counts as not stopping; also the span over which the stop judges whether
+// the machine still brakes. A controller without a report for two of them
+// has fallen silent.
 constexpr int stopSettleMarginMs = 1000;
+// The longest a machine may brake once the stop began before it counts as
+// not stopping: bounds the wait for a machine whose accelerations are low or
+// unread.
+constexpr int maxBrakingMs = 30000;
 
 // How long the axes may need to stop from their top rates; 1000 ms when the
 // configuration does not say.
 int stopDelayMs(const config::Config *config);
 
+// How long the axes need to brake from the rate (units per minute) at their
+// lowest acceleration read ($120..$122); GRBL's default where none is read,
+// and at most maxBrakingMs.
+int brakingMs(const config::Config *config, double rate);
+
 // The longest a stop may take from its first byte to its end: the settling,
-// the check that the hold took and the wait for the machine at rest.
+// the braking, the check that the hold took, the tool's own stop and the
+// wait for the machine at rest.
 int longestStopMs(const config::Config *config);
 
 // Whether the machine may be moving or its tool working: the last status
@@ -32,6 +44,11 @@ int longestStopMs(const config::Config *config);
 // line the station sent that may move the machine or switch its tool (G-code,
 // a jog, a homing cycle; not a query or a setting) is still unanswered.
 bool isMachineBusy(const Controller *controller);
+
+// Whether the last status report shows the machine at rest with its tool
+// off: Idle, Hold:0 or Alarm, the spindle and the coolant off (the report's
+// accessories and its spindle speed).
+bool isAtRestAndOff(const Controller *controller);
 
 // Whether the controller identified itself as the board, which stops on its
 // own stop byte; a plain GRBL controller ignores that byte and is stopped by
@@ -47,14 +64,26 @@ bool hasBoardStopByte(const Controller *controller);
 // whether the stop still is (a reset or a closed link meanwhile has stopped
 // the machine by itself); only then the stop byte goes. `stopped` runs once
 // every line the station sent is answered and a report after the stop byte
-// says the machine rests, or after stopRestWaitMs (with one warning and the
-// controller's stillMovingAfterStop), if the stop still is wanted then.
+// says the machine rests with its tool off, or after stopRestWaitMs (with
+// one warning and the controller's stillMovingAfterStop), if the stop still
+// is wanted then.
 //
-// A machine that still reports Run, Jog or Home at a speed once the hold
-// should have settled (the stop delay and stopSettleMarginMs) gets the feed
+// No soft reset goes while the reports say the machine brakes (Hold:1, or a
+// Run, Jog or Home whose rate or position still advances). Braking is judged
+// over time: until the axes could have stopped from the stop's rate
+// (brakingMs, or the stop delay when longer) and stopSettleMarginMs, any
+// motion is braking; after that a machine whose rate, averaged over each
+// stopSettleMarginMs, still falls brakes on, up to maxBrakingMs. A machine
+// that keeps its rate past that time did not take the stop: it gets the feed
 // hold and the stop byte again, then the soft reset, and the controller
-// tells stopNotTaken with what was sent; one whose reported rate still falls
-// is braking and is looked at again each stopSettleMarginMs, a few times.
+// tells stopNotTaken with what was sent (and, when the controller answers
+// that reset with ALARM:3, logs once that the position was lost). One that
+// falls silent while it brakes, or brakes past maxBrakingMs, gets the feed
+// hold and the stop byte again and nothing more, and the controller tells
+// stopStateUnknown. A settled machine whose spindle or coolant is still on a
+// while after the stop byte gets the stop byte again, then the soft reset,
+// and the controller tells toolOnAfterStop.
+//
 // At once when the link is closed. Nothing runs once the context is gone.
 void stopMachine(Controller *controller, QObject *context, std::function<bool()> wanted,
     std::function<void()> stopped, const std::function<void()> &cancelJog = {});

@@ -110,6 +110,11 @@ public:
     explicit MainView(QWidget *parent = nullptr);
     ~MainView() override;
 
+    // What the operator is told when a stop ended with the controller
+    // silent while the machine braked, or with the tool left on.
+    static QString stopStateUnknownText();
+    static QString toolOnAfterStopText();
+
     // Enabled states of every panel, after executor, controller or program
     // changes.
     virtual void updateState();
@@ -202,7 +207,7 @@ private:
     void attachList(ProgramTaskList *list);
     void watchProgramData(ProgramTask *task);
     void warnNotSaved(const QString &fileName);
-    bool stopAndDisconnect();
+    QString stopAndDisconnect();
     void rebuildMacroShortcuts();
     void clearMacroShortcuts();
     void clearMacroConnections();

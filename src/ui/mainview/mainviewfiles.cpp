@@ -321,37 +321,57 @@ void MainView::handleClose(QCloseEvent *event, bool unattended)
             }
         }
     }
-    const bool atRest = stopAndDisconnect();
+    const QString warning = stopAndDisconnect();
     // Asked only once the machine has stopped.
     if (!unattended) {
-        if (!atRest)
-            QMessageBox::warning(this, window()->windowTitle(),
-                tr("The machine was still moving when the station closed the link to the "
-                   "controller. Check the machine."));
+        if (!warning.isEmpty())
+            QMessageBox::warning(this, window()->windowTitle(), warning);
         if (TaskListWidget *tasks = taskListWidget())
             tasks->offerSaveOnExit();
     }
     event->accept();
 }
 
+QString MainView::stopStateUnknownText()
+{
+    return tr("The controller stopped reporting while the machine braked: the station sent the "
+              "feed hold and the stop byte again, and the machine's state is unknown. Check the "
+              "machine.");
+}
+
+QString MainView::toolOnAfterStopText()
+{
+    return tr("The spindle or the coolant was still on after the stop: the station sent the stop "
+              "byte again, and a soft reset if it stayed on. Check the machine.");
+}
+
 // The one way out: the queue cleared and held, what runs ended, a running
 // machine stopped, then the link closed once the machine is seen at rest. The
 // window waits for it here, without input, at most a little longer than the
-// stop and the close may take. False when the stop gave up on a machine still
-// moving.
-bool MainView::stopAndDisconnect()
+// stop and the close may take. What the operator must know of the machine
+// when the stop did not leave it at rest with its tool off, else empty.
+QString MainView::stopAndDisconnect()
 {
+    const QString stillMoving = tr("The machine was still moving when the station closed the "
+                                   "link to the controller. Check the machine.");
     controller::connection::Connection *link = connection();
     const auto loop = std::make_shared<QEventLoop>();
     const auto stopped = std::make_shared<bool>(false);
-    bool atRest = true;
+    QString warning;
     QTimer limit;
     limit.setSingleShot(true);
     connect(&limit, &QTimer::timeout, loop.get(), &QEventLoop::quit);
-    QMetaObject::Connection moving;
-    if (controller::Controller *cnc = controller())
-        moving = connect(cnc, &controller::Controller::stillMovingAfterStop, loop.get(),
-            [&atRest] { atRest = false; });
+    QList<QMetaObject::Connection> findings;
+    if (controller::Controller *cnc = controller()) {
+        findings << connect(cnc, &controller::Controller::stillMovingAfterStop, loop.get(),
+            [&warning, stillMoving] { warning = stillMoving; });
+        findings << connect(cnc, &controller::Controller::stopStateUnknown, loop.get(),
+            [&warning] { warning = stopStateUnknownText(); });
+        findings << connect(cnc, &controller::Controller::toolOnAfterStop, loop.get(), [&warning] {
+            if (warning.isEmpty())
+                warning = toolOnAfterStopText();
+        });
+    }
     if (IMainExecutor *executor = mainExecutor()) {
         executor->stopForExit([stopped, done = std::weak_ptr<QEventLoop>(loop)] {
             *stopped = true;
@@ -367,10 +387,12 @@ bool MainView::stopAndDisconnect()
         if (!*stopped) {
             qWarning() << "[app]"
                        << "The machine's stop did not complete before the exit";
-            atRest = false;
+            if (warning.isEmpty())
+                warning = stillMoving;
         }
     }
-    disconnect(moving);
+    for (const QMetaObject::Connection &finding : qAsConst(findings))
+        disconnect(finding);
     if (link && link->isOpen()) {
         connect(link, &controller::connection::Connection::closed, loop.get(), &QEventLoop::quit);
         link->close();
@@ -380,7 +402,7 @@ bool MainView::stopAndDisconnect()
     }
     if (controller::ISendQueue *queue = sendQueue())
         queue->remove(true, nullptr);
-    return atRest;
+    return warning;
 }
 
 void MainView::keepEditsAside()

@@ -645,6 +645,8 @@ void frmMain::connectController()
     connect(cnc, &controller::Controller::stopNotTaken, this, &frmMain::onStopNotTaken);
     connect(
         cnc, &controller::Controller::stillMovingAfterStop, this, &frmMain::onStillMovingAfterStop);
+    connect(cnc, &controller::Controller::stopStateUnknown, this, &frmMain::onStopStateUnknown);
+    connect(cnc, &controller::Controller::toolOnAfterStop, this, &frmMain::onToolOnAfterStop);
     connect(m_mainExecutor, &MainExecutor::heldAfterStop, this, &frmMain::onHeldAfterStop);
     connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
     connect(cnc, &controller::Controller::responseError, this, &frmMain::onResponseError);
@@ -746,6 +748,21 @@ void frmMain::onStillMovingAfterStop()
     showOnce(m_stillMovingBox,
         tr("The machine was still moving, or the controller had not answered every line, when "
            "the stop ended. Check the machine."));
+}
+
+// The exit says these itself, once the link is closed.
+void frmMain::onStopStateUnknown()
+{
+    if (m_closing || !isVisible())
+        return;
+    showOnce(m_stopStateUnknownBox, MainView::stopStateUnknownText());
+}
+
+void frmMain::onToolOnAfterStop()
+{
+    if (m_closing || !isVisible())
+        return;
+    showOnce(m_toolOnAfterStopBox, MainView::toolOnAfterStopText());
 }
 
 void frmMain::onResetUnanswered()

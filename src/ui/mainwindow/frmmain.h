@@ -196,6 +196,8 @@ private:
     void onResetUnanswered();
     void onStopNotTaken(const QByteArray &sent);
     void onStillMovingAfterStop();
+    void onStopStateUnknown();
+    void onToolOnAfterStop();
     void onHeldAfterStop();
     void onNewSession(controller::ControllerSession *session);
     void initSession(controller::Controller *cnc);
@@ -259,6 +261,8 @@ private:
     QPointer<QMessageBox> m_heldAfterStopBox;
     QPointer<QMessageBox> m_stopNotTakenBox;
     QPointer<QMessageBox> m_stillMovingBox;
+    QPointer<QMessageBox> m_stopStateUnknownBox;
+    QPointer<QMessageBox> m_toolOnAfterStopBox;
     // One box per known error code while it stands; a box that went with
     // the window it stood over (the properties dialog) frees its code.
     QMap<int, QPointer<QMessageBox>> m_errorBoxes;

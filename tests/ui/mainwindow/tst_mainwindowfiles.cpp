@@ -1045,6 +1045,11 @@ private Q_SLOTS:
             board.fields
                 = work == QLatin1String("spindle") ? "|Ov:100,100,100|A:S" : "|Ov:100,100,100|A:F";
             QTRY_VERIFY(status->isToolWorking() || status->isFlood());
+            // The board's stop byte switches the tool off.
+            connect(&peer, &support::FakeController::realtimeReceived, &peer, [&board](char byte) {
+                if (byte == support::StopOnTheWire::boardStop)
+                    board.fields = "|Ov:100,100,100";
+            });
         } else if (work == QLatin1String("homing")) {
             board.state = "Home";
             QTRY_VERIFY(status->isHome());
