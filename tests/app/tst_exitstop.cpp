@@ -140,7 +140,6 @@ private Q_SLOTS:
                 }
             }
         }
-        QTest::addRow("abort, run, board") << abortButton << run << true;
         // The link replaced by another: the machine of the old one is stopped
         // first, as on the way out.
         for (const bool board : { false, true }) {
@@ -150,6 +149,7 @@ private Q_SLOTS:
                     << connectionChanged << work << board;
             }
         }
+        QTest::addRow("abort, run, board") << abortButton << run << true;
     }
 
     void everyWayOutStopsTheMachine()
