@@ -167,11 +167,15 @@ frmAtc::frmAtc(QWidget *parent)
     setUpMeasurePreview();
 
     if (controller::CncStatus *status = MainProviderInheritable::cncStatus()) {
-        m_statusValid = status->isValid();
+        m_statusValid = takesToolTableRead();
         // A dropped link resets the status quietly: only its change is told.
         connect(status, &controller::CncStatus::validityChanged, this, &frmAtc::onStatusChanged);
         connect(status, &controller::CncStatus::statusChanged, this, &frmAtc::onStatusChanged);
     }
+    // A controller reports before it has answered in the station's framing,
+    // and the read sent then would be refused.
+    if (controller::Controller *cnc = MainProviderInheritable::controller())
+        connect(cnc, &controller::Controller::framingChanged, this, &frmAtc::onStatusChanged);
 
     const AdvancedMode *advanced = AdvancedMode::instance();
     ui->listWidgetAtc->item(WorkProfiles)->setHidden(!advanced || !advanced->isEnabled());
@@ -439,10 +443,15 @@ bool frmAtc::toolTableMatches() const
     return true;
 }
 
-void frmAtc::onStatusChanged()
+bool frmAtc::takesToolTableRead()
 {
     const controller::CncStatus *status = MainProviderInheritable::cncStatus();
-    const bool valid = status && status->isValid();
+    return status && status->isValid() && MainProviderInheritable::isControllerOnline();
+}
+
+void frmAtc::onStatusChanged()
+{
+    const bool valid = takesToolTableRead();
     if (valid == m_statusValid)
         return;
     m_statusValid = valid;
@@ -451,8 +460,7 @@ void frmAtc::onStatusChanged()
 
 void frmAtc::onValidityChanged()
 {
-    const controller::CncStatus *status = MainProviderInheritable::cncStatus();
-    if (status && status->isValid()) {
+    if (takesToolTableRead()) {
         readToolTable();
         return;
     }

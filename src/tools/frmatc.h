@@ -83,6 +83,9 @@ private:
     void readToolTable();
     void updateSyncStatus();
     bool toolTableMatches() const;
+    // The status is known and the controller takes lines: the tool table
+    // can be read.
+    static bool takesToolTableRead();
     void onStatusChanged();
     void onValidityChanged();
     void setHoldersPageEnabled(bool enabled);
