@@ -132,7 +132,9 @@ void SendQueue::setFraming(Framing framing)
 
 bool SendQueue::takesUnframedAnswer(const QString &line)
 {
-    if (m_framing != Framing::NotShown)
+    // A frame whose line is gone (answered late, after its link's reset)
+    // still shows the framing taken.
+    if (m_framing != Framing::NotShown || parseNumber(line) >= 0)
         return false;
     const auto framed = [](const TCommand &command) { return needsFrame(command); };
     // A framed line given up after its time-out still waits for its answer.

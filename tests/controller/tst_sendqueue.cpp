@@ -331,6 +331,9 @@ void TestSendQueue::linesAreRefusedUntilAReplyCarriesItsFrame()
     QCOMPARE(link.peer.lines().at(0).text, QByteArray("$458"));
     QCOMPARE(link.peer.realtimeBytes(), QByteArray("!"));
     QCOMPARE(framing.count(), 0);
+    // A late answer to a line the queue no longer holds carries a frame all
+    // the same: it is no unframed answer.
+    link.peer.sendRaw("ok" + support::FakeController::frame(206) + "\r\n");
 
     link.peer.reply(link.peer.lines().at(0), "$458=1234");
     link.peer.reply(link.peer.lines().at(0), "ok");
