@@ -140,8 +140,10 @@ private Q_SLOTS:
                 }
             }
         }
+        QTest::addRow("abort, run, board") << abortButton << run << true;
         // The link replaced by another: the machine of the old one is stopped
-        // first, as on the way out.
+        // first, as on the way out, and that stop ends with its link; the
+        // cases after these meet a stop of the next link's own.
         for (const bool board : { false, true }) {
             for (const QString &work : { jogHeld, spindleOn, moveTo }) {
                 QTest::addRow("%s, %s, %s", qPrintable(connectionChanged), qPrintable(work),
@@ -149,7 +151,6 @@ private Q_SLOTS:
                     << connectionChanged << work << board;
             }
         }
-        QTest::addRow("abort, run, board") << abortButton << run << true;
     }
 
     void everyWayOutStopsTheMachine()

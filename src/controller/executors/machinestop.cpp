@@ -5,6 +5,7 @@
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
 #include "controller/connection/connection.h"
+#include "controller/connection/connectionimpl.h"
 #include "controller/controller.h"
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
@@ -145,14 +146,15 @@ public:
         connect(&m_restLimit, &QTimer::timeout, this, [this] { onRestLimit(); });
         connect(controller->status.object(), &CncStatus::reported, this, &StopProcedure::onReport);
         // The link's end stops the machine and ends this stop with it: its
-        // checks must not reach the next link's machine.
-        connect(controller->connection.object(), &connection::Connection::closed, this, [this] {
-            m_checked = true;
-            if (m_finished)
-                deleteLater();
-            else
-                finish(true);
-        });
+        // checks must not reach the next link's machine. New settings replace
+        // the transport without a closed signal; its end is the link's end
+        // all the same. Queued: the replacement is still under way.
+        connection::Connection *link = controller->connection.object();
+        m_transport = link->implementation();
+        connect(link, &connection::Connection::closed, this, [this] { onLinkEnded(); });
+        connect(
+            m_transport, &QObject::destroyed, this, [this] { onLinkEnded(); },
+            Qt::QueuedConnection);
     }
 
     void start(const std::function<void()> &cancelJog)
@@ -183,10 +185,22 @@ public:
     }
 
 private:
+    // The link this stop began on, while it is open.
     connection::Connection *openLink() const
     {
         connection::Connection *link = m_controller ? m_controller->connection.object() : nullptr;
-        return link && link->isOpen() ? link : nullptr;
+        return link && m_transport && link->implementation() == m_transport && link->isOpen()
+            ? link
+            : nullptr;
+    }
+
+    void onLinkEnded()
+    {
+        m_checked = true;
+        if (m_finished)
+            deleteLater();
+        else
+            finish(true);
     }
 
     char stopByte() const { return m_board ? boardStopByte : softResetByte; }
@@ -217,7 +231,8 @@ private:
     void onReport()
     {
         const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
-        if (!status)
+        // Reports of the next link are not of this stop's machine.
+        if (!status || !m_transport)
             return;
         const qint64 now = m_clock.elapsed();
         m_lastReportAtMs = now;
@@ -458,6 +473,8 @@ private:
     }
 
     QPointer<Controller> m_controller;
+    // The transport of the link the stop began on.
+    QPointer<QObject> m_transport;
     std::function<bool()> m_wanted;
     std::function<void()> m_stopped;
     const bool m_board;
