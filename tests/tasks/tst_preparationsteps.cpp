@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using Lines = QList<QByteArray>;
 
@@ -132,6 +133,21 @@ class TestPreparationSteps : public QObject
         return lines;
     }
 
+    // Tool 1, of radius 2, in the tool database and the radius correction on,
+    // until the test's cleanup.
+    bool correctingForToolOne()
+    {
+        SettingsBase *database = applicationDatabase();
+        if (!database
+            || !database->executeCommand(
+                QStringLiteral("INSERT INTO tool_database (tool_db_no, radius) VALUES (1, 2)")))
+            return false;
+        m_correcting = true;
+        Managers::mainSettings()->radiusCompensation.setValue(true);
+        return true;
+    }
+    bool m_correcting = false;
+
     // The start is posted: its end is the executor's signal, not the flag.
     bool runToEnd(Executable *executable)
     {
@@ -168,6 +184,11 @@ private Q_SLOTS:
         }
         m_interface.dialogs.clear();
         QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        if (std::exchange(m_correcting, false)) {
+            Managers::mainSettings()->radiusCompensation.setValue(false);
+            QVERIFY(applicationDatabase()->executeCommand(
+                QStringLiteral("DELETE FROM tool_database WHERE tool_db_no = 1")));
+        }
         m_board->state = "Idle";
         // The marker of the last look must not end the next one.
         m_board->peer.clearReceived();
@@ -756,14 +777,7 @@ private Q_SLOTS:
     // corrected cut begins, not where it ends.
     void taskRunCorrectsTheToolRadius()
     {
-        SettingsBase *database = applicationDatabase();
-        QVERIFY(database);
-        QVERIFY(database->executeCommand(
-            QStringLiteral("INSERT INTO tool_database (tool_db_no, radius) VALUES (1, 2)")));
-        MainSettings *settings = Managers::mainSettings();
-        settings->radiusCompensation.setValue(true);
-        const auto restore
-            = qScopeGuard([settings] { settings->radiusCompensation.setValue(false); });
+        QVERIFY(correctingForToolOne());
         // Inside the travel box.
         ProgramTask *task = loadedTask("G21G90G17\nG0X10Y5\nG41D1G1X10Y10F300\nG1X30Y10\n"
                                        "G1X30Y30\nG40G0X40Y40\nM30\n");
@@ -779,6 +793,30 @@ private Q_SLOTS:
         QCOMPARE(sentLines(),
             (Lines {
                 "$#", "$G", "G1X28.0000Y12.0000", "G1X28.0000Y30.0000", "G40G0X40Y40", "M30" }));
+    }
+
+    // An approach whose correction fails would put the tool off the path the
+    // start line continues: the start fails with the correction's reason,
+    // naming the line, and nothing of its set-up or the task is sent. The
+    // offset of line 3, x = 8, passes 12 from the centre of the offset arc
+    // of radius 8.
+    void startWhoseApproachCannotBeCorrectedFails()
+    {
+        QVERIFY(correctingForToolOne());
+        ProgramTask *task = loadedTask("G17G90\nG0X10Y15\nG41D1G1X10Y20F100\nG3X30Y20R10\n"
+                                       "G40G0X40Y40\nM30\n");
+        QVERIFY(task);
+        task->taskProgram()->setStartIndex(3);
+        executor()->start(task->program());
+        support::RecordedDialog *dialog = waitForDialog();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->kind(), 3);
+        QCOMPARE(dialog->text(),
+            QStringLiteral("Radius correction failed at line 3: Line/arc doesn't intersect"));
+        dialog->answer(ADialog::Ok);
+        waitUntilDone();
+        QVERIFY(!task->program()->isSuccessful());
+        QCOMPARE(sentLines(), (Lines { "$#", "$G" }));
     }
 };
 
