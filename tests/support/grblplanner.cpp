@@ -1,5 +1,6 @@
 #include "grblplanner.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -9,6 +10,17 @@
 namespace support {
 
 namespace {
+
+// The nanoseconds the calling thread has waited for a processor, 0 where
+// the kernel does not tell.
+qint64 waitedForProcessorNs()
+{
+    QFile file(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = file.readLine().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+}
 
 constexpr char jogCancel = char(0x85);
 constexpr char feedHold = '!';
@@ -44,7 +56,7 @@ GrblPlanner::GrblPlanner(FakeController *peer, const QVector<double> &maxRates,
     , m_start(maxRates.size(), 0.0)
     , m_parserPosition(maxRates.size(), 0.0)
 {
-    m_clock.start();
+    restartClock();
     m_room.setSingleShot(true);
     m_room.setTimerType(Qt::PreciseTimer);
     connect(&m_room, &QTimer::timeout, this, &GrblPlanner::readLines);
@@ -56,8 +68,22 @@ void GrblPlanner::setTimeScale(double scale)
 {
     advance();
     m_timeBase = now();
-    m_clock.restart();
+    restartClock();
     m_timeScale = scale;
+}
+
+double GrblPlanner::now() const { return m_timeBase + runSeconds() * m_timeScale; }
+
+double GrblPlanner::runSeconds() const
+{
+    const qint64 waited = waitedForProcessorNs() - m_waitedAtStartNs;
+    return double(std::max<qint64>(0, m_clock.nsecsElapsed() - waited)) / 1e9;
+}
+
+void GrblPlanner::restartClock()
+{
+    m_clock.start();
+    m_waitedAtStartNs = waitedForProcessorNs();
 }
 
 double GrblPlanner::limit(

@@ -119,13 +119,20 @@ private:
     void scheduleRoom();
     void noteSpeed();
     double limit(const Position &unit, const QVector<double> &perAxis, double requested) const;
-    double now() const { return m_timeBase + double(m_clock.nsecsElapsed()) / 1e9 * m_timeScale; }
+    double now() const;
+    // The wall's seconds since the clock started, less those this thread
+    // waited for a processor: a test process starved by others on a busy
+    // machine ran neither the station nor the machine meanwhile, and the
+    // station's pace is not to be judged by that wait.
+    double runSeconds() const;
+    void restartClock();
 
     FakeController *m_peer;
     QVector<double> m_maxRates;
     QVector<double> m_accelerations;
     FakeController::Responder m_otherLines;
     QElapsedTimer m_clock;
+    qint64 m_waitedAtStartNs = 0;
     double m_timeScale = 1;
     double m_timeBase = 0;
     bool m_reportsBuffer = false;
