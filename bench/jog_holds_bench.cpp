@@ -42,7 +42,7 @@ int main(int argc, char **argv)
                     && !wanted(QStringLiteral("v=%1").arg(rate)))
                     continue;
                 const std::optional<support::HoldFigures> hold
-                    = support::holdAtRate(QString::fromLatin1(device), acceleration, rate);
+                    = support::holdAtRate(QString::fromLatin1(device), acceleration, rate, false);
                 if (!hold) {
                     std::printf("%s a=%g v=%g failed\n", device, acceleration, rate);
                     continue;

@@ -72,7 +72,23 @@ void GrblPlanner::setTimeScale(double scale)
     m_timeScale = scale;
 }
 
-double GrblPlanner::now() const { return m_timeBase + runSeconds() * m_timeScale; }
+void GrblPlanner::followPolls(double mostBetweenPolls)
+{
+    advance();
+    m_timeBase = now();
+    restartClock();
+    m_mostBetweenPolls = mostBetweenPolls;
+}
+
+double GrblPlanner::now() const { return m_timeBase + machineRunSeconds() * m_timeScale; }
+
+double GrblPlanner::machineRunSeconds() const
+{
+    const double run = runSeconds();
+    if (m_mostBetweenPolls <= 0)
+        return run;
+    return m_creditedSeconds + std::clamp(run - m_lastPollAt, 0.0, m_mostBetweenPolls);
+}
 
 double GrblPlanner::runSeconds() const
 {
@@ -84,6 +100,8 @@ void GrblPlanner::restartClock()
 {
     m_clock.start();
     m_waitedAtStartNs = waitedForProcessorNs();
+    m_creditedSeconds = 0;
+    m_lastPollAt = 0;
 }
 
 double GrblPlanner::limit(
@@ -402,6 +420,12 @@ void GrblPlanner::scheduleRoom() { m_room.start(1); }
 
 void GrblPlanner::onRealtime(char byte)
 {
+    if (byte == '?' && m_mostBetweenPolls > 0) {
+        const double run = runSeconds();
+        m_creditedSeconds += std::clamp(run - m_lastPollAt, 0.0, m_mostBetweenPolls);
+        m_lastPollAt = run;
+        return;
+    }
     if (byte == softReset) {
         reset();
         return;

@@ -49,6 +49,12 @@ public:
     // The machine time runs this many times faster than the wall clock: a
     // slow ramp in a short test.
     void setTimeScale(double scale);
+    // The machine runs at most this long (seconds) between two status
+    // polls: a station whose process could not run on a busy machine, for
+    // whatever reason, polled nothing meanwhile, and its pacing is judged on
+    // the turns it had. A stall of its own loop is then the benchmark's to
+    // find. 0, the default, runs the machine on the wall clock alone.
+    void followPolls(double mostBetweenPolls);
     // Reports carry "Bf:" with the free planner blocks, as "$10" asks for.
     void setReportsBuffer(bool reports) { m_reportsBuffer = reports; }
 
@@ -125,6 +131,9 @@ private:
     // machine ran neither the station nor the machine meanwhile, and the
     // station's pace is not to be judged by that wait.
     double runSeconds() const;
+    // The run seconds the machine ran, each gap between polls cut to the
+    // most the polls allow.
+    double machineRunSeconds() const;
     void restartClock();
 
     FakeController *m_peer;
@@ -135,6 +144,10 @@ private:
     qint64 m_waitedAtStartNs = 0;
     double m_timeScale = 1;
     double m_timeBase = 0;
+    double m_mostBetweenPolls = 0;
+    // The run seconds credited up to the last poll, and when it came.
+    double m_creditedSeconds = 0;
+    double m_lastPollAt = 0;
     bool m_reportsBuffer = false;
     QTimer m_room;
 

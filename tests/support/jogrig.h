@@ -33,6 +33,10 @@ namespace support {
 inline const QVector<double> machineRates { 3000, 3000, 1000 };
 // What the operator chose: far above what the axes can do.
 constexpr double chosenFeed = 12000;
+// The station polls the rig's controller every 10 ms; a suite's machine runs
+// at most this long (seconds) between two polls, so that a suite starved on
+// a busy machine does not count the starvation against the station's pace.
+constexpr double mostBetweenPolls = 0.025;
 
 // Runs the event loop, as the station's runs, until the condition holds;
 // false when it does not within the time. (QTest's waits sleep between
@@ -67,6 +71,9 @@ struct JogRig
     std::unique_ptr<Gamepad> pad;
     QVector<double> rates;
     QVector<double> accelerations;
+    // The machine's clock: bounded by the polls in a suite, the wall's
+    // alone in the benchmark, which times the station's own stalls too.
+    bool clockFollowsPolls = true;
 
     // The machine of the release table: rates and no acceleration.
     explicit JogRig(bool ratesKnown)
@@ -100,6 +107,8 @@ struct JogRig
                     link.peer.reply(line, "ok");
             },
             accelerations);
+        if (clockFollowsPolls)
+            planner->followPolls(mostBetweenPolls);
         link.statusReport = [this] { return planner->statusReport(); };
         jog = std::make_unique<JogController>(&link.controller, &executor);
         jog->setSteps({});
@@ -273,13 +282,15 @@ struct HoldFigures
 // Holds the device on a machine of that acceleration (mm/s^2) and rate
 // (mm/min) until it has run at 90 % of the rate for 0.3 s, or could have
 // reached it 1.6 s after its ramp, and lets go; empty when the machine did
-// not come to rest. A ramp longer than half a second runs on a faster clock
+// not come to rest; the machine's clock follows the station's polls unless
+// told otherwise. A ramp longer than half a second runs on a faster clock
 // of the planner, half a second of the wall's: the station's reply and
 // report times then count for more of the machine's time, never less.
 inline std::optional<HoldFigures> holdAtRate(
-    const QString &device, double acceleration, double rate)
+    const QString &device, double acceleration, double rate, bool clockFollowsPolls = true)
 {
     JogRig m(rate, acceleration);
+    m.clockFollowsPolls = clockFollowsPolls;
     if (!m.open())
         return std::nullopt;
     HoldFigures figures;
