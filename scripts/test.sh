@@ -25,12 +25,14 @@ threaded_suites=(tst_threadtask tst_latestjobthread tst_aprogramdata tst_logshut
 
 # Two more builds compile while the suites run, at the lowest priority: the
 # fuzz targets (clang 14), which take any bytes as a G-code program or a DXF
-# drawing, and the suites of multi-threaded code with GCC and ThreadSanitizer,
-# so that GCC compiles the libraries they use with its own warnings as errors.
+# drawing, and the suites of multi-threaded code with ThreadSanitizer, also
+# with clang 14: with GCC this build took 2.6 times the processor time (the
+# hub's suite links the whole station), which on two cores pushed the test
+# command past 20 minutes. GCC still compiles everything in the release build.
 background_builds() {
     nice -n 19 tests/fuzz/run.sh --build-only
     cmake -S . -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCNC_SANITIZE=thread \
-        -DCMAKE_CXX_COMPILER=g++ -DCNC_BUILD_BENCHMARKS=OFF
+        -DCMAKE_CXX_COMPILER=clang++-14 -DCNC_BUILD_BENCHMARKS=OFF
     nice -n 19 cmake --build "$build/tsan" --target "${threaded_suites[@]}"
 }
 
