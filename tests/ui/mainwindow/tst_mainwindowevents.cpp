@@ -1108,7 +1108,9 @@ private Q_SLOTS:
         Managers::coordinateSystem()->setCurrentName(QStringLiteral("G56"));
         programs->setCheckMode(false);
         QTRY_VERIFY(peer().lineTexts().contains("G56"));
-        const QList<QByteArray> sent = peer().lineTexts();
+        // A parser-state read ("$G") may go out whenever its tick comes.
+        QList<QByteArray> sent = peer().lineTexts();
+        sent.removeAll("$G");
         QCOMPARE(sent.mid(sent.indexOf("$C"), 2), (QList<QByteArray> { "$C", "G56" }));
     }
 
