@@ -158,6 +158,8 @@ private Q_SLOTS:
         QCOMPARE(widget.text(), link.status()->statusName());
         QCOMPARE(widget.styleSheet(), QStringLiteral("background-color: red; color: white;"));
 
+        // No new link behind the lost one: the station tries again at once.
+        link.peer.stopListening();
         link.peer.dropConnection();
         QTRY_COMPARE(widget.text(), QStringLiteral("Link lost"));
         QCOMPARE(widget.styleSheet(), QStringLiteral("background-color: red; color: white;"));
