@@ -388,6 +388,13 @@ private Q_SLOTS:
             if (dialog.isEmpty())
                 return title + QStringLiteral(" did not open");
             const QRect shown = windowGeometry(x.display, window);
+            // Shown is not yet focused: on a busy machine the Escape went to
+            // the main window before the dialog took the focus.
+            if (xdotool(x.display,
+                    { QStringLiteral("windowfocus"), QStringLiteral("--sync"),
+                        QString::fromLatin1(dialog) })
+                == "failed")
+                return title + QStringLiteral(" took no focus");
             if (!pressKeys(x.display, { QStringLiteral("Escape") })
                 || !QTest::qWaitFor([&] { return !isShown(x.display, dialog); }, 30000))
                 return title + QStringLiteral(" did not close");
