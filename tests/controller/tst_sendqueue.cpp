@@ -327,6 +327,12 @@ void TestSendQueue::linesAreRefusedUntilAReplyCarriesItsFrame()
     // Real-time bytes and the identification pass.
     QVERIFY(link.queue.push(SharedPtrDelayedDelete::makeShared<Command>(
         '!', QStringLiteral("feed hold"), command::CommandContext::Ptr())));
+    // With no framed line waiting for its answer, an unframed "ok" answers
+    // none of the station's: it says nothing of the framing.
+    QSignalSpy received(&link.connection, &connection::Connection::onLine);
+    link.peer.sendLine("ok");
+    QVERIFY(received.wait(5000));
+    QCOMPARE(framing.count(), 0);
     const TCommand query = Command::create(QStringLiteral("$458"));
     QVERIFY(link.queue.push(query));
     QTRY_COMPARE(link.peer.lines().size(), 1);
