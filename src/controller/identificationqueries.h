@@ -5,8 +5,8 @@
 namespace controller::identification {
 
 // The queries that identify a board after its reset, in the order they go.
-// They are the only lines a controller gets before it has shown that it takes
-// the station's framing.
+// Besides the mobile app's lines, they are the only lines a controller gets
+// before it has shown that it takes the station's framing.
 inline const QString &serialNumberQuery()
 {
     static const QString text = QStringLiteral("$458");

@@ -22,6 +22,14 @@ const error::Error &lineOverflowError()
     return error;
 }
 
+// The lines that pass while the mobile app has control: its release and the
+// Bluetooth query. An app that holds the controller from the connect on
+// keeps the framing from showing, so they pass before it shows as well.
+bool isMobileAppLine(const QString &text)
+{
+    return text == QLatin1String("$MPG=0") || text == QLatin1String("$BT");
+}
+
 } // namespace
 
 SendQueue::SendQueue(CncStatus *status, QObject *parent)
@@ -95,16 +103,16 @@ bool SendQueue::enqueue(const TCommand &command)
 
 bool SendQueue::isAllowedInMode(const TCommand &command) const
 {
-    if (!m_status->isMobileAppMode())
-        return true;
-    return command->text() == QLatin1String("$MPG=0") || command->text() == QLatin1String("$BT");
+    return !m_status->isMobileAppMode() || isMobileAppLine(command->text());
 }
 
 bool SendQueue::isAllowedByFraming(const TCommand &command) const
 {
     if (m_framing == Framing::Taken || !needsFrame(command))
         return true;
-    return m_framing == Framing::NotShown && identification::isQuery(command->text());
+    const QString &text = command->text();
+    return m_framing == Framing::NotShown
+        && (identification::isQuery(text) || isMobileAppLine(text));
 }
 
 error::Error SendQueue::framingRefusal() const

@@ -20,9 +20,9 @@ class CncStatus;
 // The gate to the connection. Commands leave strictly in arrival order and
 // only while the bytes of everything sent and unanswered fit into the
 // controller's receive buffer; replies find their command by its number.
-// Until a reply carries its command's frame, only the identification queries
-// and real-time bytes pass: a controller that drops the frame's bytes would
-// run its digits as part of the line.
+// Until a reply carries its command's frame, only the identification queries,
+// the mobile app's lines and real-time bytes pass: a controller that drops
+// the frame's bytes would run its digits as part of the line.
 class SendQueue : public SequenceNumber, public ISendQueue, public Postable, public IResponseHandler
 {
     Q_OBJECT

@@ -22,8 +22,8 @@ QString SendQueueCategory::message(const Error &error) const
             .arg(controller::SequenceNumber::numberCount);
     case FramingNotShown:
         return tr("The controller has not yet answered with the station's sequence numbers: "
-                  "until it does, the station sends it nothing but its identification and its "
-                  "stops.");
+                  "until it does, the station sends it nothing but its identification, its "
+                  "stops, the release from the mobile app and the Bluetooth query.");
     case FramingNotTaken:
         return tr("This controller answers without the station's sequence numbers, as plain GRBL "
                   "firmware does: it is not one of the maker's controllers. The station sends it "

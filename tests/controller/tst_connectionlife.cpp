@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 using namespace controller;
 using support::ControllerLink;
@@ -74,6 +75,34 @@ struct Station
 
 QList<QByteArray> startOfLife() { return { "$458", "$459", "$I", "$$" }; }
 
+QString framingName(SendQueue::Framing framing)
+{
+    switch (framing) {
+    case SendQueue::Framing::NotShown:
+        break;
+    case SendQueue::Framing::Taken:
+        return QStringLiteral("taken");
+    case SendQueue::Framing::NotTaken:
+        return QStringLiteral("not taken");
+    }
+    return QStringLiteral("not shown");
+}
+
+// The far end of a link: a board, or plain GRBL on its own wire.
+struct FarEnd
+{
+    support::FakeController peer;
+    std::optional<support::FakeMachine> machine;
+
+    void become(bool board)
+    {
+        machine.reset();
+        peer.setPlainGrblWire(!board);
+        machine.emplace(peer,
+            board ? support::FakeMachine::Kind::Board : support::FakeMachine::Kind::PlainGrbl);
+    }
+};
+
 } // namespace
 
 class TestConnectionLife : public QObject
@@ -92,6 +121,8 @@ private Q_SLOTS:
     void failedIdentificationNamesWhatHappened_data();
     void failedIdentificationNamesWhatHappened();
     void plainGrblWireIsAskedOnceAndToldOnce();
+    void eachLinkShowsItsFramingAnew_data();
+    void eachLinkShowsItsFramingAnew();
     void settingsWithoutSequenceNumbersAreAFailedRead();
     void spontaneousBannerIsHandledOnce();
     void abortStandsDownWhenTheLinkEnds_data();
@@ -323,12 +354,15 @@ void TestConnectionLife::plainGrblWireIsAskedOnceAndToldOnce()
     QVERIFY(controller.isOnlineWithoutMpg());
 
     QCOMPARE(resets.count(), 1);
+    QSignalSpy refusedLines(controller.sendQueue->events(), &QueueEvents::commandRefused);
     controller.reset();
     QVERIFY(resets.wait(5000));
     const QList<QByteArray> asked { "$458001" };
     // Polls go on; they give the identification its chance to come again.
     QVERIFY(peer.waitPolls(20));
     QCOMPARE(peer.lineTexts(), asked);
+    // Not tried either: the gate would refuse it.
+    QCOMPARE(refusedLines.count(), 0);
 
     const command::TCommand line = controller.send(QStringLiteral("G0 X10"));
     QVERIFY(!line->isSent());
@@ -339,6 +373,73 @@ void TestConnectionLife::plainGrblWireIsAskedOnceAndToldOnce()
     QCOMPARE(failed.count(), 0);
     QVERIFY(!controller.session());
     QCOMPARE(controller.linesRefusedReason(), reason);
+}
+
+void TestConnectionLife::eachLinkShowsItsFramingAnew_data()
+{
+    QTest::addColumn<bool>("boardFirst");
+    QTest::addColumn<bool>("newSettings");
+    QTest::newRow("board, then plain GRBL by new settings") << true << true;
+    QTest::newRow("plain GRBL, then a board by new settings") << false << true;
+    QTest::newRow("board, then plain GRBL on the link made anew") << true << false;
+}
+
+// The next link may lead to another controller. Framed lines would reach
+// plain GRBL as "G0X10017", and a board met after plain GRBL would never be
+// identified.
+void TestConnectionLife::eachLinkShowsItsFramingAnew()
+{
+    QFETCH(bool, boardFirst);
+    QFETCH(bool, newSettings);
+    Controller controller;
+    controller.setStatusPollInterval(10);
+    const auto *queue = dynamic_cast<SendQueue *>(controller.sendQueue.object());
+    QSignalSpy sessions(&controller, &Controller::newSession);
+    QSignalSpy refused(&controller, &Controller::framingRefused);
+    const auto shown
+        = [&](bool board) { return board ? sessions.wait(20000) : refused.wait(20000); };
+    FarEnd first;
+    first.become(boardFirst);
+    const quint16 firstPort = first.peer.listenTcp();
+    controller.setTcpConnection(QStringLiteral("127.0.0.1"), firstPort);
+    QVERIFY2(shown(boardFirst), boardFirst ? "no session" : "no refusal of the framing");
+
+    // Nobody listens at first, so that the last link's framing is seen gone
+    // before another link opens.
+    FarEnd other;
+    FarEnd &next = newSettings ? other : first;
+    quint16 nextPort = firstPort;
+    QSignalSpy notOpened(controller.connection.object(), &connection::Connection::openError);
+    if (newSettings) {
+        nextPort = other.peer.listenTcp();
+        other.peer.stopListening();
+        controller.setTcpConnection(QStringLiteral("127.0.0.1"), nextPort);
+    } else {
+        first.peer.stopListening();
+        first.peer.dropConnection();
+    }
+    QVERIFY(notOpened.wait(10000));
+    QCOMPARE(framingName(queue->framing()), QStringLiteral("not shown"));
+
+    next.become(!boardFirst);
+    next.peer.clearReceived();
+    QCOMPARE(next.peer.listenTcp(nextPort, nextPort), nextPort);
+    QVERIFY2(shown(!boardFirst),
+        boardFirst ? "plain GRBL after the board: no refusal of the framing"
+                   : "the board after plain GRBL: no session");
+    if (!boardFirst) {
+        QCOMPARE(next.peer.lineTexts(), startOfLife());
+        QVERIFY(controller.takesLines());
+        return;
+    }
+    const command::TCommand line = controller.send(QStringLiteral("G0 X10"));
+    QVERIFY(!line->isSent());
+    QVERIFY(next.peer.waitPolls(5));
+    // The serial-number query alone, and its frame the one frame.
+    const QList<QByteArray> lines = next.peer.lineTexts();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith("$458"), lines.first().constData());
+    QCOMPARE(next.peer.received().count('\xC0'), 2);
 }
 
 void TestConnectionLife::settingsWithoutSequenceNumbersAreAFailedRead()

@@ -112,6 +112,8 @@ private Q_SLOTS:
     void unknownModeEmptiesTheQueue();
     void linesAreRefusedUntilAReplyCarriesItsFrame();
     void anUnframedAnswerLeavesOnlyRealtimeBytesForTheLink();
+    void mobileAppLinesPassUntilAnUnframedAnswer_data();
+    void mobileAppLinesPassUntilAnUnframedAnswer();
 
     void strictOrder();
     void repliesAndFinalPrefixes();
@@ -325,6 +327,12 @@ void TestSendQueue::linesAreRefusedUntilAReplyCarriesItsFrame()
     // Real-time bytes and the identification pass.
     QVERIFY(link.queue.push(SharedPtrDelayedDelete::makeShared<Command>(
         '!', QStringLiteral("feed hold"), command::CommandContext::Ptr())));
+    // With no framed line waiting for its answer, an unframed "ok" answers
+    // none of the station's: it says nothing of the framing.
+    QSignalSpy received(&link.connection, &connection::Connection::onLine);
+    link.peer.sendLine("ok");
+    QVERIFY(received.wait(5000));
+    QCOMPARE(framing.count(), 0);
     const TCommand query = Command::create(QStringLiteral("$458"));
     QVERIFY(link.queue.push(query));
     QTRY_COMPARE(link.peer.lines().size(), 1);
@@ -389,6 +397,39 @@ void TestSendQueue::anUnframedAnswerLeavesOnlyRealtimeBytesForTheLink()
     link.queue.forgetFraming();
     QVERIFY(link.queue.push(Command::create(QStringLiteral("$458"))));
     QTRY_COMPARE(link.peer.lines().size(), 2);
+}
+
+void TestSendQueue::mobileAppLinesPassUntilAnUnframedAnswer_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("release") << "$MPG=0";
+    QTest::newRow("Bluetooth query") << "$BT";
+}
+
+// An app that holds the controller from the connect on keeps the
+// identification back, and with it the framing: its lines pass all the
+// same. Plain GRBL reads them with the frame's digits and refuses them
+// unframed, as any "$" line it does not know.
+void TestSendQueue::mobileAppLinesPassUntilAnUnframedAnswer()
+{
+    QFETCH(QString, text);
+    QueueLink link;
+    link.peer.setPlainGrblWire(true);
+    link.peer.setResponder([&link](const Line &line) { link.peer.reply(line, "error:2"); });
+    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, 5000));
+    QVERIFY(link.report("<Idle|MPG:1>"));
+    QTRY_VERIFY(link.status.isMobileAppMode());
+
+    const TCommand line = Command::create(text);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    QVERIFY(link.queue.push(line));
+    QTRY_VERIFY(line->isError());
+    QCOMPARE(link.peer.lineTexts(), QList<QByteArray> { text.toLatin1() + "001" });
+    QCOMPARE(link.queue.framing(), SendQueue::Framing::NotTaken);
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] Command not sent")));
+    QVERIFY(!link.queue.push(Command::create(text)));
 }
 
 void TestSendQueue::strictOrder()

@@ -150,6 +150,38 @@ private Q_SLOTS:
         QVERIFY(!busyBox()->isVisible());
     }
 
+    // A board that the mobile app holds from the connect on has answered
+    // nothing yet, so not in the station's framing either; the release goes
+    // all the same, and the start follows once the app lets go.
+    void releaseAtConnectLetsTheStartFollow()
+    {
+        NodeTestBoard held;
+        held.fields = "|MPG:1";
+        held.peer.setResponder([&held](const support::FakeController::Line &line) {
+            if (line.text == "$MPG=0")
+                held.fields = "|MPG:0";
+            if (!held.script.answer(held.peer, line))
+                held.peer.reply(line, "ok");
+        });
+        support::SessionStart start(Managers::controller(), &held.peer);
+        Managers::mainSettings()->tcpPort.setValue(held.peer.listenTcp(32768, 60999));
+        const controller::CncStatus *status = Managers::cncStatus();
+        QTRY_VERIFY(status->isMobileAppMode() && status->isIdle());
+        QToolButton *mobileApp = part<QToolButton>(m_panel.get(), "cmdMobileApp");
+        m_panel->updateControls();
+        QVERIFY(mobileApp->isEnabled());
+        QVERIFY(mobileApp->isChecked());
+
+        QTest::mouseClick(mobileApp, Qt::LeftButton);
+        QTRY_VERIFY(!held.peer.lines().isEmpty());
+        QCOMPARE(held.peer.lines().first().text, QByteArray("$MPG=0"));
+        QVERIFY(start.wait());
+        QCOMPARE(held.peer.lineTexts().mid(0, 5), (Lines { "$MPG=0", "$458", "$459", "$I", "$$" }));
+
+        QVERIFY(m_board->connect());
+        QVERIFY(m_board->settleSessionStart());
+    }
+
     void releaseWhileRunningIsRefused()
     {
         QToolButton *mobileApp = part<QToolButton>(m_panel.get(), "cmdMobileApp");
