@@ -2,6 +2,8 @@
 
 #include "sequentialstorage.h"
 
+#include "util/gcodeword.h"
+
 #include <QLatin1String>
 #include <QStringView>
 
@@ -9,9 +11,9 @@
 
 class ProgramLine;
 
-// The words of G-code text: a letter followed by its number text. The word
-// texts live in pooled chunks that are reused for every line, so splitting a
-// long program allocates nothing after its first lines.
+// The words of G-code text, as the controller reads them (gcodeword.h). The
+// word texts live in pooled chunks that are reused for every line, so
+// splitting a long program allocates nothing after its first lines.
 class GcodeWords
 {
 public:
@@ -32,9 +34,7 @@ public:
     const sequential_storage<QStringView> &words() const { return m_words; }
     bool isEmpty() const { return m_words.isEmpty(); }
 
-    // The 16-bit form of a G or M word: the integer part shifted left by 8,
-    // the first decimal digit in the low byte (G38.2 is 0x2602).
-    static quint16 codeOf(QStringView word);
+    static quint16 codeOf(QStringView word) { return gcodeword::codeOf(word); }
 
 private:
     struct PoolChunk;
@@ -43,7 +43,6 @@ private:
     // Room for this many characters in one pool chunk.
     QChar *reserveRoom(int length);
     void freeChunks();
-    void addWord(QChar *word, int length);
 
     sequential_storage<QStringView> m_words { 64 };
     PoolChunk *m_firstChunk = nullptr;

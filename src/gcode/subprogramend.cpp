@@ -16,7 +16,7 @@ LineEnd endOf(const GcodeWords &words)
     for (const QStringView &word : words.words()) {
         if (word.size() < 2 || word[0] != QLatin1Char('M'))
             continue;
-        const quint16 code = GcodeWords::codeOf(word);
+        const quint16 code = gcodeword::mCodeOf(word);
         if (isEndCode(code))
             return LineEnd::Body;
         if (isProgramEndCode(code))

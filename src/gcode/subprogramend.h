@@ -17,7 +17,7 @@ constexpr quint16 M17 = 0x1100;
 constexpr quint16 M30 = 0x1E00;
 constexpr quint16 M99 = 0x6300;
 
-// The code of an M word (GcodeWords::codeOf) that ends a body.
+// The code of an M word (gcodeword::mCodeOf) that ends a body.
 constexpr bool isEndCode(quint16 mCode) { return mCode == M17 || mCode == M99; }
 // The code of an M word that ends the program: the executor sends nothing
 // after it, so the walk reads nothing after it either.

@@ -25,7 +25,7 @@ Role roleOf(QStringView word)
     case 'L':
         return CallWord;
     case 'M': {
-        const quint16 code = GcodeWords::codeOf(word);
+        const quint16 code = gcodeword::mCodeOf(word);
         if (code == M98)
             return Call;
         return isEndCode(code) ? End : Other;
