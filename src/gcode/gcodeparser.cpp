@@ -5,6 +5,7 @@
 #include "subprogramend.h"
 
 #include "util/fuzzycompare.h"
+#include "util/programend.h"
 
 #include <cmath>
 #include <limits>
@@ -191,7 +192,7 @@ void GcodeParser::applyMCode(quint16 code)
             break;
         if (subprogram::isEndCode(code))
             m_delegate->subprogramReturn();
-        else if (subprogram::isProgramEndCode(code))
+        else if (isProgramEndCode(code))
             m_delegate->programEnd();
         break;
     }

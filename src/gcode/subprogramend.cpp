@@ -3,6 +3,8 @@
 #include "gcodelexer.h"
 #include "programdatareader.h"
 
+#include "util/programend.h"
+
 #include <algorithm>
 
 namespace subprogram {

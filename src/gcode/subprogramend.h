@@ -12,16 +12,11 @@ class ProgramDataReader;
 // path sent.
 namespace subprogram {
 
-constexpr quint16 M2 = 0x0200;
 constexpr quint16 M17 = 0x1100;
-constexpr quint16 M30 = 0x1E00;
 constexpr quint16 M99 = 0x6300;
 
 // The code of an M word (gcodeword::mCodeOf) that ends a body.
 constexpr bool isEndCode(quint16 mCode) { return mCode == M17 || mCode == M99; }
-// The code of an M word that ends the program: the executor sends nothing
-// after it, so the walk reads nothing after it either.
-constexpr bool isProgramEndCode(quint16 mCode) { return mCode == M2 || mCode == M30; }
 
 // The line that closes the body opened on line open: the first line after it
 // and before end that holds an end code, else end (pass the line count, or a
