@@ -7,7 +7,9 @@
 #include <QLatin1String>
 #include <QStringView>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 class ProgramLine;
 
@@ -48,6 +50,19 @@ private:
     PoolChunk *m_firstChunk = nullptr;
     PoolChunk *m_fillChunk = nullptr;
 };
+
+// Truncated like a C cast, but defined for every double: NaN gives 0 and the
+// rest saturates at the ends of the target type.
+template <class Int> Int truncated(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= double(std::numeric_limits<Int>::min()))
+        return std::numeric_limits<Int>::min();
+    if (value >= double(std::numeric_limits<Int>::max()))
+        return std::numeric_limits<Int>::max();
+    return Int(value);
+}
 
 enum GcodeParamKind { ParamF = 0, ParamS = 1, ParamT = 2, ParamD = 3, ParamH = 4 };
 

@@ -67,6 +67,21 @@ QStringView strayWord(const GcodeWords &words)
     return {};
 }
 
+std::optional<int> calledNumber(const GcodeWords &words)
+{
+    bool call = false;
+    double number = 0;
+    for (const QStringView &word : words.words()) {
+        if (word[0] == QLatin1Char('P'))
+            number = GcodeLexer::wordValue(word);
+        else
+            call = call || roleOf(word) == Call;
+    }
+    if (!call)
+        return std::nullopt;
+    return truncated<int>(number);
+}
+
 QString strayWordError(int line, QStringView word)
 {
     return QCoreApplication::translate("subprogram",

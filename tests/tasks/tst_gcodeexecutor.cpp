@@ -271,6 +271,28 @@ void TestGCodeExecutor::drawnPathIsSentPath_data()
         << "%\nO1000 (MAIN)\nG21 G90\nG1 X5 F100\nM98 P2000\nM30\nO2000\nG91 G1 Y1\nG90\nM99\n%"
         << QString() << QStringList { "5,0", "5,1" }
         << QStringList { "G21 G90", "G1 X5 F100", "G91 G1 Y1", "G90", "M30" } << QString();
+    QTest::newRow("O line naming the program that ends with M2")
+        << "%\nO1000 (MAIN)\nG21 G90\nG1 X5 F100\nM98 P2000\nM2\nO2000\nG91 G1 Y1\nG90\nM99\n%"
+        << QString() << QStringList { "5,0", "5,1" }
+        << QStringList { "G21 G90", "G1 X5 F100", "G91 G1 Y1", "G90", "M2" } << QString();
+    QTest::newRow("O line naming the program, without a program end")
+        << "O0001 (PART)\nG21 G90\nG1 X5 F100\nM98 P2\nG1 Y5\nO0002\nG91 G1 X1\nG90\nM99"
+        << QString() << QStringList { "5,0", "6,0", "6,5" }
+        << QStringList { "G21 G90", "G1 X5 F100", "G91 G1 X1", "G90", "G1 Y5" } << QString();
+    QTest::newRow("O line naming a program ended by M99")
+        << "O1000 (MAIN)\nG90 G1 X5 F100\nG1 Y5\nG1 X0 Y0\nM99" << QString()
+        << QStringList { "5,0", "5,5", "0,0" }
+        << QStringList { "G90 G1 X5 F100", "G1 Y5", "G1 X0 Y0" } << QString();
+    QTest::newRow("O line naming the program, a subprogram among its lines")
+        << "O1000 (MAIN)\nG90 G1 X1 F100\nO5\nG91 G1 Y1\nG90\nM99\nM98 P5 L2\nM30" << QString()
+        << QStringList { "1,0", "1,1", "1,2" }
+        << QStringList { "G90 G1 X1 F100", "G91 G1 Y1", "G90", "G91 G1 Y1", "G90", "M30" }
+        << QString();
+    // Called: a definition, though it leads and its lines reach M2 first.
+    QTest::newRow("leading definition of a subprogram that ends the job")
+        << "O100\nG91 G1 X1 F100\nM2\nM99\nG90 G1 Y5 F100\nM98 P100\nG90 G1 X0 Y0\nM30" << QString()
+        << QStringList { "0,5", "1,5" } << QStringList { "G90 G1 Y5 F100", "G91 G1 X1 F100", "M2" }
+        << QString();
     // The executor sends nothing after the program's end.
     QTest::newRow("lines after M30")
         << "G91 G1 X1 F100\nM30\nG91 G1 Y1" << QString() << QStringList { "1,0" }
