@@ -2,8 +2,6 @@
 
 #include "programline.h"
 
-#include "util/gcodetext.h"
-
 #include <QString>
 
 #include <algorithm>
@@ -31,61 +29,6 @@ struct GcodeWords::PoolChunk
 namespace {
 
 constexpr int MinPoolChunk = 512;
-
-enum CharClass : quint8 { Other, Digit, Letter, Minus, Dot, Open, Close, Semicolon };
-
-struct CharTable
-{
-    quint8 classes[128] = {};
-    constexpr CharTable()
-    {
-        for (int c = '0'; c <= '9'; ++c)
-            classes[c] = Digit;
-        for (int c = 'A'; c <= 'Z'; ++c)
-            classes[c] = Letter;
-        for (int c = 'a'; c <= 'z'; ++c)
-            classes[c] = Letter;
-        classes[int('-')] = Minus;
-        classes[int('.')] = Dot;
-        classes[int('(')] = Open;
-        classes[int(')')] = Close;
-        classes[int(';')] = Semicolon;
-    }
-};
-
-constexpr CharTable charTable;
-
-// A character of either width of text.
-inline QChar charOf(QChar c) { return c; }
-inline QChar charOf(char c) { return QChar(static_cast<unsigned char>(c)); }
-
-inline CharClass classOf(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u < 128)
-        return CharClass(charTable.classes[u]);
-    if (c.isDigit())
-        return Digit;
-    if (c.isLetter())
-        return Letter;
-    return Other;
-}
-
-// What a character outside comments does to the word being split, by whether
-// the word has reached its number and by the character's class: bit 0
-// appends it, bit 1 finishes the word first, the bits above give the next
-// state. A ')' outside a comment is any other character.
-enum SplitState { OutsideNumber = 0, InNumber = 1 };
-enum SplitAction : quint8 { AppendChar = 1, FinishWord = 2 };
-constexpr quint8 Next(int state) { return quint8(state << 2); }
-constexpr quint8 splitActions[2][Semicolon + 1] = {
-    // Other, Digit, Letter, Minus, Dot, Open, Close, Semicolon
-    { Next(OutsideNumber), AppendChar | Next(InNumber), AppendChar | Next(OutsideNumber),
-        AppendChar | Next(InNumber), AppendChar | Next(InNumber), 0, Next(OutsideNumber), 0 },
-    { FinishWord | Next(OutsideNumber), AppendChar | Next(InNumber),
-        FinishWord | AppendChar | Next(OutsideNumber), FinishWord | Next(OutsideNumber),
-        AppendChar | Next(InNumber), 0, FinishWord | Next(OutsideNumber), 0 },
-};
 
 constexpr float notANumber = std::numeric_limits<float>::quiet_NaN();
 
@@ -197,41 +140,8 @@ template <class View> void GcodeWords::splitWords(View text)
     // The words of a text are never longer than the text, so they are written
     // straight into one pool chunk with room for all of it.
     QChar *const base = reserveRoom(int(text.size()));
-    QChar *out = base;
-    QChar *word = base;
-    const auto finishWord = [&] {
-        if (out != word) {
-            addWord(word, int(out - word));
-            word = out;
-        }
-    };
-    int state = OutsideNumber;
-    const auto *const begin = text.data();
-    const auto *const end = begin + text.size();
-    for (const auto *c = begin; c != end; ++c) {
-        const CharClass kind = classOf(charOf(*c));
-        if (kind == Semicolon)
-            break;
-        if (kind == Open) {
-            // Comments are found as the sender strips them, so that what is
-            // drawn is what the controller gets. A '(' that opens none stays
-            // in the line sent, and the controller takes the rest of the line
-            // for a comment.
-            const GcodeComment comment = findParenthesisedComment(text, c - begin);
-            if (comment.start != c - begin)
-                break;
-            c = begin + comment.end - 1;
-            continue;
-        }
-        const quint8 action = splitActions[state][kind];
-        if (action & FinishWord)
-            finishWord();
-        if (action & AppendChar)
-            *out++ = charOf(*c);
-        state = action >> 2;
-    }
-    finishWord();
-    const int used = int(out - base);
+    const int used = gcodeword::split(
+        text, base, [this](QChar *word, int length) { m_words.append(QStringView(word, length)); });
     if (m_fillChunk)
         m_fillChunk->free -= used;
 }
@@ -253,30 +163,6 @@ QChar *GcodeWords::reserveRoom(int length)
         m_fillChunk = chunk;
     }
     return m_fillChunk->chars + (m_fillChunk->capacity - m_fillChunk->free);
-}
-
-void GcodeWords::addWord(QChar *word, int length)
-{
-    const char16_t first = word[0].unicode();
-    if (first >= 'a' && first <= 'z')
-        word[0] = QChar(char16_t(first - ('a' - 'A')));
-    else if (first >= 128)
-        word[0] = word[0].toUpper();
-    m_words.append(QStringView(word, length));
-}
-
-quint16 GcodeWords::codeOf(QStringView word)
-{
-    // Unsigned, so that long digit runs wrap instead of overflowing; only the
-    // low byte of the integer part survives the shift anyway.
-    quint32 value = 0;
-    qsizetype i = 1;
-    for (; i < word.size() && word[i] != QLatin1Char('.'); ++i)
-        value = value * 10 + (quint32(word[i].unicode()) - quint32('0'));
-    quint32 decimal = 0;
-    if (i + 1 < word.size())
-        decimal = (quint32(word[i + 1].unicode()) - quint32('0')) & 0xFF;
-    return quint16((value << 8) | decimal);
 }
 
 double GcodeLexer::wordValue(QStringView word)
@@ -419,7 +305,7 @@ bool GcodeLexer::sortWords()
             break;
         }
         case 'M':
-            m_mCodes.append(codeOf(word));
+            m_mCodes.append(gcodeword::mCodeOf(word));
             break;
         case 'O':
             m_oNumbers.append(wordInt(word));

@@ -2,16 +2,20 @@
 
 #include "sequentialstorage.h"
 
+#include "util/gcodeword.h"
+
 #include <QLatin1String>
 #include <QStringView>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 class ProgramLine;
 
-// The words of G-code text: a letter followed by its number text. The word
-// texts live in pooled chunks that are reused for every line, so splitting a
-// long program allocates nothing after its first lines.
+// The words of G-code text, as the controller reads them (gcodeword.h). The
+// word texts live in pooled chunks that are reused for every line, so
+// splitting a long program allocates nothing after its first lines.
 class GcodeWords
 {
 public:
@@ -32,9 +36,7 @@ public:
     const sequential_storage<QStringView> &words() const { return m_words; }
     bool isEmpty() const { return m_words.isEmpty(); }
 
-    // The 16-bit form of a G or M word: the integer part shifted left by 8,
-    // the first decimal digit in the low byte (G38.2 is 0x2602).
-    static quint16 codeOf(QStringView word);
+    static quint16 codeOf(QStringView word) { return gcodeword::codeOf(word); }
 
 private:
     struct PoolChunk;
@@ -43,12 +45,24 @@ private:
     // Room for this many characters in one pool chunk.
     QChar *reserveRoom(int length);
     void freeChunks();
-    void addWord(QChar *word, int length);
 
     sequential_storage<QStringView> m_words { 64 };
     PoolChunk *m_firstChunk = nullptr;
     PoolChunk *m_fillChunk = nullptr;
 };
+
+// Truncated like a C cast, but defined for every double: NaN gives 0 and the
+// rest saturates at the ends of the target type.
+template <class Int> Int truncated(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value <= double(std::numeric_limits<Int>::min()))
+        return std::numeric_limits<Int>::min();
+    if (value >= double(std::numeric_limits<Int>::max()))
+        return std::numeric_limits<Int>::max();
+    return Int(value);
+}
 
 enum GcodeParamKind { ParamF = 0, ParamS = 1, ParamT = 2, ParamD = 3, ParamH = 4 };
 

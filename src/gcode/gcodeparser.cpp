@@ -5,6 +5,7 @@
 #include "subprogramend.h"
 
 #include "util/fuzzycompare.h"
+#include "util/programend.h"
 
 #include <cmath>
 #include <limits>
@@ -13,19 +14,6 @@ namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float StartPosition[6] = { 0, 0, 0, NaN, NaN, NaN };
-
-// Truncated like a C cast, but defined for every double: NaN gives 0 and the
-// rest saturates at the ends of the target type.
-template <class Int> Int truncated(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value <= double(std::numeric_limits<Int>::min()))
-        return std::numeric_limits<Int>::min();
-    if (value >= double(std::numeric_limits<Int>::max()))
-        return std::numeric_limits<Int>::max();
-    return Int(value);
-}
 
 } // namespace
 
@@ -191,7 +179,7 @@ void GcodeParser::applyMCode(quint16 code)
             break;
         if (subprogram::isEndCode(code))
             m_delegate->subprogramReturn();
-        else if (subprogram::isProgramEndCode(code))
+        else if (isProgramEndCode(code))
             m_delegate->programEnd();
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "gcodelexer.h"
 #include "programdatareader.h"
+#include "subprogramline.h"
 
 #include <algorithm>
 
@@ -9,20 +10,23 @@ namespace subprogram {
 
 namespace {
 
-enum class LineEnd { None, Body, Program };
-
-LineEnd endOf(const GcodeWords &words)
+bool endsBody(const GcodeWords &words)
 {
     for (const QStringView &word : words.words()) {
-        if (word.size() < 2 || word[0] != QLatin1Char('M'))
-            continue;
-        const quint16 code = GcodeWords::codeOf(word);
-        if (isEndCode(code))
-            return LineEnd::Body;
-        if (isProgramEndCode(code))
-            return LineEnd::Program;
+        if (word[0] == QLatin1Char('M') && isEndCode(gcodeword::mCodeOf(word)))
+            return true;
     }
-    return LineEnd::None;
+    return false;
+}
+
+// The number of the line's first O word.
+int labelOf(const GcodeWords &words)
+{
+    for (const QStringView &word : words.words()) {
+        if (word[0] == QLatin1Char('O'))
+            return GcodeLexer::wordInt(word);
+    }
+    return 0;
 }
 
 } // namespace
@@ -33,32 +37,52 @@ int closingLine(const ProgramDataReader &reader, GcodeWords &words, int open, in
         if (reader.isCancelled())
             return -1;
         words.setLine(reader.lineAt(line));
-        if (endOf(words) == LineEnd::Body)
+        if (endsBody(words))
             return line;
     }
     return end;
 }
 
-int DefinitionEnds::after(const ProgramDataReader &reader, GcodeWords &words, int open)
+bool DefinitionEnds::namesProgram(const ProgramDataReader &reader, GcodeWords &words, int open)
 {
-    if (m_namesFrom <= open && open < m_programEnd)
-        return -1;
-    const int noEnd = m_noEndFrom >= 0 ? m_noEndFrom : reader.lineCount();
-    for (int line = open + 1; line < noEnd; ++line) {
+    if (m_leadingLine < 0) {
+        int line = 0;
+        for (; line < open; ++line) {
+            if (reader.isCancelled())
+                return false;
+            words.setLine(reader.lineAt(line));
+            if (!words.isEmpty())
+                break;
+        }
+        m_leadingLine = line;
+    }
+    if (open != m_leadingLine)
+        return false;
+    if (m_leadingNamesProgram)
+        return *m_leadingNamesProgram;
+    words.setLine(reader.lineAt(open));
+    const int number = labelOf(words);
+    for (int line = 0; line < reader.lineCount(); ++line) {
         if (reader.isCancelled())
-            return -1;
+            return false;
         words.setLine(reader.lineAt(line));
-        switch (endOf(words)) {
-        case LineEnd::Body:
-            return line;
-        case LineEnd::Program:
-            m_namesFrom = open;
-            m_programEnd = line;
-            return -1;
-        case LineEnd::None:
-            break;
+        if (calledNumber(words) == number) {
+            m_leadingNamesProgram = false;
+            return false;
         }
     }
+    m_leadingNamesProgram = true;
+    return true;
+}
+
+int DefinitionEnds::after(const ProgramDataReader &reader, GcodeWords &words, int open)
+{
+    if (namesProgram(reader, words, open))
+        return -1;
+    const int noEnd = m_noEndFrom >= 0 ? m_noEndFrom : reader.lineCount();
+    const int close = closingLine(reader, words, open, noEnd);
+    if (close != noEnd)
+        return close;
     m_noEndFrom = std::min(noEnd, open + 1);
     return -1;
 }

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <optional>
+
 class GcodeWords;
 class ProgramDataReader;
 
@@ -12,16 +14,11 @@ class ProgramDataReader;
 // path sent.
 namespace subprogram {
 
-constexpr quint16 M2 = 0x0200;
 constexpr quint16 M17 = 0x1100;
-constexpr quint16 M30 = 0x1E00;
 constexpr quint16 M99 = 0x6300;
 
-// The code of an M word (GcodeWords::codeOf) that ends a body.
+// The code of an M word (gcodeword::mCodeOf) that ends a body.
 constexpr bool isEndCode(quint16 mCode) { return mCode == M17 || mCode == M99; }
-// The code of an M word that ends the program: the executor sends nothing
-// after it, so the walk reads nothing after it either.
-constexpr bool isProgramEndCode(quint16 mCode) { return mCode == M2 || mCode == M30; }
 
 // The line that closes the body opened on line open: the first line after it
 // and before end that holds an end code, else end (pass the line count, or a
@@ -30,13 +27,13 @@ constexpr bool isProgramEndCode(quint16 mCode) { return mCode == M2 || mCode == 
 int closingLine(const ProgramDataReader &reader, GcodeWords &words, int open, int end);
 
 // The lines that close the bodies defined on O lines met in program order,
-// as the walk and the executor step over definitions. An O line whose lines
-// reach the program's end (M2, M30) before an end code defines nothing: it
-// names the program that holds it ("O1000 (MAIN)" heading a post-processor's
-// file), and its lines run where they stand. A scan that found no end tells
-// where none stands, and one that met a program end first tells up to where
-// O lines name, so that a program of many labels is read once, not once per
-// label.
+// as the walk and the executor step over definitions. An O line whose number
+// the program calls defines that subprogram wherever it stands. The O line
+// that leads the program, before any other word, and that no call names,
+// names the program ("O1000 (MAIN)" heading a post-processor's file): its
+// lines run where they stand, whatever ends them. Any other O line defines a
+// subprogram that is never called. A scan that found no end tells where none
+// stands, so that a program of many labels is read once, not once per label.
 class DefinitionEnds
 {
 public:
@@ -46,13 +43,16 @@ public:
     int after(const ProgramDataReader &reader, GcodeWords &words, int open);
 
 private:
-    // No end code and no program end stand from this line on; -1 until a
-    // scan found none.
+    // Whether the O line on line open names the program; false when the
+    // reader is cancelled first.
+    bool namesProgram(const ProgramDataReader &reader, GcodeWords &words, int open);
+
+    // No end code stands from this line on; -1 until a scan found none.
     int m_noEndFrom = -1;
-    // The lines after [m_namesFrom, m_programEnd) up to the program end on
-    // line m_programEnd hold no end code; -1 until a scan met one first.
-    int m_namesFrom = -1;
-    int m_programEnd = -1;
+    // The first line that holds a word; -1 until known.
+    int m_leadingLine = -1;
+    // Whether the O line there names the program, once a scan found out.
+    std::optional<bool> m_leadingNamesProgram;
 };
 
 } // namespace subprogram

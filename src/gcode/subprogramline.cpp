@@ -25,7 +25,7 @@ Role roleOf(QStringView word)
     case 'L':
         return CallWord;
     case 'M': {
-        const quint16 code = GcodeWords::codeOf(word);
+        const quint16 code = gcodeword::mCodeOf(word);
         if (code == M98)
             return Call;
         return isEndCode(code) ? End : Other;
@@ -65,6 +65,21 @@ QStringView strayWord(const GcodeWords &words)
         return word;
     }
     return {};
+}
+
+std::optional<int> calledNumber(const GcodeWords &words)
+{
+    bool call = false;
+    double number = 0;
+    for (const QStringView &word : words.words()) {
+        if (word[0] == QLatin1Char('P'))
+            number = GcodeLexer::wordValue(word);
+        else
+            call = call || roleOf(word) == Call;
+    }
+    if (!call)
+        return std::nullopt;
+    return truncated<int>(number);
 }
 
 QString strayWordError(int line, QStringView word)

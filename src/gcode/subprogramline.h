@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 class GcodeWords;
 
 // What a line that labels, calls or ends a subprogram may hold. The executor
@@ -16,6 +18,11 @@ namespace subprogram {
 // O word, call or end, or any word but a line number, and P and L of a call.
 // Empty when the line may stand as it is.
 QStringView strayWord(const GcodeWords &words);
+
+// The number of the subprogram that a call on the line split into words
+// names, as the walk reads it (the last P word, truncated); none when the
+// line calls nothing.
+std::optional<int> calledNumber(const GcodeWords &words);
 
 // Why a program with that word on line (1-based) is refused.
 QString strayWordError(int line, QStringView word);

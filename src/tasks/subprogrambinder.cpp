@@ -99,7 +99,7 @@ SubprogramBinder::Layout SubprogramBinder::layoutOf(const QString &line)
         if (word[0] == QLatin1Char('O'))
             return Label;
         if (word[0] == QLatin1Char('M') && word.size() > 1
-            && subprogram::isEndCode(GcodeWords::codeOf(word)))
+            && subprogram::isEndCode(gcodeword::mCodeOf(word)))
             layout = End;
     }
     return layout;

@@ -232,6 +232,15 @@ void TestProgramExecutor::programEnd_data()
                                   << QStringList { "G0X1", "M030" } << true << true;
     QTest::newRow("M30 after a number, without a blank, ends it")
         << QStringList { "G0X1M30", "G0X2" } << QStringList { "G0X1M30" } << true << true;
+    // Blanks inside the word and a ".0" fraction are taken.
+    QTest::newRow("M 30 ends it") << QStringList { "G0X1", "M 30", "G0X2" }
+                                  << QStringList { "G0X1", "M 30" } << true << true;
+    QTest::newRow("M3 0 ends it") << QStringList { "G0X1", "M3 0", "G0X2" }
+                                  << QStringList { "G0X1", "M3 0" } << true << true;
+    QTest::newRow("M2.0 ends it") << QStringList { "G0X1", "M2.0", "G0X2" }
+                                  << QStringList { "G0X1", "M2.0" } << true << true;
+    QTest::newRow("M30.0 ends it") << QStringList { "G0X1", "M30.0", "G0X2" }
+                                   << QStringList { "G0X1", "M30.0" } << true << true;
     QTest::newRow("M2.5 is no end") << QStringList { "G0X1", "M2.5", "G0X2" }
                                     << QStringList { "G0X1", "M2.5", "G0X2" } << false << true;
     QTest::newRow("M300 is no end") << QStringList { "G0X1", "M300", "G0X2" }

@@ -38,6 +38,8 @@ private Q_SLOTS:
     void linesWithoutWords();
     void codeForm_data();
     void codeForm();
+    void mCodesAsTheControllerRuns_data();
+    void mCodesAsTheControllerRuns();
     void motionCodeInsertion_data();
     void motionCodeInsertion();
     void sortsWordsByLetter();
@@ -59,8 +61,9 @@ void TestGcodeLexer::splitsWords_data()
                                          << "X10";
     QTest::newRow("plus is skipped") << "X+5"
                                      << "X5";
-    QTest::newRow("bare number") << "X1 0"
-                                 << "X1|0";
+    // The controller drops blanks wherever they stand: "G0 X1 0" goes to X10.
+    QTest::newRow("blank inside a number") << "X1 0"
+                                           << "X10";
     QTest::newRow("letters join") << "GX5"
                                   << "GX5";
     QTest::newRow("comment inside a word") << "X1(n)2"
@@ -166,6 +169,33 @@ void TestGcodeLexer::codeForm()
     QFETCH(QString, word);
     QFETCH(int, code);
     QCOMPARE(int(GcodeWords::codeOf(word)), code);
+}
+
+// A fraction of a hundredth or more, or a number past 255, the controller
+// refuses: such a word is no M code at all.
+void TestGcodeLexer::mCodesAsTheControllerRuns_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<Codes>("mCodes");
+    const Codes none { gcodeword::NoCode };
+    QTest::newRow("M2.0") << "M2.0" << Codes { 0x0200 };
+    QTest::newRow("M002.") << "M002." << Codes { 0x0200 };
+    QTest::newRow("below a hundredth") << "M2.004" << Codes { 0x0200 };
+    QTest::newRow("blanks in the number") << "M 3 0" << Codes { 0x1E00 };
+    QTest::newRow("M2.5") << "M2.5" << none;
+    QTest::newRow("M2.05") << "M2.05" << none;
+    QTest::newRow("rounds to a whole hundredth") << "M2.995" << none;
+    QTest::newRow("past a byte") << "M258" << none;
+    QTest::newRow("negative") << "M-2" << none;
+}
+
+void TestGcodeLexer::mCodesAsTheControllerRuns()
+{
+    QFETCH(QString, line);
+    QFETCH(Codes, mCodes);
+    GcodeLexer lexer;
+    QVERIFY(lexer.lex(line));
+    QCOMPARE(toCodes(lexer.mCodes()), mCodes);
 }
 
 void TestGcodeLexer::motionCodeInsertion_data()

@@ -176,7 +176,7 @@ void TestGcodeProgramParser::walksInExecutionOrder_data()
     QTest::newRow("line numbers and comments beside a call, an O word and an end")
         << "N1 M98 P1 L2 (twice)\nM30\nN3 O1 (step)\nG91 G1 X1\nN5 M99 ; back"
         << Lines { 0, 3, 4, 3, 4, 1 } << 2.0f;
-    // Its lines reach M30 before an end: the O line names the program.
+    // Leading, and no line calls it: the O line names the program.
     QTest::newRow("O line naming the program")
         << "O1000\nG1 X5\nM98 P2\nM30\nO2\nG91 G1 X1\nM99" << Lines { 0, 1, 2, 5, 6, 3 } << 6.0f;
     QTest::newRow("nothing after M2") << "G1 X1\nM2\nG1 X2" << Lines { 0, 1 } << 1.0f;
@@ -351,7 +351,8 @@ void TestGcodeProgramParser::manyLabelsAreFoundByNumber()
     QString program;
     for (int n = 1; n <= 300; ++n)
         program += QStringLiteral("O%1\nG90 G1 X%1\nM17\n").arg(n);
-    program += QStringLiteral("M98 P300\nM98 P7");
+    // Called, the leading O line defines a subprogram too.
+    program += QStringLiteral("M98 P1\nM98 P300\nM98 P7");
     ProgramData data;
     QVERIFY(!data.loadText(program));
     ProgramDataReader reader(&data, nullptr);

@@ -2,12 +2,16 @@
 
 // What GRBL 1.1 answers to the words of a program's layout that it does not
 // take, as its firmware answers them: "error:20" (unsupported command) to an
-// O word, M98, M99, M17 and G65, in either case; "error:1" (expected command
-// letter) to a line with a '%'. The fake controller's own answers stay as
-// they are; a suite that sends such words answers with this.
+// O word, M98, M99, M17 and G65, in either case; "error:23" (not a whole
+// number) to an M word with a fraction of a hundredth or more, "M2.5" or
+// "M99.5", or past 255; "error:1" (expected command letter) to a line with a
+// '%'. The fake controller's own answers stay as they are; a suite that sends
+// such words answers with this.
 #include "support/fakecontroller.h"
 
 #include <QByteArray>
+
+#include <cmath>
 
 namespace support {
 
@@ -36,8 +40,11 @@ inline QByteArray grblLayoutRefusal(const QByteArray &text)
         while (end < code.size()
             && (code.at(end) == '.' || (code.at(end) >= '0' && code.at(end) <= '9')))
             ++end;
-        // GRBL reads "M098" and refuses "M99.5" alike.
-        const int value = int(code.mid(i + 1, end - i - 1).toDouble());
+        // GRBL reads "M098" as M98 and "M2.0" as M2.
+        const double number = code.mid(i + 1, end - i - 1).toDouble();
+        if (letter == 'M' && (std::round(100 * (number - std::trunc(number))) > 0 || number > 255))
+            return "error:23";
+        const int value = int(number);
         if (letter == 'O' || (letter == 'M' && (value == 98 || value == 99 || value == 17))
             || (letter == 'G' && value == 65))
             return "error:20";

@@ -22,6 +22,8 @@ struct WireMove
     double radius = 0;
     // Radians from the start's angle about the center, negative clockwise.
     double sweep = 0;
+    // The index of the line that made it.
+    int line = -1;
 
     double length() const
     {
@@ -68,7 +70,8 @@ inline QVector<WireMove> wireMoves(const QList<QByteArray> &lines)
     bool relative = false;
     int motion = 0;
     QVector<WireMove> moves;
-    for (const QByteArray &line : lines) {
+    for (int index = 0; index < lines.size(); ++index) {
+        const QByteArray &line = lines[index];
         // A line's own distance mode holds for its coordinates.
         double target[3] = { position[0], position[1], position[2] };
         double given[3] = { 0, 0, 0 };
@@ -103,6 +106,7 @@ inline QVector<WireMove> wireMoves(const QList<QByteArray> &lines)
                 target[axis] = relative ? position[axis] + given[axis] : given[axis];
         }
         WireMove move { { position[0], position[1] }, { target[0], target[1] } };
+        move.line = index;
         if (motion >= 2) {
             const bool clockwise = motion == 2;
             const double dx = target[0] - position[0];

@@ -1,7 +1,11 @@
 #include "controller/executors/bindableexecutor.h"
 #include "gcode/gcodemodel.h"
+#include "gcode/motionplanner.h"
+#include "gcode/plannerparser.h"
+#include "gcode/programdatareader.h"
 #include "gcode/programline.h"
 #include "gcode/programs/gcodeprogram.h"
+#include "gcode/programs/programcommand.h"
 #include "gcode/programs/programexecutioncontext.h"
 #include "scripting/macromanager.h"
 #include "scripting/scriptvars.h"
@@ -20,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using support::ControllerLink;
@@ -111,6 +116,41 @@ QString strayFromWire(const ProgramData *data, const QVector<support::WireMove> 
     if (std::abs(drawn - sent) > 0.005 * sent + 1e-6)
         return QStringLiteral("drawn %1 mm, sent %2 mm").arg(drawn).arg(sent);
     return {};
+}
+
+// The program lines under which the view filed pieces of the tool path.
+QList<int> drawnLines(const ProgramData *data)
+{
+    const auto *toolPath = data->findChild<VisualizerProgramData *>();
+    QList<int> lines;
+    for (int line = 0; toolPath && line < data->lineCount(); ++line) {
+        if (toolPath->model()->lineGeometryRange(line).found)
+            lines << line;
+    }
+    return lines;
+}
+
+// The job time the estimate plans for the lines, in minutes.
+double plannedMinutes(const ProgramData *data)
+{
+    ProgramDataReader reader(data, nullptr);
+    PlannerParser planner;
+    planner.setSource(&reader);
+    MotionPlanner calculator;
+    while (const PlannerChunk *chunk = planner.nextChunk())
+        calculator.addChunk(*chunk);
+    return calculator.finish();
+}
+
+double plannedMinutes(const QList<QByteArray> &lines)
+{
+    QStringList texts;
+    for (const QByteArray &line : lines)
+        texts << QString::fromLatin1(line);
+    ProgramData data;
+    if (data.loadText(texts.join(QLatin1Char('\n'))))
+        return -1;
+    return plannedMinutes(&data);
 }
 
 } // namespace
@@ -231,6 +271,28 @@ void TestGCodeExecutor::drawnPathIsSentPath_data()
         << "%\nO1000 (MAIN)\nG21 G90\nG1 X5 F100\nM98 P2000\nM30\nO2000\nG91 G1 Y1\nG90\nM99\n%"
         << QString() << QStringList { "5,0", "5,1" }
         << QStringList { "G21 G90", "G1 X5 F100", "G91 G1 Y1", "G90", "M30" } << QString();
+    QTest::newRow("O line naming the program that ends with M2")
+        << "%\nO1000 (MAIN)\nG21 G90\nG1 X5 F100\nM98 P2000\nM2\nO2000\nG91 G1 Y1\nG90\nM99\n%"
+        << QString() << QStringList { "5,0", "5,1" }
+        << QStringList { "G21 G90", "G1 X5 F100", "G91 G1 Y1", "G90", "M2" } << QString();
+    QTest::newRow("O line naming the program, without a program end")
+        << "O0001 (PART)\nG21 G90\nG1 X5 F100\nM98 P2\nG1 Y5\nO0002\nG91 G1 X1\nG90\nM99"
+        << QString() << QStringList { "5,0", "6,0", "6,5" }
+        << QStringList { "G21 G90", "G1 X5 F100", "G91 G1 X1", "G90", "G1 Y5" } << QString();
+    QTest::newRow("O line naming a program ended by M99")
+        << "O1000 (MAIN)\nG90 G1 X5 F100\nG1 Y5\nG1 X0 Y0\nM99" << QString()
+        << QStringList { "5,0", "5,5", "0,0" }
+        << QStringList { "G90 G1 X5 F100", "G1 Y5", "G1 X0 Y0" } << QString();
+    QTest::newRow("O line naming the program, a subprogram among its lines")
+        << "O1000 (MAIN)\nG90 G1 X1 F100\nO5\nG91 G1 Y1\nG90\nM99\nM98 P5 L2\nM30" << QString()
+        << QStringList { "1,0", "1,1", "1,2" }
+        << QStringList { "G90 G1 X1 F100", "G91 G1 Y1", "G90", "G91 G1 Y1", "G90", "M30" }
+        << QString();
+    // Called: a definition, though it leads and its lines reach M2 first.
+    QTest::newRow("leading definition of a subprogram that ends the job")
+        << "O100\nG91 G1 X1 F100\nM2\nM99\nG90 G1 Y5 F100\nM98 P100\nG90 G1 X0 Y0\nM30" << QString()
+        << QStringList { "0,5", "1,5" } << QStringList { "G90 G1 Y5 F100", "G91 G1 X1 F100", "M2" }
+        << QString();
     // The executor sends nothing after the program's end.
     QTest::newRow("lines after M30")
         << "G91 G1 X1 F100\nM30\nG91 G1 Y1" << QString() << QStringList { "1,0" }
@@ -241,6 +303,14 @@ void TestGCodeExecutor::drawnPathIsSentPath_data()
     QTest::newRow("M030 after a move, without blanks")
         << "G91 G1 X1 F100\ng91g1y1m030\nG91 G1 X5" << QString() << QStringList { "1,0", "1,1" }
         << QStringList { "G91 G1 X1 F100", "G91G1Y1M030" } << QString();
+    // Program ends as the controller reads them: it runs what follows, the
+    // view would not show it.
+    const QString endThenMove = QStringLiteral("G90 G1 X1 F100\n%1\nG1 Y5");
+    for (const char *end : { "M 30", "M2.0", "M30.0" }) {
+        QTest::addRow("%s followed by a move", end)
+            << endThenMove.arg(QLatin1String(end)) << QString() << QStringList { "1,0" }
+            << QStringList { "G90 G1 X1 F100", end } << QString();
+    }
     QTest::newRow("M30 inside a body")
         << "M98 P1 L2\nG91 G1 Y5\nM30\nO1\nG91 G1 X1 F100\nM30\nG91 G1 X2\nM99" << QString()
         << QStringList { "1,0" } << QStringList { "G91 G1 X1 F100", "M30" } << QString();
@@ -338,12 +408,35 @@ void TestGCodeExecutor::drawnPathIsSentPath()
     ControllerLink link;
     QVERIFY(openAsGrbl(link));
     support::MessageLog log;
+    QList<int> writtenFrom; // the program line of each line written
+    QObject::connect(link.queue()->events(), &controller::QueueEvents::commandSent, &program,
+        [&writtenFrom](const controller::command::TCommand &command) {
+            writtenFrom << ProgramCommand::fromCommand(command.data()).lineIndex();
+        });
     const Run run = runProgram(link, program, nullptr);
     const QList<QByteArray> written = link.writtenLines();
     if (!sent.isEmpty())
         QCOMPARE(written, toBytes(sent));
     const QVector<support::WireMove> moves = support::wireMoves(written);
     QCOMPARE(support::wireMoveEnds(written), path);
+    // The view files each move under the line that sent it, a call's body
+    // under the call; the job time is that of the lines sent.
+    QList<int> movedFrom;
+    for (const support::WireMove &move : moves) {
+        const int line = writtenFrom.value(move.line, -1);
+        if (!movedFrom.contains(line))
+            movedFrom << line;
+    }
+    std::sort(movedFrom.begin(), movedFrom.end());
+    QCOMPARE(drawnLines(data), movedFrom);
+    if (refusal.isEmpty()) {
+        const double planned = plannedMinutes(data);
+        const double ofWire = plannedMinutes(written);
+        QVERIFY2(std::abs(planned - ofWire) <= 1e-9 + 1e-6 * ofWire,
+            qPrintable(QStringLiteral("planned %1 min, the lines sent %2 min")
+                           .arg(planned, 0, 'g', 12)
+                           .arg(ofWire, 0, 'g', 12)));
+    }
     // Arcs are drawn as chords: their pieces lie on the arcs sent.
     if (std::none_of(moves.begin(), moves.end(), [](const auto &move) { return move.arc; }))
         QCOMPARE(drawnPath(data), path);

@@ -6,10 +6,9 @@
 #include "controllerexecutioncontext.h"
 #include "executoraborter.h"
 #include "executorlifecyclehelper.h"
-#include "util/gcodetext.h"
+#include "util/programend.h"
 
 #include <QDebug>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
 
@@ -23,17 +22,6 @@ const int executorMetaTypes = [] {
     qRegisterMetaType<ProgramExecutor::SPtr>("ProgramExecutor::SPtr");
     return 0;
 }();
-
-// Judged without comments: "(M2 = coolant off)" ends nothing.
-bool isProgramEnd(const QString &commandText)
-{
-    // As GRBL reads words: "G0X1M30" and "M030" end too, "M2.5" and "M300" do not.
-    static const QRegularExpression programEnd(QStringLiteral("(?<![A-Z])M0*(?:2|30)(?![0-9.])"));
-    if (!commandText.contains(QLatin1Char('M')))
-        return false;
-    QString text = commandText;
-    return programEnd.match(stripGcodeComments(text)).hasMatch();
-}
 
 } // namespace
 
@@ -173,7 +161,7 @@ void ProgramExecutor::stopFeeding(const error::Error &error)
 
 void ProgramExecutor::checkProgramEnd(const TCommand &command)
 {
-    if (!m_programEndSeen && isProgramEnd(command->text()))
+    if (!m_programEndSeen && holdsProgramEnd(command->text()))
         m_programEndSeen = true;
 }
 

@@ -28,6 +28,7 @@
 #include "util/inplacefilter.h"
 #include "util/objectstracker.h"
 #include "util/postable.h"
+#include "util/programend.h"
 #include "visualiser/widget/visualizerwidget.h"
 
 #include <QAction>
@@ -134,7 +135,7 @@ void MainView::watchProgramEnd(const controller::command::TCommand &command)
     // Display only: the end of a program brings the table back to its start,
     // whoever sent it. Other lines are not watched, which spares a
     // connection per streamed line.
-    if (!command || !command->text().contains(QStringView(u"M30")))
+    if (!command || !holdsProgramEnd(command->text()))
         return;
     const QPointer<QTableView> table = m_ui->tblProgram;
     connect(command.data(), &controller::command::Command::receivedResponse, this, [this, table] {

@@ -78,6 +78,7 @@
 #include "util/inplacefilter.h"
 #include "util/lastpostable.h"
 #include "util/postable.h"
+#include "util/programend.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -95,13 +96,6 @@ namespace {
 
 // Keys of the window's coalescing post channels.
 constexpr quint64 controlsUpdateKey = 0x15101;
-
-// A program end word: M2, M02 or M30, not M21 or M300.
-bool isProgramEndLine(const QString &text)
-{
-    static const QRegularExpression programEnd(QStringLiteral("M(0?2|30)(?![0-9])"));
-    return text.contains(QLatin1Char('M')) && text.contains(programEnd);
-}
 
 bool isProbeLine(const QString &text) { return text.contains(QStringView(u"G38.2")); }
 
@@ -999,7 +993,7 @@ void frmMain::onCommandSent(const controller::command::TCommand &command)
         m_probeLine = command.toWeakRef();
     // Only a program end or a probe line has anything in its answer for the
     // window; a streamed line is neither, and a connection per line costs.
-    if (isProgramEndLine(text) || isProbeLine(text))
+    if (holdsProgramEnd(text) || isProbeLine(text))
         connect(command.data(), &Command::receivedResponse, this, &frmMain::onCommandResponse);
     if (!text.contains(QLatin1Char('T')))
         return;
@@ -1261,7 +1255,7 @@ void frmMain::pauseOnProgramError(const QString &text)
 void frmMain::onCommandResponse(const controller::command::TCommand &command)
 {
     const QString text = command->responseText();
-    if (isProgramEndLine(command->text()) && text.contains(QLatin1String("ok"))
+    if (holdsProgramEnd(command->text()) && text.contains(QLatin1String("ok"))
         && !text.contains(QLatin1String("[Pgm End]"))) {
         if (controller::ISendQueue *queue = MainProviderInheritable::sendQueue())
             queue->remove(true, nullptr);

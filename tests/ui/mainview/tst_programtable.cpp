@@ -514,14 +514,24 @@ private Q_SLOTS:
         QCOMPARE(table()->selectionModel()->selectedRows().value(0).row(), row);
     }
 
+    // Every spelling the controller takes for a program end.
+    void programEndFromTheConsoleReturnsToTheStart_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("M30") << "M30";
+        QTest::newRow("M2") << "M2";
+        QTest::newRow("M 30") << "M 30";
+    }
+
     void programEndFromTheConsoleReturnsToTheStart()
     {
+        QFETCH(QString, end);
         loadProgram(6);
         table()->setCurrentIndex(model()->index(4, 1));
         auto *box
             = view()->findChild<Console *>()->findChild<QComboBox *>(QStringLiteral("cboCommand"));
         box->setFocus();
-        box->setEditText(QStringLiteral("M30"));
+        box->setEditText(end);
         QTest::keyClick(box, Qt::Key_Return);
         QTRY_COMPARE(table()->currentIndex().row(), 0);
     }

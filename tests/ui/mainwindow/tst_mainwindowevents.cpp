@@ -1297,6 +1297,7 @@ private Q_SLOTS:
         QTest::newRow("M21") << "M21" << false;
         QTest::newRow("M200") << "M200" << false;
         QTest::newRow("M30") << "M30" << true;
+        QTest::newRow("M 30") << "M 30" << true;
     }
 
     void programEndClearsTheQueue()
