@@ -57,6 +57,13 @@ const QString fallsSilent = QStringLiteral("controller silent mid-brake");
 
 frmMain *window() { return Application::instance()->mainWindow(); }
 
+// The log line of an ALARM:3: the position was lost.
+QRegularExpression positionLostLine()
+{
+    return QRegularExpression(
+        QStringLiteral("ALARM:3.*the position was lost; home the machine or set its zero again"));
+}
+
 QByteArray withoutPolls(QByteArray bytes) { return bytes.replace('?', QByteArray()); }
 
 // The real-time bytes less the polls and the jog cancels after the first:
@@ -274,9 +281,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         machine.setKeepsRunning(true);
-        QTest::ignoreMessage(QtWarningMsg,
-            QRegularExpression(QStringLiteral("ALARM:3.*the position was lost; home the machine "
-                                              "or set its zero again")));
+        QTest::ignoreMessage(QtWarningMsg, positionLostLine());
         ModalAnswers answers(answersForLeaving());
         clickAbort();
         if (QTest::currentTestFailed())
@@ -286,6 +291,57 @@ private Q_SLOTS:
         QCOMPARE(machine.state(), QByteArray("Alarm"));
         QVERIFY(peer.waitPolls(5));
         QCOMPARE(answers.texts.filter(QStringLiteral("position was lost")).size(), 1);
+
+        window()->close();
+        leave();
+    }
+
+    // The operator's Reset into a move: the controller answers ALARM:3
+    // before its banner, and the station says that the position was lost, in
+    // its box and a log line. Past the reset only the station's queries go
+    // out; a move, a homing cycle or an unlock is the operator's to ask.
+    void theResetButtonInMotionSaysThePositionWasLost_data()
+    {
+        QTest::addColumn<bool>("board");
+        QTest::newRow("board") << true;
+        QTest::newRow("plain GRBL") << false;
+    }
+
+    void theResetButtonInMotionSaysThePositionWasLost()
+    {
+        QFETCH(bool, board);
+        support::FakeController peer;
+        FakeMachine machine(peer, board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl);
+        QTemporaryDir folder;
+        connectAndStart(peer, machine, moveTo, folder);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::ignoreMessage(QtWarningMsg, positionLostLine());
+        ModalAnswers answers(answersForLeaving());
+        controller::Controller *cnc = Managers::controller();
+        QSignalSpy refused(cnc, &controller::Controller::identificationFailed);
+        support::SessionStart restart(cnc, &peer);
+        const int linesBefore = int(peer.lines().size());
+        auto *button = window()->findChild<QAbstractButton *>(QStringLiteral("cmdReset"));
+        QVERIFY(button);
+        QTRY_VERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(machine.resetsInMotion(), 1);
+        const QString positionLost = QStringLiteral("position was lost");
+        QTRY_COMPARE(answers.texts.filter(positionLost).size(), 1);
+        QCOMPARE(machine.state(), QByteArray("Alarm"));
+        // The session that the reset starts anew, or the refused
+        // identification, and a few reports after it.
+        if (board)
+            QVERIFY(restart.wait());
+        else
+            QVERIFY(refused.wait(30000) || !refused.isEmpty());
+        QVERIFY(peer.waitPolls(5));
+        QCOMPARE(answers.texts.filter(positionLost).size(), 1);
+        for (const QByteArray &line : peer.lineTexts().mid(linesBefore))
+            QVERIFY2(line.startsWith('$') && !line.startsWith("$J=") && !line.startsWith("$H")
+                    && !line.startsWith("$X"),
+                line.constData());
 
         window()->close();
         leave();
