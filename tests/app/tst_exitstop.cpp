@@ -10,9 +10,11 @@
 #include "gcode/programs/programwithdata.h"
 #include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
+#include "scripting/macromanager.h"
 #include "services/icontrolfunctions.h"
 #include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
+#include "settings/records/macroaction.h"
 #include "support/fakemachine.h"
 #include "support/modalanswers.h"
 #include "support/sessionstart.h"
@@ -344,6 +346,54 @@ private Q_SLOTS:
                 line.constData());
 
         window()->close();
+        leave();
+    }
+
+    // A macro that ends with the script's stop: the whole stop goes out after
+    // the macro and its script objects are gone, at rest and in motion, on
+    // the board (its stop byte after the delay) and on plain GRBL (its soft
+    // reset once the hold settled).
+    void aScriptsStopOutlivesItsMacro_data()
+    {
+        QTest::addColumn<bool>("board");
+        QTest::addColumn<bool>("moving");
+        QTest::addColumn<QByteArray>("bytes");
+        for (const bool board : { true, false }) {
+            for (const bool moving : { false, true }) {
+                QTest::addRow(
+                    "%s, %s", moving ? "moving" : "at rest", board ? "board" : "plain GRBL")
+                    << board << moving << QByteArray(board ? "!\x19" : "!\x18");
+            }
+        }
+    }
+
+    void aScriptsStopOutlivesItsMacro()
+    {
+        QFETCH(bool, board);
+        QFETCH(bool, moving);
+        QFETCH(QByteArray, bytes);
+        support::FakeController peer;
+        FakeMachine machine(peer, board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl);
+        QTemporaryDir folder;
+        connectTo(peer, machine);
+        if (!QTest::currentTestFailed() && moving)
+            startWork(moveTo, peer, machine, folder);
+        if (QTest::currentTestFailed())
+            return;
+        auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("Stop"), QString(),
+            QStringLiteral("{ $.rt.stop(); }"), QKeySequence());
+        Managers::macroManager()->insertMacro(macro);
+        IMainExecutor *executor = window()->mainExecutor();
+        QSignalSpy done(executor->events(), &MainExecutorEvents::macroDone);
+        peer.clearReceived();
+        ModalAnswers answers(answersForLeaving());
+
+        executor->runMacro(macro->id().toString());
+        QVERIFY(done.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            withoutPolls(peer.realtimeBytes()).toHex(' '), bytes.toHex(' '), 10000);
+        QTRY_VERIFY2(machine.isAtRestAndOff(), machine.statusReport().constData());
+        QCOMPARE(machine.resetsInMotion(), 0);
         leave();
     }
 

@@ -124,7 +124,7 @@ struct Sample
 };
 
 // One stop, from its first byte until the machine is seen at rest and the
-// check that the hold took is done. Lives as a child of the caller's context.
+// check that the hold took is done. Lives as a child of the controller.
 class StopProcedure : public QObject
 {
 public:
@@ -436,7 +436,7 @@ private:
             if (m_controller && !resting)
                 Q_EMIT m_controller->stillMovingAfterStop();
         }
-        // May end the context, and with it this object.
+        // May end the application, and with it this object.
         const QPointer<StopProcedure> alive(this);
         if (m_wanted())
             m_stopped();
@@ -478,17 +478,26 @@ private:
 
 } // namespace
 
-void stopMachine(Controller *controller, QObject *context, std::function<bool()> wanted,
+void stopMachine(Controller *controller, QObject *asker, std::function<bool()> wanted,
     std::function<void()> stopped, const std::function<void()> &cancelJog)
 {
     connection::Connection *link = controller ? controller->connection.object() : nullptr;
     const CncStatus *status = controller ? controller->status.object() : nullptr;
     // A closed link has stopped the machine already.
-    if (!link || !status || !link->isOpen() || !context) {
+    if (!link || !status || !link->isOpen() || !asker) {
         stopped();
         return;
     }
-    auto *procedure = new StopProcedure(controller, context, std::move(wanted), std::move(stopped));
+    // The controller keeps the stop: a script, a macro or a dialog that
+    // asked for it may end before the machine rests. Once the asker is gone
+    // the stop is still wanted, and nobody is told its end.
+    const QPointer<QObject> alive(asker);
+    auto *procedure = new StopProcedure(
+        controller, controller, [alive, wanted = std::move(wanted)] { return !alive || wanted(); },
+        [alive, stopped = std::move(stopped)] {
+            if (alive)
+                stopped();
+        });
     procedure->start(cancelJog);
 }
 
