@@ -42,6 +42,8 @@ namespace {
 
 // Of several banners waiting in one turn, one reset runs.
 constexpr quint64 hardwareResetKey = 0x3e8b51c07d2a94f6ull;
+// GRBL's alarm for a reset that cut a motion: the position is lost.
+constexpr int resetInMotionAlarm = 3;
 
 // Unsolicited texts of the controller; no command waits for them.
 const QLatin1String floatingTexts[] = {
@@ -580,6 +582,11 @@ bool Controller::ControllerImpl::handleResponseLine(const QString &line)
         // would send meanwhile must already see it.
         if (alarm)
             status->takeAlarmLine();
+        // Whoever reset it, the controller no longer knows where it is.
+        if (alarm && error.code() == resetInMotionAlarm)
+            qWarning() << "[ctrl]"
+                       << "The controller was reset in motion (ALARM:3): the position was lost; "
+                          "home the machine or set its zero again";
         Q_EMIT q->responseError(error);
     }
     for (const QLatin1String &text : floatingTexts) {

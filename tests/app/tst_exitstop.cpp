@@ -10,9 +10,11 @@
 #include "gcode/programs/programwithdata.h"
 #include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
+#include "scripting/macromanager.h"
 #include "services/icontrolfunctions.h"
 #include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
+#include "settings/records/macroaction.h"
 #include "support/fakemachine.h"
 #include "support/modalanswers.h"
 #include "support/sessionstart.h"
@@ -56,6 +58,13 @@ const QString toolStaysOn = QStringLiteral("spindle on after a stop byte that do
 const QString fallsSilent = QStringLiteral("controller silent mid-brake");
 
 frmMain *window() { return Application::instance()->mainWindow(); }
+
+// The log line of an ALARM:3: the position was lost.
+QRegularExpression positionLostLine()
+{
+    return QRegularExpression(
+        QStringLiteral("ALARM:3.*the position was lost; home the machine or set its zero again"));
+}
 
 QByteArray withoutPolls(QByteArray bytes) { return bytes.replace('?', QByteArray()); }
 
@@ -274,9 +283,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         machine.setKeepsRunning(true);
-        QTest::ignoreMessage(QtWarningMsg,
-            QRegularExpression(QStringLiteral("ALARM:3.*the position was lost; home the machine "
-                                              "or set its zero again")));
+        QTest::ignoreMessage(QtWarningMsg, positionLostLine());
         ModalAnswers answers(answersForLeaving());
         clickAbort();
         if (QTest::currentTestFailed())
@@ -288,6 +295,105 @@ private Q_SLOTS:
         QCOMPARE(answers.texts.filter(QStringLiteral("position was lost")).size(), 1);
 
         window()->close();
+        leave();
+    }
+
+    // The operator's Reset into a move: the controller answers ALARM:3
+    // before its banner, and the station says that the position was lost, in
+    // its box and a log line. Past the reset only the station's queries go
+    // out; a move, a homing cycle or an unlock is the operator's to ask.
+    void theResetButtonInMotionSaysThePositionWasLost_data()
+    {
+        QTest::addColumn<bool>("board");
+        QTest::newRow("board") << true;
+        QTest::newRow("plain GRBL") << false;
+    }
+
+    void theResetButtonInMotionSaysThePositionWasLost()
+    {
+        QFETCH(bool, board);
+        support::FakeController peer;
+        FakeMachine machine(peer, board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl);
+        QTemporaryDir folder;
+        connectAndStart(peer, machine, moveTo, folder);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::ignoreMessage(QtWarningMsg, positionLostLine());
+        ModalAnswers answers(answersForLeaving());
+        controller::Controller *cnc = Managers::controller();
+        QSignalSpy refused(cnc, &controller::Controller::identificationFailed);
+        support::SessionStart restart(cnc, &peer);
+        const int linesBefore = int(peer.lines().size());
+        auto *button = window()->findChild<QAbstractButton *>(QStringLiteral("cmdReset"));
+        QVERIFY(button);
+        QTRY_VERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_COMPARE(machine.resetsInMotion(), 1);
+        const QString positionLost = QStringLiteral("position was lost");
+        QTRY_COMPARE(answers.texts.filter(positionLost).size(), 1);
+        QCOMPARE(machine.state(), QByteArray("Alarm"));
+        // The session that the reset starts anew, or the refused
+        // identification, and a few reports after it.
+        if (board)
+            QVERIFY(restart.wait());
+        else
+            QVERIFY(refused.wait(30000) || !refused.isEmpty());
+        QVERIFY(peer.waitPolls(5));
+        QCOMPARE(answers.texts.filter(positionLost).size(), 1);
+        for (const QByteArray &line : peer.lineTexts().mid(linesBefore))
+            QVERIFY2(line.startsWith('$') && !line.startsWith("$J=") && !line.startsWith("$H")
+                    && !line.startsWith("$X"),
+                line.constData());
+
+        window()->close();
+        leave();
+    }
+
+    // A macro that ends with the script's stop: the whole stop goes out after
+    // the macro and its script objects are gone, at rest and in motion, on
+    // the board (its stop byte after the delay) and on plain GRBL (its soft
+    // reset once the hold settled).
+    void aScriptsStopOutlivesItsMacro_data()
+    {
+        QTest::addColumn<bool>("board");
+        QTest::addColumn<bool>("moving");
+        QTest::addColumn<QByteArray>("bytes");
+        for (const bool board : { true, false }) {
+            for (const bool moving : { false, true }) {
+                QTest::addRow(
+                    "%s, %s", moving ? "moving" : "at rest", board ? "board" : "plain GRBL")
+                    << board << moving << QByteArray(board ? "!\x19" : "!\x18");
+            }
+        }
+    }
+
+    void aScriptsStopOutlivesItsMacro()
+    {
+        QFETCH(bool, board);
+        QFETCH(bool, moving);
+        QFETCH(QByteArray, bytes);
+        support::FakeController peer;
+        FakeMachine machine(peer, board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl);
+        QTemporaryDir folder;
+        connectTo(peer, machine);
+        if (!QTest::currentTestFailed() && moving)
+            startWork(moveTo, peer, machine, folder);
+        if (QTest::currentTestFailed())
+            return;
+        auto *macro = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("Stop"), QString(),
+            QStringLiteral("{ $.rt.stop(); }"), QKeySequence());
+        Managers::macroManager()->insertMacro(macro);
+        IMainExecutor *executor = window()->mainExecutor();
+        QSignalSpy done(executor->events(), &MainExecutorEvents::macroDone);
+        peer.clearReceived();
+        ModalAnswers answers(answersForLeaving());
+
+        executor->runMacro(macro->id().toString());
+        QVERIFY(done.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            withoutPolls(peer.realtimeBytes()).toHex(' '), bytes.toHex(' '), 10000);
+        QTRY_VERIFY2(machine.isAtRestAndOff(), machine.statusReport().constData());
+        QCOMPARE(machine.resetsInMotion(), 0);
         leave();
     }
 

@@ -150,6 +150,10 @@ void TestResponseChain::resetSwallowsUntilTheBanner()
     for (const char *line : { "<Idle|MPos:0,0,0>", "ok", "error:9" })
         QVERIFY(chain.handleResponseLine(QString::fromLatin1(line)));
     QCOMPARE(router.seen, QStringList());
+    // An alarm (a reset that cut a motion) is the controller's to read.
+    chain.handleResponseLine(QStringLiteral("ALARM:3"));
+    QCOMPARE(router.seen, QStringList { "ALARM:3" });
+    router.seen.clear();
     QVERIFY(chain.handleResponseLine(QStringLiteral("Grbl 1.1h")));
     QCOMPARE(answered.count(), 1);
     QCOMPARE(reset->responses(), QStringList { "Grbl 1.1h" });

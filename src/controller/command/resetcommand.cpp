@@ -1,5 +1,6 @@
 #include "resetcommand.h"
 
+#include "controller/commandcategory.h"
 #include "controller/mainresponsehandler.h"
 
 #include <QDebug>
@@ -24,6 +25,11 @@ bool ResetCommand::isBanner(const QString &line)
 
 bool ResetCommand::handleResponseLine(const QString &line)
 {
+    // The alarm of a reset that cut a motion (GRBL's ALARM:3) comes before
+    // the banner: the controller's own reading of alarms takes it.
+    if (error::CommandCategory::type(error::CommandCategory::fromResponse(line))
+        == error::CommandCategory::AlarmReply)
+        return false;
     if (!isBanner(line))
         return true;
     qDebug() << "ResetCommand::handleResponseLine" << this << line;

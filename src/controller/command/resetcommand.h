@@ -10,8 +10,8 @@ class MainResponseHandler;
 namespace controller::command {
 
 // The reset byte. From its construction until the controller's start-up
-// banner it sits at the front of the reply chain and swallows every line;
-// the banner is its answer.
+// banner it sits at the front of the reply chain and swallows every line but
+// the controller's alarms, which walk on; the banner is its answer.
 class ResetCommand : public Command, public IResponseHandler
 {
     Q_OBJECT

@@ -1,7 +1,6 @@
 #include "machinestop.h"
 
 #include "controller/cncinfo.h"
-#include "controller/commandcategory.h"
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
 #include "controller/connection/connection.h"
@@ -18,7 +17,6 @@
 #include <cmath>
 #include <deque>
 #include <exception>
-#include <memory>
 
 namespace controller {
 
@@ -30,7 +28,6 @@ constexpr char softResetByte = '\x18';
 constexpr int defaultStopDelayMs = 1000;
 // GRBL's own acceleration, mm/s^2, for axes whose settings were not read.
 constexpr double defaultAcceleration = 10;
-constexpr int resetInMotionAlarm = 3;
 // A controller that sends no report for this long while the machine brakes
 // has fallen silent.
 constexpr int stopSilenceMs = 2 * stopSettleMarginMs;
@@ -127,7 +124,7 @@ struct Sample
 };
 
 // One stop, from its first byte until the machine is seen at rest and the
-// check that the hold took is done. Lives as a child of the caller's context.
+// check that the hold took is done. Lives as a child of the controller.
 class StopProcedure : public QObject
 {
 public:
@@ -400,7 +397,6 @@ private:
                              << "The controller did not stop: it still reported motion at"
                              << status->feedRate() << "after the stop; sent"
                              << QString::fromLatin1(sent.toHex(' '));
-        watchPositionLost(m_controller);
         if (!m_stopByteSent) {
             m_stopByteSent = true;
             m_awaitingSettle = false;
@@ -408,24 +404,6 @@ private:
         }
         Q_EMIT m_controller->stopNotTaken(sent);
         endWhenDone();
-    }
-
-    // The soft reset cut a motion: the controller's ALARM:3 says the
-    // position was lost, logged once; its alarm box tells the operator.
-    static void watchPositionLost(Controller *controller)
-    {
-        auto watch = std::make_shared<QMetaObject::Connection>();
-        *watch = connect(
-            controller, &Controller::responseError, controller, [watch](const error::Error &error) {
-                if (error::CommandCategory::type(error) != error::CommandCategory::AlarmReply)
-                    return;
-                if (error.code() == resetInMotionAlarm)
-                    qWarning() << "[ctrl]"
-                               << "The stop's soft reset cut the motion (ALARM:3): the position "
-                                  "was lost; home the machine or set its zero again";
-                disconnect(*watch);
-            });
-        QTimer::singleShot(stopRestWaitMs, controller, [watch] { disconnect(*watch); });
     }
 
     // The wait for the machine at rest ran out: one still under way waits
@@ -458,7 +436,7 @@ private:
             if (m_controller && !resting)
                 Q_EMIT m_controller->stillMovingAfterStop();
         }
-        // May end the context, and with it this object.
+        // May end the application, and with it this object.
         const QPointer<StopProcedure> alive(this);
         if (m_wanted())
             m_stopped();
@@ -500,17 +478,26 @@ private:
 
 } // namespace
 
-void stopMachine(Controller *controller, QObject *context, std::function<bool()> wanted,
+void stopMachine(Controller *controller, QObject *asker, std::function<bool()> wanted,
     std::function<void()> stopped, const std::function<void()> &cancelJog)
 {
     connection::Connection *link = controller ? controller->connection.object() : nullptr;
     const CncStatus *status = controller ? controller->status.object() : nullptr;
     // A closed link has stopped the machine already.
-    if (!link || !status || !link->isOpen() || !context) {
+    if (!link || !status || !link->isOpen() || !asker) {
         stopped();
         return;
     }
-    auto *procedure = new StopProcedure(controller, context, std::move(wanted), std::move(stopped));
+    // The controller keeps the stop: a script, a macro or a dialog that
+    // asked for it may end before the machine rests. Once the asker is gone
+    // the stop is still wanted, and nobody is told its end.
+    const QPointer<QObject> alive(asker);
+    auto *procedure = new StopProcedure(
+        controller, controller, [alive, wanted = std::move(wanted)] { return !alive || wanted(); },
+        [alive, stopped = std::move(stopped)] {
+            if (alive)
+                stopped();
+        });
     procedure->start(cancelJog);
 }
 

@@ -60,7 +60,7 @@ bool hasBoardStopByte(const Controller *controller);
 // when one is given (a jog), else by the feed hold (unless the machine holds
 // already); then the stop byte: the board's after the stop delay, a plain
 // GRBL controller's soft reset once a report says the hold settled (Hold:0,
-// Idle or Alarm). After the wait, on the context's thread, `wanted` says
+// Idle or Alarm). After the wait, on the controller's thread, `wanted` says
 // whether the stop still is (a reset or a closed link meanwhile has stopped
 // the machine by itself); only then the stop byte goes. `stopped` runs once
 // every line the station sent is answered and a report after the stop byte
@@ -84,8 +84,10 @@ bool hasBoardStopByte(const Controller *controller);
 // while after the stop byte gets the stop byte again, then the soft reset,
 // and the controller tells toolOnAfterStop.
 //
-// At once when the link is closed. Nothing runs once the context is gone.
-void stopMachine(Controller *controller, QObject *context, std::function<bool()> wanted,
+// At once when the link is closed. The stop belongs to the controller and
+// outlives the asker (a script, a macro, a dialog): once the asker is gone,
+// the stop counts as wanted and `stopped` does not run.
+void stopMachine(Controller *controller, QObject *asker, std::function<bool()> wanted,
     std::function<void()> stopped, const std::function<void()> &cancelJog = {});
 
 } // namespace controller
