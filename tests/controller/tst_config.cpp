@@ -33,6 +33,8 @@ private Q_SLOTS:
     void linesAreWrittenInKeyOrder();
     void writableLines_data();
     void writableLines();
+    void reportedHoldsWritten_data();
+    void reportedHoldsWritten();
 
     void typedRead_data();
     void typedRead();
@@ -125,6 +127,37 @@ void TestConfig::writableLines()
     QFETCH(QString, line);
     QFETCH(bool, writable);
     QCOMPARE(Config::isWritableLine(line), writable);
+}
+
+// A value read back after a write: the controller shows its numbers
+// rounded to the places it prints and keeps them as single floats.
+void TestConfig::reportedHoldsWritten_data()
+{
+    QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("same number, other places") << "10.0"
+                                               << "10" << true;
+    QTest::newRow("rounded to the places shown") << "0.000"
+                                                 << "0.0004" << true;
+    QTest::newRow("a place off") << "0.010"
+                                 << "0.012" << false;
+    QTest::newRow("kept as a float") << "123456.784"
+                                     << "123456.789" << true;
+    QTest::newRow("another value") << "900.000"
+                                   << "700.000" << false;
+    QTest::newRow("same text") << "192.168.0.1"
+                               << "192.168.0.1" << true;
+    QTest::newRow("other text") << "192.168.0.1"
+                                << "192.168.0.10" << false;
+}
+
+void TestConfig::reportedHoldsWritten()
+{
+    QFETCH(QString, reported);
+    QFETCH(QString, written);
+    QFETCH(bool, holds);
+    QCOMPARE(controller::config::holdsWritten(reported, written), holds);
 }
 
 void TestConfig::typedRead_data()

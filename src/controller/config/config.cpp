@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 
@@ -80,6 +81,25 @@ void checkDouble(const QString &text)
 QString settingText(int value) { return QString::number(value); }
 
 QString settingText(double value) { return QString::number(value, 'f', 6); }
+
+bool holdsWritten(const QString &reported, const QString &written)
+{
+    if (reported == written)
+        return true;
+    bool reportedIsNumber = false;
+    bool writtenIsNumber = false;
+    const double shown = reported.toDouble(&reportedIsNumber);
+    const double sent = written.toDouble(&writtenIsNumber);
+    if (!reportedIsNumber || !writtenIsNumber)
+        return false;
+    const int point = reported.indexOf(QLatin1Char('.'));
+    const int places = point < 0 ? 0 : reported.size() - point - 1;
+    const double rounding = 0.5 * std::pow(10.0, -places);
+    const double storage = std::abs(sent) * std::numeric_limits<float>::epsilon();
+    // The slack keeps a value exactly half a place away from failing on the
+    // binary fraction of its decimal text.
+    return std::abs(shown - sent) <= std::max(rounding, storage) * (1.0 + 1e-9);
+}
 
 Config::Config(bool fromController, QObject *parent, const Values &values)
     : QObject(parent)

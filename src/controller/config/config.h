@@ -26,6 +26,11 @@ void checkDouble(const QString &text);
 QString settingText(int value);
 QString settingText(double value);
 
+// Whether the text the controller reports for a setting holds the value text
+// written to it: a number as the controller keeps it (a single float) and
+// shows it (rounded to the places it prints), any other text as it stands.
+bool holdsWritten(const QString &reported, const QString &written);
+
 // The station's image of the controller's numbered settings: key number to
 // the value text exactly as the controller sent it, or as the station last
 // wrote it. Texts are converted at each typed read, never stored typed.

@@ -47,6 +47,7 @@
 #include <QTextStream>
 
 #include <stdexcept>
+#include <utility>
 
 using controller::config::Config;
 using controller::config::ConfigKeys;
@@ -156,6 +157,51 @@ QString untakenText(const QStringList &untaken)
 {
     return frmCncProperties::tr("The controller did not take these settings:\n%1")
         .arg(untaken.join(QLatin1Char('\n')));
+}
+
+// The lines taken whose setting the read afterwards does not hold as sent.
+// Of several lines for one key only the last counts: the controller keeps
+// the value it took last.
+QStringList unheldLines(const QList<frmCncProperties::SentLine> &sent, const Config &read)
+{
+    // Key to its last line and the value that line wrote.
+    QMap<int, std::pair<const frmCncProperties::SentLine *, QString>> last;
+    for (const frmCncProperties::SentLine &line : sent) {
+        const Config::Values setting = Config::parseLines({ line.text });
+        if (!setting.isEmpty())
+            last.insert(setting.firstKey(), { &line, setting.first() });
+    }
+    QStringList unheld;
+    for (auto it = last.cbegin(); it != last.cend(); ++it) {
+        const auto &[line, written] = it.value();
+        if (!line->taken)
+            continue;
+        if (!read.contains(it.key()))
+            unheld << frmCncProperties::tr("%1: not reported").arg(line->text);
+        else if (!controller::config::holdsWritten(read.text(it.key()), written))
+            unheld << frmCncProperties::tr("%1: reported %2").arg(line->text, read.text(it.key()));
+    }
+    return unheld;
+}
+
+// What keeps a transfer from being done, for the operator; empty when the
+// controller took every line and the read afterwards holds them all.
+QString transferFault(const QList<frmCncProperties::SentLine> &sent, const Config *read)
+{
+    QStringList faults;
+    const QStringList untaken = untakenLines(sent);
+    if (!untaken.isEmpty())
+        faults << untakenText(untaken);
+    if (!read) {
+        faults << frmCncProperties::tr(
+            "The controller's settings could not be read back afterwards, so it is not known "
+            "whether it holds the values sent.");
+    } else if (const QStringList unheld = unheldLines(sent, *read); !unheld.isEmpty()) {
+        faults << frmCncProperties::tr(
+            "The controller reports other values than were sent for these settings:\n%1")
+                      .arg(unheld.join(QLatin1Char('\n')));
+    }
+    return faults.join(QStringLiteral("\n\n"));
 }
 
 // A line of a file as the operator can read it: what is no printable ASCII
@@ -1335,30 +1381,32 @@ void frmCncProperties::startTransfer(ConfigMgmtState state, const QStringList &l
             cleaned << line.trimmed();
     }
     const SentLines sent(new QList<SentLine>);
-    // A restore or a reset writes every setting: once all were taken, the
-    // controller's values are its own again, whatever profile was applied,
-    // and the base profile must not bring the old ones back later.
+    // A restore or a reset writes every setting: once the controller is
+    // known to hold them all, its values are its own again, whatever profile
+    // was applied, and the base profile must not bring the old ones back
+    // later. Short of that the base stays: a refused line leaves the applied
+    // profile's value in the controller.
     const bool rewritesAll = state == Restoring || state == Resetting;
     commandsApplyChain(cleaned, sent,
         [dialog = QPointer<frmCncProperties>(this), sent, rewritesAll](Config *config) {
+            const QString fault = transferFault(*sent, config);
             WorkProfileManager *profiles = WorkProfileManager::instance();
-            if (rewritesAll && config && profiles && untakenLines(*sent).isEmpty())
+            if (rewritesAll && fault.isEmpty() && profiles)
                 profiles->takeRewrittenSettingsAsBase(*config);
             if (dialog)
-                dialog->endTransfer(*sent);
+                dialog->endTransfer(fault);
         });
 }
 
-void frmCncProperties::endTransfer(const QList<SentLine> &sent)
+void frmCncProperties::endTransfer(const QString &fault)
 {
     disconnect(m_transferSession);
     const ConfigMgmtState state = std::exchange(m_state, Idle);
     setWidgetsEnabled(true);
     updateRanges();
     reloadPages();
-    const QStringList untaken = untakenLines(sent);
-    if (!untaken.isEmpty()) {
-        critical(untakenText(untaken));
+    if (!fault.isEmpty()) {
+        critical(fault);
         return;
     }
     switch (state) {

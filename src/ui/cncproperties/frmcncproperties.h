@@ -191,8 +191,9 @@ private:
     // Sends the lines in the state, which ends with the read after them, or
     // at once when the session goes first.
     void startTransfer(ConfigMgmtState state, const QStringList &lines);
-    // Success only when the controller answered "ok" to every line sent.
-    void endTransfer(const QList<SentLine> &sent);
+    // Success when no fault: the controller answered "ok" to every line
+    // sent and the read afterwards holds them.
+    void endTransfer(const QString &fault);
     void information(const QString &text);
     void critical(const QString &text);
     void warning(const QString &text);

@@ -26,12 +26,14 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -222,6 +224,21 @@ class tst_FrmCncProperties : public QObject
         return true;
     }
     void press(const char *button) { click(find<QPushButton>(button)); }
+    // The board keeps the settings lines it takes: its "$$" then reports
+    // each line's value.
+    void boardTakes(const QList<QByteArray> &lines)
+    {
+        QList<QByteArray> &read = m_board->script.answers["$$"];
+        for (const QByteArray &line : lines) {
+            const QByteArray key = line.left(line.indexOf('=') + 1);
+            const auto same = std::find_if(read.begin(), read.end(),
+                [&key](const QByteArray &reported) { return reported.startsWith(key); });
+            if (same != read.end())
+                *same = line;
+            else
+                read.insert(read.size() - 1, line);
+        }
+    }
     static bool write(const QString &path, const QByteArray &bytes)
     {
         QFile file(path);
@@ -393,15 +410,46 @@ private Q_SLOTS:
     // A restore or a reset writes every setting: done while a node's profile
     // is applied, the board then holds its own values again. The base
     // profile takes them, and applied again it sends none of the old rates.
-    void rewriteWhileAProfileIsAppliedIsTheBase_data()
+    // Only a transfer known done makes the base: a line refused, a read
+    // after it that does not come or reports other values leave the base
+    // as it was, and the box says what is not so. An upload, which may set
+    // a few settings only, never makes the base.
+    void transferWhileAProfileIsApplied_data()
     {
-        QTest::addColumn<bool>("restore");
-        QTest::newRow("restore") << true;
-        QTest::newRow("reset to defaults") << false;
+        QTest::addColumn<QString>("transfer");
+        QTest::addColumn<QByteArray>("fault");
+        QTest::addColumn<QString>("box");
+        // The base applied afterwards.
+        QTest::addColumn<QList<QByteArray>>("sent");
+        const QString restored = QStringLiteral("Configuration is restored from:\n%1");
+        const QList<QByteArray> baseRate { "$110=500.000000" };
+        QTest::newRow("restore") << "restore" << QByteArray() << restored << QList<QByteArray>();
+        QTest::newRow("reset to defaults")
+            << "reset" << QByteArray() << QStringLiteral("Configuration is reset to defaults.")
+            << QList<QByteArray>();
+        QTest::newRow("restore, a line refused")
+            << "restore" << QByteArray("refused")
+            << untaken + QStringLiteral("$110=700.000: error:3") << baseRate;
+        QTest::newRow("restore, the read unanswered")
+            << "restore" << QByteArray("unanswered")
+            << QStringLiteral("The controller's settings could not be read back afterwards, so "
+                              "it is not known whether it holds the values sent.")
+            << baseRate;
+        QTest::newRow("restore, the read differs")
+            << "restore" << QByteArray("differs")
+            << QStringLiteral("The controller reports other values than were sent for these "
+                              "settings:\n$110=700.000: reported 900.000")
+            << baseRate;
+        QTest::newRow("upload of one setting")
+            << "upload" << QByteArray() << QStringLiteral("GRBL settings are restored from:\n%1")
+            << QList<QByteArray> { "$110=500.000000", "$111=500.000000" };
     }
-    void rewriteWhileAProfileIsAppliedIsTheBase()
+    void transferWhileAProfileIsApplied()
     {
-        QFETCH(bool, restore);
+        QFETCH(QString, transfer);
+        QFETCH(QByteArray, fault);
+        QFETCH(QString, box);
+        QFETCH(QList<QByteArray>, sent);
         m_board->script.answers.insert("$$", fullSettings() << "ok");
         QVERIFY(openDialog());
         WorkProfileManager *profiles = WorkProfileManager::instance();
@@ -412,54 +460,98 @@ private Q_SLOTS:
         node->setName(QStringLiteral("node"));
         node->setG0Velocity(0, 900);
         profiles->saveProfile(*node);
+        controller::Controller *cnc = Managers::controller();
         // The next case starts with the base applied, whatever this one left.
-        const auto restoreBoard = qScopeGuard([this, profiles, node] {
+        const auto restoreBoard = qScopeGuard([this, profiles, node, cnc] {
+            cnc->setReadTimings({});
+            m_board->script.answers.remove("$110=700.000");
+            m_board->script.answers.insert("$$", boardSettings() << "ok");
             profiles->deleteProfile(*node);
             profiles->setBasicConfigRates();
-            m_board->script.answers.insert("$$", boardSettings() << "ok");
         });
+        QList<QByteArray> nodeHeld = fullSettings();
+        nodeHeld.replace(nodeHeld.indexOf("$110=500.000"), "$110=900.000");
+        m_board->script.answers.insert("$$", QList<QByteArray>(nodeHeld) << "ok");
         profiles->applyProfile(profiles->profileById(node->id()));
         QCOMPARE(linesBeforeNextChain(), QList<QByteArray> { "$110=900.000000" });
+        QTRY_VERIFY(!cnc->isReadingConfig());
+        QCOMPARE(Managers::config()->value<double>(ConfigKeys::AXIS_MAX_RATE_X), 900.0);
 
         // What the board holds afterwards, and reports on the read.
-        QList<QByteArray> rewritten;
+        QList<QByteArray> held;
         QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("settings.bkp"));
-        if (restore) {
-            rewritten = fullSettings();
-            rewritten.replace(rewritten.indexOf("$110=500.000"), "$110=700.000");
-            QVERIFY(write(path, backup(rewritten.join("\r\n") + "\r\n")));
+        const QString path = folder.filePath(QStringLiteral("settings.file"));
+        if (transfer == "restore") {
+            held = fullSettings();
+            held.replace(held.indexOf("$110=500.000"), "$110=700.000");
+            QVERIFY(write(path, backup(held.join("\r\n") + "\r\n")));
             browse("pushButtonConfigBrowse", path);
-        } else {
+        } else if (transfer == "reset") {
             const std::unique_ptr<Config> defaults(
                 Config::createResetDefaults(*Managers::cncInfo()));
             for (const QString &line : defaults->toStringList())
-                rewritten << line.toLatin1();
+                held << line.toLatin1();
+        } else {
+            QVERIFY(write(path, "$111=650.000\n"));
+            browse("pushButtonGrblBrowse", path);
+            held = nodeHeld;
+            held.replace(held.indexOf("$111=500.000"), "$111=650.000");
         }
-        m_board->script.answers.insert("$$", QList<QByteArray>(rewritten) << "ok");
-        const std::unique_ptr<Config> held(
-            Config::fromLines(QString::fromLatin1(rewritten.join('\n')).split(QLatin1Char('\n'))));
-        QVERIFY(held->value<double>(ConfigKeys::AXIS_MAX_RATE_X) != 500.0);
+        const QList<QByteArray> written = held;
+        if (fault == "refused") {
+            m_board->script.answers.insert("$110=700.000", { "error:3" });
+            held.replace(held.indexOf("$110=700.000"), "$110=900.000");
+        } else if (fault == "differs") {
+            held.replace(held.indexOf("$110=700.000"), "$110=900.000");
+        } else if (fault == "unanswered") {
+            controller::ReadTimings timings;
+            timings.configResponseTimeoutMs = 200;
+            timings.retryDelayMs = 20;
+            cnc->setReadTimings(timings);
+            m_board->script.silence("$$");
+        }
+        if (fault != "unanswered")
+            m_board->script.answers.insert("$$", QList<QByteArray>(held) << "ok");
+        const std::unique_ptr<Config> board(
+            Config::fromLines(QString::fromLatin1(held.join('\n')).split(QLatin1Char('\n'))));
+        QVERIFY(board->value<double>(ConfigKeys::AXIS_MAX_RATE_X) != 500.0);
+        const auto imageIsTheBoards = [&board] {
+            for (const int key : { 11, 110, 111, 112, 120, 121, 122 })
+                QCOMPARE(Managers::config()->value<double>(key), board->value<double>(key));
+        };
 
-        // The reset asks first.
-        support::ModalAnswers answers(restore
-                ? QList<support::ModalAnswers::Handler> { support::press(QMessageBox::Ok) }
-                : QList<support::ModalAnswers::Handler> {
-                    support::press(QMessageBox::Yes), support::press(QMessageBox::Ok) });
-        press(restore ? "pushButtonConfigRestore" : "pushButtonConfigReset");
-        const QString done = restore ? QStringLiteral("Configuration is restored from:\n") + path
-                                     : QStringLiteral("Configuration is reset to defaults.");
+        // The reset asks first; the station's own box of an error may come.
+        QList<support::ModalAnswers::Handler> presses { support::press(QMessageBox::Ok),
+            support::press(QMessageBox::Ok), support::press(QMessageBox::Ok) };
+        if (transfer == "reset")
+            presses.prepend(support::press(QMessageBox::Yes));
+        support::ModalAnswers answers(presses);
+        press(transfer == "restore"   ? "pushButtonConfigRestore"
+                : transfer == "reset" ? "pushButtonConfigReset"
+                                      : "pushButtonGrblUpload");
+        const QString shown = box.contains(QLatin1String("%1")) ? box.arg(path) : box;
         QTRY_VERIFY2_WITH_TIMEOUT(
-            answers.texts.contains(done), qPrintable(answers.texts.join('|')), 30000);
+            answers.texts.contains(shown), qPrintable(answers.texts.join('|')), 30000);
         QTRY_VERIFY(buttonsEnabled());
+        if (!fault.isEmpty()) {
+            QVERIFY2(
+                answers.texts.filter(QRegularExpression("restored|reset to defaults")).isEmpty(),
+                qPrintable(answers.texts.join('|')));
+        }
+        if (fault == "unanswered")
+            m_board->script.answers.insert("$$", QList<QByteArray>(written) << "ok");
+        else
+            imageIsTheBoards();
+        QTRY_VERIFY(!cnc->isReadingConfig());
         m_board->linesUntilMarker();
 
         profiles->setBasicConfigRates();
-        QCOMPARE(linesBeforeNextChain().join(' '), QByteArray());
-        for (const int key : { 11, 110, 111, 112, 120, 121, 122 })
-            QCOMPARE(Managers::config()->value<double>(key), held->value<double>(key));
-        QCOMPARE(profiles->baseProfile()->g0Velocities().value(0),
-            std::trunc(held->value<double>(ConfigKeys::AXIS_MAX_RATE_X)));
+        QCOMPARE(linesBeforeNextChain(), sent);
+        if (sent.isEmpty()) {
+            imageIsTheBoards();
+            QCOMPARE(profiles->baseProfile()->g0Velocities().value(0),
+                std::trunc(board->value<double>(ConfigKeys::AXIS_MAX_RATE_X)));
+        }
     }
 
     // Edits on three pages: the difference once, its lines ascending, one
@@ -820,11 +912,12 @@ private Q_SLOTS:
                                        << QStringLiteral("GRBL settings are restored from:\n%1")
                                        << QList<QByteArray> { "$1=25", "$2=3", "$$" };
         // More lines than a command's sequence numbers: each number is free
-        // again once its line was answered.
+        // again once its line was answered. Zeros keep the tool mode, which
+        // the station would answer with the spindle limits of another node.
         QByteArray many;
         QList<QByteArray> manySent;
         for (int key = 1; key <= 300; ++key) {
-            const QByteArray line = "$" + QByteArray::number(key) + "=1";
+            const QByteArray line = "$" + QByteArray::number(key) + "=0";
             many += line + "\n";
             manySent << line;
         }
@@ -863,6 +956,7 @@ private Q_SLOTS:
                     .contains(path));
         support::ModalAnswers answers({ support::press(QMessageBox::Ok) });
         m_board->takeRealtime();
+        boardTakes(sent.mid(0, sent.size() - 1));
         press(restore ? "pushButtonConfigRestore" : "pushButtonGrblUpload");
         // A line every 50 ms.
         QTRY_COMPARE_WITH_TIMEOUT(answers.texts.size(), 1, 5000 + 100 * sent.size());
@@ -915,6 +1009,8 @@ private Q_SLOTS:
                         m_board->peer.dropConnection();
                 });
         }
+        boardTakes(fault.isEmpty() ? QList<QByteArray> { "$0=10", "$1=25" }
+                                   : QList<QByteArray> { "$0=10" });
         // The station's own box of an error may come too.
         support::ModalAnswers answers({ support::press(QMessageBox::Ok),
             support::press(QMessageBox::Ok), support::press(QMessageBox::Ok) });
@@ -974,6 +1070,7 @@ private Q_SLOTS:
         for (const QString &line : defaults->toStringList())
             expected << line.toLatin1();
         QVERIFY(!defaults->contains(ConfigKeys::MAIN_CONTROL_CHANNEL));
+        boardTakes(expected);
         support::ModalAnswers yes(
             { support::press(QMessageBox::Yes), support::press(QMessageBox::Ok) });
         press("pushButtonConfigReset");
