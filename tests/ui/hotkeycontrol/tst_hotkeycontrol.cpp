@@ -806,6 +806,34 @@ private Q_SLOTS:
             QVERIFY2(line.contains(jog), line.constData());
     }
 
+    void jogKeyIntoAFieldNotEntered_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::newRow("given as the window was activated") << int(Qt::ActiveWindowFocusReason);
+        QTest::newRow("given back as a list closed") << int(Qt::PopupFocusReason);
+        // As from a control hidden or disabled, with no Tab key pressed.
+        QTest::newRow("moved on from another control") << int(Qt::TabFocusReason);
+    }
+
+    // A jog box the focus came to without the operator's entering it: keypad
+    // 6 jogs by its step and types nothing into it.
+    void jogKeyIntoAFieldNotEntered()
+    {
+        QFETCH(int, reason);
+        auto *field = jogPanel()->findChild<QComboBox *>("cboJogStepXYZ");
+        const QString before = field->currentText();
+        const auto restore = qScopeGuard([field, before] { field->setCurrentText(before); });
+        field->setCurrentText(QStringLiteral("5"));
+        field->setFocus(Qt::FocusReason(reason));
+        QCOMPARE(QApplication::focusWidget(), field);
+        support::holdKey(mainWindow()->windowHandle(), Qt::Key_6, Qt::KeypadModifier);
+        QCOMPARE(field->currentText(), QStringLiteral("5"));
+        QTRY_COMPARE(jogLines(m_board->peer.lineTexts()).size(), 1);
+        const QList<QByteArray> jogs = jogLines(m_board->linesUntilMarker());
+        QCOMPARE(jogs.size(), 1);
+        QVERIFY2(jogs.constFirst().contains("X5.0000F"), jogs.constFirst().constData());
+    }
+
     void typedJogValue_data()
     {
         QTest::addColumn<QString>("box");
