@@ -840,6 +840,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<bool>("replace");
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
         QTest::addColumn<QString>("kept");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("stored");
@@ -847,43 +848,44 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("cancel");
         // A continuous jog is cancelled as the button is let go.
         QTest::newRow("step typed") << "cboJogStepXYZ"
-                                    << "5" << true << "7"
-                                    << "7"
+                                    << "5" << true << "7" << true << "7"
                                     << "jogStepXYZ"
                                     << "7" << QByteArray("X7.0000F") << QByteArray();
+        QTest::newRow("step typed, the field left")
+            << "cboJogStepXYZ"
+            << "5" << true << "7" << false << "7"
+            << "jogStepXYZ"
+            << "7" << QByteArray("X7.0000F") << QByteArray();
         QTest::newRow("step beyond the range") << "cboJogStepXYZ"
-                                               << "5" << true << "20000"
-                                               << "5"
+                                               << "5" << true << "20000" << true << "5"
                                                << "jogStepXYZ"
                                                << "5" << QByteArray("X5.0000F") << QByteArray();
         QTest::newRow("letters") << "cboJogStepXYZ"
-                                 << "Continuously" << true << "abc"
-                                 << "Continuously"
+                                 << "Continuously" << true << "abc" << true << "Continuously"
                                  << "jogStepXYZ"
                                  << "~" << QByteArray("F600") << QByteArray("\x85");
         QTest::newRow("a digit after Continuously")
             << "cboJogStepXYZ"
-            << "Continuously" << false << "6"
-            << "Continuously"
+            << "Continuously" << false << "6" << true << "Continuously"
             << "jogStepXYZ"
             << "~" << QByteArray("F600") << QByteArray("\x85");
         QTest::newRow("feed beyond the range") << "cboJogFeedXY"
-                                               << "500" << true << "200000"
-                                               << "500"
+                                               << "500" << true << "200000" << true << "500"
                                                << "jogFeedXY"
                                                << "500" << QByteArray("F500") << QByteArray("\x85");
     }
 
-    // A value typed into a jog box the operator clicked into, then Return:
-    // a number within the box's range is taken, anything else gives the
-    // last good value back; neither starts a job. The pad's X+ then jogs by
-    // what the box holds, and that is what is stored.
+    // A value typed into a jog box the operator clicked into, then Return
+    // or the field left: a number within the box's range is taken, anything
+    // else gives the last good value back; neither starts a job. The pad's
+    // X+ then jogs by what the box holds, and that is what is stored.
     void typedJogValue()
     {
         QFETCH(QString, box);
         QFETCH(QString, item);
         QFETCH(bool, replace);
         QFETCH(QString, typed);
+        QFETCH(bool, enter);
         QFETCH(QString, kept);
         QFETCH(QString, key);
         QFETCH(QString, stored);
@@ -904,11 +906,15 @@ private Q_SLOTS:
             support::holdKey(Qt::Key_End);
         }
         support::typeText(typed);
-        support::holdKey(Qt::Key_Return);
-        QCOMPARE(field->currentText(), kept);
+        if (enter) {
+            support::holdKey(Qt::Key_Return);
+            QCOMPARE(field->currentText(), kept);
+        }
         QCOMPARE(answers.texts, QStringList());
 
+        // The pad's buttons take no focus: the click leaves the field.
         QTest::mouseClick(jogPanel()->jogCmdWidget()->xPlusButton(), Qt::LeftButton);
+        QCOMPARE(field->currentText(), kept);
         QCOMPARE(m_board->awaitRealtime(cancel.size()), cancel);
         const QList<QByteArray> jogs = jogLines(m_board->linesUntilMarker());
         QVERIFY2(!jogs.isEmpty(), "no jog");
