@@ -8,6 +8,14 @@ ComboBoxKey::ComboBoxKey(QWidget *parent)
 
 QSize ComboBoxKey::sizeHint() const { return QComboBox::sizeHint() + QSize(4, 0); }
 
+void ComboBoxKey::hidePopup()
+{
+    QComboBox::hidePopup();
+    // A pick from the list is no typing: the keys jog again.
+    if (hasFocus())
+        window()->setFocus(Qt::OtherFocusReason);
+}
+
 void ComboBoxKey::keyPressEvent(QKeyEvent *event)
 {
     // Left accepted: the key neither selects an item nor reaches the parent.

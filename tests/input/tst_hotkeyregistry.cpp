@@ -444,7 +444,7 @@ private Q_SLOTS:
         hotkey::Actions registry;
         registry.init(m_window.get());
         QVERIFY(showShown());
-        console->setFocus();
+        QTest::mouseClick(console, Qt::LeftButton);
         StartedActions seen(registry);
         support::typeText(QStringLiteral("40"));
         QCOMPARE(console->text(), QStringLiteral("40"));
@@ -495,6 +495,9 @@ private Q_SLOTS:
         QApplication::setActiveWindow(m_window.get());
         QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
         QCOMPARE(QWidget::keyboardGrabber(), m_window.get());
+        // Put there by the program; the focus the window gave the input as
+        // it was activated is no entry.
+        m_window->setFocus();
         if (auto *table = qobject_cast<QTableWidget *>(input))
             table->editItem(table->item(0, 0));
         else

@@ -29,6 +29,16 @@ bool isTextInput(const QWidget *widget)
     return false;
 }
 
+// The text input a widget is or is part of: the box or spin box of a line
+// edit, the editor of a viewport; null when none.
+QWidget *textInputOf(QWidget *widget)
+{
+    QWidget *parent = widget->parentWidget();
+    if (parent && isTextInput(parent) && !qobject_cast<QLineEdit *>(parent))
+        return parent;
+    return isTextInput(widget) ? widget : nullptr;
+}
+
 // Whether a key belongs to a focused text input rather than to the shortcuts.
 bool isInputKey(const QKeyEvent *event)
 {
@@ -60,15 +70,27 @@ KeyFilter::KeyFilter(QWidget *window, KeyTest holdsKeys)
 
 KeyFilter::~KeyFilter() { qApp->removeEventFilter(this); }
 
-QWidget *KeyFilter::focusedTextInput() const
+QWidget *KeyFilter::focusedInput() const
 {
     QWidget *focus = QApplication::focusWidget();
     return focus && m_window->isAncestorOf(focus) && isTextInput(focus) ? focus : nullptr;
 }
 
+QWidget *KeyFilter::focusedTextInput() const
+{
+    QWidget *input = focusedInput();
+    return input && textInputOf(input) == m_entered ? input : nullptr;
+}
+
 bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        m_tabPressed = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    }
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut)
+        onFocusChange(watched, static_cast<QFocusEvent *>(event));
     if (type == QEvent::MouseButtonPress)
         onMousePress(watched);
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
@@ -105,12 +127,40 @@ bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
     return handToInput(input, key);
 }
 
+void KeyFilter::onFocusChange(QObject *watched, const QFocusEvent *event)
+{
+    if (!watched->isWidgetType())
+        return;
+    QWidget *input = textInputOf(static_cast<QWidget *>(watched));
+    if (!input || !m_window->isAncestorOf(input))
+        return;
+    if (event->lostFocus()) {
+        // Entered until the focus goes elsewhere in the window: a list or
+        // another window that has it for a while changes nothing.
+        QWidget *next = QApplication::focusWidget();
+        if (input == m_entered && next && (next == m_window || m_window->isAncestorOf(next))
+            && textInputOf(next) != input)
+            m_entered = nullptr;
+        return;
+    }
+    // The window gives the focus back as it is activated or a list closes,
+    // and moves it on with the Tab reason from a control hidden or disabled.
+    const Qt::FocusReason reason = event->reason();
+    const bool tab = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason;
+    const bool givenBack = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason
+        || reason == Qt::MenuBarFocusReason;
+    if (tab ? m_tabPressed : !givenBack)
+        m_entered = input;
+}
+
 void KeyFilter::onMousePress(QObject *watched)
 {
     if (!watched->isWidgetType())
         return;
     auto *clicked = static_cast<QWidget *>(watched);
-    QWidget *input = focusedTextInput();
+    if (QWidget *entered = textInputOf(clicked); entered && m_window->isAncestorOf(entered))
+        m_entered = entered;
+    QWidget *input = focusedInput();
     if (!input || clicked == input || input->isAncestorOf(clicked) || isTextInput(clicked)
         || !m_window->isAncestorOf(clicked) || (clicked->focusPolicy() & Qt::ClickFocus))
         return;

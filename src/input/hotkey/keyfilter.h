@@ -9,6 +9,7 @@
 #include <optional>
 
 class QEvent;
+class QFocusEvent;
 class QKeyEvent;
 class QWidget;
 
@@ -17,10 +18,14 @@ namespace hotkey {
 // Decides, for every key the application gets, whether the window's
 // shortcuts may act on it.
 // - While a text input of the window has the focus (a line edit, spin box,
-//   editable combo box or text editor), a key without Ctrl or Alt is the
-//   input's: no shortcut acts on it. Function keys and Scroll Lock, which
-//   type and edit nothing, stay with the shortcuts, so the keyboard switch
-//   works from the console too.
+//   editable combo box or text editor) and the operator entered it to type
+//   (clicked on it, reached it by Tab, or the program put the focus there),
+//   a key without Ctrl or Alt is the input's: no shortcut acts on it.
+//   Function keys and Scroll Lock, which type and edit nothing, stay with
+//   the shortcuts, so the keyboard switch works from the console too. An
+//   input that the focus only came to otherwise (back as the window was
+//   activated or a list closed, or on from a control hidden or disabled)
+//   types nothing: the keys stay the shortcuts'.
 // - While the window holds the keyboard, the keys that no shortcut took are
 //   handed to that input, as they would reach it without the grab; a release
 //   still reaches the window, whose hot keys end their presses on it.
@@ -55,9 +60,15 @@ protected:
 
 private:
     // The focused text input of the window, or null.
+    QWidget *focusedInput() const;
+    // The same, when the operator entered it to type.
     QWidget *focusedTextInput() const;
-    // Takes the focus from a text input to the window for a click on a
-    // control that takes none.
+    // A text input given the focus by a click, the Tab key or the program
+    // is entered until the focus leaves it; the focus given back to one or
+    // moved on to it is no entry.
+    void onFocusChange(QObject *watched, const QFocusEvent *event);
+    // A click on a text input enters it; a click on a control that takes
+    // no focus takes the focus from a text input to the window.
     void onMousePress(QObject *watched);
     // Sends the event to the input; true when it should go no further.
     bool handToInput(QWidget *input, QKeyEvent *event);
@@ -78,6 +89,10 @@ private:
 
     QWidget *m_window;
     KeyTest m_holdsKeys;
+    // The text input the operator entered last, and whether the last key
+    // pressed was Tab.
+    QPointer<QWidget> m_entered;
+    bool m_tabPressed = false;
     std::optional<Release> m_release;
     // The key held down to act and the time stamp of its first press.
     int m_heldKey = 0;

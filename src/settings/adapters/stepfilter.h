@@ -10,6 +10,12 @@ namespace settings_adapter {
 
 namespace stepfilter {
 
+// What the boxes show for continuous jogging.
+inline QString continuousText()
+{
+    return QCoreApplication::translate("StepFilter", "Continuously");
+}
+
 // The step, or each step of a list, that equals from (exactly) becomes to.
 inline QString converted(const QString &step, const QString &from, const QString &to)
 {
@@ -33,7 +39,7 @@ template <class T> class StepFilter : public ui_binders::StorageFilter<T>
 public:
     explicit StepFilter(BaseAttribute<T> *attribute)
         : ui_binders::StorageFilter<T>(attribute)
-        , m_displayText(QCoreApplication::translate("StepFilter", "Continuously"))
+        , m_displayText(stepfilter::continuousText())
     { }
 
     void set(const T &value) override

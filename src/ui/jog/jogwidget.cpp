@@ -10,6 +10,8 @@
 #include "gui/doublevalidator.h"
 #include "gui/guihelpers.h"
 #include "gui/itemsbinder.h"
+#include "gui/jogvaluebinder.h"
+#include "gui/jogvaluebox.h"
 #include "gui/thememanager.h"
 #include "gui/wheelblocker.h"
 #include "input/hotkey/actions.h"
@@ -34,21 +36,20 @@ namespace settings_adapter {
 QList<ui_binders::UIBinder *> JogWidget::getBinders(Ui::JogWidget *form, MainSettings *settings)
 {
     using ui_binders::Checked;
-    using ui_binders::CurrentText;
     using ui_binders::Items;
     using ui_binders::StorageFilter;
     using Steps = StepFilter<QStringList>;
     using Step = StepFilter<QString>;
-    using Box = ComboBoxKey *;
+    using Box = JogValueBox *;
+    using Value = ui_binders::JogValue;
     const auto steps = [](Box box, BaseAttribute<QStringList> *list,
                            BaseAttribute<QString> *step) -> QList<ui_binders::UIBinder *> {
-        return { new Items<Box>(box, new Steps(list)),
-            new CurrentText<Box, QString>(box, new Step(step)) };
+        return { new Items<Box>(box, new Steps(list)), new Value(box, new Step(step)) };
     };
     const auto feeds = [](Box box, BaseAttribute<QStringList> *list,
                            BaseAttribute<QString> *feed) -> QList<ui_binders::UIBinder *> {
         return { new Items<Box>(box, new StorageFilter<QStringList>(list)),
-            new CurrentText<Box, QString>(box, new StorageFilter<QString>(feed)) };
+            new Value(box, new StorageFilter<QString>(feed)) };
     };
     QList<ui_binders::UIBinder *> binders {
         new Checked<GroupBox *>(form->grpJog, new StorageFilter<bool>(&settings->jogPanel)),
@@ -65,7 +66,7 @@ QList<ui_binders::UIBinder *> JogWidget::getBinders(Ui::JogWidget *form, MainSet
             << feeds(form->cboJogFeedB, &settings->jogFeeds, &settings->jogFeedB)
             << steps(form->cboJogStepC, &settings->jogSteps, &settings->jogStepC)
             << feeds(form->cboJogFeedC, &settings->jogFeeds, &settings->jogFeedC)
-            << new CurrentText<Box, QString>(
+            << new Value(
                    form->cboOnHoldStep, new StorageFilter<QString>(&settings->moveOnHoldStep));
     return binders;
 }
@@ -145,13 +146,16 @@ JogWidget::JogWidget(QWidget *parent)
         if (QLineEdit *edit = box->lineEdit())
             edit->setInputMethodHints(hints);
     };
-    for (QComboBox *box :
-        { m_ui->cboJogStepXYZ, m_ui->cboJogStepA, m_ui->cboJogStepB, m_ui->cboJogStepC }) {
+    // Every step and feed box takes only what its validator accepts, a step
+    // box also continuous jogging.
+    for (JogValueBox *box : stepBoxes()) {
         box->setValidator(new DoubleValidator(0, 10000, 2, this));
+        box->setSpecialText(settings_adapter::stepfilter::continuousText());
         hint(box, Qt::ImhFormattedNumbersOnly);
     }
-    for (QComboBox *box : { m_ui->cboJogFeedXY, m_ui->cboJogFeedZ, m_ui->cboJogFeedA,
-             m_ui->cboJogFeedB, m_ui->cboJogFeedC }) {
+    m_ui->cboOnHoldStep->setValidator(new DoubleValidator(0, 10000, 2, this));
+    hint(m_ui->cboOnHoldStep, Qt::ImhFormattedNumbersOnly);
+    for (JogValueBox *box : feedBoxes()) {
         box->setValidator(new QIntValidator(0, 100000, this));
         hint(box, Qt::ImhDigitsOnly);
     }
@@ -190,19 +194,17 @@ void JogWidget::onInitDone()
     m_padCutterOpposite = settings && settings->latheCutterOppositeSide.value();
     rebuildJogCmdWidget();
 
-    for (QComboBox *box : { m_ui->cboJogStepXYZ, m_ui->cboJogFeedXY, m_ui->cboJogFeedZ })
-        connect(box, &QComboBox::currentTextChanged, this, &JogWidget::updateTitle);
+    for (JogValueBox *box : { m_ui->cboJogStepXYZ, m_ui->cboJogFeedXY, m_ui->cboJogFeedZ })
+        connect(box, &JogValueBox::valueChanged, this, &JogWidget::updateTitle);
 
     if (IControlFunctions *functions = controlFunctions())
         m_jogController = functions->jogController();
     m_initialised = true;
 
-    for (QComboBox *box : { m_ui->cboJogStepXYZ, m_ui->cboJogStepY, m_ui->cboJogStepZ,
-             m_ui->cboJogStepA, m_ui->cboJogStepB, m_ui->cboJogStepC })
-        connect(box, &QComboBox::currentTextChanged, this, &JogWidget::sendSteps);
-    for (QComboBox *box : { m_ui->cboJogFeedXY, m_ui->cboJogFeedY, m_ui->cboJogFeedZ,
-             m_ui->cboJogFeedA, m_ui->cboJogFeedB, m_ui->cboJogFeedC })
-        connect(box, &QComboBox::currentTextChanged, this, &JogWidget::sendFeeds);
+    for (JogValueBox *box : stepBoxes())
+        connect(box, &JogValueBox::valueChanged, this, &JogWidget::sendSteps);
+    for (JogValueBox *box : feedBoxes())
+        connect(box, &JogValueBox::valueChanged, this, &JogWidget::sendFeeds);
 
     for (QToolButton *button : qAsConst(m_allButtons)) {
         setStyleSheetOnce(button, padButtonStyle);
@@ -232,16 +234,28 @@ void JogWidget::connectHotKeys()
 
 void JogWidget::initOnHoldStep()
 {
-    QComboBox *box = m_ui->cboOnHoldStep;
+    JogValueBox *box = m_ui->cboOnHoldStep;
     box->addItems({ QStringLiteral("0.01"), QStringLiteral("0.1"), QStringLiteral("1") });
-    connect(box, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+    connect(box, &JogValueBox::valueChanged, this, [this, box](const QString &value) {
         if (m_jogController)
-            m_jogController->setMoveOnHoldStep(text.toDouble());
+            m_jogController->setMoveOnHoldStep(box->number());
         if (MainSettings *settings = mainSettings())
-            settings->moveOnHoldStep.setValue(text);
+            settings->moveOnHoldStep.setValue(value);
     });
     if (m_jogController)
-        m_jogController->setMoveOnHoldStep(box->currentText().toDouble());
+        m_jogController->setMoveOnHoldStep(box->number());
+}
+
+std::array<JogValueBox *, 6> JogWidget::stepBoxes() const
+{
+    return { m_ui->cboJogStepXYZ, m_ui->cboJogStepY, m_ui->cboJogStepZ, m_ui->cboJogStepA,
+        m_ui->cboJogStepB, m_ui->cboJogStepC };
+}
+
+std::array<JogValueBox *, 6> JogWidget::feedBoxes() const
+{
+    return { m_ui->cboJogFeedXY, m_ui->cboJogFeedY, m_ui->cboJogFeedZ, m_ui->cboJogFeedA,
+        m_ui->cboJogFeedB, m_ui->cboJogFeedC };
 }
 
 bool JogWidget::isLatheOpposite() const { return m_padMachineType == 1 && m_padCutterOpposite; }
@@ -434,44 +448,34 @@ void JogWidget::endHeldJogs()
     }
 }
 
-Vector6D JogWidget::axisValues(const std::array<QComboBox *, 6> &boxes, bool AxisRow::*separate,
-    double (*rotary)(const QComboBox *)) const
+Vector6D JogWidget::axisValues(
+    const std::array<JogValueBox *, 6> &boxes, bool AxisRow::*separate) const
 {
     // Y and Z take the common box (X's) unless their row has its own.
     const auto own = [this, separate](int axis) {
         const AxisRow *row = axisRow(axis);
         return row && row->*separate;
     };
-    const double common = comboBoxValue(boxes[0]);
+    const double common = boxes[0]->number();
     Vector6D values;
     values[0] = float(common);
-    values[1] = float(own(1) ? comboBoxValue(boxes[1]) : common);
-    values[2] = float(own(2) ? comboBoxValue(boxes[2]) : common);
+    values[1] = float(own(1) ? boxes[1]->number() : common);
+    values[2] = float(own(2) ? boxes[2]->number() : common);
     for (int axis = 3; axis < 6; ++axis)
-        values[axis] = float(rotary(boxes[axis]));
+        values[axis] = float(boxes[axis]->number());
     return values;
 }
 
 void JogWidget::sendSteps()
 {
-    if (!m_jogController)
-        return;
-    m_jogController->setSteps(
-        axisValues({ m_ui->cboJogStepXYZ, m_ui->cboJogStepY, m_ui->cboJogStepZ, m_ui->cboJogStepA,
-                       m_ui->cboJogStepB, m_ui->cboJogStepC },
-            &AxisRow::stepSeparate, &comboBoxValue));
+    if (m_jogController)
+        m_jogController->setSteps(axisValues(stepBoxes(), &AxisRow::stepSeparate));
 }
 
 void JogWidget::sendFeeds()
 {
-    if (!m_jogController)
-        return;
-    // The rotary feeds are whole numbers; anything else is 0.
-    const auto whole = [](const QComboBox *box) { return double(box->currentText().toInt()); };
-    m_jogController->setFeeds(
-        axisValues({ m_ui->cboJogFeedXY, m_ui->cboJogFeedY, m_ui->cboJogFeedZ, m_ui->cboJogFeedA,
-                       m_ui->cboJogFeedB, m_ui->cboJogFeedC },
-            &AxisRow::feedSeparate, whole));
+    if (m_jogController)
+        m_jogController->setFeeds(axisValues(feedBoxes(), &AxisRow::feedSeparate));
 }
 
 void JogWidget::updateAxisRows()
@@ -663,11 +667,10 @@ void JogWidget::updateTitle()
 {
     QString title = tr("Jog");
     if (!m_ui->grpJog->isChecked() && isKeyboardControlActive()) {
-        const QString step
-            = comboBoxValue(m_ui->cboJogStepXYZ) > 0 ? m_ui->cboJogStepXYZ->currentText() : tr("C");
-        title
-            += QStringLiteral(" (%1/%2/%3)")
-                   .arg(step, m_ui->cboJogFeedXY->currentText(), m_ui->cboJogFeedZ->currentText());
+        const JogValueBox *steps = m_ui->cboJogStepXYZ;
+        const QString step = steps->number() > 0 ? steps->value() : tr("C");
+        title += QStringLiteral(" (%1/%2/%3)")
+                     .arg(step, m_ui->cboJogFeedXY->value(), m_ui->cboJogFeedZ->value());
     }
     m_ui->grpJog->setTitle(title);
 }

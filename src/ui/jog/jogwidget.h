@@ -15,6 +15,7 @@
 
 class IJogController;
 class JogCmdWidget;
+class JogValueBox;
 class QComboBox;
 class QLayoutItem;
 class QToolButton;
@@ -96,9 +97,11 @@ private:
     void endHeldJogs();
     Vector3D buttonDirection(const QToolButton *button) const;
     bool isLinearButton(const QToolButton *button) const;
+    // The step or feed boxes of X, Y, Z, A, B and C, in that order.
+    std::array<JogValueBox *, 6> stepBoxes() const;
+    std::array<JogValueBox *, 6> feedBoxes() const;
     // X to C from the boxes of X, Y, Z (the linear part) and A, B, C.
-    Vector6D axisValues(const std::array<QComboBox *, 6> &boxes, bool AxisRow::*separate,
-        double (*rotary)(const QComboBox *)) const;
+    Vector6D axisValues(const std::array<JogValueBox *, 6> &boxes, bool AxisRow::*separate) const;
     void sendSteps();
     void sendFeeds();
     void updateAxisRows();

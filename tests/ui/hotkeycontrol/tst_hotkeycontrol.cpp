@@ -25,6 +25,7 @@
 #include "util/applicationdirectory.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -48,6 +49,50 @@ ProgramTaskList *taskList() { return mainWindow()->taskListHolder()->taskList();
 QString hotkeysFile() { return applicationDirectory() + QStringLiteral("/hotkeys.ini"); }
 MainView *mainView() { return mainWindow()->mainView(); }
 QTableView *programTable() { return mainView()->findChild<QTableView *>("tblProgram"); }
+JogWidget *jogPanel() { return mainView()->findChild<JogWidget *>(); }
+
+// The operator's pick of an item with the mouse: a click on the box's arrow,
+// the pointer moved onto the item of the list, a click on it.
+bool pickWithMouse(QComboBox *box, const QString &item)
+{
+    const int row = box->findText(item);
+    if (row < 0 || !box->isVisible())
+        return false;
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 6, box->height() / 2));
+    QAbstractItemView *list = box->view();
+    if (!QTest::qWaitFor([list] { return list->isVisible(); }))
+        return false;
+    // The list takes the click once the pointer has moved in it: from a
+    // point beside the item, wherever the last pick left the pointer.
+    const QPoint at = list->visualRect(box->model()->index(row, 0)).center();
+    QTest::mouseMove(list->viewport(), at + QPoint(1, 0));
+    QTest::mouseMove(list->viewport(), at);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    return QTest::qWaitFor([list] { return !list->isVisible(); });
+}
+
+// The value "settings.ini" holds for the key, the window's settings saved.
+QString storedValue(const QString &key)
+{
+    mainWindow()->saveSettings();
+    const QSettings file(MainSettings::fileName(), QSettings::IniFormat);
+    for (const QString &stored : file.allKeys()) {
+        if (stored == key || stored.endsWith(QLatin1Char('/') + key))
+            return file.value(stored).toString();
+    }
+    return QString();
+}
+
+// The jog lines of a list of lines.
+QList<QByteArray> jogLines(const QList<QByteArray> &lines)
+{
+    QList<QByteArray> jogs;
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("$J="))
+            jogs << line;
+    }
+    return jogs;
+}
 
 struct Key
 {
@@ -701,6 +746,181 @@ private Q_SLOTS:
         // What the dialog read for itself.
         m_board->linesUntilMarker();
         pressAll();
+    }
+
+    void jogKeyAfterAPick_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<int>("repeats");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QByteArray>("jog");
+        QTest::addColumn<QByteArray>("cancel");
+        // Three seconds held: sixty repeats.
+        QTest::newRow("step 5, pressed once") << "cboJogStepXYZ"
+                                              << "5" << 0 << "jogStepXYZ"
+                                              << "5" << QByteArray("X5.0000F") << QByteArray();
+        QTest::newRow("step 5, held") << "cboJogStepXYZ"
+                                      << "5" << 60 << "jogStepXYZ"
+                                      << "5" << QByteArray("X5.0000F") << QByteArray();
+        QTest::newRow("continuously, held") << "cboJogStepXYZ"
+                                            << "Continuously" << 60 << "jogStepXYZ"
+                                            << "~" << QByteArray("F600") << QByteArray("\x85");
+        QTest::newRow("feed 500, held") << "cboJogFeedXY"
+                                        << "500" << 60 << "jogFeedXY"
+                                        << "500" << QByteArray("F500") << QByteArray("\x85");
+    }
+
+    // An item picked from a jog box's list with the mouse, then keypad 6
+    // (X right) pressed or held: the key jogs by the picked value and types
+    // nothing into the box, whose text and stored value stay; the pad's X+
+    // after it jogs by the same value.
+    void jogKeyAfterAPick()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, item);
+        QFETCH(int, repeats);
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, jog);
+        QFETCH(QByteArray, cancel);
+        auto *picked = jogPanel()->findChild<QComboBox *>(box);
+        const QString before = picked->currentText();
+        const auto restore = qScopeGuard([picked, before] { picked->setCurrentText(before); });
+        QVERIFY(pickWithMouse(picked, item));
+        QCOMPARE(picked->currentText(), item);
+        QVERIFY(QApplication::focusWidget() != picked);
+
+        support::holdKey(mainWindow()->windowHandle(), Qt::Key_6, Qt::KeypadModifier, repeats);
+        QCOMPARE(m_board->awaitRealtime(cancel.size()), cancel);
+        QCOMPARE(picked->currentText(), item);
+        QCOMPARE(storedValue(key), stored);
+        QTest::mouseClick(jogPanel()->jogCmdWidget()->xPlusButton(), Qt::LeftButton);
+        QCOMPARE(m_board->awaitRealtime(cancel.size()), cancel);
+        // At least one line for each; a continuous jog may have sent more
+        // pieces before its cancel.
+        const QList<QByteArray> jogs = jogLines(m_board->linesUntilMarker());
+        QVERIFY2(jogs.size() >= 2, jogs.join(' ').constData());
+        for (const QByteArray &line : jogs)
+            QVERIFY2(line.contains(jog), line.constData());
+    }
+
+    void jogKeyIntoAFieldNotEntered_data()
+    {
+        QTest::addColumn<int>("reason");
+        QTest::newRow("given as the window was activated") << int(Qt::ActiveWindowFocusReason);
+        QTest::newRow("given back as a list closed") << int(Qt::PopupFocusReason);
+        // As from a control hidden or disabled, with no Tab key pressed.
+        QTest::newRow("moved on from another control") << int(Qt::TabFocusReason);
+    }
+
+    // A jog box the focus came to without the operator's entering it: keypad
+    // 6 jogs by its step and types nothing into it.
+    void jogKeyIntoAFieldNotEntered()
+    {
+        QFETCH(int, reason);
+        auto *field = jogPanel()->findChild<QComboBox *>("cboJogStepXYZ");
+        const QString before = field->currentText();
+        const auto restore = qScopeGuard([field, before] { field->setCurrentText(before); });
+        field->setCurrentText(QStringLiteral("5"));
+        field->setFocus(Qt::FocusReason(reason));
+        QCOMPARE(QApplication::focusWidget(), field);
+        support::holdKey(mainWindow()->windowHandle(), Qt::Key_6, Qt::KeypadModifier);
+        QCOMPARE(field->currentText(), QStringLiteral("5"));
+        QTRY_COMPARE(jogLines(m_board->peer.lineTexts()).size(), 1);
+        const QList<QByteArray> jogs = jogLines(m_board->linesUntilMarker());
+        QCOMPARE(jogs.size(), 1);
+        QVERIFY2(jogs.constFirst().contains("X5.0000F"), jogs.constFirst().constData());
+    }
+
+    void typedJogValue_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QByteArray>("jog");
+        QTest::addColumn<QByteArray>("cancel");
+        // A continuous jog is cancelled as the button is let go.
+        QTest::newRow("step typed") << "cboJogStepXYZ"
+                                    << "5" << true << "7" << true << "7"
+                                    << "jogStepXYZ"
+                                    << "7" << QByteArray("X7.0000F") << QByteArray();
+        QTest::newRow("step typed, the field left")
+            << "cboJogStepXYZ"
+            << "5" << true << "7" << false << "7"
+            << "jogStepXYZ"
+            << "7" << QByteArray("X7.0000F") << QByteArray();
+        QTest::newRow("step beyond the range") << "cboJogStepXYZ"
+                                               << "5" << true << "20000" << true << "5"
+                                               << "jogStepXYZ"
+                                               << "5" << QByteArray("X5.0000F") << QByteArray();
+        QTest::newRow("letters") << "cboJogStepXYZ"
+                                 << "Continuously" << true << "abc" << true << "Continuously"
+                                 << "jogStepXYZ"
+                                 << "~" << QByteArray("F600") << QByteArray("\x85");
+        QTest::newRow("a digit after Continuously")
+            << "cboJogStepXYZ"
+            << "Continuously" << false << "6" << true << "Continuously"
+            << "jogStepXYZ"
+            << "~" << QByteArray("F600") << QByteArray("\x85");
+        QTest::newRow("feed beyond the range") << "cboJogFeedXY"
+                                               << "500" << true << "200000" << true << "500"
+                                               << "jogFeedXY"
+                                               << "500" << QByteArray("F500") << QByteArray("\x85");
+    }
+
+    // A value typed into a jog box the operator clicked into, then Return
+    // or the field left: a number within the box's range is taken, anything
+    // else gives the last good value back; neither starts a job. The pad's
+    // X+ then jogs by what the box holds, and that is what is stored.
+    void typedJogValue()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, item);
+        QFETCH(bool, replace);
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
+        QFETCH(QString, kept);
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, jog);
+        QFETCH(QByteArray, cancel);
+        auto *field = jogPanel()->findChild<QComboBox *>(box);
+        const QString before = field->currentText();
+        const auto restore = qScopeGuard([field, before] { field->setCurrentText(before); });
+        support::ModalAnswers answers({ support::press(QMessageBox::No) });
+        QVERIFY(pickWithMouse(field, item));
+        // A double click at its start selects the word; a click and End put
+        // the cursor after it.
+        QLineEdit *edit = field->lineEdit();
+        if (replace) {
+            QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(3, edit->height() / 2));
+        } else {
+            QTest::mouseClick(edit, Qt::LeftButton);
+            support::holdKey(Qt::Key_End);
+        }
+        support::typeText(typed);
+        if (enter) {
+            support::holdKey(Qt::Key_Return);
+            QCOMPARE(field->currentText(), kept);
+        }
+        QCOMPARE(answers.texts, QStringList());
+
+        // The pad's buttons take no focus: the click leaves the field.
+        QTest::mouseClick(jogPanel()->jogCmdWidget()->xPlusButton(), Qt::LeftButton);
+        QCOMPARE(field->currentText(), kept);
+        QCOMPARE(m_board->awaitRealtime(cancel.size()), cancel);
+        const QList<QByteArray> jogs = jogLines(m_board->linesUntilMarker());
+        QVERIFY2(!jogs.isEmpty(), "no jog");
+        for (const QByteArray &line : jogs)
+            QVERIFY2(line.contains(jog), line.constData());
+        QCOMPARE(storedValue(key), stored);
     }
 };
 

@@ -467,6 +467,52 @@ private Q_SLOTS:
         QCOMPARE(file.value(keys.constFirst()).toString(), QStringLiteral("~"));
     }
 
+    void storedTextThatIsNoValue_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("step after Continuously") << "cboJogStepXYZ"
+                                                 << "Continuously666"
+                                                 << "Continuously"
+                                                 << "~";
+        QTest::newRow("rotary step in letters") << "cboJogStepA"
+                                                << "abc"
+                                                << "Continuously"
+                                                << "~";
+        QTest::newRow("feed beyond the range") << "cboJogFeedZ"
+                                               << "500666"
+                                               << "2000"
+                                               << "2000";
+        QTest::newRow("move-on-hold step in letters") << "cboOnHoldStep"
+                                                      << "x"
+                                                      << "0.01"
+                                                      << "0.01";
+    }
+    // A stored step or feed that is no value its box takes is not read
+    // back: the setting's default stands instead, and is stored next.
+    void storedTextThatIsNoValue()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QFETCH(QString, saved);
+        MainSettings *s = settings();
+        const QHash<QString, BaseAttribute<QString> *> attributes {
+            { "cboJogStepXYZ", &s->jogStepXYZ },
+            { "cboJogStepA", &s->jogStepA },
+            { "cboJogFeedZ", &s->jogFeedZ },
+            { "cboOnHoldStep", &s->moveOnHoldStep },
+        };
+        BaseAttribute<QString> *attribute = attributes.value(box);
+        attribute->setValue(text);
+        m_panel->load();
+        QCOMPARE(this->box(box.toLatin1().constData())->currentText(), shown);
+        m_panel->save();
+        QCOMPARE(attribute->value(), saved);
+    }
+
     void foldedTitleShowsTheKeyboardJogValues()
     {
         hotkey::Actions::instance()->setEnabled(true);
