@@ -41,8 +41,10 @@ class Controller : public QObject, public CncDataProxyProvider, public command::
     Q_OBJECT
 public:
     static constexpr int defaultStatusPollIntervalMs = 100;
-    // Polls left unanswered before the poll slows down: from then on one
-    // tick in slowPollTicks writes it, until the controller sends any line.
+    // Polls left without a report before the poll slows down: from then on
+    // one tick in slowPollTicks writes it, until a report comes. Lines the
+    // controller answers meanwhile do not count: they say nothing of the
+    // machine's state.
     static constexpr int maxUnansweredPolls = 10;
     static constexpr int slowPollTicks = 10;
 
@@ -50,7 +52,7 @@ public:
     ~Controller() override;
 
     void setStatusPollInterval(int ms);
-    // Polls written since the controller last sent a line, at most
+    // Polls written since the controller's last status report, at most
     // maxUnansweredPolls.
     int unansweredPolls() const;
     // The application registers its own session class here, under the type
