@@ -129,9 +129,9 @@ Q_SIGNALS:
     void stopNotTaken(const QByteArray &sent);
     // A stop gave up waiting for the machine at rest.
     void stillMovingAfterStop();
-    // A stop's controller fell silent, or braked on past the longest braking,
-    // while the machine braked: it got the real-time stops again, no reset,
-    // and the machine's state is unknown.
+    // A stop's controller sent no status reports, or its machine braked on
+    // past the longest braking: it got the real-time stops, a soft reset only
+    // where it was last seen at rest, and the machine's state is unknown.
     void stopStateUnknown();
     // A stop found the spindle or the coolant still on once the machine
     // settled after the stop byte, and sent these real-time bytes.
