@@ -184,12 +184,7 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     // turns in a burst of replies. Batched rather than queued: a streamed
     // line has two replies, and each queued one cost a posted event.
     QObject::connect(m_connection, &connection::Connection::onLine, q, [this](const QString &line) {
-        postBatched(q, [this, line] {
-            // Any line shows the controller listening, whether or not it
-            // has reported yet.
-            m_unansweredPolls = 0;
-            m_chain.handleResponseLine(line);
-        });
+        postBatched(q, [this, line] { m_chain.handleResponseLine(line); });
     });
     QObject::connect(coordinateSystem.object(), &CoordinateSystem::sendCommand, q,
         [this](const QString &text) { m_queue->push(Command::create(text)); });
@@ -264,6 +259,7 @@ void Controller::ControllerImpl::pollStatus()
 {
     if (!isOpen())
         return;
+    status->countPoll(m_pollTimer.interval());
     // A reset waiting for its banner takes every line; a report would be lost.
     if (isResetWaiting())
         return;

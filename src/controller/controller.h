@@ -41,8 +41,10 @@ class Controller : public QObject, public CncDataProxyProvider, public command::
     Q_OBJECT
 public:
     static constexpr int defaultStatusPollIntervalMs = 100;
-    // Polls left unanswered before the poll slows down: from then on one
-    // tick in slowPollTicks writes it, until the controller sends any line.
+    // Polls left without a report before the poll slows down: from then on
+    // one tick in slowPollTicks writes it, until a report comes. Lines the
+    // controller answers meanwhile do not count: they say nothing of the
+    // machine's state.
     static constexpr int maxUnansweredPolls = 10;
     static constexpr int slowPollTicks = 10;
 
@@ -50,7 +52,7 @@ public:
     ~Controller() override;
 
     void setStatusPollInterval(int ms);
-    // Polls written since the controller last sent a line, at most
+    // Polls written since the controller's last status report, at most
     // maxUnansweredPolls.
     int unansweredPolls() const;
     // The application registers its own session class here, under the type
@@ -127,9 +129,9 @@ Q_SIGNALS:
     void stopNotTaken(const QByteArray &sent);
     // A stop gave up waiting for the machine at rest.
     void stillMovingAfterStop();
-    // A stop's controller fell silent, or braked on past the longest braking,
-    // while the machine braked: it got the real-time stops again, no reset,
-    // and the machine's state is unknown.
+    // A stop's controller sent no status reports, or its machine braked on
+    // past the longest braking: it got the real-time stops, a soft reset only
+    // where it was last seen at rest, and the machine's state is unknown.
     void stopStateUnknown();
     // A stop found the spindle or the coolant still on once the machine
     // settled after the stop byte, and sent these real-time bytes.

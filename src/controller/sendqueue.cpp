@@ -1,5 +1,6 @@
 #include "sendqueue.h"
 
+#include "actinglines.h"
 #include "commandcategory.h"
 #include "controller/status/cncstatus.h"
 #include "identificationqueries.h"
@@ -90,6 +91,10 @@ bool SendQueue::enqueue(const TCommand &command)
         Q_EMIT events()->commandRefused(command, refusal.message());
         return false;
     }
+    if (!isAllowedByReports(command)) {
+        refuse(command, error::SendQueueCategory::make(error::SendQueueCategory::ReportsSilent));
+        return false;
+    }
     Q_EMIT events()->commandQueued(command);
     if (m_waiting.empty() && canSend(command))
         return send(command);
@@ -113,6 +118,33 @@ bool SendQueue::isAllowedByFraming(const TCommand &command) const
     const QString &text = command->text();
     return m_framing == Framing::NotShown
         && (identification::isQuery(text) || isMobileAppLine(text));
+}
+
+bool SendQueue::isAllowedByReports(const TCommand &command) const
+{
+    return !m_status->isSilent() || !mayAct(command->text());
+}
+
+void SendQueue::refuse(const TCommand &command, const error::Error &refusal)
+{
+    fail(command, QStringLiteral("error: ") + refusal.message(), refusal);
+    Q_EMIT events()->commandRefused(command, refusal.message());
+}
+
+bool SendQueue::hasActedSinceReport() const
+{
+    if (m_actedAtReport && *m_actedAtReport == m_status->reportCount())
+        return true;
+    const auto acts = [](const TCommand &command) { return mayAct(command->text()); };
+    return std::any_of(m_sent.cbegin(), m_sent.cend(), acts)
+        || std::any_of(m_unanswered.cbegin(), m_unanswered.cend(),
+            [](const Unanswered &entry) { return entry.acts; });
+}
+
+void SendQueue::noteAnswered(const QString &reply, bool acts)
+{
+    if (acts && reply.startsWith(m_finalPrefixes.first()))
+        m_actedAtReport = m_status->reportCount();
 }
 
 error::Error SendQueue::framingRefusal() const
@@ -234,7 +266,10 @@ void SendQueue::sendWaiting()
 {
     while (!m_waiting.empty()) {
         const TCommand next = m_waiting.front();
-        if (canSend(next)) {
+        if (!isAllowedByReports(next)) {
+            m_waiting.pop_front();
+            refuse(next, error::SendQueueCategory::make(error::SendQueueCategory::ReportsSilent));
+        } else if (canSend(next)) {
             m_waiting.pop_front();
             send(next);
         } else if (wireSize(next) > m_limit) {
@@ -275,7 +310,7 @@ void SendQueue::keepUnanswered(const TCommand &command)
     }
     reserve(number, true);
     const int bytes = wireSize(command);
-    m_unanswered.append({ number, bytes, m_status->reportCount() });
+    m_unanswered.append({ number, bytes, m_status->reportCount(), mayAct(command->text()) });
     m_unansweredBytes += bytes;
 }
 
@@ -291,6 +326,7 @@ bool SendQueue::takeUnansweredReply(const QString &line)
     if (isFinalReply(line)) {
         qDebug().noquote() << "[queue]"
                            << "Late reply of a dropped line:" << line.chopped(frameSize);
+        noteAnswered(line, entry->acts);
         reserve(number, false);
         m_unansweredBytes -= entry->bytes;
         m_unanswered.erase(entry);
@@ -328,6 +364,7 @@ void SendQueue::forgetUnanswered()
         reserve(entry.number, false);
     m_unanswered.clear();
     m_unansweredBytes = 0;
+    m_actedAtReport.reset();
     onCommandDone();
 }
 
@@ -391,6 +428,7 @@ bool SendQueue::handleResponseLine(const QString &line)
         // A command still held elsewhere after the queue dropped it.
         if (!m_sent.removeOne(command) && !m_unanswered.isEmpty())
             takeUnansweredReply(line);
+        noteAnswered(reply, mayAct(command->text()));
         command->addFinalResponse(reply);
     } else {
         command->addResponse(reply);

@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace controller {
@@ -68,6 +69,10 @@ public:
     // The controller started afresh or the link is gone: nothing it held
     // is waiting any more.
     void forgetUnanswered();
+    // A line that may move the machine or switch its tool is unanswered,
+    // dropped unanswered, or was answered after the last status report: the
+    // controller planned it, and no report shows yet what it does.
+    bool hasActedSinceReport() const;
 
     void updateBufferSize();
 
@@ -85,6 +90,12 @@ private:
     bool enqueue(const command::TCommand &command);
     bool isAllowedInMode(const command::TCommand &command) const;
     bool isAllowedByFraming(const command::TCommand &command) const;
+    // No line that may act goes while the controller's reports are silent:
+    // the machine's state is unknown until they come back.
+    bool isAllowedByReports(const command::TCommand &command) const;
+    void refuse(const command::TCommand &command, const error::Error &refusal);
+    // A final reply to a line that may act: it was planned, unless refused.
+    void noteAnswered(const QString &reply, bool acts);
     // "ok" or "error:", the replies that end a command.
     bool isFinalReply(const QString &reply) const;
     // An unframed final reply while a framed line waits for its answer.
@@ -122,10 +133,14 @@ private:
         int bytes;
         // The status's report count when the line was dropped.
         quint64 reportsBefore;
+        // The line may move the machine or switch its tool.
+        bool acts;
     };
     // At most one per sequence number.
     QVector<Unanswered> m_unanswered;
     int m_unansweredBytes = 0;
+    // The status's report count when a line that may act was last answered.
+    std::optional<quint64> m_actedAtReport;
 };
 
 } // namespace controller

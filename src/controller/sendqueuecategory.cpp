@@ -28,6 +28,9 @@ QString SendQueueCategory::message(const Error &error) const
         return tr("This controller answers without the station's sequence numbers, as plain GRBL "
                   "firmware does: it is not one of the maker's controllers. The station sends it "
                   "nothing but its stops.");
+    case ReportsSilent:
+        return tr("The controller has sent no status report for a while: the machine's state is "
+                  "unknown, and no line that may move it is sent until its reports come back.");
     }
     return tr("The command could not be sent (code %1).").arg(error.code());
 }

@@ -23,6 +23,9 @@ public:
         // The controller answered a framed line without the frame, as plain
         // GRBL does: only real-time bytes go to it for the rest of the link.
         FramingNotTaken = 4,
+        // The controller sends no status reports: the machine's state is
+        // unknown, and no line that may move it goes until they come back.
+        ReportsSilent = 5,
     };
 
     static const SendQueueCategory *instance();

@@ -9,13 +9,18 @@
 #include "controller/status/devicestatus.h"
 
 #include <QPointer>
+#include <QTimer>
 
 class StatusWidget::Impl : public QObject
 {
 public:
     explicit Impl(StatusWidget *widget)
         : m_widget(widget)
-    { }
+    {
+        // The silence's length, as it grows.
+        m_silenceTicker.setInterval(1000);
+        connect(&m_silenceTicker, &QTimer::timeout, this, [this] { refresh(); });
+    }
 
     void setConnection(controller::Controller *controller);
     void refresh();
@@ -37,6 +42,7 @@ private:
     // The link was open once: a closed one is lost, not yet made.
     bool m_wasOpen = false;
     QString m_linkError;
+    QTimer m_silenceTicker;
 };
 
 void StatusWidget::Impl::setConnection(controller::Controller *controller)
@@ -78,6 +84,8 @@ void StatusWidget::Impl::setConnection(controller::Controller *controller)
             this->refresh();
         });
     connect(controller->status.object(), &controller::CncStatus::statusChanged, m_context, refresh);
+    connect(
+        controller->status.object(), &controller::CncStatus::silenceChanged, m_context, refresh);
     connect(controller, &controller::Controller::newSession, m_context,
         [this](controller::ControllerSession *session) {
             followSession(session);
@@ -101,6 +109,14 @@ void StatusWidget::Impl::refresh()
         return;
     using controller::DeviceStatus;
     controller::connection::Connection *connection = m_controller->connection.object();
+    const controller::CncStatus *status = m_controller->status.object();
+    const bool silent = connection && connection->isOpen() && status->isSilent();
+    if (silent != m_silenceTicker.isActive()) {
+        if (silent)
+            m_silenceTicker.start();
+        else
+            m_silenceTicker.stop();
+    }
     if (!connection || !connection->isOpen()) {
         if (!m_wasOpen) {
             show(StatusWidget::tr("Disconnected"), neutral, m_linkError);
@@ -109,6 +125,17 @@ void StatusWidget::Impl::refresh()
         show(StatusWidget::tr("Link lost"), stateStyleSheet(DeviceStatus::DISCONECTED),
             m_linkError.isEmpty() ? StatusWidget::tr("The link to the controller closed")
                                   : m_linkError);
+        return;
+    }
+    // The last report is no state any more, whatever else the controller
+    // answers.
+    if (silent) {
+        const int seconds = status->silentMs() / 1000;
+        show(StatusWidget::tr("No report for %1 s").arg(seconds),
+            stateStyleSheet(DeviceStatus::UNKNOWN),
+            StatusWidget::tr("The controller has sent no status report for %1 s: the machine's "
+                             "state is unknown, and no line that may move it is sent")
+                .arg(seconds));
         return;
     }
     if (!m_controller->session()) {
@@ -120,7 +147,6 @@ void StatusWidget::Impl::refresh()
         show(StatusWidget::tr("Connected"), neutral);
         return;
     }
-    const controller::CncStatus *status = m_controller->status.object();
     show(status->statusName(), stateStyleSheet(status->status()));
 }
 

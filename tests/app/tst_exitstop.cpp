@@ -4,6 +4,7 @@
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/executors/machinestop.h"
+#include "controller/isendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
@@ -27,11 +28,17 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +63,11 @@ const QString holdBrakesLong = QStringLiteral("feed hold braking past the stop d
 const QString jogBrakesLong = QStringLiteral("jog braking, equal rates in a row");
 const QString toolStaysOn = QStringLiteral("spindle on after a stop byte that does not take");
 const QString fallsSilent = QStringLiteral("controller silent mid-brake");
+
+// What the station does not know of the machine in the unknown-state table.
+const QString moveAnswered = QStringLiteral("a move answered, closed before the next report");
+const QString reportsStop = QStringLiteral("reports stop while lines are answered");
+const QString unknownStateBox = QStringLiteral("The controller stopped reporting");
 
 frmMain *window() { return Application::instance()->mainWindow(); }
 
@@ -104,6 +116,22 @@ ModalAnswers::Handler answerForLeaving()
 QList<ModalAnswers::Handler> answersForLeaving()
 {
     return { answerForLeaving(), answerForLeaving(), answerForLeaving(), answerForLeaving() };
+}
+
+// The line typed into the console and sent with Return.
+void typeCommand(const QString &text)
+{
+    auto *box = window()->findChild<QComboBox *>(QStringLiteral("cboCommand"));
+    QVERIFY(box);
+    box->setFocus();
+    box->setEditText(text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+QString consoleText()
+{
+    const auto *log = window()->findChild<QPlainTextEdit *>(QStringLiteral("txtConsole"));
+    return log ? log->toPlainText() : QString();
 }
 
 } // namespace
@@ -210,7 +238,9 @@ private Q_SLOTS:
             QTRY_VERIFY(!peer.isConnected());
             QVERIFY2(restedAtClose, stateAtClose.constData());
             QVERIFY(wire.waitForStop());
-            const QString problem = wire.problem(controller::stopDelayMs(Managers::config()));
+            // A machine known to stand gets its stop byte at once.
+            const QString problem
+                = wire.problem(work == spindleOn ? 0 : controller::stopDelayMs(Managers::config()));
             QVERIFY2(problem.isEmpty(),
                 qPrintable(problem + QStringLiteral(" in ")
                     + QString::fromLatin1(withoutPolls(peer.realtimeBytes()).toHex(' '))));
@@ -521,7 +551,7 @@ private Q_SLOTS:
                 << fallsSilent << board
                 << (board ? QByteArray(hold + boardStop + hold + boardStop)
                           : QByteArray(hold + hold))
-                << QStringLiteral("The controller stopped reporting while the machine braked");
+                << unknownStateBox;
         }
     }
 
@@ -575,6 +605,12 @@ private Q_SLOTS:
         const QString wire = QString::fromLatin1(stopBytes(peer.realtimeBytes()).toHex(' '));
         QCOMPARE(wire, QString::fromLatin1(bytes.toHex(' ')));
         QCOMPARE(machine.resetsInMotion(), 0);
+        // The rows' premise: the machine braked for longer than the stop
+        // delay and its margin.
+        if (behaviour == holdBrakesLong || behaviour == jogBrakesLong)
+            QVERIFY2(machine.lastHaltMs()
+                    > controller::stopDelayMs(Managers::config()) + controller::stopSettleMarginMs,
+                qPrintable(QString::number(machine.lastHaltMs())));
         if (behaviour == fallsSilent) {
             // Its state is unknown to the station; the machine itself stops.
             QTRY_VERIFY2_WITH_TIMEOUT(
@@ -589,6 +625,189 @@ private Q_SLOTS:
             QCOMPARE(stopBoxes.size(), 1);
             QVERIFY2(stopBoxes.first().startsWith(box), qPrintable(stopBoxes.first()));
         }
+        leave();
+    }
+
+    // A machine the station does not know to stand is stopped. A move
+    // answered, and the window closed before a report showed what it does:
+    // the stop goes out as for a moving machine. Reports that stop while the
+    // controller still answers lines: the state field names the silence, a
+    // console line is refused, and closing the window or the Abort sends the
+    // hold (and the board's stop byte, after its delay) without waiting for
+    // reports, and says the machine's state is unknown.
+    void anUnknownStateIsStopped_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("board");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray hold(1, support::StopOnTheWire::feedHold);
+        const QByteArray boardStop(1, support::StopOnTheWire::boardStop);
+        const QByteArray reset(1, support::StopOnTheWire::softReset);
+        for (const bool board : { true, false }) {
+            const char *kind = board ? "board" : "plain GRBL";
+            QTest::addRow("%s, %s", qPrintable(moveAnswered), kind)
+                << moveAnswered << closeWindow << board << hold + (board ? boardStop : reset);
+            QTest::addRow("%s, %s, %s", qPrintable(reportsStop), qPrintable(closeWindow), kind)
+                << reportsStop << closeWindow << board << (board ? hold + boardStop : hold);
+        }
+        QTest::addRow("%s, %s, board", qPrintable(reportsStop), qPrintable(abortButton))
+            << reportsStop << abortButton << true << hold + boardStop;
+    }
+
+    void anUnknownStateIsStopped()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, way);
+        QFETCH(bool, board);
+        QFETCH(QByteArray, bytes);
+        support::FakeController peer;
+        FakeMachine machine(peer, board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl);
+        connectTo(peer, machine);
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir folder;
+        const QByteArray move = "G0 X200";
+        if (way == abortButton) {
+            // A full planner: the job's lines wait in the controller's hands
+            // when the reports stop, and the job with them.
+            machine.setPlannerBlocks(2);
+            runJob({ "G1 X200 F1000", "G1 X0 F1000", "G1 X200 F1000", "G1 X0 F1000" }, folder);
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                machine.linesWaiting() > 0 && Managers::cncStatus()->isRun(), 15000);
+            machine.setReportsHeld(true);
+        } else {
+            machine.holdReportsAfter(move);
+            typeCommand(QString::fromLatin1(move));
+            if (QTest::currentTestFailed())
+                return;
+            const controller::ISendQueue *queue = Managers::controller()->sendQueue.object();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                peer.lineTexts().contains(move) && queue->sentCount() == 0, 15000);
+        }
+        if (situation == moveAnswered) {
+            // The reports come back with the stop, which then ends at rest.
+            connect(&peer, &support::FakeController::realtimeReceived, this, [&machine](char byte) {
+                if (byte == support::StopOnTheWire::feedHold)
+                    machine.setReportsHeld(false);
+            });
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isSilent(), 15000);
+            const auto *field = window()->findChild<QLineEdit *>(QStringLiteral("txtStatus"));
+            QVERIFY(field);
+            QTRY_VERIFY2(field->text().startsWith(QLatin1String("No report for")),
+                qPrintable(field->text()));
+            const QString refused = QStringLiteral("G0 X10");
+            typeCommand(refused);
+            QTRY_VERIFY2(consoleText().contains(refused
+                             + QStringLiteral(" < refused: The "
+                                              "controller has sent no "
+                                              "status report")),
+                qPrintable(consoleText()));
+            QVERIFY(!peer.lineTexts().contains(refused.toLatin1()));
+        }
+
+        bool restedAtClose = false;
+        QByteArray stateAtClose = "open";
+        connect(&peer, &support::FakeController::clientDisconnected, this, [&] {
+            restedAtClose = machine.isAtRestAndOff();
+            stateAtClose = machine.statusReport();
+        });
+        peer.clearReceived();
+        ModalAnswers answers(answersForLeaving());
+        if (way == abortButton) {
+            QVERIFY(window()->mainExecutor()->isExecuting());
+            clickAbort();
+            if (QTest::currentTestFailed())
+                return;
+            QTRY_COMPARE_WITH_TIMEOUT(withoutPolls(peer.realtimeBytes()), bytes, 15000);
+            QTRY_VERIFY(!window()->mainExecutor()->isExecuting());
+            QTRY_COMPARE(answers.texts.filter(unknownStateBox).size(), 1);
+        } else {
+            QVERIFY(window()->close());
+            QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
+            QCOMPARE(stopBytes(peer.realtimeBytes()), bytes);
+        }
+        const QStringList stopBoxes = answers.texts.filter(QStringLiteral("Check the machine"));
+        if (situation == moveAnswered) {
+            QVERIFY2(restedAtClose, stateAtClose.constData());
+            QCOMPARE(stopBoxes, QStringList());
+        } else {
+            QCOMPARE(stopBoxes.size(), 1);
+            QVERIFY2(stopBoxes.first().startsWith(unknownStateBox), qPrintable(stopBoxes.first()));
+        }
+        QCOMPARE(machine.resetsInMotion(), 0);
+
+        // Known again, the machine is left at rest.
+        machine.setReportsHeld(false);
+        if (way == abortButton)
+            window()->close();
+        leave();
+    }
+
+    // A plain controller's settings are never read: a machine that does not
+    // take the hold is reset only once it could have braked at GRBL's own
+    // acceleration (10 mm/s^2), not at the station's defaults.
+    void aPlainControllerBrakesAtGrblsDefaults()
+    {
+        support::FakeController peer;
+        FakeMachine machine(peer, FakeMachine::Kind::PlainGrbl);
+        QTemporaryDir folder;
+        connectAndStart(peer, machine, moveTo, folder);
+        if (QTest::currentTestFailed())
+            return;
+        machine.setKeepsRunning(true);
+        QElapsedTimer held;
+        qint64 resetAfterMs = -1;
+        connect(&peer, &support::FakeController::realtimeReceived, this, [&](char byte) {
+            if (byte == support::StopOnTheWire::feedHold && !held.isValid())
+                held.start();
+            if (byte == support::StopOnTheWire::softReset && resetAfterMs < 0 && held.isValid())
+                resetAfterMs = held.elapsed();
+        });
+        ModalAnswers answers(answersForLeaving());
+        QVERIFY(window()->close());
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
+        // The move-to's 3000 mm/min at 10 mm/s^2.
+        const int brakingMs = controller::brakingMs(nullptr, 3000);
+        QCOMPARE(brakingMs, 5000);
+        QVERIFY2(resetAfterMs >= brakingMs, qPrintable(QString::number(resetAfterMs)));
+        QCOMPARE(answers.texts.filter(stopNotTakenStart).size(), 1);
+        leave();
+    }
+
+    // A stop ends with the link it began on: new connection settings that
+    // replace the link end it at once, and nothing of it reaches the next
+    // link's machine.
+    void aStopEndsWithItsLink()
+    {
+        support::FakeController peer;
+        FakeMachine machine(peer, FakeMachine::Kind::Board);
+        // A stop delay of 10 s, which the stop would wait out otherwise.
+        machine.script.answers.insert("$$", { "$110=5400", "$120=10", "ok" });
+        QTemporaryDir folder;
+        connectAndStart(peer, machine, moveTo, folder);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(controller::stopDelayMs(Managers::config()), 10000);
+        QObject context;
+        bool stopped = false;
+        controller::stopMachine(
+            Managers::controller(), &context, [] { return true; }, [&stopped] { stopped = true; });
+        QTRY_COMPARE(withoutPolls(peer.realtimeBytes()).right(1), QByteArray("!"));
+
+        support::FakeController next;
+        FakeMachine nextMachine(next, FakeMachine::Kind::Board);
+        ModalAnswers answers(answersForLeaving());
+        support::SessionStart start(Managers::controller(), &next);
+        Managers::controller()->setTcpConnection(
+            QStringLiteral("127.0.0.1"), next.listenTcp(32768, 60999));
+        QVERIFY(start.wait());
+        QVERIFY(next.waitPolls(3));
+        QVERIFY(stopped);
+        QCOMPARE(withoutPolls(next.realtimeBytes()), QByteArray("\x18"));
         leave();
     }
 

@@ -38,7 +38,8 @@ namespace {
 
 // The environment that makes this program the child: the link ("tcp:PORT"
 // or "serial:PATH"), the job's file and what it does once the session stands
-// (workJob, workJog, workMoveTo, or nothing: the board reports the spindle on).
+// (workJob, workJog, workMoveTo, workSpindleLine, or nothing: the board
+// reports the spindle on).
 const char *const childLinkVariable = "CNC_TERMINATION_CHILD_LINK";
 const char *const childJobVariable = "CNC_TERMINATION_CHILD_JOB";
 const char *const childWorkVariable = "CNC_TERMINATION_CHILD_WORK";
@@ -46,7 +47,10 @@ const QString workJob = QStringLiteral("job");
 const QString workJog = QStringLiteral("jog");
 const QString workMoveTo = QStringLiteral("move-to");
 const QString workSpindle = QStringLiteral("spindle");
+// "M3 S1000" sent, then, once reports can have shown it, a parameter read.
+const QString workSpindleLine = QStringLiteral("spindle line");
 const QByteArray moveTo = "G0X50";
+const QByteArray laterRead = "$#";
 
 // The board's settings: no rates or accelerations, so the stop delay is the
 // station's own default.
@@ -74,6 +78,20 @@ bool writeJob(const QTemporaryDir &folder, const QByteArray &second = {})
     return support::writeFile(folder.filePath(QStringLiteral("job.nc")), text);
 }
 
+// What the child logged, from the folder's data.
+QByteArray childLog(const QTemporaryDir &folder)
+{
+    QByteArray log;
+    QDirIterator logs(folder.filePath(QStringLiteral("data")), { QStringLiteral("*.log") },
+        QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext()) {
+        QFile file(logs.next());
+        if (file.open(QIODevice::ReadOnly))
+            log += file.readAll();
+    }
+    return log;
+}
+
 int jogLines(const support::FakeController &peer)
 {
     const QList<QByteArray> texts = peer.lineTexts();
@@ -97,6 +115,18 @@ bool startChild(
     return child.waitForStarted();
 }
 
+// Ends the child with the signal and waits for its normal exit; the peer
+// reads on meanwhile.
+void endChild(QProcess &child, int signal)
+{
+    QSignalSpy finished(&child, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
+    ::kill(pid_t(child.processId()), signal);
+    QVERIFY(finished.wait(60000));
+    const QByteArray errors = child.readAllStandardError();
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(child.exitCode() == 0, errors.constData());
+}
+
 // The job: its first line edited, then started.
 void startEditedJob(frmMain *window, const QString &job)
 {
@@ -114,6 +144,13 @@ void startEditedJob(frmMain *window, const QString &job)
         return;
     text->setLine(0, QStringLiteral("G1 X7 F1000"));
     window->mainExecutor()->start();
+}
+
+void sendSpindleLine()
+{
+    Managers::controller()->send(QStringLiteral("M3 S1000"));
+    QTimer::singleShot(2000, Application::instance(),
+        [] { Managers::controller()->send(QString::fromLatin1(laterRead)); });
 }
 
 // The child: the real application with its termination signals, as main has
@@ -160,6 +197,8 @@ int runChild(int argc, char *argv[])
                 Managers::jogController()->continuousJogStart(controller::AxisId::X, 1000);
             else if (work == workMoveTo)
                 Managers::controlFunctions()->moveTo(QString::fromLatin1(moveTo));
+            else if (work == workSpindleLine)
+                sendSpindleLine();
         };
         QObject::connect(Managers::controller(), &controller::Controller::newSession,
             Application::instance(), startWork);
@@ -249,15 +288,13 @@ private Q_SLOTS:
 
         support::StopOnTheWire wire(peer, halt);
         // The board reads on while the child stops: no blocking wait here.
-        QSignalSpy finished(&child, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
-        ::kill(pid_t(child.processId()), signal);
-        QVERIFY(finished.wait(60000));
-        const QByteArray errors = child.readAllStandardError();
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(child.exitCode() == 0, errors.constData());
+        endChild(child, signal);
+        if (QTest::currentTestFailed())
+            return;
 
         QVERIFY(wire.waitForStop());
-        const QString problem = wire.problem(boardStopDelayMs());
+        // A machine known to stand gets its stop byte at once.
+        const QString problem = wire.problem(work == workSpindle ? 0 : boardStopDelayMs());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         if (!serial)
             QTRY_VERIFY(!peer.isConnected());
@@ -268,14 +305,7 @@ private Q_SLOTS:
         QFile aside(job + QStringLiteral(".unsaved"));
         QVERIFY(aside.open(QIODevice::ReadOnly));
         QCOMPARE(aside.readLine(), QByteArray("G1 X7 F1000\r\n"));
-        QByteArray log;
-        QDirIterator logs(folder.filePath(QStringLiteral("data")), { QStringLiteral("*.log") },
-            QDir::Files, QDirIterator::Subdirectories);
-        while (logs.hasNext()) {
-            QFile file(logs.next());
-            if (file.open(QIODevice::ReadOnly))
-                log += file.readAll();
-        }
+        const QByteArray log = childLog(folder);
         QVERIFY2(log.contains("kept in " + job.toLocal8Bit() + ".unsaved"), log.constData());
         QFile original(job);
         QVERIFY(original.open(QIODevice::ReadOnly));
@@ -340,17 +370,67 @@ private Q_SLOTS:
         support::StopOnTheWire wire(peer,
             work == workJog ? support::StopOnTheWire::jogCancel : support::StopOnTheWire::feedHold,
             board ? support::StopOnTheWire::boardStop : support::StopOnTheWire::softReset);
-        QSignalSpy finished(&child, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
-        ::kill(pid_t(child.processId()), signal);
-        QVERIFY(finished.wait(60000));
-        const QByteArray errors = child.readAllStandardError();
-        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-        QVERIFY2(child.exitCode() == 0, errors.constData());
+        endChild(child, signal);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(!peer.isConnected());
         QVERIFY(wire.waitForStop());
-        const QString problem = wire.problem(boardStopDelayMs());
+        const QString problem = wire.problem(work == workSpindle ? 0 : boardStopDelayMs());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY2(restedAtClose, stateAtClose.constData());
+    }
+
+    void terminationStopsAMachineItDoesNotKnow_data()
+    {
+        QTest::addColumn<QString>("work");
+        QTest::addColumn<bool>("board");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray hold(1, support::StopOnTheWire::feedHold);
+        QTest::newRow("a move answered, reports stop, board")
+            << workMoveTo << true << hold + support::StopOnTheWire::boardStop;
+        QTest::newRow("a move answered, reports stop, plain GRBL") << workMoveTo << false << hold;
+        QTest::newRow("spindle on at rest, reports stop, plain GRBL")
+            << workSpindleLine << false << hold + support::StopOnTheWire::softReset;
+    }
+
+    // Reports that stop while the controller still answers lines leave the
+    // machine's state unknown: SIGTERM sends the real-time stops (the soft
+    // reset only to a machine last seen at rest with nothing sent since), the
+    // stop ends without waiting for reports, and the log says the state is
+    // unknown.
+    void terminationStopsAMachineItDoesNotKnow()
+    {
+        QFETCH(QString, work);
+        QFETCH(bool, board);
+        QFETCH(QByteArray, bytes);
+        support::FakeController peer;
+        support::FakeMachine machine(peer,
+            board ? support::FakeMachine::Kind::Board : support::FakeMachine::Kind::PlainGrbl);
+        machine.script.answers.insert("$$", boardSettings + QList<QByteArray> { "ok" });
+        machine.holdReportsAfter(work == workMoveTo ? moveTo : laterRead);
+        const QString link = QStringLiteral("tcp:%1").arg(peer.listenTcp(32768, 60999));
+        QTemporaryDir folder;
+        QVERIFY(writeJob(folder));
+
+        QProcess child;
+        QVERIFY(startChild(child, folder, link, work));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            peer.lineTexts().contains(work == workMoveTo ? moveTo : laterRead), 60000);
+        // Ten polls, then one in ten ticks: past the silence at any status
+        // period from 20 ms on.
+        QVERIFY(peer.waitPolls(2 * controller::Controller::maxUnansweredPolls));
+        peer.clearReceived();
+
+        endChild(child, SIGTERM);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY(!peer.isConnected());
+        QCOMPARE(QByteArray(peer.realtimeBytes()).replace('?', QByteArray()), bytes);
+        if (work == workSpindleLine)
+            QVERIFY(!machine.isSpindleOn());
+        const QByteArray log = childLog(folder);
+        QVERIFY2(log.contains("the machine's state is unknown"), log.constData());
+        QVERIFY2(!log.contains("did not complete before the exit"), log.constData());
     }
 };
 

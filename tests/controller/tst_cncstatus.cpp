@@ -29,6 +29,8 @@ private Q_SLOTS:
     void uptimeSignalCarriesTheValue();
     void reportGivesOneStorageChange();
     void changesAreLogged();
+    void silenceIsCountedInPolls_data();
+    void silenceIsCountedInPolls();
 };
 
 void TestCncStatus::freshObject()
@@ -272,6 +274,46 @@ void TestCncStatus::changesAreLogged()
         "[status] Homing done flags ('global homing done' and 'per axis homing done "
         "bitmask'): true -1");
     status.handleResponseLine(QStringLiteral("<Idle|FS:0,0,11980|Sys:256|H:1|Ov:100,100,100|A:S>"));
+}
+
+void TestCncStatus::silenceIsCountedInPolls_data()
+{
+    QTest::addColumn<int>("periodMs");
+    QTest::addColumn<int>("pollsToSilence");
+    QTest::newRow("the default poll: two seconds") << 100 << 20;
+    QTest::newRow("a slow poll: three of its periods") << 1000 << 3;
+}
+
+// The last report is no state once the station's own polls have gone without
+// a report for the silence time; a report ends it, and a controller that has
+// not reported yet is not silent but unknown.
+void TestCncStatus::silenceIsCountedInPolls()
+{
+    QFETCH(int, periodMs);
+    QFETCH(int, pollsToSilence);
+    CncStatus status;
+    status.countPoll(periodMs * pollsToSilence);
+    QVERIFY(!status.isSilent());
+
+    QSignalSpy changed(&status, &CncStatus::silenceChanged);
+    status.handleResponseLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000>"));
+    for (int poll = 1; poll < pollsToSilence; ++poll)
+        status.countPoll(periodMs);
+    QVERIFY(!status.isSilent());
+    status.countPoll(periodMs);
+    QVERIFY(status.isSilent());
+    QCOMPARE(status.silentMs(), periodMs * pollsToSilence);
+    QCOMPARE(changed.count(), 1);
+
+    status.handleResponseLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000>"));
+    QVERIFY(!status.isSilent());
+    QCOMPARE(changed.count(), 2);
+    for (int poll = 0; poll < pollsToSilence; ++poll)
+        status.countPoll(periodMs);
+    QVERIFY(status.isSilent());
+    status.reset();
+    QVERIFY(!status.isSilent());
+    QCOMPARE(changed.count(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestCncStatus)

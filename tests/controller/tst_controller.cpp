@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using namespace controller;
 using support::ControllerLink;
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void pollSlowsAfterTenUnansweredPolls_data();
     void pollSlowsAfterTenUnansweredPolls();
     void noPollWhileResetWaits();
+    void silenceIsTheControllersNotTheStations();
     void validStatusOnlyAfterAReport();
     void replyRouting();
     void parserStateQuery();
@@ -90,9 +92,12 @@ void TestController::pollsOnlyWhileOpen()
 void TestController::pollSlowsAfterTenUnansweredPolls_data()
 {
     QTest::addColumn<QByteArray>("answer");
-    QTest::newRow("a report") << QByteArray("<Idle|MPos:0.000,0.000,0.000>");
-    QTest::newRow("a message") << QByteArray("[MSG:Pgm End]");
-    QTest::newRow("an unmatched ok") << QByteArray("ok");
+    // Whether the answer counts as the polls' answer.
+    QTest::addColumn<bool>("report");
+    QTest::newRow("a report") << QByteArray("<Idle|MPos:0.000,0.000,0.000>") << true;
+    // Lines say nothing of the machine's state.
+    QTest::newRow("a message") << QByteArray("[MSG:Pgm End]") << false;
+    QTest::newRow("an unmatched ok") << QByteArray("ok") << false;
 }
 
 // A controller that reports only when asked must still be asked after a
@@ -100,6 +105,7 @@ void TestController::pollSlowsAfterTenUnansweredPolls_data()
 void TestController::pollSlowsAfterTenUnansweredPolls()
 {
     QFETCH(QByteArray, answer);
+    QFETCH(bool, report);
     constexpr int intervalMs = 2;
     support::FakeController peer;
     peer.setResetBanner(support::BoardScript().banner);
@@ -116,10 +122,18 @@ void TestController::pollSlowsAfterTenUnansweredPolls()
 
     QCOMPARE(controller.unansweredPolls(), Controller::maxUnansweredPolls);
 
-    // Any line restores the rate; no tick comes meanwhile to count again.
+    // A report restores the rate; no tick comes meanwhile to count again.
     controller.setStatusPollInterval(60 * 60 * 1000);
     peer.sendLine(answer);
-    QTRY_COMPARE(controller.unansweredPolls(), 0);
+    if (report) {
+        QTRY_COMPARE(controller.unansweredPolls(), 0);
+        return;
+    }
+    // Read in order: once the alarm behind it is in, so is the line.
+    QSignalSpy errors(&controller, &Controller::responseError);
+    peer.sendLine("ALARM:1");
+    QVERIFY(errors.wait());
+    QCOMPARE(controller.unansweredPolls(), Controller::maxUnansweredPolls);
 }
 
 void TestController::noPollWhileResetWaits()
@@ -138,6 +152,32 @@ void TestController::noPollWhileResetWaits()
 
     link.queue()->remove(true, nullptr);
     QTRY_VERIFY(polls(link.peer) > before);
+}
+
+// Reports that stop leave the machine's state unknown, whatever else the
+// controller answers; a stall of the station's own event loop, which polled
+// nothing meanwhile, does not.
+void TestController::silenceIsTheControllersNotTheStations()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    QSignalSpy silence(link.status(), &CncStatus::silenceChanged);
+    QThread::msleep(CncStatus::silenceMs(10) + 500);
+    QVERIFY(link.peer.waitPolls(3));
+    QVERIFY(!link.status()->isSilent());
+    QCOMPARE(silence.count(), 0);
+
+    link.statusReport = [] { return QByteArray(); };
+    QVERIFY(silence.wait(CncStatus::silenceMs(10) * 5));
+    QVERIFY(link.status()->isSilent());
+    // Still answering lines.
+    const auto read = link.controller.send(QStringLiteral("$G"));
+    QTRY_VERIFY(read->isOk());
+    QVERIFY(link.status()->isSilent());
+
+    link.statusReport = nullptr;
+    QVERIFY(silence.wait());
+    QVERIFY(!link.status()->isSilent());
 }
 
 void TestController::validStatusOnlyAfterAReport()

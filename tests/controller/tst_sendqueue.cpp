@@ -20,6 +20,17 @@ using Line = support::FakeController::Line;
 
 namespace {
 
+const QString idleReport = QStringLiteral("<Idle|MPos:0.000,0.000,0.000>");
+
+// A report, then polls without one for the silence time.
+void silence(CncStatus &status)
+{
+    status.handleResponseLine(idleReport);
+    constexpr int periodMs = 100;
+    for (int polled = 0; polled < CncStatus::silenceMs(periodMs); polled += periodMs)
+        status.countPoll(periodMs);
+}
+
 QString framed(const QString &text, int number)
 {
     return text + QChar(QChar::ReplacementCharacter)
@@ -108,6 +119,10 @@ private Q_SLOTS:
     void tooLongLineFailsInsteadOfStalling();
     void refusedCommandsCarryAnError_data();
     void refusedCommandsCarryAnError();
+    void silentReportsLetNoLineThatMayActPass_data();
+    void silentReportsLetNoLineThatMayActPass();
+    void aLineThatMayActActsUntilAReportFollowsItsAnswer_data();
+    void aLineThatMayActActsUntilAReportFollowsItsAnswer();
     void mobileAppModeLetsOnlyItsCommandsPass();
     void unknownModeEmptiesTheQueue();
     void linesAreRefusedUntilAReplyCarriesItsFrame();
@@ -222,24 +237,31 @@ void TestSendQueue::refusedCommandsCarryAnError_data()
     QTest::addColumn<quint64>("category");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("named");
+    QTest::addColumn<bool>("silentReports");
     QTest::newRow("line break inside")
         << "G0\nG1" << false << error::SendQueueCategory::TypeId
-        << int(error::SendQueueCategory::LineBreakInCommand) << "line break";
+        << int(error::SendQueueCategory::LineBreakInCommand) << "line break" << false;
     QTest::newRow("every sequence number held")
         << "G0" << true << error::SendQueueCategory::TypeId
-        << int(error::SendQueueCategory::NoFreeSequenceNumber) << "sequence numbers";
+        << int(error::SendQueueCategory::NoFreeSequenceNumber) << "sequence numbers" << false;
     QTest::newRow("longer than the buffer")
         << QStringLiteral("G1X1 (%1)").arg(QString(200, QLatin1Char('a'))) << false
-        << error::CommandCategory::TypeId << 11 << "Max characters per line";
+        << error::CommandCategory::TypeId << 11 << "Max characters per line" << false;
+    QTest::newRow("a move while the reports are silent")
+        << "G0 X1" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::ReportsSilent) << "no status report" << true;
 }
 
 void TestSendQueue::refusedCommandsCarryAnError()
 {
     QFETCH(QString, text);
     QFETCH(bool, allNumbersHeld);
+    QFETCH(bool, silentReports);
     CncStatus status;
     SendQueue queue(&status);
     takeFraming(queue);
+    if (silentReports)
+        silence(status);
     // Answered, but still held by their sender: their numbers stay taken.
     QList<TCommand> held;
     if (allNumbersHeld) {
@@ -269,6 +291,76 @@ void TestSendQueue::refusedCommandsCarryAnError()
     QFETCH(QString, named);
     QVERIFY2(error.message().contains(named), qPrintable(error.message()));
     QCOMPARE(command::commandFromError(error), refused);
+}
+
+void TestSendQueue::silentReportsLetNoLineThatMayActPass_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("a jog") << "$J=G91X1F100" << false;
+    QTest::newRow("a homing cycle") << "$H" << false;
+    QTest::newRow("the spindle off") << "M5" << false;
+    QTest::newRow("a parser-state read") << "$G" << true;
+    QTest::newRow("a settings read") << "$$" << true;
+    QTest::newRow("an unlock") << "$X" << true;
+}
+
+// Until a report comes back the machine's state is unknown: nothing that may
+// move it or switch its tool goes.
+void TestSendQueue::silentReportsLetNoLineThatMayActPass()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, passes);
+    CncStatus status;
+    SendQueue queue(&status);
+    takeFraming(queue);
+    silence(status);
+    QSignalSpy refused(queue.events(), &QueueEvents::commandRefused);
+    if (!passes)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    QCOMPARE(queue.push(Command::create(text)), passes);
+    QCOMPARE(refused.count(), passes ? 0 : 1);
+
+    status.handleResponseLine(idleReport);
+    QVERIFY(queue.push(Command::create(text)));
+}
+
+void TestSendQueue::aLineThatMayActActsUntilAReportFollowsItsAnswer_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("dropped");
+    QTest::addColumn<bool>("acts");
+    QTest::newRow("a move") << "G0 X1" << false << true;
+    QTest::newRow("a jog") << "$J=G91X1F100" << false << true;
+    QTest::newRow("a homing cycle") << "$H" << false << true;
+    QTest::newRow("a move, dropped unanswered") << "G0 X1" << true << true;
+    QTest::newRow("a parser-state read") << "$G" << false << false;
+}
+
+// The controller answers a line once it has planned it: what it does shows
+// only in a report taken in after the answer.
+void TestSendQueue::aLineThatMayActActsUntilAReportFollowsItsAnswer()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, dropped);
+    QFETCH(bool, acts);
+    CncStatus status;
+    SendQueue queue(&status);
+    takeFraming(queue);
+    status.handleResponseLine(idleReport);
+    const TCommand command = Command::create(text);
+    QVERIFY(queue.push(command));
+    const int number = queue.numberOf(command.data());
+    if (dropped)
+        queue.remove(true, nullptr);
+    QCOMPARE(queue.hasActedSinceReport(), acts);
+    status.handleResponseLine(idleReport);
+    QCOMPARE(queue.hasActedSinceReport(), acts);
+
+    queue.handleResponseLine(framed(QStringLiteral("ok"), number));
+    QCOMPARE(queue.hasActedSinceReport(), acts);
+    status.handleResponseLine(idleReport);
+    QVERIFY(!queue.hasActedSinceReport());
 }
 
 void TestSendQueue::mobileAppModeLetsOnlyItsCommandsPass()

@@ -261,23 +261,30 @@ void tst_ToolControl::toggle_data()
     QTest::addColumn<bool>("programRuns");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QList<QByteArray>>("lines");
+    // How long the bytes may take to arrive.
+    QTest::addColumn<int>("withinMs");
     const QByteArray working = "|Ov:100,100,100|A:S";
     QTest::newRow("program held") << millingSettings << QByteArray("Hold:0") << working << true
-                                  << QByteArray("\x9E") << QList<QByteArray>();
+                                  << QByteArray("\x9E") << QList<QByteArray>() << 15000;
     // The torch goes off by the machine's stop: the feed hold, then the
-    // board's stop byte; a machine still under way once the hold should have
-    // settled gets them again and the soft reset.
+    // board's stop byte, at once on a machine at rest; a machine still under
+    // way once the hold should have settled gets them again and the soft
+    // reset.
     QTest::newRow("plasma torch working")
         << QList<QByteArray> { "$32=4" } << QByteArray("Idle") << working << false
-        << QByteArray("!\x19") << QList<QByteArray>();
+        << QByteArray("!\x19") << QList<QByteArray>() << 15000;
+    // A stop delay of 10 s: a torch at rest burns on for none of it.
+    QTest::newRow("plasma torch working, a long stop delay")
+        << QList<QByteArray> { "$32=4", "$110=5400", "$120=10" } << QByteArray("Idle") << working
+        << false << QByteArray("!\x19") << QList<QByteArray>() << 5000;
     QTest::newRow("plasma torch working, the machine running on")
         << QList<QByteArray> { "$32=4" } << QByteArray("Run") << working + "|FS:1000,0" << false
-        << QByteArray("!\x19!\x19\x18") << QList<QByteArray>();
+        << QByteArray("!\x19!\x19\x18") << QList<QByteArray>() << 15000;
     QTest::newRow("plasma torch off")
         << QList<QByteArray> { "$32=4" } << QByteArray("Idle") << QByteArray("|Ov:100,100,100")
-        << false << QByteArray() << QList<QByteArray> { "M3" };
+        << false << QByteArray() << QList<QByteArray> { "M3" } << 15000;
     QTest::newRow("spindle working") << millingSettings << QByteArray("Idle") << working << false
-                                     << QByteArray() << QList<QByteArray> { "M5" };
+                                     << QByteArray() << QList<QByteArray> { "M5" } << 15000;
 }
 
 void tst_ToolControl::toggle()
@@ -288,6 +295,7 @@ void tst_ToolControl::toggle()
     QFETCH(bool, programRuns);
     QFETCH(QByteArray, bytes);
     QFETCH(QList<QByteArray>, lines);
+    QFETCH(int, withinMs);
     QVERIFY(connectBoard(settings));
     ToolControl *tool = createToolControl();
     QSignalSpy working(tool, &IToolControl::workingChanged);
@@ -310,7 +318,7 @@ void tst_ToolControl::toggle()
     QCOMPARE(tool->isWorking(), wasWorking);
     QCOMPARE(working.count(), wasWorking ? 1 : 0);
     QTRY_COMPARE_WITH_TIMEOUT(
-        QByteArray(m_board->peer.realtimeBytes()).replace('?', QByteArray()), bytes, 15000);
+        QByteArray(m_board->peer.realtimeBytes()).replace('?', QByteArray()), bytes, withinMs);
 }
 
 void tst_ToolControl::zeroWidthRangesStayFinite_data()

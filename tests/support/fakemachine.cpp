@@ -78,6 +78,11 @@ bool FakeMachine::answerQuery(const FakeController::Line &line)
 
 void FakeMachine::onLine(const FakeController::Line &line)
 {
+    // Answered within this call: no report comes between.
+    if (!m_holdReportsAfter.isEmpty() && line.text == m_holdReportsAfter) {
+        m_holdReportsAfter.clear();
+        m_silent = true;
+    }
     if (answerQuery(line))
         return;
     const QByteArray &text = line.text;
@@ -120,7 +125,13 @@ void FakeMachine::onLine(const FakeController::Line &line)
     if (hasWord(text, "M9"))
         m_coolant = false;
     Block block;
-    if (parseMotion(text, false, &block))
+    const bool moves = parseMotion(text, false, &block);
+    if (moves && m_plannerBlocks > 0
+        && (int(m_blocks.size()) >= m_plannerBlocks || !m_waiting.empty())) {
+        m_waiting.push_back({ line, block });
+        return;
+    }
+    if (moves)
         plan(block);
     m_peer.reply(line, "ok");
 }
@@ -286,6 +297,7 @@ void FakeMachine::halt(State after)
     m_haltStartedAt = now();
     m_haltRate = rate;
     m_haltEndsAt = m_haltStartedAt + std::max(seconds, 1e-3);
+    m_lastHaltMs = int(1000 * (m_haltEndsAt - m_haltStartedAt));
     m_afterHalt = after;
 }
 

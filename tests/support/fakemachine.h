@@ -41,6 +41,11 @@ public:
     // From the next feed hold or jog cancel on, no status report answers a
     // poll: a controller that falls silent while it brakes.
     void setSilentFromHalt(bool on) { m_silentFromHalt = on; }
+    // While on, no status report answers a poll, and every line is answered
+    // as before: a controller whose reports stop.
+    void setReportsHeld(bool held) { m_silent = held; }
+    // Reports are held from the answer to the next line with this text on.
+    void holdReportsAfter(const QByteArray &line) { m_holdReportsAfter = line; }
 
     // The next `times` arrivals of the real-time byte do nothing.
     void ignoreNext(char byte, int times = 1) { m_ignored[uchar(byte)] += times; }
@@ -48,9 +53,9 @@ public:
     // going (it reports Run or Jog at its feed, as a controller that lost
     // its hold does); only the soft reset stops it.
     void setKeepsRunning(bool on) { m_keepsRunning = on; }
-    // The planner holds this many blocks (0: no limit); a jog line that
-    // finds it full waits, unanswered, until a block ends, or until a jog
-    // cancel has brought the machine to rest: then it is planned to the
+    // The planner holds this many blocks (0: no limit); a move or a jog line
+    // that finds it full waits, unanswered, until a block ends, or until a
+    // jog cancel has brought the machine to rest: then it is planned to the
     // target it was parsed with, as GRBL does.
     void setPlannerBlocks(int blocks) { m_plannerBlocks = blocks; }
     // The spindle turns at this speed (0: stopped), as after "M3 S..".
@@ -65,6 +70,8 @@ public:
     int resetCount() const { return m_resets; }
     // Soft resets that came while the machine moved or braked.
     int resetsInMotion() const { return m_resetsInMotion; }
+    // How long the last feed hold or jog cancel braked.
+    int lastHaltMs() const { return m_lastHaltMs; }
     // Lines read and not yet answered (jog lines waiting for room).
     int linesWaiting() const { return int(m_waiting.size()); }
     // Still (Idle or Hold:0, never Alarm), with nothing left to plan and the
@@ -128,8 +135,10 @@ private:
     double m_acceleration = 200;
     bool m_silentFromHalt = false;
     bool m_silent = false;
+    QByteArray m_holdReportsAfter;
     int m_resets = 0;
     int m_resetsInMotion = 0;
+    int m_lastHaltMs = 0;
     struct Waiting
     {
         FakeController::Line line;

@@ -24,6 +24,7 @@ qint64 waitedForProcessorNs()
 
 constexpr char jogCancel = char(0x85);
 constexpr char feedHold = '!';
+constexpr char cycleStart = '~';
 constexpr char softReset = '\x18';
 const char axisLetters[] = "XYZABC";
 // A machine without acceleration changes speed at once.
@@ -259,6 +260,7 @@ void GrblPlanner::reset()
     m_parserPosition = at;
     m_waiting.reset();
     m_unread.clear();
+    m_held = false;
     // Cut in motion, the position is lost; a reset does not clear an alarm.
     if (moving) {
         m_alarm = true;
@@ -270,7 +272,10 @@ void GrblPlanner::reset()
 QByteArray GrblPlanner::statusReport()
 {
     const Position at = position();
-    QByteArray report = m_alarm ? "<Alarm|MPos:" : m_blocks.empty() ? "<Idle|MPos:" : "<Jog|MPos:";
+    QByteArray report = m_alarm ? "<Alarm|MPos:"
+        : !m_blocks.empty()     ? "<Jog|MPos:"
+        : m_held                ? "<Hold:0|MPos:"
+                                : "<Idle|MPos:";
     for (int i = 0; i < at.size(); ++i)
         report += (i ? "," : "") + QByteArray::number(at[i], 'f', 3);
     if (m_reportsBuffer) {
@@ -399,8 +404,9 @@ void GrblPlanner::readLines()
                 m_otherLines(line);
             continue;
         }
-        QByteArray refusal = m_alarm ? "error:9" : QByteArray();
-        const std::optional<Jog> jog = m_alarm ? std::nullopt : parse(line, &refusal);
+        // In Alarm, and held at rest, GRBL takes no jog.
+        QByteArray refusal = m_alarm ? "error:9" : m_held ? "error:8" : QByteArray();
+        const std::optional<Jog> jog = refusal.isEmpty() ? parse(line, &refusal) : std::nullopt;
         if (!jog) {
             m_peer->reply(line, refusal);
             continue;
@@ -428,6 +434,15 @@ void GrblPlanner::onRealtime(char byte)
     }
     if (byte == softReset) {
         reset();
+        return;
+    }
+    if (byte == cycleStart) {
+        m_held = false;
+        return;
+    }
+    // At rest the feed hold holds: Hold:0 until the cycle start.
+    if (byte == feedHold && !isMoving()) {
+        m_held = true;
         return;
     }
     // GRBL takes a feed hold in a jog for its cancel.

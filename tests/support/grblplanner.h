@@ -32,8 +32,10 @@ namespace support {
 // target, and the unread lines run as new jogs. A "$J=" line without a feed
 // is refused with "error:22". Lines that are not jogs go to the responder
 // given, in order. A feed hold ('!') in a jog is its cancel, as GRBL takes
-// it; the soft reset (0x18) drops every block and line, and in motion answers
-// "ALARM:3" and stays in Alarm (refusing jogs with "error:9").
+// it; at rest it holds the machine at Hold:0, refusing every jog with
+// "error:8" until the cycle start ('~'). The soft reset (0x18) drops every
+// block and line, and in motion answers "ALARM:3" and stays in Alarm
+// (refusing jogs with "error:9").
 class GrblPlanner : public QObject
 {
     Q_OBJECT
@@ -161,6 +163,8 @@ private:
     // A cancel brings the machine to a stop.
     bool m_stopping = false;
     bool m_alarm = false;
+    // Held at rest by a feed hold.
+    bool m_held = false;
     // Where the last parsed line ends: relative jogs start here.
     Position m_parserPosition;
     std::optional<Jog> m_waiting;

@@ -328,6 +328,33 @@ private Q_SLOTS:
             queue->setBlocked(false, false, controller::SendQueue::ExitBlock);
     }
 
+    // The stop ends at rest only once the controller has answered every line
+    // of the station's: a move it holds unanswered, dropped by the exit while
+    // the machine holds, keeps the stop waiting, however the reports read.
+    void exitStopWaitsForTheLinesTheControllerHolds()
+    {
+        m_hold = [](const QByteArray &text) { return text == "G0 X1"; };
+        Managers::controller()->send(QStringLiteral("G0 X1"));
+        QVERIFY(waitForLine("G0 X1"));
+        peer().clearReceived();
+        bool stopped = false;
+        executor()->stopForExit([&stopped] { stopped = true; });
+        QCOMPARE(realtimeSoFar(), QByteArray("!"));
+        QVERIFY(reportState("Hold:0"));
+        QTRY_VERIFY_WITH_TIMEOUT(withoutPolls(peer().realtimeBytes()).contains('\x19'), 15000);
+        // Reports of the machine at rest, after the stop byte.
+        QVERIFY(peer().waitPolls(3));
+        QVERIFY(!stopped);
+
+        releaseHeld();
+        QTRY_VERIFY(stopped);
+        QCOMPARE(withoutPolls(peer().realtimeBytes()), QByteArray("!\x19"));
+        // Held for the link that would go on the way out.
+        if (auto *queue
+            = dynamic_cast<controller::SendQueue *>(Managers::controller()->sendQueue.object()))
+            queue->setBlocked(false, false, controller::SendQueue::ExitBlock);
+    }
+
     void macroByIndexWantsAReadyMachine()
     {
         auto *selectable = new MacroAction(QUuid::createUuid(), 0, 0, QStringLiteral("selectable"),

@@ -133,7 +133,9 @@ void ExecutorAborter::abort(const controller::command::CommandContext::Ptr &exec
 void ExecutorAborter::finishWhenIdle()
 {
     controller::CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
-    if (!status) {
+    // A silent controller's last report is no state: nothing is restored on
+    // a machine that is not known to rest.
+    if (!status || status->isSilent()) {
         finish();
         return;
     }

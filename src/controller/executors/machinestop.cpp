@@ -1,5 +1,6 @@
 #include "machinestop.h"
 
+#include "controller/actinglines.h"
 #include "controller/cncinfo.h"
 #include "controller/config/config.h"
 #include "controller/config/configkeys.h"
@@ -28,18 +29,20 @@ constexpr char softResetByte = '\x18';
 constexpr int defaultStopDelayMs = 1000;
 // GRBL's own acceleration, mm/s^2, for axes whose settings were not read.
 constexpr double defaultAcceleration = 10;
-// A controller that sends no report for this long while the machine brakes
-// has fallen silent.
-constexpr int stopSilenceMs = 2 * stopSettleMarginMs;
 
-// Of the station's own "$" lines only a jog and a homing cycle move the
-// machine; the others ask or set something.
-bool mayAct(const QString &line)
+const SendQueue *queueOf(const Controller *controller)
 {
-    if (line.startsWith(QLatin1String("$J=")) || line.startsWith(QLatin1String("$H")))
-        return true;
-    // "[CTRL+X]" stands for the reset byte, which stops rather than moves.
-    return !line.startsWith(QLatin1Char('$')) && !line.startsWith(QLatin1Char('['));
+    return dynamic_cast<const SendQueue *>(controller->sendQueue.object());
+}
+
+// The last report, however old, shows the machine settled, and no line that
+// may move it went out since.
+bool isLastSeenStill(const Controller *controller)
+{
+    const CncStatus *status = controller->status.object();
+    const SendQueue *queue = queueOf(controller);
+    return (status->isHold0() || status->isIdleOrAlarm())
+        && !(queue && queue->hasActedSinceReport());
 }
 
 } // namespace
@@ -62,17 +65,14 @@ bool isMachineBusy(const Controller *controller)
     const CncStatus *status = controller ? controller->status.object() : nullptr;
     if (!status)
         return false;
+    // An old report is no state: the machine may move.
+    if (status->isSilent())
+        return true;
     if (status->isRun() || status->isJog() || status->isHome() || status->isHold()
         || status->isToolWorking() || status->isFlood() || status->isMist())
         return true;
-    const auto *queue = dynamic_cast<const SendQueue *>(controller->sendQueue.object());
-    if (!queue)
-        return false;
-    for (const command::TCommand &command : queue->sentCommands()) {
-        if (mayAct(command->text()))
-            return true;
-    }
-    return false;
+    const SendQueue *queue = queueOf(controller);
+    return queue && queue->hasActedSinceReport();
 }
 
 bool hasBoardStopByte(const Controller *controller)
@@ -136,12 +136,14 @@ public:
         , m_stopped(std::move(stopped))
         // Read now: a soft reset clears what the controller said of itself.
         , m_board(hasBoardStopByte(controller))
-        , m_delayMs(stopDelayMs(controller->config.object()))
+        , m_delayMs(stopDelayMs(settingsRead()))
     {
         m_clock.start();
         m_restLimit.setSingleShot(true);
         connect(&m_restLimit, &QTimer::timeout, this, [this] { onRestLimit(); });
         connect(controller->status.object(), &CncStatus::reported, this, &StopProcedure::onReport);
+        connect(controller->status.object(), &CncStatus::silenceChanged, this,
+            &StopProcedure::onSilence);
         // The link's end stops the machine and ends this stop with it: its
         // checks must not reach the next link's machine. New settings replace
         // the transport without a closed signal; its end is the link's end
@@ -157,31 +159,43 @@ public:
     void start(const std::function<void()> &cancelJog)
     {
         const CncStatus *status = m_controller->status.object();
-        m_lastReportAtMs = 0;
         m_startRate = status->feedRate();
         m_samples.push_back({ 0, status->machinePos(), status->feedRate(), isUnderWay(*status) });
-        if (cancelJog) {
+        m_silentAtStart = status->isSilent();
+        // Known to stand: nothing to brake, the stop byte follows at once.
+        const bool still = !m_silentAtStart && isLastSeenStill(m_controller);
+        if (cancelJog)
             cancelJog();
-        } else if (!status->isHold0()) {
+        else if (!status->isHold0())
             m_controller->connection.object()->writeByte(feedHoldByte);
-        } else {
-            // Held and settled already: nothing to wait for.
+        if ((status->isHold0() && !cancelJog) || still) {
             QTimer::singleShot(0, this, [this] { sendStopByte(); });
             m_checked = true;
-            return;
+        } else {
+            if (m_board)
+                QTimer::singleShot(m_delayMs, this, [this] { sendStopByte(); });
+            else
+                m_awaitingSettle = true;
+            // Until the axes could have stopped from this rate, any motion is
+            // the machine braking.
+            const int braking = brakingMs(settingsRead(), status->feedRate());
+            QTimer::singleShot(
+                qMax(m_delayMs, braking) + stopSettleMarginMs, this, [this] { checkTaken(); });
         }
-        if (m_board)
-            QTimer::singleShot(m_delayMs, this, [this] { sendStopByte(); });
-        else
-            m_awaitingSettle = true;
-        // Until the axes could have stopped from this rate, any motion is
-        // the machine braking.
-        const int braking = brakingMs(m_controller->config.object(), status->feedRate());
-        QTimer::singleShot(
-            qMax(m_delayMs, braking) + stopSettleMarginMs, this, [this] { checkTaken(); });
+        // Unknown from the start: told once the stop byte that a settled
+        // machine gets at once is out.
+        if (m_silentAtStart)
+            QTimer::singleShot(0, this, [this] { onSilence(); });
     }
 
 private:
+    // Only an identified board has its settings read: the others are judged
+    // with GRBL's own.
+    const config::Config *settingsRead() const
+    {
+        return m_board && m_controller ? m_controller->config.object() : nullptr;
+    }
+
     // The link this stop began on, while it is open.
     connection::Connection *openLink() const
     {
@@ -232,7 +246,6 @@ private:
         if (!status || !m_transport)
             return;
         const qint64 now = m_clock.elapsed();
-        m_lastReportAtMs = now;
         m_samples.push_back({ now, status->machinePos(), status->feedRate(), isUnderWay(*status) });
         // Two spans are all the braking look compares.
         while (m_samples.size() > 2 && m_samples.front().atMs < now - 3 * stopSettleMarginMs)
@@ -273,6 +286,47 @@ private:
         link->writeByte(stopByte());
         m_toolLookFromMs = m_clock.elapsed();
         m_restLimit.start(stopRestWaitMs);
+        // The machine's state is unknown: no report to wait for.
+        if (m_unknown)
+            finish(false);
+    }
+
+    // The controller's reports fell silent, before the stop or during it:
+    // the machine may move. It gets the real-time stops: those it got again
+    // when the stop began on a known state, the stop byte at once where it
+    // was last seen settled with nothing sent since that may move it (a plain
+    // controller keeps its position when reset at rest), else the board's
+    // stop byte after its delay and no reset. The stop then ends without
+    // waiting for reports that may never come, and the operator is told.
+    void onSilence()
+    {
+        const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
+        connection::Connection *link = openLink();
+        if (m_finished || m_unknown || !status || !status->isSilent() || !link || !m_wanted())
+            return;
+        m_unknown = true;
+        m_checked = true;
+        m_awaitingSettle = false;
+        const bool still = isLastSeenStill(m_controller);
+        QByteArray sent;
+        if (!still && !m_silentAtStart) {
+            sent += feedHoldByte;
+            if (m_board && m_stopByteSent)
+                sent += boardStopByte;
+        }
+        for (const char byte : qAsConst(sent))
+            link->writeByte(byte);
+        qWarning().noquote() << "[ctrl]"
+                             << "The controller sends no status report: the machine's state is "
+                                "unknown after the stop"
+                             << (sent.isEmpty() ? QString()
+                                                : QStringLiteral("; sent again ")
+                                            + QString::fromLatin1(sent.toHex(' ')));
+        Q_EMIT m_controller->stopStateUnknown();
+        if (still && !m_stopByteSent)
+            sendStopByte();
+        else if (m_stopByteSent || !m_board)
+            finish(false);
     }
 
     // The stop byte again, then the soft reset: at Hold:0 or Idle it switches
@@ -350,23 +404,21 @@ private:
         connection::Connection *link = openLink();
         const bool moving = status && !m_samples.empty() && m_samples.back().moving;
         const qint64 now = m_clock.elapsed();
-        const qint64 sinceReport = now - m_lastReportAtMs;
-        const bool silent = sinceReport > stopSilenceMs;
-        if (!link || !m_wanted() || !moving) {
+        // A silent controller's stop is the silence's to end.
+        if (m_unknown || !link || !m_wanted() || !moving || status->isSilent()) {
             m_checked = true;
-            // A plain controller whose reports never said it settled; not
-            // one that fell silent under way.
-            if (!m_stopByteSent && !m_finished && link && !silent)
+            // A plain controller whose reports never said it settled.
+            if (!m_stopByteSent && !m_finished && link && !m_unknown && !status->isSilent())
                 sendStopByte();
             endWhenDone();
             return;
         }
-        // Reports late on a busy station: nothing to judge by yet.
-        if (!silent && sinceReport > stopSettleMarginMs && now < maxBrakingMs) {
+        // Reports late on a busy link: nothing to judge by yet.
+        if (status->silentMs() > stopSettleMarginMs && now < maxBrakingMs) {
             QTimer::singleShot(stopSettleMarginMs, this, [this] { checkTaken(); });
             return;
         }
-        const bool braking = !silent && isRateFalling();
+        const bool braking = isRateFalling();
         if (braking && now < maxBrakingMs) {
             QTimer::singleShot(stopSettleMarginMs, this, [this] { checkTaken(); });
             return;
@@ -375,15 +427,14 @@ private:
         QByteArray sent(1, feedHoldByte);
         if (m_board)
             sent += boardStopByte;
-        if (silent || braking) {
+        if (braking) {
             // A reset into a machine that may still brake would cut the
             // motion; the real-time stops are all it gets.
             for (const char byte : qAsConst(sent))
                 link->writeByte(byte);
             qWarning().noquote() << "[ctrl]"
-                                 << (silent ? "The controller fell silent while the machine braked"
-                                            : "The machine still braked at the longest braking")
-                                 << "after the stop; its state is unknown; sent"
+                                 << "The machine still braked at the longest braking after the "
+                                    "stop; its state is unknown; sent"
                                  << QString::fromLatin1(sent.toHex(' '));
             Q_EMIT m_controller->stopStateUnknown();
             m_unknown = true;
@@ -459,17 +510,18 @@ private:
     const int m_delayMs;
     QElapsedTimer m_clock;
     QTimer m_restLimit;
+    // The controller's reports were silent when the stop began.
+    bool m_silentAtStart = false;
     // A plain controller's soft reset waits for a report of the settled hold.
     bool m_awaitingSettle = false;
     bool m_stopByteSent = false;
     bool m_finished = false;
     // The check that the hold took is done, or not needed.
     bool m_checked = false;
-    // The stop ended without knowing where the machine is.
+    // The stop ends, or ended, without knowing the machine's state.
     bool m_unknown = false;
     // The reports of the last few spans, the stop's start first.
     std::deque<Sample> m_samples;
-    qint64 m_lastReportAtMs = 0;
     double m_startRate = 0;
     // A tool still on is looked at from here; the stops it got.
     qint64 m_toolLookFromMs = 0;

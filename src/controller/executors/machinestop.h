@@ -17,8 +17,7 @@ class Config;
 constexpr int stopRestWaitMs = 5000;
 // How long past the stop delay a hold may take to settle before the machine
 // counts as not stopping; also the span over which the stop judges whether
-// the machine still brakes. A controller without a report for two of them
-// has fallen silent.
+// the machine still brakes.
 constexpr int stopSettleMarginMs = 1000;
 // The longest a machine may brake once the stop began before it counts as
 // not stopping: bounds the wait for a machine whose accelerations are low or
@@ -30,8 +29,8 @@ constexpr int maxBrakingMs = 30000;
 int stopDelayMs(const config::Config *config);
 
 // How long the axes need to brake from the rate (units per minute) at their
-// lowest acceleration read ($120..$122); GRBL's default where none is read,
-// and at most maxBrakingMs.
+// lowest acceleration read ($120..$122); GRBL's default (10 mm/s^2) where
+// none is read or there is no configuration, and at most maxBrakingMs.
 int brakingMs(const config::Config *config, double rate);
 
 // The longest a stop may take from its first byte to its end: the settling,
@@ -39,10 +38,12 @@ int brakingMs(const config::Config *config, double rate);
 // wait for the machine at rest.
 int longestStopMs(const config::Config *config);
 
-// Whether the machine may be moving or its tool working: the last status
-// report says Run, Jog, Home or Hold, or the spindle or the coolant on, or a
-// line the station sent that may move the machine or switch its tool (G-code,
-// a jog, a homing cycle; not a query or a setting) is still unanswered.
+// Whether the machine may be moving or its tool working: the controller's
+// reports fell silent (the last one is no state), the last report says Run,
+// Jog, Home or Hold, or the spindle or the coolant on, or a line the station
+// sent that may move the machine or switch its tool (G-code, a jog, a homing
+// cycle; not a query or a setting) is unanswered or was answered after that
+// report: the controller answers a line once it has planned it.
 bool isMachineBusy(const Controller *controller);
 
 // Whether the last status report shows the machine at rest with its tool
@@ -58,15 +59,16 @@ bool hasBoardStopByte(const Controller *controller);
 // The stop every way of ending takes on the wire, once the caller has
 // cleared and holds the send queue: the motion halted, by the jog cancel
 // when one is given (a jog), else by the feed hold (unless the machine holds
-// already); then the stop byte: the board's after the stop delay, a plain
-// GRBL controller's soft reset once a report says the hold settled (Hold:0,
-// Idle or Alarm). After the wait, on the controller's thread, `wanted` says
-// whether the stop still is (a reset or a closed link meanwhile has stopped
-// the machine by itself); only then the stop byte goes. `stopped` runs once
-// every line the station sent is answered and a report after the stop byte
-// says the machine rests with its tool off, or after stopRestWaitMs (with
-// one warning and the controller's stillMovingAfterStop), if the stop still
-// is wanted then.
+// already); then the stop byte: at once for a machine known to stand (its
+// last report fresh and settled, nothing that may move it sent since), else
+// the board's after the stop delay, a plain GRBL controller's soft reset once
+// a report says the hold settled (Hold:0, Idle or Alarm). Braking is judged
+// with the board's settings read, GRBL's defaults for any other controller. After the wait, on the
+// controller's thread, `wanted` says whether the stop still is (a reset or a closed link meanwhile
+// has stopped the machine by itself); only then the stop byte goes. `stopped` runs once every line
+// the station sent is answered and a report after the stop byte says the machine rests with its
+// tool off, or after stopRestWaitMs (with one warning and the controller's stillMovingAfterStop),
+// if the stop still is wanted then.
 //
 // No soft reset goes while the reports say the machine brakes (Hold:1, or a
 // Run, Jog or Home whose rate or position still advances). Braking is judged
@@ -78,11 +80,18 @@ bool hasBoardStopByte(const Controller *controller);
 // hold and the stop byte again, then the soft reset, and the controller
 // tells stopNotTaken with what was sent (and, when the controller answers
 // that reset with ALARM:3, logs once that the position was lost). One that
-// falls silent while it brakes, or brakes past maxBrakingMs, gets the feed
-// hold and the stop byte again and nothing more, and the controller tells
-// stopStateUnknown. A settled machine whose spindle or coolant is still on a
-// while after the stop byte gets the stop byte again, then the soft reset,
-// and the controller tells toolOnAfterStop.
+// brakes past maxBrakingMs gets the feed hold and the stop byte again and
+// nothing more, and the controller tells stopStateUnknown.
+//
+// A controller whose reports are silent (CncStatus::isSilent), when the stop
+// begins or while it runs, has a machine that may move: it gets the feed
+// hold (again, when the stop began on a known state, with the board's stop
+// byte if that went already), the stop byte at once only where it was last
+// seen settled with nothing sent since that may move it, else the board's
+// after its delay and no soft reset; the controller tells stopStateUnknown,
+// and the stop ends then, without waiting for reports. A settled machine whose spindle or coolant
+// is still on a while after the stop byte gets the stop byte again, then the soft reset, and the
+// controller tells toolOnAfterStop.
 //
 // At once when the link is closed. The stop belongs to the controller and
 // outlives the asker (a script, a macro, a dialog): once the asker is gone,

@@ -149,6 +149,8 @@ void CncStatus::connectLogLines()
 
 void CncStatus::reset()
 {
+    const bool wasSilent = isSilent();
+    m_silentMs = 0;
     AttributeStorage::reset();
     m_movingAxis = 0;
     m_overridesReported = false;
@@ -158,6 +160,29 @@ void CncStatus::reset()
     m_extBoard->inputs()->reset();
     m_extBoard->outputs()->reset();
     setHoming(false, 0);
+    if (wasSilent)
+        Q_EMIT silenceChanged();
+}
+
+void CncStatus::countPoll(int periodMs)
+{
+    if (!isValid() || periodMs <= 0)
+        return;
+    const bool wasSilent = isSilent();
+    m_pollPeriodMs = periodMs;
+    // Bounded: a day is as silent as any longer time.
+    m_silentMs = int(qMin(qint64(m_silentMs) + periodMs, qint64(24 * 3600 * 1000)));
+    if (isSilent() != wasSilent)
+        Q_EMIT silenceChanged();
+}
+
+bool CncStatus::isSilent() const { return isValid() && m_silentMs >= silenceMs(m_pollPeriodMs); }
+
+int CncStatus::silenceMs(int pollPeriodMs)
+{
+    constexpr int silence = 2000;
+    constexpr int periods = 3;
+    return qMax(silence, periods * pollPeriodMs);
 }
 
 void CncStatus::takeAlarmLine()

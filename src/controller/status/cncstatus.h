@@ -65,6 +65,19 @@ public:
     // changed nothing counts too.
     quint64 reportCount() const { return m_reportCount; }
 
+    // A tick of the station's status poll, of this period: the report in
+    // hand grows older by it. Counted in the station's own ticks, so that a
+    // stall of its event loop, which ticks once for all it missed, is never
+    // taken for a silent controller.
+    void countPoll(int periodMs);
+    // How long, by the poll's ticks, the station has polled without a report.
+    int silentMs() const { return m_silentMs; }
+    // The controller has reported, then sent no report for the silence time:
+    // the last report is no state any more, and the machine's is unknown.
+    bool isSilent() const;
+    // Two seconds, or three poll periods where the poll is slower.
+    static int silenceMs(int pollPeriodMs);
+
     DeviceStatus::Status status() const { return m_status.value(); }
     QString statusName() const;
     bool isValid() const { return status() != DeviceStatus::UNKNOWN; }
@@ -149,6 +162,8 @@ Q_SIGNALS:
     // A report was taken in, changed or not: what waits for the machine's
     // answer to everything sent before looks at the state then.
     void reported();
+    // isSilent() changed.
+    void silenceChanged();
     void statusChanged();
     void validityChanged();
     void machinePosChanged();
@@ -252,6 +267,8 @@ private:
 
     int m_movingAxis = 0;
     quint64 m_reportCount = 0;
+    int m_silentMs = 0;
+    int m_pollPeriodMs = 100;
     bool m_overridesReported = false;
     // An alarm line not yet shown by a report.
     bool m_alarmLine = false;

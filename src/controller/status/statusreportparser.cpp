@@ -324,6 +324,10 @@ bool CncStatus::handleResponseLine(const QString &line)
 
     m_extBoard->update(fields[F::BoardState], fields[F::BoardInputs], fields[F::BoardOutputs]);
     ++m_reportCount;
+    const bool wasSilent = isSilent();
+    m_silentMs = 0;
+    if (wasSilent)
+        Q_EMIT silenceChanged();
     Q_EMIT reported();
     return true;
 }

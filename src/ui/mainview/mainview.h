@@ -110,8 +110,9 @@ public:
     explicit MainView(QWidget *parent = nullptr);
     ~MainView() override;
 
-    // What the operator is told when a stop ended with the controller
-    // silent while the machine braked, or with the tool left on.
+    // What the operator is told when a stop ended without knowing the
+    // machine's state (its controller silent, or a braking that went on), or
+    // with the tool left on.
     static QString stopStateUnknownText();
     static QString toolOnAfterStopText();
 

@@ -334,8 +334,9 @@ void MainView::handleClose(QCloseEvent *event, bool unattended)
 
 QString MainView::stopStateUnknownText()
 {
-    return tr("The controller stopped reporting while the machine braked: the station sent the "
-              "feed hold and the stop byte again, and the machine's state is unknown. Check the "
+    return tr("The controller stopped reporting, or the machine still braked after the longest "
+              "braking time: the station sent the feed hold, and the stop byte where it could, "
+              "without seeing the machine at rest. The machine's state is unknown. Check the "
               "machine.");
 }
 

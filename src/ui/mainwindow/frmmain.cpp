@@ -571,6 +571,9 @@ bool frmMain::event(QEvent *event)
 
 void frmMain::showEvent(QShowEvent *event)
 {
+    // Shown again after a close: it is not closing any more, and says again
+    // what a stop found.
+    m_closing = false;
     // A size kept from a larger screen, or from a window that had grown,
     // may not fit this one.
     keepMinimumSizeOnScreen();

@@ -1023,8 +1023,8 @@ private Q_SLOTS:
     // With no job running, leaving stops a machine that moves or whose tool
     // works all the same, the station's own jog and moves included: the jog
     // cancel for a jog, else the feed hold; the stop byte after the stop
-    // delay; nothing after it; then the link closes. An idle machine is left
-    // alone.
+    // delay, at once for a tool on a machine at rest; nothing after it; then
+    // the link closes. An idle machine is left alone.
     void exitStopsAMachineThatMovesWithoutAJob()
     {
         QFETCH(bool, quit);
@@ -1084,7 +1084,10 @@ private Q_SLOTS:
         QTRY_VERIFY(!peer.isConnected());
         if (halt) {
             QVERIFY(wire.waitForStop());
-            const QString problem = wire.problem(controller::stopDelayMs(Managers::config()));
+            const bool atRest
+                = work == QLatin1String("spindle") || work == QLatin1String("coolant");
+            const QString problem
+                = wire.problem(atRest ? 0 : controller::stopDelayMs(Managers::config()));
             QVERIFY2(problem.isEmpty(), qPrintable(problem));
             // A jog line answered after the cancel gets the cancel again.
             QByteArray bytes = withoutPolls(peer.realtimeBytes());
