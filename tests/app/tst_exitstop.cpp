@@ -747,6 +747,58 @@ private Q_SLOTS:
         leave();
     }
 
+    // Reports that stop while a job runs: its next line is refused, never
+    // sent; the run ends there, the machine is held and the operator is told
+    // which line and why; the Abort in that box stops the machine as one
+    // whose state is unknown.
+    void aJobLineRefusedForSilenceHoldsAndTells()
+    {
+        support::FakeController peer;
+        FakeMachine machine(peer, FakeMachine::Kind::Board);
+        connectTo(peer, machine);
+        if (QTest::currentTestFailed())
+            return;
+        QTemporaryDir folder;
+        // Short moves, many more than the silence lets go.
+        QList<QByteArray> lines;
+        for (int i = 0; i < 400; ++i)
+            lines << (i % 2 ? "G1 X0 F600" : "G1 X1 F600");
+        machine.setPlannerBlocks(2);
+        runJob(lines, folder);
+        if (QTest::currentTestFailed())
+            return;
+        QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isRun(), 15000);
+        peer.clearReceived();
+        machine.setReportsHeld(true);
+        const auto refusalBox = [] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *box = qobject_cast<QMessageBox *>(widget);
+                if (box && box->isVisible()
+                    && box->text().startsWith(QLatin1String("A line of the program was not sent")))
+                    return box;
+            }
+            return static_cast<QMessageBox *>(nullptr);
+        };
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = refusalBox()), 15000);
+        QVERIFY2(box->text().contains(QLatin1String("< error: The controller has sent no status "
+                                                    "report")),
+            qPrintable(box->text()));
+        const int sentBefore = peer.lineTexts().size();
+        QTRY_VERIFY(withoutPolls(peer.realtimeBytes()).startsWith('!'));
+        QCOMPARE(peer.lineTexts().size(), sentBefore);
+
+        ModalAnswers answers(answersForLeaving());
+        box->button(QMessageBox::Abort)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(withoutPolls(peer.realtimeBytes()), QByteArray("!!\x19"), 15000);
+        QTRY_COMPARE(answers.texts.filter(unknownStateBox).size(), 1);
+        QCOMPARE(machine.resetsInMotion(), 0);
+        machine.setReportsHeld(false);
+        window()->close();
+        leave();
+    }
+
     // A plain controller's settings are never read: a machine that does not
     // take the hold is reset only once it could have braked at GRBL's own
     // acceleration (10 mm/s^2), not at the station's defaults.

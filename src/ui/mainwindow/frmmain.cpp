@@ -15,6 +15,7 @@
 #include "controller/executors/executoraborter.h"
 #include "controller/executors/programexecutor.h"
 #include "controller/isendqueue.h"
+#include "controller/sendqueuecategory.h"
 #include "controller/status/cncstatus.h"
 #include "controller/unlockrestore.h"
 #include "gcode/bounds.h"
@@ -1221,7 +1222,11 @@ void frmMain::onProgramError(const error::Error &error, ProgramExecutor *executo
             + QStringLiteral(": ") + lineText(next - 1) + QLatin1Char('\n') + error.message());
         return;
     }
-    if (error.category() != error::CommandCategory::instance())
+    // A line the send queue refused (the controller's reports silent, say)
+    // never reached the controller: the run ends there, and what the
+    // controller holds of it is held while the operator reads why.
+    const bool refused = error.category() == error::SendQueueCategory::instance();
+    if (!refused && error.category() != error::CommandCategory::instance())
         return;
     const controller::command::TCommand command = controller::command::commandFromError(error);
     if (!command)
@@ -1240,6 +1245,11 @@ void frmMain::onProgramError(const error::Error &error, ProgramExecutor *executo
         = QString::number(ProgramCommand::fromCommand(command.data()).lineIndex() + 1)
         + QStringLiteral(": ") + command->text() + QStringLiteral(" < ") + command->responseText()
         + QLatin1Char('\n');
+    if (refused) {
+        pauseOnProgramError(tr("A line of the program was not sent to the controller:\n") + entry
+            + QStringLiteral("\n") + tr("The program has been stopped there."));
+        return;
+    }
     pauseOnProgramError(tr("Error message(s) received:\n") + entry + QStringLiteral("\n\n")
         + tr("Some errors caught in executed G code program. Please fix the errors and repeat "
              "the program."));
