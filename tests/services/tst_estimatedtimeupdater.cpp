@@ -8,6 +8,7 @@
 #include "services/control/estimatedtimeupdater.h"
 #include "services/control/ioverriding.h"
 #include "support/messagelog.h"
+#include "support/plannedminutes.h"
 #include "util/threadtask.h"
 
 #include <QSignalSpy>
@@ -103,13 +104,7 @@ double referenceMinutes()
 {
     ProgramData data;
     data.loadText(program);
-    ProgramDataReader reader(&data, nullptr);
-    PlannerParser planner;
-    planner.setSource(&reader);
-    MotionPlanner calculator;
-    while (const PlannerChunk *chunk = planner.nextChunk())
-        calculator.addChunk(*chunk);
-    return calculator.finish();
+    return support::plannedMinutes(&data);
 }
 
 // The controller's settings with every value the estimate reads at 0, so that

@@ -1,7 +1,5 @@
 #include "controller/executors/bindableexecutor.h"
 #include "gcode/gcodemodel.h"
-#include "gcode/motionplanner.h"
-#include "gcode/plannerparser.h"
 #include "gcode/programdatareader.h"
 #include "gcode/programline.h"
 #include "gcode/programs/gcodeprogram.h"
@@ -16,6 +14,7 @@
 #include "support/gantryprogram.h"
 #include "support/grblrefusal.h"
 #include "support/messagelog.h"
+#include "support/plannedminutes.h"
 #include "support/wiremoves.h"
 #include "tasks/gcodeexecutor.h"
 
@@ -131,17 +130,6 @@ QList<int> drawnLines(const ProgramData *data)
 }
 
 // The job time the estimate plans for the lines, in minutes.
-double plannedMinutes(const ProgramData *data)
-{
-    ProgramDataReader reader(data, nullptr);
-    PlannerParser planner;
-    planner.setSource(&reader);
-    MotionPlanner calculator;
-    while (const PlannerChunk *chunk = planner.nextChunk())
-        calculator.addChunk(*chunk);
-    return calculator.finish();
-}
-
 double plannedMinutes(const QList<QByteArray> &lines)
 {
     QStringList texts;
@@ -150,7 +138,7 @@ double plannedMinutes(const QList<QByteArray> &lines)
     ProgramData data;
     if (data.loadText(texts.join(QLatin1Char('\n'))))
         return -1;
-    return plannedMinutes(&data);
+    return support::plannedMinutes(&data);
 }
 
 } // namespace
@@ -430,7 +418,7 @@ void TestGCodeExecutor::drawnPathIsSentPath()
     std::sort(movedFrom.begin(), movedFrom.end());
     QCOMPARE(drawnLines(data), movedFrom);
     if (refusal.isEmpty()) {
-        const double planned = plannedMinutes(data);
+        const double planned = support::plannedMinutes(data);
         const double ofWire = plannedMinutes(written);
         QVERIFY2(std::abs(planned - ofWire) <= 1e-9 + 1e-6 * ofWire,
             qPrintable(QStringLiteral("planned %1 min, the lines sent %2 min")
