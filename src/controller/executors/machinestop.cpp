@@ -128,9 +128,9 @@ struct Sample
 class StopProcedure : public QObject
 {
 public:
-    StopProcedure(Controller *controller, QObject *context, std::function<bool()> wanted,
+    StopProcedure(Controller *controller, QObject *owner, std::function<bool()> wanted,
         std::function<void()> stopped)
-        : QObject(context)
+        : QObject(owner)
         , m_controller(controller)
         , m_wanted(std::move(wanted))
         , m_stopped(std::move(stopped))
