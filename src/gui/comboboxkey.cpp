@@ -11,7 +11,12 @@ QSize ComboBoxKey::sizeHint() const { return QComboBox::sizeHint() + QSize(4, 0)
 void ComboBoxKey::hidePopup()
 {
     QComboBox::hidePopup();
-    // A pick from the list is no typing: the keys jog again.
+    // A pick from the list is no typing.
+    returnFocusToWindow();
+}
+
+void ComboBoxKey::returnFocusToWindow()
+{
     if (hasFocus())
         window()->setFocus(Qt::OtherFocusReason);
 }

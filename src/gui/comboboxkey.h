@@ -17,6 +17,9 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    // A choice made: the focus goes back to the window, so the keys that
+    // follow jog.
+    void returnFocusToWindow();
 
 private:
     bool ignoresKey(const QKeyEvent *event) const;

@@ -1,5 +1,7 @@
 #include "jogvaluebox.h"
 
+#include "input/hotkey/keyfilter.h"
+
 #include <QApplication>
 #include <QDebug>
 #include <QFocusEvent>
@@ -21,6 +23,7 @@ JogValueBox::JogValueBox(QWidget *parent)
     setInsertPolicy(QComboBox::NoInsert);
     // What is typed is the value: no item's text completes it.
     setCompleter(nullptr);
+    hotkey::KeyFilter::markJogInput(this);
     connect(this, &QComboBox::currentTextChanged, this, &JogValueBox::onTextChanged);
 }
 
@@ -51,6 +54,7 @@ void JogValueBox::keyPressEvent(QKeyEvent *event)
     const int key = event->key();
     if (isEditable() && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         finishTyping();
+        returnFocusToWindow();
         event->accept();
         return;
     }

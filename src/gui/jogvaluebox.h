@@ -10,9 +10,12 @@ class QKeyEvent;
 // The editable box of a jog step or feed. Its value is the last good one: an
 // item picked from the list, a text the program sets, or a typed text, which
 // counts as typed (neither completed nor added to the list) on Return or
-// when the field is left. A good value is a text the validator accepts whole
+// when the field is left; Return gives the focus back to the window, as a
+// pick does. A good value is a text the validator accepts whole
 // (any text without a validator), or the special text (continuous jogging);
 // anything else is refused, logged, and the last good value shown again.
+// While keyboard control is on, the keys that jog go to the jog, never into
+// the box.
 class JogValueBox : public ComboBoxKey
 {
     Q_OBJECT

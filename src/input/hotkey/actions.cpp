@@ -183,12 +183,12 @@ void Actions::init(QObject *window)
     m_factory->registerType(widget);
     if (widget) {
         new KeyboardGrabber(widget, this);
-        // The jog keys are held down to move.
+        // The keys of the moves that are on: held down to jog.
         new KeyFilter(widget, [self = QPointer<Actions>(this)](const QKeyEvent *event) {
             if (!self)
                 return false;
             for (auto entry = self->m_actions.cbegin(); entry != self->m_actions.cend(); ++entry) {
-                if (!HotKeys::isMoveAction(entry.key()))
+                if (!HotKeys::isMoveAction(entry.key()) || !entry.value()->isEnabled())
                     continue;
                 for (const QKeySequence &keys : entry.value()->keySequences()) {
                     if (keys.count() == 1

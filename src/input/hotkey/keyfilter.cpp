@@ -48,6 +48,18 @@ bool isInputKey(const QKeyEvent *event)
     return !(key >= Qt::Key_F1 && key <= Qt::Key_F35) && key != Qt::Key_ScrollLock;
 }
 
+// Jog control value boxes carry this property, true.
+const char jogInputProperty[] = "jogInput";
+
+// The keys with which a value is typed, off the keypad.
+bool typesAValue(const QKeyEvent *event)
+{
+    const int key = event->key();
+    return !(event->modifiers() & Qt::KeypadModifier)
+        && ((key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Period
+            || key == Qt::Key_Comma);
+}
+
 bool isInMessageBox(const QObject *watched)
 {
     return watched->isWidgetType()
@@ -70,6 +82,8 @@ KeyFilter::KeyFilter(QWidget *window, KeyTest holdsKeys)
 
 KeyFilter::~KeyFilter() { qApp->removeEventFilter(this); }
 
+void KeyFilter::markJogInput(QWidget *input) { input->setProperty(jogInputProperty, true); }
+
 QWidget *KeyFilter::focusedInput() const
 {
     QWidget *focus = QApplication::focusWidget();
@@ -82,17 +96,33 @@ QWidget *KeyFilter::focusedTextInput() const
     return input && textInputOf(input) == m_entered ? input : nullptr;
 }
 
+QWidget *KeyFilter::inputTaking(const QKeyEvent *event) const
+{
+    QWidget *input = focusedTextInput();
+    if (!input || !m_entered->property(jogInputProperty).toBool() || !m_holdsKeys
+        || !m_holdsKeys(event) || typesAValue(event))
+        return input;
+    return nullptr;
+}
+
 bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        m_tabPressed = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        const bool tab = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        // The press moves the focus as it is delivered; a later move with
+        // the Tab reason is Qt's, from a control hidden or disabled.
+        if (tab && !m_tabPressed)
+            QTimer::singleShot(0, this, [this] { m_tabPressed = false; });
+        m_tabPressed = tab;
     }
     if (type == QEvent::FocusIn || type == QEvent::FocusOut)
         onFocusChange(watched, static_cast<QFocusEvent *>(event));
-    if (type == QEvent::MouseButtonPress)
+    if (type == QEvent::MouseButtonPress) {
+        m_tabPressed = false;
         onMousePress(watched);
+    }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
@@ -112,7 +142,7 @@ bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
     // window object passes every key on to a widget, seen next.
     if (!watched->isWidgetType())
         return false;
-    QWidget *input = focusedTextInput();
+    QWidget *input = inputTaking(key);
     if (!input)
         return false;
     if (type == QEvent::ShortcutOverride) {
@@ -198,7 +228,7 @@ bool KeyFilter::holdsRelease(QObject *watched, QKeyEvent *event)
     }
     // A time stamp of 0 tells nothing (a key sent by the program itself).
     if (event->timestamp() == 0 || !watched->isWidgetType() || !m_holdsKeys || !m_holdsKeys(event)
-        || focusedTextInput())
+        || inputTaking(event))
         return false;
     // Offered to the shortcuts first, which may take the press.
     if (type != QEvent::KeyRelease) {

@@ -25,7 +25,11 @@ namespace hotkey {
 //   the shortcuts, so the keyboard switch works from the console too. An
 //   input that the focus only came to otherwise (back as the window was
 //   activated or a list closed, or on from a control hidden or disabled)
-//   types nothing: the keys stay the shortcuts'.
+//   types nothing: the keys stay the shortcuts'. A Tab counts for the focus
+//   move of its own press only.
+// - A key that jogs now goes to the jog in a jog control's value box too,
+//   entered or not, and never into it: the keypad is the jog's there. The
+//   main row's digits, point and comma still type the value.
 // - While the window holds the keyboard, the keys that no shortcut took are
 //   handed to that input, as they would reach it without the grab; a release
 //   still reaches the window, whose hot keys end their presses on it.
@@ -46,7 +50,7 @@ public:
     using KeyTest = std::function<bool(const QKeyEvent *)>;
 
     // A child of window, filtering the application's events; holdsKeys tells
-    // the keys that are held down to act.
+    // the keys that jog now, which are held down to act.
     explicit KeyFilter(QWidget *window, KeyTest holdsKeys = {});
     ~KeyFilter() override;
 
@@ -54,6 +58,9 @@ public:
     // how long a key is down at least before the window system repeats it.
     static constexpr int repeatWaitMs = 15;
     static constexpr ulong repeatDelayMs = 200;
+
+    // Marks a text input as a jog control's value box.
+    static void markJogInput(QWidget *input);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,6 +70,9 @@ private:
     QWidget *focusedInput() const;
     // The same, when the operator entered it to type.
     QWidget *focusedTextInput() const;
+    // The entered input a key goes to: none for a key that jogs in a jog
+    // control's value box.
+    QWidget *inputTaking(const QKeyEvent *event) const;
     // A text input given the focus by a click, the Tab key or the program
     // is entered until the focus leaves it; the focus given back to one or
     // moved on to it is no entry.

@@ -922,6 +922,132 @@ private Q_SLOTS:
             QVERIFY2(line.contains(jog), line.constData());
         QCOMPARE(storedValue(key), stored);
     }
+
+    void jogKeysNeverTypeAValue_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QList<QByteArray>>("jogs");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("feed");
+        QTest::addColumn<QString>("storedStep");
+        QTest::addColumn<QString>("storedFeed");
+        const QByteArray x1 = "$J=G21G91X1.0000F1000";
+        const QByteArray x5 = "$J=G21G91X5.0000F1000";
+        QTest::newRow("(a) a pick, one click on the text")
+            << QStringList { "pick step 5", "click step", "keypad 6", "pad X+" }
+            << QList<QByteArray> { x5, x5 } << "5"
+            << "1000"
+            << "5"
+            << "1000";
+        QTest::newRow("(b) a step typed and taken") << QStringList { "double-click step", "type 5",
+            "Return", "keypad 6", "keypad 6", "keypad 6" }
+                                                    << QList<QByteArray> { x5, x5, x5 } << "5"
+                                                    << "1000"
+                                                    << "5"
+                                                    << "1000";
+        QTest::newRow("(c) a feed typed and taken")
+            << QStringList { "double-click feed", "type 500", "Return", "keypad 6" }
+            << QList<QByteArray> { "$J=G21G91X1.0000F500" } << "1"
+            << "500"
+            << "1"
+            << "500";
+        QTest::newRow("(d) Tab from the step into the feed")
+            << QStringList { "double-click step", "Tab", "keypad 6" } << QList<QByteArray> { x1 }
+            << "1"
+            << "1000"
+            << "1"
+            << "1000";
+        // The focus moved on with the Tab reason as by a control disabled;
+        // main-row 4 (X left) then jogs too.
+        QTest::newRow("(e) a Tab long past")
+            << QStringList { "double-click step", "Tab", "pad X+", "moved on to step", "keypad 6",
+                   "main-row 4" }
+            << QList<QByteArray> { x1, x1, "$J=G21G91X-1.0000F1000" } << "1"
+            << "1000"
+            << "1"
+            << "1000";
+        QTest::newRow("(f) main-row digits typed")
+            << QStringList { "double-click step", "type 4.5", "Return", "keypad 6", "main-row 4" }
+            << QList<QByteArray> { "$J=G21G91X4.5000F1000", "$J=G21G91X-4.5000F1000" } << "4.5"
+            << "1000"
+            << "4.5"
+            << "1000";
+        // Saved while the operator types: the value, not the text.
+        QTest::newRow("a step typed, not taken")
+            << QStringList { "double-click step", "type 7" } << QList<QByteArray>() << "7"
+            << "1000"
+            << "1"
+            << "1000";
+    }
+
+    // The operator's clicks and keys in the step and feed boxes, keyboard
+    // control on: a key that jogs (keypad 6 here) jogs by the step shown
+    // wherever the focus is, and never types into a box; the main row types
+    // values, which Return takes, giving the keys back to the hot keys. The
+    // jogs on the wire and the values shown and stored after.
+    void jogKeysNeverTypeAValue()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QList<QByteArray>, jogs);
+        QFETCH(QString, step);
+        QFETCH(QString, feed);
+        QFETCH(QString, storedStep);
+        QFETCH(QString, storedFeed);
+        const QHash<QString, QComboBox *> boxes {
+            { "step", jogPanel()->findChild<QComboBox *>("cboJogStepXYZ") },
+            { "feed", jogPanel()->findChild<QComboBox *>("cboJogFeedXY") },
+        };
+        const QString stepBefore = boxes["step"]->currentText();
+        const QString feedBefore = boxes["feed"]->currentText();
+        const auto restore = qScopeGuard([&] {
+            boxes["step"]->setCurrentText(stepBefore);
+            boxes["feed"]->setCurrentText(feedBefore);
+            mainWindow()->setFocus();
+        });
+        boxes["step"]->setCurrentText(QStringLiteral("1"));
+        boxes["feed"]->setCurrentText(QStringLiteral("1000"));
+        // The boxes' values to the jog, which the suite's start made
+        // continuous.
+        jogPanel()->applySettings();
+        support::ModalAnswers answers({ support::press(QMessageBox::No) });
+
+        for (const QString &action : steps) {
+            const QString object = action.section(QLatin1Char(' '), -1);
+            QComboBox *box = boxes.value(action.section(QLatin1Char(' '), -2, -2));
+            QLineEdit *edit = boxes.value(object) ? boxes.value(object)->lineEdit() : nullptr;
+            const QPoint text(3, edit ? edit->height() / 2 : 0);
+            if (action.startsWith(QLatin1String("pick ")))
+                QVERIFY(pickWithMouse(box, object));
+            else if (action.startsWith(QLatin1String("click ")))
+                QTest::mouseClick(edit, Qt::LeftButton, {}, text);
+            else if (action.startsWith(QLatin1String("double-click ")))
+                QTest::mouseDClick(edit, Qt::LeftButton, {}, text);
+            else if (action.startsWith(QLatin1String("type ")))
+                support::typeText(object);
+            else if (action == QLatin1String("Return"))
+                support::holdKey(Qt::Key_Return);
+            else if (action == QLatin1String("Tab"))
+                support::holdKey(Qt::Key_Tab);
+            else if (action == QLatin1String("keypad 6"))
+                support::holdKey(mainWindow()->windowHandle(), Qt::Key_6, Qt::KeypadModifier);
+            else if (action == QLatin1String("main-row 4"))
+                support::holdKey(mainWindow()->windowHandle(), Qt::Key_4);
+            else if (action == QLatin1String("pad X+"))
+                QTest::mouseClick(jogPanel()->jogCmdWidget()->xPlusButton(), Qt::LeftButton);
+            else if (action.startsWith(QLatin1String("moved on to ")))
+                boxes.value(object)->setFocus(Qt::TabFocusReason);
+            else
+                QFAIL(qPrintable(action));
+        }
+
+        QCOMPARE(jogLines(m_board->linesUntilMarker()), jogs);
+        QCOMPARE(m_board->takeRealtime(), QByteArray());
+        QCOMPARE(answers.texts, QStringList());
+        QCOMPARE(boxes["step"]->currentText(), step);
+        QCOMPARE(boxes["feed"]->currentText(), feed);
+        QCOMPARE(storedValue("jogStepXYZ"), storedStep);
+        QCOMPARE(storedValue("jogFeedXY"), storedFeed);
+    }
 };
 
 int main(int argc, char *argv[]) { return runInApplication<tst_HotKeyControl>(argc, argv); }
