@@ -9,7 +9,9 @@ namespace ui_binders {
 
 // The value of a jog step or feed box, not its text: a text typed and not yet
 // taken is none. A stored text that the box refuses is not read back: the
-// setting takes its default again, which the box shows.
+// setting takes its default again, and the box shows it unless that is
+// continuous jogging, which never stands in for a distance: the box's finest
+// step does, where its list has one.
 class JogValue : public GenericUIBinder<JogValueBox *, QString>
 {
 public:
@@ -18,10 +20,13 @@ public:
     void save() override { filter().set(widget()->value()); }
     void load() override
     {
-        if (widget()->setValue(filter().get()))
+        JogValueBox *box = widget();
+        if (box->setValue(filter().get()))
             return;
         filter().attribute()->reset();
-        widget()->setValue(filter().get());
+        const QString fallback = filter().get();
+        const QString finest = box->finestItem();
+        box->setValue(box->numberOf(fallback) > 0 || finest.isEmpty() ? fallback : finest);
     }
 };
 

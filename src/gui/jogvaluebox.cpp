@@ -7,12 +7,51 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QValidator>
+#include <QRegularExpression>
+#include <QScopedValueRollback>
+#include <QTimer>
+#include <QToolTip>
+
+#include <functional>
+#include <limits>
+#include <utility>
 
 namespace {
 
-// A refused text is logged this long at most.
-constexpr int loggedLength = 40;
+// A refused text is logged and shown this long at most.
+constexpr int shownLength = 40;
+
+// Calls back once the mouse button that is down now is released.
+class ReleaseWatch : public QObject
+{
+public:
+    ReleaseWatch(QObject *parent, std::function<void()> released)
+        : QObject(parent)
+        , m_released(std::move(released))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && m_released) {
+            // After the release is delivered, which would hide what the
+            // call back shows.
+            QTimer::singleShot(0, parent(), std::exchange(m_released, nullptr));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_released;
+};
+
+QString shortened(const QString &text)
+{
+    return text.size() > shownLength ? text.left(shownLength) + QStringLiteral("...") : text;
+}
 
 } // namespace
 
@@ -25,19 +64,27 @@ JogValueBox::JogValueBox(QWidget *parent)
     setCompleter(nullptr);
     hotkey::KeyFilter::markJogInput(this);
     connect(this, &QComboBox::currentTextChanged, this, &JogValueBox::onTextChanged);
+    // Picked again, the value shown is taken anew.
+    connect(this, &QComboBox::textActivated, this, &JogValueBox::take);
 }
 
-double JogValueBox::number() const
+void JogValueBox::setRange(double bottom, double top)
 {
-    return QString(m_value).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    m_bottom = bottom;
+    m_top = top;
+}
+
+double JogValueBox::numberOf(const QString &text) const
+{
+    if (!isGood(text) || text == m_specialText)
+        return 0;
+    return QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
 }
 
 bool JogValueBox::setValue(const QString &text)
 {
     if (!isGood(text)) {
-        qWarning().noquote() << "[jog]" << objectName() << "refused"
-                             << text.left(loggedLength) + (text.size() > loggedLength ? "..." : "")
-                             << "and kept" << m_value;
+        showRefusal(text);
         showValue();
         return false;
     }
@@ -47,6 +94,20 @@ bool JogValueBox::setValue(const QString &text)
     if (changed)
         Q_EMIT valueChanged(m_value);
     return true;
+}
+
+QString JogValueBox::finestItem() const
+{
+    QString finest;
+    double smallest = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < count(); ++i) {
+        const double number = numberOf(itemText(i));
+        if (number > 0 && number < smallest) {
+            smallest = number;
+            finest = itemText(i);
+        }
+    }
+    return finest;
 }
 
 void JogValueBox::keyPressEvent(QKeyEvent *event)
@@ -64,23 +125,33 @@ void JogValueBox::keyPressEvent(QKeyEvent *event)
 void JogValueBox::focusOutEvent(QFocusEvent *event)
 {
     // A list or menu opened over the field does not leave it.
-    if (event->reason() != Qt::PopupFocusReason && !QApplication::activePopupWidget())
+    if (event->reason() != Qt::PopupFocusReason && !QApplication::activePopupWidget()) {
+        const QScopedValueRollback<bool> byMouse(
+            m_leftByMouse, event->reason() == Qt::MouseFocusReason);
         finishTyping();
+    }
     ComboBoxKey::focusOutEvent(event);
 }
 
 bool JogValueBox::isGood(const QString &text) const
 {
-    if (text.isEmpty())
+    if (!m_specialText.isEmpty() && text == m_specialText)
+        return true;
+    // Digits with one decimal point or comma; no sign, exponent or blank.
+    static const QRegularExpression plainNumber(
+        QStringLiteral("^([0-9]+([.,][0-9]*)?|[.,][0-9]+)$"));
+    if (!plainNumber.match(text).hasMatch())
         return false;
-    if (text == m_specialText)
-        return true;
-    const QValidator *check = validator();
-    if (!check)
-        return true;
-    QString checked = text;
-    int position = 0;
-    return check->validate(checked, position) == QValidator::Acceptable;
+    const double number = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    return number >= m_bottom && number <= m_top;
+}
+
+void JogValueBox::take(const QString &text)
+{
+    if (!setValue(text) || !m_refused)
+        return;
+    m_refused = false;
+    setToolTip(m_plainToolTip);
 }
 
 void JogValueBox::onTextChanged(const QString &text)
@@ -88,9 +159,9 @@ void JogValueBox::onTextChanged(const QString &text)
     // A typed text waits for Return or the leaving; an emptied list has no
     // value to give.
     const QLineEdit *edit = lineEdit();
-    if (text.isEmpty() || (edit && edit->isModified()))
+    if (m_showing || text.isEmpty() || (edit && edit->isModified()))
         return;
-    setValue(text);
+    take(text);
 }
 
 void JogValueBox::finishTyping()
@@ -99,14 +170,42 @@ void JogValueBox::finishTyping()
     if (!edit || !edit->isModified())
         return;
     edit->setModified(false);
-    setValue(edit->text());
+    take(edit->text());
 }
 
 void JogValueBox::showValue()
 {
+    const QScopedValueRollback<bool> showing(m_showing, true);
     const int index = findText(m_value);
     if (index >= 0 && index != currentIndex())
         setCurrentIndex(index);
     if (isEditable() && currentText() != m_value)
         setEditText(m_value);
+}
+
+void JogValueBox::showRefusal(const QString &text)
+{
+    const QString shown = shortened(text);
+    qWarning().noquote() << "[jog]" << objectName() << "refused" << shown << "and kept" << m_value;
+    if (!m_refused)
+        m_plainToolTip = toolTip();
+    m_refused = true;
+    const QString range
+        = tr("a number from %1 to %2").arg(QString::number(m_bottom), QString::number(m_top));
+    setToolTip(m_specialText.isEmpty()
+            ? tr("\"%1\" was refused: this box takes %2.").arg(shown, range)
+            : tr("\"%1\" was refused: this box takes %2 or \"%3\".")
+                  .arg(shown, range, m_specialText));
+    // Shown once the focus has settled, or the click that took it is over:
+    // a tool tip goes at a focus change and a mouse release.
+    if (m_leftByMouse)
+        new ReleaseWatch(this, [this] { popUpRefusal(); });
+    else
+        QTimer::singleShot(0, this, &JogValueBox::popUpRefusal);
+}
+
+void JogValueBox::popUpRefusal()
+{
+    if (m_refused && isVisible())
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), toolTip(), this);
 }

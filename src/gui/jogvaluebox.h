@@ -11,9 +11,12 @@ class QKeyEvent;
 // item picked from the list, a text the program sets, or a typed text, which
 // counts as typed (neither completed nor added to the list) on Return or
 // when the field is left; Return gives the focus back to the window, as a
-// pick does. A good value is a text the validator accepts whole
-// (any text without a validator), or the special text (continuous jogging);
-// anything else is refused, logged, and the last good value shown again.
+// pick does. One rule judges a typed and a stored text alike: a good value
+// is a plain number within the box's range, whatever its places, or the
+// special text (continuous jogging). No validator drops a key as it is
+// typed, which would cut a text to its digits: anything else is refused
+// whole, logged, and told in the box's tool tip, which pops up and keeps it
+// until the operator takes a value; the last good value is shown again.
 // While keyboard control is on, the keys that jog go to the jog, never into
 // the box.
 class JogValueBox : public ComboBoxKey
@@ -22,15 +25,22 @@ class JogValueBox : public ComboBoxKey
 public:
     explicit JogValueBox(QWidget *parent = nullptr);
 
-    // The one text taken beside the validator's; none by default.
+    // Numbers from bottom to top are good.
+    void setRange(double bottom, double top);
+    // The one text taken beside the numbers; none by default.
     void setSpecialText(const QString &text) { m_specialText = text; }
 
     const QString &value() const { return m_value; }
     // The value as a number, "," read as "."; 0 for the special text.
-    double number() const;
+    double number() const { return numberOf(m_value); }
+    // The number of a good text; 0 for the special text and a text that is
+    // no value.
+    double numberOf(const QString &text) const;
     // Takes text when it is good, shows it and selects its item if it is
     // one; false, and the last good value kept, when it is not.
     bool setValue(const QString &text);
+    // The item of the smallest number above 0; empty when there is none.
+    QString finestItem() const;
 
 Q_SIGNALS:
     void valueChanged(const QString &value);
@@ -41,11 +51,22 @@ protected:
 
 private:
     bool isGood(const QString &text) const;
+    // The operator's pick or typing: a good value ends a refusal shown.
+    void take(const QString &text);
     void onTextChanged(const QString &text);
     // The text typed since the last value, if any, is taken or refused.
     void finishTyping();
     void showValue();
+    void showRefusal(const QString &text);
+    void popUpRefusal();
 
     QString m_value;
     QString m_specialText;
+    double m_bottom = 0;
+    double m_top = 0;
+    // The box's own tool tip while a refusal stands in its place.
+    QString m_plainToolTip;
+    bool m_refused = false;
+    bool m_showing = false;
+    bool m_leftByMouse = false;
 };

@@ -7,7 +7,6 @@
 #include "controller/cncinfo.h"
 #include "controller/status/cncstatus.h"
 #include "gui/comboboxitems.h"
-#include "gui/doublevalidator.h"
 #include "gui/guihelpers.h"
 #include "gui/itemsbinder.h"
 #include "gui/jogvaluebinder.h"
@@ -23,7 +22,6 @@
 #include "util/stringlists.h"
 
 #include <QGridLayout>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpacerItem>
@@ -146,17 +144,16 @@ JogWidget::JogWidget(QWidget *parent)
         if (QLineEdit *edit = box->lineEdit())
             edit->setInputMethodHints(hints);
     };
-    // Every step and feed box takes only what its validator accepts, a step
-    // box also continuous jogging.
+    // A step box also takes continuous jogging.
     for (JogValueBox *box : stepBoxes()) {
-        box->setValidator(new DoubleValidator(0, 10000, 2, this));
+        box->setRange(0, 10000);
         box->setSpecialText(settings_adapter::stepfilter::continuousText());
         hint(box, Qt::ImhFormattedNumbersOnly);
     }
-    m_ui->cboOnHoldStep->setValidator(new DoubleValidator(0, 10000, 2, this));
+    m_ui->cboOnHoldStep->setRange(0, 10000);
     hint(m_ui->cboOnHoldStep, Qt::ImhFormattedNumbersOnly);
     for (JogValueBox *box : feedBoxes()) {
-        box->setValidator(new QIntValidator(0, 100000, this));
+        box->setRange(0, 100000);
         hint(box, Qt::ImhDigitsOnly);
     }
     connect(m_ui->grpJog, &QGroupBox::toggled, this, &JogWidget::onGroupToggled);

@@ -34,6 +34,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -840,59 +841,112 @@ private Q_SLOTS:
         QTest::addColumn<QString>("item");
         QTest::addColumn<bool>("replace");
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<bool>("enter");
+        QTest::addColumn<QString>("ending");
         QTest::addColumn<QString>("kept");
+        QTest::addColumn<QString>("refusal");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QByteArray>("jog");
         QTest::addColumn<QByteArray>("cancel");
+        const QString steps = QStringLiteral(
+            "was refused: this box takes a number from 0 to 10000 or \"Continuously\".");
         // A continuous jog is cancelled as the button is let go.
         QTest::newRow("step typed") << "cboJogStepXYZ"
-                                    << "5" << true << "7" << true << "7"
-                                    << "jogStepXYZ"
+                                    << "5" << true << "7"
+                                    << "Return"
+                                    << "7" << QString() << "jogStepXYZ"
                                     << "7" << QByteArray("X7.0000F") << QByteArray();
         QTest::newRow("step typed, the field left")
             << "cboJogStepXYZ"
-            << "5" << true << "7" << false << "7"
-            << "jogStepXYZ"
+            << "5" << true << "7"
+            << "pad"
+            << "7" << QString() << "jogStepXYZ"
             << "7" << QByteArray("X7.0000F") << QByteArray();
         QTest::newRow("step beyond the range") << "cboJogStepXYZ"
-                                               << "5" << true << "20000" << true << "5"
-                                               << "jogStepXYZ"
+                                               << "5" << true << "20000"
+                                               << "Return"
+                                               << "5"
+                                               << "\"20000\" " + steps << "jogStepXYZ"
                                                << "5" << QByteArray("X5.0000F") << QByteArray();
+        QTest::newRow("step beyond the range, the field left")
+            << "cboJogStepXYZ"
+            << "5" << true << "20000"
+            << "pad"
+            << "5"
+            << "\"20000\" " + steps << "jogStepXYZ"
+            << "5" << QByteArray("X5.0000F") << QByteArray();
+        // As a stored step is kept, whatever its places; not cut to 0.00.
+        QTest::newRow("a fine step typed") << "cboJogStepXYZ"
+                                           << "5" << true << "0.005"
+                                           << "Return"
+                                           << "0.005" << QString() << "jogStepXYZ"
+                                           << "0.005" << QByteArray("X0.0050F") << QByteArray();
+        // Not cut to its digits.
+        QTest::newRow("letters and a digit over a step, Tab")
+            << "cboJogStepXYZ"
+            << "5" << true << "Continuously6"
+            << "Tab"
+            << "5"
+            << "\"Continuously6\" " + steps << "jogStepXYZ"
+            << "5" << QByteArray("X5.0000F") << QByteArray();
+        QTest::newRow("an emptied box") << "cboJogStepXYZ"
+                                        << "5" << true << "\b"
+                                        << "Return"
+                                        << "5"
+                                        << "\"\" " + steps << "jogStepXYZ"
+                                        << "5" << QByteArray("X5.0000F") << QByteArray();
         QTest::newRow("letters") << "cboJogStepXYZ"
-                                 << "Continuously" << true << "abc" << true << "Continuously"
-                                 << "jogStepXYZ"
+                                 << "Continuously" << true << "abc"
+                                 << "Return"
+                                 << "Continuously"
+                                 << "\"abc\" " + steps << "jogStepXYZ"
                                  << "~" << QByteArray("F600") << QByteArray("\x85");
         QTest::newRow("a digit after Continuously")
             << "cboJogStepXYZ"
-            << "Continuously" << false << "6" << true << "Continuously"
-            << "jogStepXYZ"
+            << "Continuously" << false << "6"
+            << "Return"
+            << "Continuously"
+            << "\"Continuously6\" " + steps << "jogStepXYZ"
             << "~" << QByteArray("F600") << QByteArray("\x85");
-        QTest::newRow("feed beyond the range") << "cboJogFeedXY"
-                                               << "500" << true << "200000" << true << "500"
-                                               << "jogFeedXY"
-                                               << "500" << QByteArray("F500") << QByteArray("\x85");
+        QTest::newRow("a digit after Continuously, Tab")
+            << "cboJogStepXYZ"
+            << "Continuously" << false << "6"
+            << "Tab"
+            << "Continuously"
+            << "\"Continuously6\" " + steps << "jogStepXYZ"
+            << "~" << QByteArray("F600") << QByteArray("\x85");
+        QTest::newRow("feed beyond the range")
+            << "cboJogFeedXY"
+            << "500" << true << "200000"
+            << "Return"
+            << "500"
+            << "\"200000\" was refused: this box takes a number from 0 to 100000."
+            << "jogFeedXY"
+            << "500" << QByteArray("F500") << QByteArray("\x85");
     }
 
-    // A value typed into a jog box the operator clicked into, then Return
-    // or the field left: a number within the box's range is taken, anything
-    // else gives the last good value back; neither starts a job. The pad's
-    // X+ then jogs by what the box holds, and that is what is stored.
+    // A value typed into a jog box the operator clicked into, then Return,
+    // Tab or the field left: a number within the box's range is taken,
+    // anything else is refused whole, says so in the box's tool tip, shown
+    // at once, and gives the last good value back; neither starts a job.
+    // The pad's X+ then jogs by what the box holds, and that is what is
+    // stored.
     void typedJogValue()
     {
         QFETCH(QString, box);
         QFETCH(QString, item);
         QFETCH(bool, replace);
         QFETCH(QString, typed);
-        QFETCH(bool, enter);
+        QFETCH(QString, ending);
         QFETCH(QString, kept);
+        QFETCH(QString, refusal);
         QFETCH(QString, key);
         QFETCH(QString, stored);
         QFETCH(QByteArray, jog);
         QFETCH(QByteArray, cancel);
         auto *field = jogPanel()->findChild<QComboBox *>(box);
         const QString before = field->currentText();
+        const QString toolTip = field->toolTip();
         const auto restore = qScopeGuard([field, before] { field->setCurrentText(before); });
         support::ModalAnswers answers({ support::press(QMessageBox::No) });
         QVERIFY(pickWithMouse(field, item));
@@ -906,14 +960,22 @@ private Q_SLOTS:
             support::holdKey(Qt::Key_End);
         }
         support::typeText(typed);
-        if (enter) {
-            support::holdKey(Qt::Key_Return);
-            QCOMPARE(field->currentText(), kept);
-        }
+        const bool byPad = ending == QLatin1String("pad");
+        if (!byPad)
+            support::holdKey(ending == QLatin1String("Tab") ? Qt::Key_Tab : Qt::Key_Return);
+        // The pad's buttons take no focus: the click leaves the field.
+        const auto clickPad
+            = [] { QTest::mouseClick(jogPanel()->jogCmdWidget()->xPlusButton(), Qt::LeftButton); };
+        if (byPad)
+            clickPad();
+        QCOMPARE(field->currentText(), kept);
+        QCOMPARE(field->toolTip(), refusal.isEmpty() ? toolTip : refusal);
+        if (!refusal.isEmpty())
+            QTRY_COMPARE(QToolTip::text(), refusal);
         QCOMPARE(answers.texts, QStringList());
 
-        // The pad's buttons take no focus: the click leaves the field.
-        QTest::mouseClick(jogPanel()->jogCmdWidget()->xPlusButton(), Qt::LeftButton);
+        if (!byPad)
+            clickPad();
         QCOMPARE(field->currentText(), kept);
         QCOMPARE(m_board->awaitRealtime(cancel.size()), cancel);
         const QList<QByteArray> jogs = jogLines(m_board->linesUntilMarker());
@@ -921,6 +983,9 @@ private Q_SLOTS:
         for (const QByteArray &line : jogs)
             QVERIFY2(line.contains(jog), line.constData());
         QCOMPARE(storedValue(key), stored);
+        // The next value taken ends the refusal.
+        QVERIFY(pickWithMouse(field, item));
+        QCOMPARE(field->toolTip(), toolTip);
     }
 
     void jogKeysNeverTypeAValue_data()

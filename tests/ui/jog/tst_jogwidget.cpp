@@ -467,48 +467,78 @@ private Q_SLOTS:
         QCOMPARE(file.value(keys.constFirst()).toString(), QStringLiteral("~"));
     }
 
-    void storedTextThatIsNoValue_data()
+    void storedStepsAndFeeds_data()
     {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("lathe");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("step after Continuously") << "cboJogStepXYZ"
-                                                 << "Continuously666"
-                                                 << "Continuously"
-                                                 << "~";
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("jog");
+        // A step or feed that its box takes is kept, whatever its places.
+        QTest::newRow("a lathe's fine Z step")
+            << "cboJogStepZ"
+            << "0.005" << true << "0.005"
+            << "0.005"
+            << "cmdZMinus" << QByteArray("$J=G21G91Z-0.0050F2000");
+        QTest::newRow("a feed with a decimal") << "cboJogFeedY"
+                                               << "250.5" << false << "250.5"
+                                               << "250.5" << QString() << QByteArray();
+        // Anything else is not read back: the default stands instead, or,
+        // where that is continuous jogging, the finest step.
+        QTest::newRow("step after Continuously")
+            << "cboJogStepXYZ"
+            << "Continuously666" << false << "0.01"
+            << "0.01"
+            << "cmdXPlus" << QByteArray("$J=G21G91X0.0100F5000");
         QTest::newRow("rotary step in letters") << "cboJogStepA"
-                                                << "abc"
-                                                << "Continuously"
-                                                << "~";
+                                                << "abc" << false << "0.1"
+                                                << "0.1" << QString() << QByteArray();
         QTest::newRow("feed beyond the range") << "cboJogFeedZ"
-                                               << "500666"
-                                               << "2000"
-                                               << "2000";
+                                               << "500666" << false << "2000"
+                                               << "2000" << QString() << QByteArray();
         QTest::newRow("move-on-hold step in letters") << "cboOnHoldStep"
-                                                      << "x"
-                                                      << "0.01"
-                                                      << "0.01";
+                                                      << "x" << false << "0.01"
+                                                      << "0.01" << QString() << QByteArray();
     }
-    // A stored step or feed that is no value its box takes is not read
-    // back: the setting's default stands instead, and is stored next.
-    void storedTextThatIsNoValue()
+    // A stored step or feed as the panel loads it: what its box shows, what
+    // the pad then sends, and what is stored next.
+    void storedStepsAndFeeds()
     {
         QFETCH(QString, box);
         QFETCH(QString, text);
+        QFETCH(bool, lathe);
         QFETCH(QString, shown);
         QFETCH(QString, saved);
+        QFETCH(QString, button);
+        QFETCH(QByteArray, jog);
         MainSettings *s = settings();
         const QHash<QString, BaseAttribute<QString> *> attributes {
             { "cboJogStepXYZ", &s->jogStepXYZ },
+            { "cboJogStepZ", &s->jogStepZ },
             { "cboJogStepA", &s->jogStepA },
+            { "cboJogFeedY", &s->jogFeedY },
             { "cboJogFeedZ", &s->jogFeedZ },
             { "cboOnHoldStep", &s->moveOnHoldStep },
         };
+        if (lathe) {
+            s->machineType.setValue(machine::Lathe);
+            s->jogLatheSeparateXZStepFeed.setValue(true);
+            m_panel->applySettings();
+            QTRY_VERIFY(pad()->isVisible());
+            // What the new machine kind has the station write is out.
+            m_board->linesUntilMarker();
+        }
         BaseAttribute<QString> *attribute = attributes.value(box);
         attribute->setValue(text);
         m_panel->load();
-        QCOMPARE(this->box(box.toLatin1().constData())->currentText(), shown);
+        const QComboBox *loaded = this->box(box.toLatin1().constData());
+        QCOMPARE(loaded->currentText(), shown);
+        // A refusal is told in the box's tool tip.
+        QCOMPARE(loaded->toolTip().startsWith('"' + text + '"'), shown != text);
+        if (!button.isEmpty())
+            QCOMPARE(click(padButton(button)), Lines { jog });
         m_panel->save();
         QCOMPARE(attribute->value(), saved);
     }
