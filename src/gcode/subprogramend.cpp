@@ -19,16 +19,6 @@ bool endsBody(const GcodeWords &words)
     return false;
 }
 
-// The number of the line's first O word.
-int labelOf(const GcodeWords &words)
-{
-    for (const QStringView &word : words.words()) {
-        if (word[0] == QLatin1Char('O'))
-            return GcodeLexer::wordInt(word);
-    }
-    return 0;
-}
-
 } // namespace
 
 int closingLine(const ProgramDataReader &reader, GcodeWords &words, int open, int end)
@@ -43,15 +33,15 @@ int closingLine(const ProgramDataReader &reader, GcodeWords &words, int open, in
     return end;
 }
 
-bool DefinitionEnds::namesProgram(const ProgramDataReader &reader, GcodeWords &words, int open)
+bool DefinitionEnds::namesProgram(const ProgramDataReader &reader, GcodeLexer &lexer, int open)
 {
     if (m_leadingLine < 0) {
         int line = 0;
         for (; line < open; ++line) {
             if (reader.isCancelled())
                 return false;
-            words.setLine(reader.lineAt(line));
-            if (!words.isEmpty())
+            lexer.setLine(reader.lineAt(line));
+            if (!lexer.isEmpty())
                 break;
         }
         m_leadingLine = line;
@@ -60,13 +50,15 @@ bool DefinitionEnds::namesProgram(const ProgramDataReader &reader, GcodeWords &w
         return false;
     if (m_leadingNamesProgram)
         return *m_leadingNamesProgram;
-    words.setLine(reader.lineAt(open));
-    const int number = labelOf(words);
+    lexer.lex(reader.lineAt(open));
+    const int number = lexer.oNumbers()[0];
     for (int line = 0; line < reader.lineCount(); ++line) {
         if (reader.isCancelled())
             return false;
-        words.setLine(reader.lineAt(line));
-        if (calledNumber(words) == number) {
+        if (!lexer.lex(reader.lineAt(line)))
+            continue;
+        const std::optional<SubprogramCall> call = callOf(lexer);
+        if (call && call->programNumber == number) {
             m_leadingNamesProgram = false;
             return false;
         }
@@ -75,12 +67,12 @@ bool DefinitionEnds::namesProgram(const ProgramDataReader &reader, GcodeWords &w
     return true;
 }
 
-int DefinitionEnds::after(const ProgramDataReader &reader, GcodeWords &words, int open)
+int DefinitionEnds::after(const ProgramDataReader &reader, GcodeLexer &lexer, int open)
 {
-    if (namesProgram(reader, words, open))
+    if (namesProgram(reader, lexer, open))
         return -1;
     const int noEnd = m_noEndFrom >= 0 ? m_noEndFrom : reader.lineCount();
-    const int close = closingLine(reader, words, open, noEnd);
+    const int close = closingLine(reader, lexer, open, noEnd);
     if (close != noEnd)
         return close;
     m_noEndFrom = std::min(noEnd, open + 1);

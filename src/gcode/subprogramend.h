@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class GcodeLexer;
 class GcodeWords;
 class ProgramDataReader;
 
@@ -40,12 +41,12 @@ public:
     // The line that closes the body opened on line open; -1 when none
     // follows, the O line names the program, or the reader is cancelled
     // first.
-    int after(const ProgramDataReader &reader, GcodeWords &words, int open);
+    int after(const ProgramDataReader &reader, GcodeLexer &lexer, int open);
 
 private:
     // Whether the O line on line open names the program; false when the
     // reader is cancelled first.
-    bool namesProgram(const ProgramDataReader &reader, GcodeWords &words, int open);
+    bool namesProgram(const ProgramDataReader &reader, GcodeLexer &lexer, int open);
 
     // No end code stands from this line on; -1 until a scan found none.
     int m_noEndFrom = -1;

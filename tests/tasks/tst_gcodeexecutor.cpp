@@ -179,8 +179,10 @@ void TestGCodeExecutor::subprogramCalls_data()
         << "G0 X0\nM98 P100 L0\nG0 X9\nM30" << lines("G0 X0\nG0 X9\nM30") << QString() << QString();
     QTest::newRow("L-1 fails") << "G0 X0\nM98 P100 L-1\nG0 X9\nM30" << lines("G0 X0") << fails
                                << QString();
-    QTest::newRow("L before P fails")
-        << "G0 X0\nM98 L2 P100\nG0 X9\nM30" << lines("G0 X0") << fails << QString();
+    // Words in any order, as everywhere else on a line.
+    QTest::newRow("L before P repeats as after it")
+        << "G0 X0\nM98 L2 P100\nG0 X9\nM30"
+        << lines("G0 X0\nG1 X1\nG1 X2\nG1 X1\nG1 X2\nG0 X9\nM30") << QString() << QString();
     QTest::newRow("lower-case g65 calls once")
         << "G0 X0\ng65 p100\nG0 X9\nM30" << lines("G0 X0\nG1 X1\nG1 X2\nG0 X9\nM30") << QString()
         << QString();
@@ -276,6 +278,22 @@ void TestGCodeExecutor::drawnPathIsSentPath_data()
         << QStringList { "1,0", "1,1", "1,2" }
         << QStringList { "G90 G1 X1 F100", "G91 G1 Y1", "G90", "G91 G1 Y1", "G90", "M30" }
         << QString();
+    // Calls read as the controller reads words: blanks dropped, P and L in
+    // any order.
+    const QString blankCall = QStringLiteral("G91 G1 X1 F100\n%1\nM30\nO5\nG91 G1 Y1\nM99");
+    for (const char *call : { "M 98 P5", "M98 P 5", "G 65 P5" }) {
+        QTest::addRow("call spelled \"%s\"", call)
+            << blankCall.arg(QLatin1String(call)) << QString() << QStringList { "1,0", "1,1" }
+            << QStringList { "G91 G1 X1 F100", "G91 G1 Y1", "M30" } << QString();
+    }
+    QTest::newRow("L before P") << blankCall.arg(QLatin1String("M98 L 2 P5")) << QString()
+                                << QStringList { "1,0", "1,1", "1,2" }
+                                << QStringList { "G91 G1 X1 F100", "G91 G1 Y1", "G91 G1 Y1", "M30" }
+                                << QString();
+    // The run fails at the call: nothing after it is drawn either.
+    QTest::newRow("negative repeat count")
+        << "G91 G1 X1 F100\nM98 P5 L-1\nG91 G1 Y2\nM30\nO5\nG91 G1 Y1\nM99" << QString()
+        << QStringList { "1,0" } << QStringList { "G91 G1 X1 F100" } << QString();
     // Called: a definition, though it leads and its lines reach M2 first.
     QTest::newRow("leading definition of a subprogram that ends the job")
         << "O100\nG91 G1 X1 F100\nM2\nM99\nG90 G1 Y5 F100\nM98 P100\nG90 G1 X0 Y0\nM30" << QString()
