@@ -278,6 +278,34 @@ void TestGCodeExecutor::drawnPathIsSentPath_data()
         << QStringList { "1,0", "1,1", "1,2" }
         << QStringList { "G90 G1 X1 F100", "G91 G1 Y1", "G90", "G91 G1 Y1", "G90", "M30" }
         << QString();
+    // Units, plane and comment lines before the header belong to the program
+    // it names.
+    QTest::newRow("setup lines before the O line naming the program")
+        << "(SETUP)\nG21 G90 G17\nO0001\nG1 X5 F100\nM98 P0002\nM30\nO0002\nG91 G1 Y1\nG90\nM99"
+        << QString() << QStringList { "5,0", "5,1" }
+        << QStringList { "G21 G90 G17", "G1 X5 F100", "G91 G1 Y1", "G90", "M30" } << QString();
+    QTest::newRow("a units line before the O line naming the program")
+        << "%\nG21\nO1000 (MAIN)\nG90 G1 X5 F100\nM98 P2000\nM30\nO2000\nG91 G1 Y1\nG90\nM99\n%"
+        << QString() << QStringList { "5,0", "5,1" }
+        << QStringList { "G21", "G90 G1 X5 F100", "G91 G1 Y1", "G90", "M30" } << QString();
+    // A call or an end before the first O line: the main program is over,
+    // what follows defines.
+    QTest::newRow("a call before the first O line")
+        << "G90 G1 X5 F100\nM98 P2\nO1\nG91 G1 X1\nM99\nO2\nG91 G1 Y1\nM99\nM30" << QString()
+        << QStringList { "5,0", "5,1" } << QStringList { "G90 G1 X5 F100", "G91 G1 Y1", "M30" }
+        << QString();
+    QTest::newRow("a body's end before the first O line")
+        << "G91 G1 X1 F100\nM99\nO5\nG91 G1 Y1\nM99\nM30" << QString() << QStringList { "1,0" }
+        << QStringList { "G91 G1 X1 F100", "M30" } << QString();
+    // Called, so a definition: its N word is no number of its own.
+    QTest::newRow("leading definition with a line number")
+        << "N10 O100\nG91 G1 X1 F100\nM99\nG90 G1 Y5 F100\nM98 P100\nM30" << QString()
+        << QStringList { "0,5", "1,5" } << QStringList { "G90 G1 Y5 F100", "G91 G1 X1 F100", "M30" }
+        << QString();
+    QTest::newRow("leading definition called only by G65")
+        << "O7\nG91 G1 X1 F100\nM99\nG90 G1 Y5 F100\nG65 P7\nM30" << QString()
+        << QStringList { "0,5", "1,5" } << QStringList { "G90 G1 Y5 F100", "G91 G1 X1 F100", "M30" }
+        << QString();
     // Calls read as the controller reads words: blanks dropped, P and L in
     // any order.
     const QString blankCall = QStringLiteral("G91 G1 X1 F100\n%1\nM30\nO5\nG91 G1 Y1\nM99");
