@@ -322,6 +322,12 @@ void TestGCodeExecutor::drawnPathIsSentPath_data()
     QTest::newRow("negative repeat count")
         << "G91 G1 X1 F100\nM98 P5 L-1\nG91 G1 Y2\nM30\nO5\nG91 G1 Y1\nM99" << QString()
         << QStringList { "1,0" } << QStringList { "G91 G1 X1 F100" } << QString();
+    // The suite's own reader of the wire, as the controller reads it.
+    QTest::newRow("inches") << "G20 G91 G1 X1 F10\nG1 Y1\nM30" << QString()
+                            << QStringList { "25.4,0", "25.4,25.4" } << QStringList() << QString();
+    QTest::newRow("a blank inside a number")
+        << "G90 G1 X1 0 F100\nM30" << QString() << QStringList { "10,0" } << QStringList()
+        << QString();
     // Called: a definition, though it leads and its lines reach M2 first.
     QTest::newRow("leading definition of a subprogram that ends the job")
         << "O100\nG91 G1 X1 F100\nM2\nM99\nG90 G1 Y5 F100\nM98 P100\nG90 G1 X0 Y0\nM30" << QString()
