@@ -3,6 +3,7 @@
 #include "gcodelexer.h"
 #include "programline.h"
 #include "subprogramend.h"
+#include "subprogramline.h"
 
 #include "util/fuzzycompare.h"
 #include "util/programend.h"
@@ -141,6 +142,8 @@ void GcodeParser::applyWords()
     if (m_delegate) {
         for (const int number : m_lexer->oNumbers())
             m_delegate->subprogramLabel(number);
+        if (const std::optional<SubprogramCall> call = subprogram::callOf(*m_lexer))
+            m_delegate->subprogramCall(*call);
     }
     for (const quint16 code : m_lexer->mCodes())
         applyMCode(code);
@@ -170,9 +173,6 @@ void GcodeParser::applyMCode(quint16 code)
         break;
     case 0x0900:
         m_coolant = 0;
-        break;
-    case 0x6200:
-        callSubprogram(SubprogramCall::M98);
         break;
     default:
         if (!m_delegate)
@@ -214,9 +214,6 @@ void GcodeParser::applyGCode(quint16 code)
         break;
     case 0x2A00:
         m_compensation = 3;
-        break;
-    case 0x4100:
-        callSubprogram(SubprogramCall::G65);
         break;
     case 0x5A00:
         m_absolute = true;
@@ -311,13 +308,4 @@ void GcodeParser::finishMove(MotionRecord *record)
     else if (m_toolGiven)
         state.setOffsetNumber(m_toolNumber);
     record->toMetric();
-}
-
-void GcodeParser::callSubprogram(int kind)
-{
-    if (!m_delegate)
-        return;
-    const double *pl = m_lexer->plWords();
-    m_delegate->subprogramCall(
-        SubprogramCall { kind, truncated<int>(pl[0]), truncated<int>(pl[1]) });
 }

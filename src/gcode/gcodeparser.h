@@ -2,6 +2,7 @@
 
 #include "chunkstorage.h"
 #include "geometrylines.h"
+#include "subprogramline.h"
 
 #include <QStringView>
 
@@ -81,14 +82,6 @@ private:
     GeometryLineState m_state;
 };
 
-struct SubprogramCall
-{
-    enum Kind { M98 = 0, G65 = 1 };
-    int kind;
-    int programNumber;
-    int repeatCount;
-};
-
 // Interprets G-code a line at a time as far as drawing and timing need: the
 // modal state, one record per motion and the dwell time. Never fails;
 // unrecognised codes are ignored. One parser serves one walk of a program.
@@ -166,7 +159,6 @@ private:
     void applyMotion(quint16 code);
     MotionRecord *addLinearMove(const float *target, int motion);
     void finishMove(MotionRecord *record);
-    void callSubprogram(int kind);
 
     std::unique_ptr<GcodeLexer> m_lexer;
     chunk_storage<MotionRecord> m_records { 21 };

@@ -36,32 +36,12 @@ std::optional<QString> GCodeProgramData::convertedContent(QIODevice *device)
         settings.get(), tr("Converted from ") + QFileInfo(fileName).fileName());
 }
 
-namespace {
-
-// Only a line with an O or an M, or with "65" (G65), may label, call or end
-// a subprogram; the others, nearly all of a program, are not split into
-// words.
-template <class Text> bool mayHoldSubprogramWord(Text text)
-{
-    char16_t previous = 0;
-    for (const auto c : text) {
-        const char16_t unicode = QChar(c).unicode();
-        const char16_t letter = unicode | 0x20;
-        if (letter == u'o' || letter == u'm' || (previous == u'6' && unicode == u'5'))
-            return true;
-        previous = unicode;
-    }
-    return false;
-}
-
-} // namespace
-
 void GCodeProgramData::checkLoadedLines() const
 {
     GcodeWords words;
     for (int i = 0; i < lineCount(); ++i) {
         const ProgramLine *line = lineAt(i);
-        if (!line->visit([](auto text) { return mayHoldSubprogramWord(text); }))
+        if (!line->visit([](auto text) { return subprogram::mayHoldSubprogramWord(text); }))
             continue;
         words.setLine(*line);
         const QStringView stray = subprogram::strayWord(words);

@@ -108,7 +108,12 @@ void SubprogramsProcessor::subprogramCall(const SubprogramCall &call)
             stop(subprogram::unknownCallError(call.programNumber));
         return;
     }
-    if (call.repeatCount < 1)
+    if (call.repeatCount < 0) {
+        // The executor fails the run there.
+        stop(subprogram::badRepeatCountError());
+        return;
+    }
+    if (call.repeatCount == 0)
         return;
     if (m_calls.count() >= MaxCallDepth) {
         stop(QStringLiteral("Subprogram calls nested deeper than %1 levels at line %2")

@@ -86,7 +86,7 @@ private:
     // not searched through for each O word.
     QHash<int, int> m_subprogramIndex;
     sequential_storage<CallFrame> m_calls { 64 };
-    GcodeWords m_words;
+    GcodeLexer m_words;
     // Every label of the lines [m_labelsFrom, m_labelsTo) is in the table:
     // calls of many subprograms defined after them read each line once.
     int m_labelsFrom = 0;

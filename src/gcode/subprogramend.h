@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class GcodeLexer;
 class GcodeWords;
 class ProgramDataReader;
 
@@ -28,31 +29,33 @@ int closingLine(const ProgramDataReader &reader, GcodeWords &words, int open, in
 
 // The lines that close the bodies defined on O lines met in program order,
 // as the walk and the executor step over definitions. An O line whose number
-// the program calls defines that subprogram wherever it stands. The O line
-// that leads the program, before any other word, and that no call names,
-// names the program ("O1000 (MAIN)" heading a post-processor's file): its
-// lines run where they stand, whatever ends them. Any other O line defines a
-// subprogram that is never called. A scan that found no end tells where none
-// stands, so that a program of many labels is read once, not once per label.
+// the program calls defines that subprogram wherever it stands. The first O
+// line of the program, when no line before it calls or ends anything, names
+// the program if no call names it: "O1000 (MAIN)" heading a post-processor's
+// file, also after a units or plane line or a '%'. Its lines run where they
+// stand, whatever ends them. Any other O line defines a subprogram that is
+// never called. A scan that found no end tells where none stands, so that a
+// program of many labels is read once, not once per label.
 class DefinitionEnds
 {
 public:
     // The line that closes the body opened on line open; -1 when none
     // follows, the O line names the program, or the reader is cancelled
     // first.
-    int after(const ProgramDataReader &reader, GcodeWords &words, int open);
+    int after(const ProgramDataReader &reader, GcodeLexer &lexer, int open);
 
 private:
     // Whether the O line on line open names the program; false when the
     // reader is cancelled first.
-    bool namesProgram(const ProgramDataReader &reader, GcodeWords &words, int open);
+    bool namesProgram(const ProgramDataReader &reader, GcodeLexer &lexer, int open);
 
     // No end code stands from this line on; -1 until a scan found none.
     int m_noEndFrom = -1;
-    // The first line that holds a word; -1 until known.
-    int m_leadingLine = -1;
+    // The first O line when no call or end stands before it, else -1; none
+    // until a scan found out.
+    std::optional<int> m_headerLine;
     // Whether the O line there names the program, once a scan found out.
-    std::optional<bool> m_leadingNamesProgram;
+    std::optional<bool> m_headerNamesProgram;
 };
 
 } // namespace subprogram

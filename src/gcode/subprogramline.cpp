@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace subprogram {
 
 namespace {
@@ -67,19 +69,19 @@ QStringView strayWord(const GcodeWords &words)
     return {};
 }
 
-std::optional<int> calledNumber(const GcodeWords &words)
+std::optional<SubprogramCall> callOf(const GcodeLexer &lexed)
 {
-    bool call = false;
-    double number = 0;
-    for (const QStringView &word : words.words()) {
-        if (word[0] == QLatin1Char('P'))
-            number = GcodeLexer::wordValue(word);
-        else
-            call = call || roleOf(word) == Call;
-    }
-    if (!call)
+    const auto &mCodes = lexed.mCodes();
+    const auto &gCodes = lexed.gCodes();
+    int kind;
+    if (std::find(mCodes.begin(), mCodes.end(), M98) != mCodes.end())
+        kind = SubprogramCall::M98;
+    else if (std::find(gCodes.begin(), gCodes.end(), G65) != gCodes.end())
+        kind = SubprogramCall::G65;
+    else
         return std::nullopt;
-    return truncated<int>(number);
+    const double *pl = lexed.plWords();
+    return SubprogramCall { kind, truncated<int>(pl[0]), truncated<int>(pl[1]) };
 }
 
 QString strayWordError(int line, QStringView word)
@@ -95,6 +97,11 @@ QString unknownCallError(int number)
 {
     return QCoreApplication::translate("subprogram", "No subprogram O%1 in the program")
         .arg(number);
+}
+
+QString badRepeatCountError()
+{
+    return QCoreApplication::translate("subprogram", "Bad subroutine repeat count");
 }
 
 } // namespace subprogram

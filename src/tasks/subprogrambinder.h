@@ -13,15 +13,16 @@
 #include <optional>
 
 class GCodeExecutor;
-class GcodeWords;
+class GcodeLexer;
 struct SubprogramEntry;
 
 // Replaces a call of a subprogram of the same program ("G65" or "M98" with a
-// P number and an optional L repeat count) by a nested executor that sends
-// the lines strictly between the subprogram's O line and the line that closes
-// its body (subprogramend.h), once per repetition. The subprogram table is
-// that of the program's visualiser model, read at each call; a program
-// without program data or visualiser data calls no subprogram.
+// P number and an optional L repeat count, read as the walk reads it:
+// subprogram::callOf) by a nested executor that sends the lines strictly
+// between the subprogram's O line and the line that closes its body
+// (subprogramend.h), once per repetition. The subprogram table is that of
+// the program's visualiser model, read at each call; a program without
+// program data or visualiser data calls no subprogram.
 class SubprogramBinder : public QObject, public BindableExecutor::Binder
 {
     Q_OBJECT
@@ -52,10 +53,13 @@ private:
     // The line that closes the subprogram's body: as the tool-path walk
     // found it, else as the walk would find it.
     int closeLine(const SubprogramEntry &entry);
+    // A nested executor that sends nothing and fails the run for the reason
+    // given, as the walk stops there.
+    ProgramExecutor::SPtr failingExecutor(const QString &reason);
 
     QPointer<Program> m_program;
     QPointer<ProgramData> m_programData;
     QPointer<VisualizerProgramData> m_visualizerData;
-    std::unique_ptr<GcodeWords> m_words;
+    std::unique_ptr<GcodeLexer> m_lexer;
     subprogram::DefinitionEnds m_definitionEnds;
 };

@@ -130,34 +130,54 @@ void TestConfig::writableLines()
 }
 
 // A value read back after a write: the controller shows its numbers
-// rounded to the places it prints and keeps them as single floats.
+// rounded to the places it prints and keeps them as single floats. The rows
+// "as GRBL prints" are what GRBL 1.1 answered to "$$" after the write, and
+// after its own answer was written back.
 void TestConfig::reportedHoldsWritten_data()
 {
+    QTest::addColumn<int>("key");
     QTest::addColumn<QString>("reported");
     QTest::addColumn<QString>("written");
     QTest::addColumn<bool>("holds");
-    QTest::newRow("same number, other places") << "10.0"
+    QTest::newRow("same number, other places") << 0 << "10.0"
                                                << "10" << true;
-    QTest::newRow("rounded to the places shown") << "0.000"
+    QTest::newRow("rounded to the places shown") << 11 << "0.000"
                                                  << "0.0004" << true;
-    QTest::newRow("a place off") << "0.010"
+    QTest::newRow("a place off") << 12 << "0.010"
                                  << "0.012" << false;
-    QTest::newRow("kept as a float") << "123456.784"
+    QTest::newRow("kept as a float") << 130 << "123456.784"
                                      << "123456.789" << true;
-    QTest::newRow("another value") << "900.000"
+    QTest::newRow("another value") << 110 << "900.000"
                                    << "700.000" << false;
-    QTest::newRow("same text") << "192.168.0.1"
+    QTest::newRow("same text") << 301 << "192.168.0.1"
                                << "192.168.0.1" << true;
-    QTest::newRow("other text") << "192.168.0.1"
+    QTest::newRow("other text") << 301 << "192.168.0.1"
                                 << "192.168.0.10" << false;
+    QTest::newRow("as GRBL prints 4926.7") << 110 << "4926.701"
+                                           << "4926.7" << true;
+    QTest::newRow("as GRBL prints 12079.970") << 111 << "12079.972"
+                                              << "12079.970" << true;
+    QTest::newRow("as GRBL prints 36216.089") << 112 << "36216.084"
+                                              << "36216.089" << true;
+    QTest::newRow("as GRBL prints its own 8438.806 written back") << 11 << "8438.808"
+                                                                  << "8438.806" << true;
+    QTest::newRow("as GRBL prints a value whose ninth digit it drops") << 130 << "148293.200"
+                                                                       << "148293.219" << true;
+    QTest::newRow("as GRBL prints an acceleration it keeps per minute") << 122 << "46952.716"
+                                                                        << "46952.722" << true;
+    QTest::newRow("two units past GRBL's print") << 110 << "4926.703"
+                                                 << "4926.7" << false;
+    QTest::newRow("a whole number a unit off") << 0 << "11"
+                                               << "10" << false;
 }
 
 void TestConfig::reportedHoldsWritten()
 {
+    QFETCH(int, key);
     QFETCH(QString, reported);
     QFETCH(QString, written);
     QFETCH(bool, holds);
-    QCOMPARE(controller::config::holdsWritten(reported, written), holds);
+    QCOMPARE(controller::config::holdsWritten(key, reported, written), holds);
 }
 
 void TestConfig::typedRead_data()

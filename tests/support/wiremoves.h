@@ -57,37 +57,61 @@ struct WireMove
     }
 };
 
+// The line as GRBL's reader takes it: comments in parentheses and after ';'
+// dropped, blanks dropped wherever they stand ("X1 0" is X10), letters in
+// upper case.
+inline QString grblLineText(const QByteArray &line)
+{
+    QString text;
+    bool inComment = false;
+    for (const char c : line) {
+        if (inComment) {
+            inComment = c != ')';
+        } else if (c == '(') {
+            inComment = true;
+        } else if (c == ';') {
+            break;
+        } else if (c > ' ') {
+            text += QChar::fromLatin1(c).toUpper();
+        }
+    }
+    return text;
+}
+
 // The moves of the lines, read line by line as GRBL reads them: G0 and G1
 // go straight, G2 (clockwise) and G3 arc in the XY plane about the center
 // that I and J give from the start or that R gives (negative R: the longer
 // way), with modal motion, in the distance mode G90 (at the start) or G91
-// chose. A line with X, Y or Z under a motion moves; every other word moves
-// nothing.
+// chose, and in the unit G21 (at the start) or G20 chose; the moves are in
+// millimetres. A line with X, Y or Z under a motion moves; every other word
+// moves nothing.
 inline QVector<WireMove> wireMoves(const QList<QByteArray> &lines)
 {
-    static const QRegularExpression word(QStringLiteral("([A-Z])\\s*([-+]?\\d*\\.?\\d+)"));
+    static const QRegularExpression word(QStringLiteral("([A-Z])([-+]?\\d*\\.?\\d+)"));
     double position[3] = { 0, 0, 0 };
     bool relative = false;
+    bool inches = false;
     int motion = 0;
     QVector<WireMove> moves;
     for (int index = 0; index < lines.size(); ++index) {
-        const QByteArray &line = lines[index];
-        // A line's own distance mode holds for its coordinates.
+        const QString text = grblLineText(lines[index]);
+        // A line's own distance mode and unit hold for its coordinates.
         double target[3] = { position[0], position[1], position[2] };
         double given[3] = { 0, 0, 0 };
         bool axisGiven[3] = { false, false, false };
         double offset[2] = { 0, 0 };
         double radius = 0;
         bool hasRadius = false;
-        auto words = word.globalMatch(QString::fromLatin1(line).toUpper());
+        auto words = word.globalMatch(text);
         while (words.hasNext()) {
             const QRegularExpressionMatch match = words.next();
             const char letter = match.captured(1).at(0).toLatin1();
             const double number = match.captured(2).toDouble();
-            const QString text = match.captured(2);
-            if (letter == 'G' && (text == QLatin1String("90") || text == QLatin1String("91")))
-                relative = text == QLatin1String("91");
-            else if (letter == 'G' && number >= 0 && number <= 3 && text.size() <= 2)
+            if (letter == 'G' && (number == 90 || number == 91))
+                relative = number == 91;
+            else if (letter == 'G' && (number == 20 || number == 21))
+                inches = number == 20;
+            else if (letter == 'G' && (number == 0 || number == 1 || number == 2 || number == 3))
                 motion = int(number);
             else if (letter >= 'X' && letter <= 'Z') {
                 given[letter - 'X'] = number;
@@ -99,6 +123,12 @@ inline QVector<WireMove> wireMoves(const QList<QByteArray> &lines)
                 hasRadius = true;
             }
         }
+        const double unit = inches ? 25.4 : 1.0;
+        for (int axis = 0; axis < 3; ++axis)
+            given[axis] *= unit;
+        offset[0] *= unit;
+        offset[1] *= unit;
+        radius *= unit;
         if (!axisGiven[0] && !axisGiven[1] && !axisGiven[2])
             continue;
         for (int axis = 0; axis < 3; ++axis) {

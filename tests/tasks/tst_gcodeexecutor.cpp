@@ -179,8 +179,10 @@ void TestGCodeExecutor::subprogramCalls_data()
         << "G0 X0\nM98 P100 L0\nG0 X9\nM30" << lines("G0 X0\nG0 X9\nM30") << QString() << QString();
     QTest::newRow("L-1 fails") << "G0 X0\nM98 P100 L-1\nG0 X9\nM30" << lines("G0 X0") << fails
                                << QString();
-    QTest::newRow("L before P fails")
-        << "G0 X0\nM98 L2 P100\nG0 X9\nM30" << lines("G0 X0") << fails << QString();
+    // Words in any order, as everywhere else on a line.
+    QTest::newRow("L before P repeats as after it")
+        << "G0 X0\nM98 L2 P100\nG0 X9\nM30"
+        << lines("G0 X0\nG1 X1\nG1 X2\nG1 X1\nG1 X2\nG0 X9\nM30") << QString() << QString();
     QTest::newRow("lower-case g65 calls once")
         << "G0 X0\ng65 p100\nG0 X9\nM30" << lines("G0 X0\nG1 X1\nG1 X2\nG0 X9\nM30") << QString()
         << QString();
@@ -275,6 +277,56 @@ void TestGCodeExecutor::drawnPathIsSentPath_data()
         << "O1000 (MAIN)\nG90 G1 X1 F100\nO5\nG91 G1 Y1\nG90\nM99\nM98 P5 L2\nM30" << QString()
         << QStringList { "1,0", "1,1", "1,2" }
         << QStringList { "G90 G1 X1 F100", "G91 G1 Y1", "G90", "G91 G1 Y1", "G90", "M30" }
+        << QString();
+    // Units, plane and comment lines before the header belong to the program
+    // it names.
+    QTest::newRow("setup lines before the O line naming the program")
+        << "(SETUP)\nG21 G90 G17\nO0001\nG1 X5 F100\nM98 P0002\nM30\nO0002\nG91 G1 Y1\nG90\nM99"
+        << QString() << QStringList { "5,0", "5,1" }
+        << QStringList { "G21 G90 G17", "G1 X5 F100", "G91 G1 Y1", "G90", "M30" } << QString();
+    QTest::newRow("a units line before the O line naming the program")
+        << "%\nG21\nO1000 (MAIN)\nG90 G1 X5 F100\nM98 P2000\nM30\nO2000\nG91 G1 Y1\nG90\nM99\n%"
+        << QString() << QStringList { "5,0", "5,1" }
+        << QStringList { "G21", "G90 G1 X5 F100", "G91 G1 Y1", "G90", "M30" } << QString();
+    // A call or an end before the first O line: the main program is over,
+    // what follows defines.
+    QTest::newRow("a call before the first O line")
+        << "G90 G1 X5 F100\nM98 P2\nO1\nG91 G1 X1\nM99\nO2\nG91 G1 Y1\nM99\nM30" << QString()
+        << QStringList { "5,0", "5,1" } << QStringList { "G90 G1 X5 F100", "G91 G1 Y1", "M30" }
+        << QString();
+    QTest::newRow("a body's end before the first O line")
+        << "G91 G1 X1 F100\nM99\nO5\nG91 G1 Y1\nM99\nM30" << QString() << QStringList { "1,0" }
+        << QStringList { "G91 G1 X1 F100", "M30" } << QString();
+    // Called, so a definition: its N word is no number of its own.
+    QTest::newRow("leading definition with a line number")
+        << "N10 O100\nG91 G1 X1 F100\nM99\nG90 G1 Y5 F100\nM98 P100\nM30" << QString()
+        << QStringList { "0,5", "1,5" } << QStringList { "G90 G1 Y5 F100", "G91 G1 X1 F100", "M30" }
+        << QString();
+    QTest::newRow("leading definition called only by G65")
+        << "O7\nG91 G1 X1 F100\nM99\nG90 G1 Y5 F100\nG65 P7\nM30" << QString()
+        << QStringList { "0,5", "1,5" } << QStringList { "G90 G1 Y5 F100", "G91 G1 X1 F100", "M30" }
+        << QString();
+    // Calls read as the controller reads words: blanks dropped, P and L in
+    // any order.
+    const QString blankCall = QStringLiteral("G91 G1 X1 F100\n%1\nM30\nO5\nG91 G1 Y1\nM99");
+    for (const char *call : { "M 98 P5", "M98 P 5", "G 65 P5" }) {
+        QTest::addRow("call spelled \"%s\"", call)
+            << blankCall.arg(QLatin1String(call)) << QString() << QStringList { "1,0", "1,1" }
+            << QStringList { "G91 G1 X1 F100", "G91 G1 Y1", "M30" } << QString();
+    }
+    QTest::newRow("L before P") << blankCall.arg(QLatin1String("M98 L 2 P5")) << QString()
+                                << QStringList { "1,0", "1,1", "1,2" }
+                                << QStringList { "G91 G1 X1 F100", "G91 G1 Y1", "G91 G1 Y1", "M30" }
+                                << QString();
+    // The run fails at the call: nothing after it is drawn either.
+    QTest::newRow("negative repeat count")
+        << "G91 G1 X1 F100\nM98 P5 L-1\nG91 G1 Y2\nM30\nO5\nG91 G1 Y1\nM99" << QString()
+        << QStringList { "1,0" } << QStringList { "G91 G1 X1 F100" } << QString();
+    // The suite's own reader of the wire, as the controller reads it.
+    QTest::newRow("inches") << "G20 G91 G1 X1 F10\nG1 Y1\nM30" << QString()
+                            << QStringList { "25.4,0", "25.4,25.4" } << QStringList() << QString();
+    QTest::newRow("a blank inside a number")
+        << "G90 G1 X1 0 F100\nM30" << QString() << QStringList { "10,0" } << QStringList()
         << QString();
     // Called: a definition, though it leads and its lines reach M2 first.
     QTest::newRow("leading definition of a subprogram that ends the job")

@@ -3,6 +3,7 @@
 #include "configchangescope.h"
 #include "configkeys.h"
 #include "defaultswriter.h"
+#include "grblnumber.h"
 #include "util/fuzzycompare.h"
 
 #include <QDebug>
@@ -54,6 +55,19 @@ bool isWritableValueCharacter(QChar c)
     return code >= 0x20 && code <= 0x7E && code != '?' && code != '!' && code != '~';
 }
 
+// A decimal text ("-12.345") as a count of units of its last place
+// (-12345); none for any other text, or one too long to count.
+std::optional<qint64> decimalUnits(const QString &text)
+{
+    QString digits = text;
+    const int point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0)
+        digits.remove(point, 1);
+    bool ok = false;
+    const qint64 units = digits.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(units) : std::nullopt;
+}
+
 void registerMetaTypes()
 {
     // Under the name the signal is declared with, so queued connections and
@@ -82,7 +96,7 @@ QString settingText(int value) { return QString::number(value); }
 
 QString settingText(double value) { return QString::number(value, 'f', 6); }
 
-bool holdsWritten(const QString &reported, const QString &written)
+bool holdsWritten(int key, const QString &reported, const QString &written)
 {
     if (reported == written)
         return true;
@@ -98,7 +112,22 @@ bool holdsWritten(const QString &reported, const QString &written)
     const double storage = std::abs(sent) * std::numeric_limits<float>::epsilon();
     // The slack keeps a value exactly half a place away from failing on the
     // binary fraction of its decimal text.
-    return std::abs(shown - sent) <= std::max(rounding, storage) * (1.0 + 1e-9);
+    if (std::abs(shown - sent) <= std::max(rounding, storage) * (1.0 + 1e-9))
+        return true;
+    // Else a fraction as GRBL keeps and prints it, one unit either way for a
+    // controller whose float arithmetic differs in its last bit. Whole
+    // numbers GRBL prints exactly.
+    if (places == 0)
+        return false;
+    const std::optional<qint64> shownUnits = decimalUnits(reported);
+    std::optional<float> kept = grblnumber::stored(written);
+    const bool acceleration
+        = key >= ConfigKeys::AXIS_ACCELERATION_X && key <= ConfigKeys::AXIS_ACCELERATION_C;
+    if (kept && acceleration)
+        kept = grblnumber::shownAcceleration(*kept);
+    const std::optional<qint64> printed
+        = kept ? grblnumber::printedUnits(*kept, places) : std::nullopt;
+    return shownUnits && printed && std::abs(*shownUnits - *printed) <= 1;
 }
 
 Config::Config(bool fromController, QObject *parent, const Values &values)

@@ -178,7 +178,7 @@ QStringList unheldLines(const QList<frmCncProperties::SentLine> &sent, const Con
             continue;
         if (!read.contains(it.key()))
             unheld << frmCncProperties::tr("%1: not reported").arg(line->text);
-        else if (!controller::config::holdsWritten(read.text(it.key()), written))
+        else if (!controller::config::holdsWritten(it.key(), read.text(it.key()), written))
             unheld << frmCncProperties::tr("%1: reported %2").arg(line->text, read.text(it.key()));
     }
     return unheld;

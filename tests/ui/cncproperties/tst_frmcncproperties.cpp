@@ -411,42 +411,58 @@ private Q_SLOTS:
     // is applied, the board then holds its own values again. The base
     // profile takes them, and applied again it sends none of the old rates.
     // Only a transfer known done makes the base: a line refused, a read
-    // after it that does not come or reports other values leave the base
-    // as it was, and the box says what is not so. An upload, which may set
-    // a few settings only, never makes the base.
+    // after it that does not come, reports other values or lacks a setting
+    // leave the base as it was, and the box says what is not so. Of a key
+    // the file holds twice the board keeps the last, and numbers come back
+    // as GRBL prints them. An upload, which may set a few settings only,
+    // never makes the base.
     void transferWhileAProfileIsApplied_data()
     {
         QTest::addColumn<QString>("transfer");
+        // What the restore file holds besides the X rate of 700, none for
+        // nothing else.
+        QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QByteArray>("fault");
         QTest::addColumn<QString>("box");
         // The base applied afterwards.
         QTest::addColumn<QList<QByteArray>>("sent");
         const QString restored = QStringLiteral("Configuration is restored from:\n%1");
+        const QString otherValues = QStringLiteral(
+            "The controller reports other values than were sent for these settings:\n");
         const QList<QByteArray> baseRate { "$110=500.000000" };
-        QTest::newRow("restore") << "restore" << QByteArray() << restored << QList<QByteArray>();
+        QTest::newRow("restore") << "restore" << QByteArray() << QByteArray() << restored
+                                 << QList<QByteArray>();
         QTest::newRow("reset to defaults")
-            << "reset" << QByteArray() << QStringLiteral("Configuration is reset to defaults.")
-            << QList<QByteArray>();
+            << "reset" << QByteArray() << QByteArray()
+            << QStringLiteral("Configuration is reset to defaults.") << QList<QByteArray>();
         QTest::newRow("restore, a line refused")
-            << "restore" << QByteArray("refused")
+            << "restore" << QByteArray() << QByteArray("refused")
             << untaken + QStringLiteral("$110=700.000: error:3") << baseRate;
         QTest::newRow("restore, the read unanswered")
-            << "restore" << QByteArray("unanswered")
+            << "restore" << QByteArray() << QByteArray("unanswered")
             << QStringLiteral("The controller's settings could not be read back afterwards, so "
                               "it is not known whether it holds the values sent.")
             << baseRate;
         QTest::newRow("restore, the read differs")
-            << "restore" << QByteArray("differs")
-            << QStringLiteral("The controller reports other values than were sent for these "
-                              "settings:\n$110=700.000: reported 900.000")
-            << baseRate;
+            << "restore" << QByteArray() << QByteArray("differs")
+            << otherValues + QStringLiteral("$110=700.000: reported 900.000") << baseRate;
+        QTest::newRow("restore, the read lacks a setting")
+            << "restore" << QByteArray() << QByteArray("lacks $111")
+            << otherValues + QStringLiteral("$111=500.000: not reported") << baseRate;
+        QTest::newRow("restore, a key twice") << "restore" << QByteArray("key twice")
+                                              << QByteArray() << restored << QList<QByteArray>();
+        QTest::newRow("restore, numbers as GRBL prints them")
+            << "restore" << QByteArray("printed by GRBL") << QByteArray() << restored
+            << QList<QByteArray>();
         QTest::newRow("upload of one setting")
-            << "upload" << QByteArray() << QStringLiteral("GRBL settings are restored from:\n%1")
+            << "upload" << QByteArray() << QByteArray()
+            << QStringLiteral("GRBL settings are restored from:\n%1")
             << QList<QByteArray> { "$110=500.000000", "$111=500.000000" };
     }
     void transferWhileAProfileIsApplied()
     {
         QFETCH(QString, transfer);
+        QFETCH(QByteArray, file);
         QFETCH(QByteArray, fault);
         QFETCH(QString, box);
         QFETCH(QList<QByteArray>, sent);
@@ -484,7 +500,24 @@ private Q_SLOTS:
         if (transfer == "restore") {
             held = fullSettings();
             held.replace(held.indexOf("$110=500.000"), "$110=700.000");
-            QVERIFY(write(path, backup(held.join("\r\n") + "\r\n")));
+            QList<QByteArray> lines = held;
+            if (file == "key twice") {
+                lines.prepend("$110=600.000");
+            } else if (file == "printed by GRBL") {
+                // What GRBL 1.1 answered to "$$" after these lines.
+                const QList<QPair<QByteArray, QByteArray>> printed {
+                    { "$111=4926.7", "$111=4926.701" }, { "$112=12079.970", "$112=12079.972" },
+                    { "$130=36216.089", "$130=36216.084" }
+                };
+                for (const auto &[line, answer] : printed) {
+                    const QByteArray key = line.left(line.indexOf('=') + 1);
+                    const auto same
+                        = [&key](const QByteArray &setting) { return setting.startsWith(key); };
+                    *std::find_if(lines.begin(), lines.end(), same) = line;
+                    *std::find_if(held.begin(), held.end(), same) = answer;
+                }
+            }
+            QVERIFY(write(path, backup(lines.join("\r\n") + "\r\n")));
             browse("pushButtonConfigBrowse", path);
         } else if (transfer == "reset") {
             const std::unique_ptr<Config> defaults(
@@ -503,6 +536,8 @@ private Q_SLOTS:
             held.replace(held.indexOf("$110=700.000"), "$110=900.000");
         } else if (fault == "differs") {
             held.replace(held.indexOf("$110=700.000"), "$110=900.000");
+        } else if (fault == "lacks $111") {
+            held.removeOne("$111=500.000");
         } else if (fault == "unanswered") {
             controller::ReadTimings timings;
             timings.configResponseTimeoutMs = 200;
@@ -516,8 +551,10 @@ private Q_SLOTS:
             Config::fromLines(QString::fromLatin1(held.join('\n')).split(QLatin1Char('\n'))));
         QVERIFY(board->value<double>(ConfigKeys::AXIS_MAX_RATE_X) != 500.0);
         const auto imageIsTheBoards = [&board] {
-            for (const int key : { 11, 110, 111, 112, 120, 121, 122 })
-                QCOMPARE(Managers::config()->value<double>(key), board->value<double>(key));
+            for (const int key : { 11, 110, 111, 112, 120, 121, 122, 130 }) {
+                if (board->contains(key))
+                    QCOMPARE(Managers::config()->value<double>(key), board->value<double>(key));
+            }
         };
 
         // The reset asks first; the station's own box of an error may come.
