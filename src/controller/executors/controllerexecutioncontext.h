@@ -31,8 +31,6 @@ public:
     void holdFeeding(const error::Error &refusal);
     void resumeFeeding();
     bool isFeedingHeld() const { return m_hold.isSet(); }
-    // Why the run is held; the empty error while it feeds.
-    const error::Error &feedingHold() const { return m_hold; }
 
 Q_SIGNALS:
     void feedingHeld(const error::Error &refusal);
@@ -40,5 +38,6 @@ Q_SIGNALS:
 
 private:
     QPointer<controller::Controller> m_controller;
+    // The refusal the run is held at; the empty error while it feeds.
     error::Error m_hold;
 };

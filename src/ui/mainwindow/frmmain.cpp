@@ -100,6 +100,14 @@ constexpr quint64 controlsUpdateKey = 0x15101;
 
 bool isProbeLine(const QString &text) { return text.contains(QStringView(u"G38.2")); }
 
+// A program line as the boxes name it: its number, its text and the answer
+// it got, from the controller or from the send queue.
+QString answeredLineEntry(const controller::command::TCommand &command)
+{
+    return QString::number(ProgramCommand::fromCommand(command.data()).lineIndex() + 1)
+        + QStringLiteral(": ") + command->text() + QStringLiteral(" < ") + command->responseText();
+}
+
 } // namespace
 
 namespace settings_adapter {
@@ -1250,10 +1258,7 @@ void frmMain::onProgramError(const error::Error &error, ProgramExecutor *executo
     }
     if (!command->isError())
         return;
-    const QString entry
-        = QString::number(ProgramCommand::fromCommand(command.data()).lineIndex() + 1)
-        + QStringLiteral(": ") + command->text() + QStringLiteral(" < ") + command->responseText()
-        + QLatin1Char('\n');
+    const QString entry = answeredLineEntry(command) + QLatin1Char('\n');
     if (refused) {
         pauseOnProgramError(tr("A line of the program was not sent to the controller:\n") + entry
             + QStringLiteral("\n") + tr("The program has been stopped there."));
@@ -1277,11 +1282,7 @@ void frmMain::pauseOnProgramError(const QString &text)
 void frmMain::onRunHeld(const error::Error &refusal)
 {
     const controller::command::TCommand command = controller::command::commandFromError(refusal);
-    const QString entry = command
-        ? QString::number(ProgramCommand::fromCommand(command.data()).lineIndex() + 1)
-            + QStringLiteral(": ") + command->text() + QStringLiteral(" < ")
-            + command->responseText()
-        : refusal.message();
+    const QString entry = command ? answeredLineEntry(command) : refusal.message();
     if (m_runHeldBox)
         m_runHeldBox->close();
     QMessageBox *box = showWarningMessage(this, windowTitle(),
