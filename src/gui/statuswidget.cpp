@@ -8,8 +8,21 @@
 #include "controller/status/cncstatus.h"
 #include "controller/status/devicestatus.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+// Below this a text is no longer read at a glance.
+constexpr qreal smallestPointSize = 6;
+
+} // namespace
 
 class StatusWidget::Impl : public QObject
 {
@@ -24,10 +37,16 @@ public:
 
     void setConnection(controller::Controller *controller);
     void refresh();
+    // The state's colours again, with the font size that fits the text to
+    // the field as it is now.
+    void fit();
 
 private:
     void followSession(controller::ControllerSession *session);
     void show(const QString &text, const QString &styleSheet, const QString &toolTip = {});
+    // The font size that shows text whole, as a style sheet rule; empty when
+    // the field's own size does.
+    QString fittingFontSize(const QString &text) const;
 
     StatusWidget *m_widget;
     // Receiver of every connection to the controller: replacing it drops them.
@@ -43,6 +62,8 @@ private:
     bool m_wasOpen = false;
     QString m_linkError;
     QTimer m_silenceTicker;
+    // The colours of the state shown, without the fitting font size.
+    QString m_stateSheet;
 };
 
 void StatusWidget::Impl::setConnection(controller::Controller *controller)
@@ -159,8 +180,39 @@ void StatusWidget::Impl::show(
     // laid out anew: most reports change neither.
     if (m_widget->text() != text)
         m_widget->setText(text);
+    m_stateSheet = styleSheet;
+    fit();
+}
+
+void StatusWidget::Impl::fit()
+{
+    // Nothing shown yet: the form's own style stands.
+    if (!m_controller)
+        return;
+    const QString styleSheet = m_stateSheet + fittingFontSize(m_widget->text());
     if (m_widget->styleSheet() != styleSheet)
         m_widget->setStyleSheet(styleSheet);
+}
+
+QString StatusWidget::Impl::fittingFontSize(const QString &text) const
+{
+    // The field's own font may be a fitted one: the size to fit from is the
+    // one around it.
+    const QWidget *around = m_widget->parentWidget();
+    QFont font = around ? around->font() : QApplication::font();
+    const qreal room = m_widget->textRoom();
+    const qreal size = font.pointSizeF();
+    const qreal wide = QFontMetricsF(font).horizontalAdvance(text);
+    if (room <= 0 || size <= 0 || wide <= room)
+        return {};
+    // In half points; glyphs do not shrink quite in proportion.
+    qreal fitted = std::floor(2 * size * room / wide) / 2;
+    for (; fitted > smallestPointSize; fitted -= 0.5) {
+        font.setPointSizeF(fitted);
+        if (QFontMetricsF(font).horizontalAdvance(text) <= room)
+            break;
+    }
+    return QStringLiteral(" font-size: %1pt;").arg(qMax(fitted, smallestPointSize));
 }
 
 StatusWidget::StatusWidget(QWidget *parent)
@@ -173,4 +225,21 @@ StatusWidget::~StatusWidget() = default;
 void StatusWidget::setConnection(controller::Controller *controller)
 {
     m_impl->setConnection(controller);
+}
+
+void StatusWidget::resizeEvent(QResizeEvent *event)
+{
+    QLineEdit::resizeEvent(event);
+    m_impl->fit();
+}
+
+int StatusWidget::textRoom() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins margins = textMargins();
+    // The line edit keeps two pixels clear on either side of its text.
+    constexpr int lineEditMargin = 2;
+    return contents.width() - margins.left() - margins.right() - 2 * lineEditMargin;
 }

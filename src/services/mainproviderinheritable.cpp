@@ -8,6 +8,8 @@
 #include "services/icontrolfunctions.h"
 #include "settings/database/mainprovider.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 MainSettings *registeredSettings = nullptr;
@@ -121,6 +123,28 @@ bool MainProviderInheritable::isMachineAvailable() const
 bool MainProviderInheritable::isMachineReady() const
 {
     return isMachineAvailable() && cncStatus()->isIdle();
+}
+
+QString MainProviderInheritable::notReadyReason() const
+{
+    if (isMachineReady())
+        return {};
+    const auto text = [](const char *source) {
+        return QCoreApplication::translate("MainProviderInheritable", source);
+    };
+    if (m_mainExecutor && m_mainExecutor->isExecuting())
+        return text("A job or a macro is running.");
+    const IJogController *jog = m_controlFunctions ? m_controlFunctions->jogController() : nullptr;
+    if (jog && jog->isJogging())
+        return text("The machine is jogging.");
+    const controller::CncStatus *status = cncStatus();
+    if (!isControllerOnline()) {
+        if (status && status->isMobileAppMode())
+            return text("The mobile app has control of the machine.");
+        const QString refused = linesRefusedReason();
+        return refused.isEmpty() ? text("The controller is not connected.") : refused;
+    }
+    return text("The machine is %1, not Idle.").arg(status->statusName());
 }
 
 void MainProviderInheritable::bindMachineStateChanges(

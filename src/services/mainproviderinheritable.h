@@ -84,6 +84,9 @@ public:
     bool isMachineAvailable() const;
     // Available and Idle.
     bool isMachineReady() const;
+    // Why the machine is not ready, in the operator's words; empty while it
+    // is. The controls that wait for a ready machine name it.
+    QString notReadyReason() const;
     // Calls function, with context as receiver, on every status change, at
     // every start and end of a run, on every change of the jogging state and
     // of whether the controller takes the station's framing.

@@ -176,7 +176,8 @@ void ExecutorWatcher::onIdleTick()
     qDebug().noquote() << "[prog_watch]"
                        << "onIdleTick " << m_doneCount;
     const int done = std::exchange(m_doneCount, 0);
-    if (done > 0) {
+    // A run held at a refused line waits for the operator, not hung.
+    if (done > 0 || executor->isFeedingHeld()) {
         startNextInterval();
         return;
     }

@@ -18,6 +18,9 @@ GCodeExecutor::GCodeExecutor(
 {
     addBinder(m_subprograms);
     addBinder(new MacroBinder(this));
+    // A job's line refused while the controller's reports are silent waits
+    // for the operator instead of ending the job.
+    holdWhenReportsSilent();
     // A subprogram's body or a bound macro has no program end of its own.
     if (!parent)
         requireProgramEnd();

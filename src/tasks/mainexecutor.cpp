@@ -117,7 +117,19 @@ bool MainExecutor::isExecutingProgram() const { return isExecuting() && !isMacro
 bool MainExecutor::isPaused() const
 {
     const controller::CncStatus *status = statusOf(controller());
-    return isExecutingProgram() && status && status->isHoldOrQueue();
+    return isExecutingProgram() && ((status && status->isHoldOrQueue()) || isRunHeld());
+}
+
+ControllerExecutionContext *MainExecutor::runContext() const
+{
+    return isExecuting() ? qobject_cast<ControllerExecutionContext *>(m_current->context())
+                         : nullptr;
+}
+
+bool MainExecutor::isRunHeld() const
+{
+    const ControllerExecutionContext *run = runContext();
+    return run && run->isFeedingHeld();
 }
 
 bool MainExecutor::isMacroRunning() const
@@ -221,8 +233,33 @@ void MainExecutor::pauseOrResume()
 {
     if (!canPause())
         return;
+    if (isRunHeld()) {
+        resumeHeldRun();
+        return;
+    }
     const bool held = statusOf(controller())->isHoldOrQueue();
     connection()->writeByte(held ? cycleStartByte : feedHoldByte);
+}
+
+bool MainExecutor::canResumeHeldRun() const
+{
+    const controller::CncStatus *status = statusOf(controller());
+    return isRunHeld() && status && !status->isSilent() && !status->isHold1();
+}
+
+void MainExecutor::resumeHeldRun()
+{
+    if (!canResumeHeldRun()) {
+        qWarning()
+            << "[ev_exec]"
+            << "The held job is not resumed: no fresh report yet, or the machine still brakes";
+        return;
+    }
+    qInfo() << "[ev_exec]"
+            << "The held job is resumed from its refused line";
+    runContext()->resumeFeeding();
+    if (statusOf(controller())->isHoldOrQueue())
+        connection()->writeByte(cycleStartByte);
 }
 
 void MainExecutor::startOrContinue()
@@ -285,8 +322,19 @@ void MainExecutor::attach(Executable *executable, bool reportWork)
         if (m_current == executable)
             m_current = nullptr;
     });
+    ProgramExecutionContext *context = makeContext();
+    // A held run holds the machine too: what the controller has of the job
+    // waits with the refused line.
+    connect(context, &ControllerExecutionContext::feedingHeld, m_guard,
+        [this](const error::Error &refusal) {
+            if (controller::connection::Connection *link = connection())
+                link->writeByte(feedHoldByte);
+            Q_EMIT runHeld(refusal);
+        });
+    connect(context, &ControllerExecutionContext::feedingResumed, m_guard,
+        [this] { Q_EMIT runResumed(); });
     try {
-        executable->start(makeContext());
+        executable->start(context);
     } catch (const std::exception &e) {
         // Reached from posted calls and slots: nothing may escape.
         qCritical() << "[ev_exec]"

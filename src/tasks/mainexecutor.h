@@ -2,10 +2,12 @@
 
 #include "machine/imainexecutor.h"
 #include "services/mainproviderinheritable.h"
+#include "util/error.h"
 
 #include <QObject>
 
 class ActiveProgramHolder;
+class ControllerExecutionContext;
 class Macro;
 class ProgramExecutionContext;
 class TaskListHolder;
@@ -57,11 +59,21 @@ public:
     // hold over a buffer the stop byte did not empty): a cycle start would
     // resume the stopped job, so none is sent until it leaves the hold.
     bool isHeldAfterStop() const { return m_heldAfterStop; }
+    // The running job waits at a line refused while the controller's
+    // reports were silent: the machine is held, and pauseOrResume goes on
+    // from that line once the reports are back.
+    bool isRunHeld() const;
+    // Held, and a fresh report shows the machine no longer braking into the
+    // hold: only then is what it does known, and a cycle start taken.
+    bool canResumeHeldRun() const;
 
 Q_SIGNALS:
     // A stopped run ended with the controller in a hold, and again at each
     // start refused for it.
     void heldAfterStop();
+    // The running job was held at the refused line, and the machine with it.
+    void runHeld(const error::Error &refusal);
+    void runResumed();
     // A running program is being stopped: whether to remember it for resuming.
     void setRestoreOnAbort(bool restore);
     // An executable started through start finished successfully.
@@ -76,6 +88,9 @@ private:
     void attach(Executable *executable, bool reportWork);
     void runMacroProgram(Macro *macro);
     void endRunOnLinkLoss();
+    // The current run's context while it runs.
+    ControllerExecutionContext *runContext() const;
+    void resumeHeldRun();
     void onRunDone(Executable *executable);
 
     MainExecutorEvents *m_events;

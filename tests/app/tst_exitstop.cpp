@@ -34,6 +34,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,6 +127,27 @@ void typeCommand(const QString &text)
     box->setFocus();
     box->setEditText(text);
     QTest::keyClick(box, Qt::Key_Return);
+}
+
+// The box of a job held at a line refused while the reports were silent.
+QMessageBox *heldJobBox()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible()
+            && box->text().startsWith(QLatin1String("The program is paused at a line")))
+            return box;
+    }
+    return nullptr;
+}
+
+QAbstractButton *resumeButton(const QMessageBox *box)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == QLatin1String("Resume"))
+            return button;
+    }
+    return nullptr;
 }
 
 QString consoleText()
@@ -748,9 +770,9 @@ private Q_SLOTS:
     }
 
     // Reports that stop while a job runs: its next line is refused, never
-    // sent; the run ends there, the machine is held and the operator is told
-    // which line and why; the Abort in that box stops the machine as one
-    // whose state is unknown.
+    // sent; the job waits there, the machine is held and the operator is
+    // told which line and why; the Abort in that box stops the machine as
+    // one whose state is unknown.
     void aJobLineRefusedForSilenceHoldsAndTells()
     {
         support::FakeController peer;
@@ -770,17 +792,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isRun(), 15000);
         peer.clearReceived();
         machine.setReportsHeld(true);
-        const auto refusalBox = [] {
-            for (QWidget *widget : QApplication::topLevelWidgets()) {
-                auto *box = qobject_cast<QMessageBox *>(widget);
-                if (box && box->isVisible()
-                    && box->text().startsWith(QLatin1String("A line of the program was not sent")))
-                    return box;
-            }
-            return static_cast<QMessageBox *>(nullptr);
-        };
         QMessageBox *box = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((box = refusalBox()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((box = heldJobBox()), 15000);
         QVERIFY2(box->text().contains(QLatin1String("< error: The controller has sent no status "
                                                     "report")),
             qPrintable(box->text()));
@@ -795,6 +808,70 @@ private Q_SLOTS:
         QTRY_COMPARE(answers.texts.filter(unknownStateBox).size(), 1);
         QCOMPARE(machine.resetsInMotion(), 0);
         machine.setReportsHeld(false);
+        window()->close();
+        leave();
+    }
+
+    // Reports muted for a while in the middle of a job: the job holds at the
+    // line refused for the silence, with the machine, and its box offers to
+    // resume once the reports are back. Resume sends the refused line and
+    // every line after it, each once and in order, and the job ends well.
+    void aJobHeldBySilenceResumesFromTheRefusedLine()
+    {
+        support::FakeController peer;
+        FakeMachine machine(peer, FakeMachine::Kind::Board);
+        connectTo(peer, machine);
+        if (QTest::currentTestFailed())
+            return;
+        MainSettings *settings = Managers::mainSettings();
+        settings->showGcodeResult.setValue(false);
+        const auto showResult
+            = qScopeGuard([settings] { settings->showGcodeResult.setValue(true); });
+        QTemporaryDir folder;
+        // Short moves, each line its own text.
+        QList<QByteArray> lines;
+        for (int i = 1; i <= 200; ++i)
+            lines << "G1 X" + QByteArray(i % 2 ? "0.5" : "0") + " F" + QByteArray::number(600 + i);
+        lines << "M30";
+        const auto jobLines = [&peer, &lines] {
+            QList<QByteArray> sent = peer.lineTexts();
+            sent.erase(std::remove_if(sent.begin(), sent.end(),
+                           [&lines](const QByteArray &line) { return !lines.contains(line); }),
+                sent.end());
+            return sent;
+        };
+        machine.setPlannerBlocks(2);
+        machine.holdReportsAfter(lines.at(44));
+        peer.clearReceived();
+        runJob(lines, folder);
+        if (QTest::currentTestFailed())
+            return;
+
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = heldJobBox()), 30000);
+        QVERIFY2(box->text().contains(QLatin1String("< error: The controller has sent no status "
+                                                    "report")),
+            qPrintable(box->text()));
+        QAbstractButton *resume = resumeButton(box);
+        QVERIFY(resume);
+        QVERIFY(!resume->isEnabled());
+        QTRY_VERIFY(withoutPolls(peer.realtimeBytes()).contains('!'));
+        QVERIFY(window()->mainExecutor()->isExecuting());
+        const int sentWhileHeld = jobLines().size();
+        QVERIFY2(sentWhileHeld > 45 && sentWhileHeld < lines.size(),
+            qPrintable(QString::number(sentWhileHeld)));
+
+        machine.setReportsHeld(false);
+        QTRY_VERIFY_WITH_TIMEOUT(resume->isEnabled(), 15000);
+        QCOMPARE(jobLines().size(), sentWhileHeld);
+        QTest::mouseClick(resume, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), 60000);
+        QCOMPARE(jobLines(), lines);
+        const QByteArray bytes = withoutPolls(peer.realtimeBytes());
+        QVERIFY2(bytes.indexOf('~') > bytes.indexOf('!'), bytes.toHex(' ').constData());
+        QVERIFY(window()->taskListHolder()->taskList()->executable()->isSuccessful());
+        QVERIFY(!heldJobBox());
+        ModalAnswers answers(answersForLeaving());
         window()->close();
         leave();
     }

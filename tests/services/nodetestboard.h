@@ -30,6 +30,8 @@ struct NodeTestBoard
     QByteArray state = "Idle";
     // Further fields every status report carries, each with its leading "|".
     QByteArray fields;
+    // While true, no poll is answered: a controller whose reports stop.
+    bool reportsHeld = false;
 
     explicit NodeTestBoard(const QByteArray &model = "4")
     {
@@ -38,7 +40,7 @@ struct NodeTestBoard
             { "$30=24000", "$31=0", "$32=0", "$130=300.000", "$131=300.000", "$132=100.000" });
         script.attach(peer);
         QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
-            if (b == '?')
+            if (b == '?' && !reportsHeld)
                 peer.sendLine("<" + state + "|MPos:" + position + fields + ">");
         });
     }

@@ -33,15 +33,19 @@ struct ControllerLink
     QByteArray extraFields;
     // When set, the whole status report instead of the state's.
     std::function<QByteArray()> statusReport;
+    // While true, no poll is answered: a controller whose reports stop.
+    bool reportsHeld = false;
 
     ControllerLink()
     {
         board.attach(peer);
         controller.setStatusPollInterval(10);
         QObject::connect(&peer, &FakeController::realtimeReceived, &peer, [this](char byte) {
-            if (byte == '?' && statusReport)
+            if (byte != '?' || reportsHeld)
+                return;
+            if (statusReport)
                 peer.sendLine(statusReport());
-            else if (byte == '?')
+            else
                 peer.sendLine("<" + state + "|MPos:0.000,0.000,0.000" + extraFields + ">");
         });
         controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());

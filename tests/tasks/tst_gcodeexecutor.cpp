@@ -156,6 +156,8 @@ private Q_SLOTS:
     void carriageReturnsEndLines();
     void selfCallingSubprogramFailsTheRun();
     void programWithoutEndFails();
+    void aLineRefusedForSilenceHoldsTheRun_data();
+    void aLineRefusedForSilenceHoldsTheRun();
     void boundCommandRunsItsMacro_data();
     void boundCommandRunsItsMacro();
     void firstEnabledBindingWithAScriptWins();
@@ -545,6 +547,102 @@ void TestGCodeExecutor::programWithoutEndFails()
     QVERIFY(!run.succeeded);
     QCOMPARE(link.writtenLines(), (QList<QByteArray> { "G0 X0", "G0 X1" }));
     QVERIFY(log.warnings().join(QLatin1Char('\n')).contains("program end was not sent"));
+}
+
+void TestGCodeExecutor::aLineRefusedForSilenceHoldsTheRun_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("sequential");
+    QTest::addColumn<QStringList>("written");
+    // The program line of each line written, in order; empty: not compared.
+    QTest::addColumn<QList<int>>("doneLines");
+
+    QStringList moves;
+    QList<int> every;
+    for (int i = 1; i <= 12; ++i) {
+        moves << QStringLiteral("G1 X%1 F6000").arg(i);
+        every << i - 1;
+    }
+    const QString program = moves.join(QLatin1Char('\n')) + QStringLiteral("\nM30");
+    every << moves.size();
+    // Each line answered before the next is fed: the refused line is the
+    // one offered to the queue.
+    QTest::newRow("refused as it is offered")
+        << program << true << moves + QStringList { QStringLiteral("M30") } << every;
+    // The controller's buffer full: the refused line waited in the queue,
+    // and the executor had made the next one already.
+    QTest::newRow("refused while it waits for room")
+        << program << false << moves + QStringList { QStringLiteral("M30") } << every;
+    QTest::newRow("refused inside a subprogram body")
+        << QStringLiteral("G0 X0\nM98 P100\nG0 X9\nM30\nO100\n") + moves.join(QLatin1Char('\n'))
+            + QStringLiteral("\nM99")
+        << false
+        << QStringList { QStringLiteral("G0 X0") } + moves
+            + QStringList { QStringLiteral("G0 X9"), QStringLiteral("M30") }
+        << QList<int>();
+}
+
+// A line refused only because the controller's reports fell silent is no
+// error of the job: the run holds there, feeds nothing more, and once
+// resumed sends that line and every line after it, each once and in order.
+void TestGCodeExecutor::aLineRefusedForSilenceHoldsTheRun()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, sequential);
+    QFETCH(QStringList, written);
+    QFETCH(QList<int>, doneLines);
+
+    ControllerLink link;
+    QVERIFY(link.open());
+    // Lines stay unanswered until the test answers them: they fill the
+    // controller's buffer.
+    QVector<support::FakeController::Line> unanswered;
+    link.peer.setResponder(
+        [&unanswered](const support::FakeController::Line &line) { unanswered << line; });
+    GCodeProgram program;
+    support::loadGantryProgram(&program, text);
+    QList<int> done;
+    connect(program.executionStateEvents(), &ProgramExecutionStateEvents::doneCommandIndexChanged,
+        this, [&done](int line) { done << line; });
+    QSignalSpy ended(program.signals(), &ExecutableSignals::done);
+    QSignalSpy succeeded(program.signals(), &ExecutableSignals::doneSuccessfully);
+    program.setExecutorFactory([sequential, &program](ExecutionContext *) {
+        const QSharedPointer<ProgramExecutor> executor
+            = SharedPtrDelayedDelete::makeShared<GCodeExecutor>(&program);
+        executor->setSequential(sequential);
+        program.addExecutor(executor);
+    });
+    const QPointer<ControllerExecutionContext> context = link.context();
+    program.start(context);
+    if (sequential)
+        QTRY_COMPARE(link.writtenLines().size(), 1);
+    else
+        QTRY_COMPARE(link.queue()->queuedCount(nullptr), 1);
+
+    // By the station's own poll ticks: a report already on its way when
+    // they stop only starts the count again.
+    link.reportsHeld = true;
+    QTRY_VERIFY_WITH_TIMEOUT(link.status()->isSilent(), 30000);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[prog\\] ")));
+    const int writtenBefore = link.writtenLines().size();
+    for (const support::FakeController::Line &line : qAsConst(unanswered))
+        link.peer.reply(line, "ok");
+    unanswered.clear();
+    QTRY_VERIFY(!ended.isEmpty() || (context && context->isFeedingHeld()));
+    QVERIFY2(ended.isEmpty(), "the run ended at the refused line");
+    QVERIFY(link.peer.waitPolls(5));
+    QCOMPARE(link.writtenLines().size(), writtenBefore);
+
+    link.peer.setResponder(nullptr);
+    link.reportsHeld = false;
+    QTRY_VERIFY(!link.status()->isSilent());
+    context->resumeFeeding();
+    QVERIFY(ended.wait(20000));
+    QCOMPARE(succeeded.count(), 1);
+    QCOMPARE(link.writtenLines(), toBytes(written));
+    if (!doneLines.isEmpty())
+        QCOMPARE(done, doneLines);
 }
 
 void TestGCodeExecutor::boundCommandRunsItsMacro_data()

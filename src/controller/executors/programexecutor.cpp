@@ -2,6 +2,7 @@
 
 #include "controller/controller.h"
 #include "controller/isendqueue.h"
+#include "controller/sendqueuecategory.h"
 #include "controller/status/cncstatus.h"
 #include "controllerexecutioncontext.h"
 #include "executoraborter.h"
@@ -22,6 +23,24 @@ const int executorMetaTypes = [] {
     qRegisterMetaType<ProgramExecutor::SPtr>("ProgramExecutor::SPtr");
     return 0;
 }();
+
+bool isRefusedForSilence(const controller::command::Command &command)
+{
+    const error::Error &refusal = command.finalError();
+    return refusal.category() == error::SendQueueCategory::instance()
+        && refusal.code() == error::SendQueueCategory::ReportsSilent;
+}
+
+// The same line once more, never sent yet: its text, its context and what
+// those who follow it stored on it (the program line it came from).
+TCommand madeAgain(const controller::command::Command &command)
+{
+    const TCommand again = controller::command::Command::create(command.text(), command.context());
+    for (const QByteArray &name : command.dynamicPropertyNames())
+        again->setProperty(name.constData(), command.property(name.constData()));
+    again->setResponseTimeout(command.responseTimeoutMs());
+    return again;
+}
 
 } // namespace
 
@@ -61,9 +80,14 @@ bool ProgramExecutor::canSendNext() const
     const bool onlyCurrentPending = m_currentCommand && holdsOnly(m_currentCommand.data());
     if (m_sequential && !isEmpty() && !onlyCurrentPending)
         return false;
-    if (!canContinue() || m_busy || m_programEndSeen)
+    if (!canContinue() || m_busy || m_programEndSeen || isFeedingHeld())
         return false;
     return !m_delayTimer || !m_delayTimer->isActive();
+}
+
+bool ProgramExecutor::isFeedingHeld() const
+{
+    return m_runContext && m_runContext->isFeedingHeld();
 }
 
 void ProgramExecutor::doSendNext()
@@ -73,6 +97,8 @@ void ProgramExecutor::doSendNext()
     m_busy = true;
     const auto notBusy = qScopeGuard([this] { m_busy = false; });
 
+    if (!m_currentCommand)
+        m_currentCommand = std::move(m_nextCommand);
     if (!m_currentCommand) {
         TCommand command = nextCommand();
         if (!command || isAborted()) {
@@ -138,7 +164,7 @@ void ProgramExecutor::onLineAnswered(const TCommand &command)
         return;
     if (command == m_currentCommand)
         m_currentCommand.reset();
-    if (error().isSet())
+    if (error().isSet() || holdAt(command))
         return;
     error::Error failure = controller::command::makeCommandError(command);
     // A final reply other than "ok" fails the run even without a code.
@@ -150,12 +176,33 @@ void ProgramExecutor::onLineAnswered(const TCommand &command)
     m_currentCommand.reset();
 }
 
+bool ProgramExecutor::holdAt(const TCommand &refused)
+{
+    if (!m_holdsWhenSilent || !m_runContext || !isRefusedForSilence(*refused))
+        return false;
+    // Refused twice before its answer came: held once.
+    if (isFeedingHeld())
+        return true;
+    // The refused line goes again first, then the one made after it.
+    m_nextCommand = std::move(m_currentCommand);
+    m_currentCommand = madeAgain(*refused);
+    const TCommand again = m_currentCommand;
+    m_lines.push_back(again.data());
+    qWarning().noquote() << "[prog]"
+                         << "The run holds at" << refused->text()
+                         << "refused while the controller's reports are silent";
+    Q_EMIT cmdCreated(again);
+    m_runContext->holdFeeding(controller::command::makeCommandError(refused));
+    return true;
+}
+
 void ProgramExecutor::stopFeeding(const error::Error &error)
 {
     if (!canContinue())
         return;
     setError(error);
     m_currentCommand.reset();
+    m_nextCommand.reset();
     dropCommands(false);
 }
 
@@ -176,6 +223,10 @@ void ProgramExecutor::onEmpty() { sendNext(); }
 
 void ProgramExecutor::setContext(ControllerExecutionContext *context)
 {
+    m_runContext = context;
+    if (context)
+        connect(context, &ControllerExecutionContext::feedingResumed, this,
+            &ProgramExecutor::sendNext, Qt::UniqueConnection);
     m_sendQueue = nullptr;
     controller::Controller *controller = context ? context->controller() : nullptr;
     m_controller = controller;
@@ -246,6 +297,7 @@ void ProgramExecutor::doAbort(bool force)
             m_aborter->abort(self);
     }
     m_currentCommand.reset();
+    m_nextCommand.reset();
     m_delayTimer.reset();
     dropCommands(!force);
 }

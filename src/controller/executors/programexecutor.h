@@ -48,6 +48,13 @@ public:
     void setSequential(bool sequential) { m_sequential = sequential; }
     // A run without M2 or M30 then fails.
     void requireProgramEnd() { m_programEndRequired = true; }
+    // A line the send queue refuses while the controller's reports are
+    // silent then holds the run at that line instead of failing it (see
+    // ControllerExecutionContext::holdFeeding): once the run is resumed,
+    // that line goes again, then the lines after it, each once and in order.
+    void holdWhenReportsSilent() { m_holdsWhenSilent = true; }
+    // The run waits at a refused line for the operator.
+    bool isFeedingHeld() const;
     // Runs the controller-side stop when the run is aborted without force.
     void setAborter(ExecutorAborter *aborter);
     ExecutorLifecycleHelper *lifecycleHelper();
@@ -94,15 +101,23 @@ private:
     void onLineAnswered(const controller::command::TCommand &command);
     void onQueueBlockedChanged(bool blocked);
     void checkProgramEnd(const controller::command::TCommand &command);
+    // Holds the run at a line refused for the reports' silence; false when
+    // this executor does not hold (the run then fails as for any refusal).
+    bool holdAt(const controller::command::TCommand &refused);
 
     bool m_programEndSeen = false;
     bool m_sequential = false;
     bool m_programEndRequired = false;
+    bool m_holdsWhenSilent = false;
     controller::ISendQueue *m_sendQueue = nullptr;
+    QPointer<ControllerExecutionContext> m_runContext;
     QPointer<controller::Controller> m_controller;
     bool m_busy = false;
     bool m_sendPending = false;
     controller::command::TCommand m_currentCommand;
+    // Made after the current one, when a hold put the refused line made
+    // again in the current one's place: it goes next.
+    controller::command::TCommand m_nextCommand;
     // The commands made from lines and not yet released; other commands of
     // this context (an abort's stop lines, a script's direct lines) are
     // not followed. Few at a time: what fits the controller's buffer.

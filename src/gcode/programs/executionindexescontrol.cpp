@@ -165,7 +165,11 @@ void ExecutionIndexesControl::Impl::onCommandCreated(const TCommand &command)
     // Commands of nested executors come through here too; onReplaced tags them.
     if (command->context().data() != executor)
         return;
-    const int line = currentLine();
+    // A line made again after a hold is still the line it was made for,
+    // though the program has moved on past it.
+    const ProgramCommand made = ProgramCommand::fromCommand(command.data());
+    const int line
+        = made.ownerId() == id && made.lineIndex() >= 0 ? made.lineIndex() : currentLine();
     tag(command.data(), line);
     m_lines.insert(command.data(), line);
 }

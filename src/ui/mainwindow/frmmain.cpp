@@ -100,6 +100,14 @@ constexpr quint64 controlsUpdateKey = 0x15101;
 
 bool isProbeLine(const QString &text) { return text.contains(QStringView(u"G38.2")); }
 
+// A program line as the boxes name it: its number, its text and the answer
+// it got, from the controller or from the send queue.
+QString answeredLineEntry(const controller::command::TCommand &command)
+{
+    return QString::number(ProgramCommand::fromCommand(command.data()).lineIndex() + 1)
+        + QStringLiteral(": ") + command->text() + QStringLiteral(" < ") + command->responseText();
+}
+
 } // namespace
 
 namespace settings_adapter {
@@ -199,6 +207,14 @@ frmMain::frmMain(MainSettings *settings, QWidget *parent)
         &frmMain::onExecutionDone);
     connect(m_mainExecutor, &MainExecutor::showWorkReport, this, &frmMain::onShowWorkReport);
     connect(m_mainExecutor, &MainExecutor::setRestoreOnAbort, this, &frmMain::onRestoreOnAbort);
+    connect(m_mainExecutor, &MainExecutor::runHeld, this, &frmMain::onRunHeld);
+    // The box of a held job goes once the job goes on or ends, however.
+    const auto closeRunHeldBox = [this] {
+        if (m_runHeldBox)
+            m_runHeldBox->close();
+    };
+    connect(m_mainExecutor, &MainExecutor::runResumed, this, closeRunHeldBox);
+    connect(m_mainExecutor->events(), &MainExecutorEvents::executionDone, this, closeRunHeldBox);
     if (ProgramsOrchestrator *programs = ProgramsOrchestrator::instance()) {
         connect(
             programs, &ProgramsOrchestrator::checkModeChanged, this, &frmMain::onCheckModeChanged);
@@ -1222,9 +1238,10 @@ void frmMain::onProgramError(const error::Error &error, ProgramExecutor *executo
             + QStringLiteral(": ") + lineText(next - 1) + QLatin1Char('\n') + error.message());
         return;
     }
-    // A line the send queue refused (the controller's reports silent, say)
-    // never reached the controller: the run ends there, and what the
-    // controller holds of it is held while the operator reads why.
+    // A line the send queue refused never reached the controller: the run
+    // ends there, and what the controller holds of it is held while the
+    // operator reads why. (A job's line refused only for the reports'
+    // silence holds the job instead: onRunHeld.)
     const bool refused = error.category() == error::SendQueueCategory::instance();
     if (!refused && error.category() != error::CommandCategory::instance())
         return;
@@ -1241,10 +1258,7 @@ void frmMain::onProgramError(const error::Error &error, ProgramExecutor *executo
     }
     if (!command->isError())
         return;
-    const QString entry
-        = QString::number(ProgramCommand::fromCommand(command.data()).lineIndex() + 1)
-        + QStringLiteral(": ") + command->text() + QStringLiteral(" < ") + command->responseText()
-        + QLatin1Char('\n');
+    const QString entry = answeredLineEntry(command) + QLatin1Char('\n');
     if (refused) {
         pauseOnProgramError(tr("A line of the program was not sent to the controller:\n") + entry
             + QStringLiteral("\n") + tr("The program has been stopped there."));
@@ -1263,6 +1277,38 @@ void frmMain::pauseOnProgramError(const QString &text)
     // Held while the operator reads the box.
     if (controller::connection::Connection *link = MainProviderInheritable::connection())
         link->writeByte('!');
+}
+
+void frmMain::onRunHeld(const error::Error &refusal)
+{
+    const controller::command::TCommand command = controller::command::commandFromError(refusal);
+    const QString entry = command ? answeredLineEntry(command) : refusal.message();
+    if (m_runHeldBox)
+        m_runHeldBox->close();
+    QMessageBox *box = showWarningMessage(this, windowTitle(),
+        tr("The program is paused at a line that was not sent to the controller:\n") + entry
+            + QStringLiteral("\n\n")
+            + tr("The machine is held. Once the controller reports again, Resume sends this line "
+                 "and the rest of the program; Abort ends the program."),
+        QMessageBox::Abort);
+    m_runHeldBox = box;
+    QPushButton *resume = box->addButton(tr("Resume"), QMessageBox::AcceptRole);
+    box->setDefaultButton(QMessageBox::Abort);
+    const auto offerResume
+        = [this, resume] { resume->setEnabled(m_mainExecutor->canResumeHeldRun()); };
+    if (controller::CncStatus *status = MainProviderInheritable::cncStatus()) {
+        connect(status, &controller::CncStatus::silenceChanged, box, offerResume);
+        connect(status, &controller::CncStatus::statusChanged, box, offerResume);
+    }
+    offerResume();
+    connect(box, &QMessageBox::buttonClicked, this, [this, resume](QAbstractButton *button) {
+        if (button == resume)
+            m_mainExecutor->pauseOrResume();
+        else
+            m_mainExecutor->stop(false);
+    });
+    QApplication::beep();
+    scheduleControlsUpdate();
 }
 
 void frmMain::onCommandResponse(const controller::command::TCommand &command)

@@ -234,6 +234,9 @@ private:
     void onExecutorHang();
     void onProgramError(const error::Error &error, ProgramExecutor *executor);
     void pauseOnProgramError(const QString &text);
+    // The job waits at a line refused while the reports were silent: the
+    // operator resumes it from there or aborts it.
+    void onRunHeld(const error::Error &refusal);
     void onCheckModeChanged();
     void onTaskListCreated(ProgramTaskList *list);
     frmSettings *newSettingsDialog();
@@ -259,6 +262,7 @@ private:
     QPointer<QMessageBox> m_unidentifiedBox;
     QPointer<QMessageBox> m_resetUnansweredBox;
     QPointer<QMessageBox> m_heldAfterStopBox;
+    QPointer<QMessageBox> m_runHeldBox;
     QPointer<QMessageBox> m_stopNotTakenBox;
     QPointer<QMessageBox> m_stillMovingBox;
     QPointer<QMessageBox> m_stopStateUnknownBox;

@@ -10,7 +10,9 @@
 
 #include <QButtonGroup>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QToolTip>
 
 namespace {
 
@@ -85,6 +87,7 @@ void MacroPanel::setMacro()
             const int n = m_buttons->buttons().size();
             m_ui->gl_buttons->addWidget(button, n / 2, n % 2);
             m_buttons->addButton(button);
+            button->installEventFilter(this);
         }
     }
     attachContextMenu();
@@ -174,10 +177,26 @@ void MacroPanel::markDone(const QString &id)
 void MacroPanel::updateEnabled()
 {
     IMainExecutor *executor = mainExecutor();
-    m_ui->widgetUserMacros->setEnabled(executor && executor->canToggleMacro());
-    const QString reason = linesRefusedReason();
+    const bool runs = executor && executor->canToggleMacro();
+    m_ui->widgetUserMacros->setEnabled(runs);
+    // A button that runs nothing says why, on itself.
+    QString reason = linesRefusedReason();
+    if (reason.isEmpty() && !runs)
+        reason = notReadyReason();
     for (QAbstractButton *button : m_buttons->buttons())
         setToolTipReason(button, reason);
+}
+
+bool MacroPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // A disabled button gets no click, yet its filter sees the press; a touch
+    // screen shows no tool tip by itself. On the release: a tool tip goes at
+    // the next press or release.
+    auto *button = qobject_cast<QAbstractButton *>(watched);
+    if (button && !button->isEnabled() && event->type() == QEvent::MouseButtonRelease)
+        QToolTip::showText(
+            static_cast<QMouseEvent *>(event)->globalPos(), button->toolTip(), button);
+    return QWidget::eventFilter(watched, event);
 }
 
 void MacroPanel::on_grpUserMacros_toggled(bool checked)

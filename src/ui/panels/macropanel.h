@@ -18,7 +18,9 @@ class MacroPanel;
 // The collapsible "Macros" panel: a button for every macro the operator
 // marked to be shown, two to a row. Buttons and hot keys share one rule: with
 // nothing running a ready machine starts the macro; while a macro runs, a
-// button asks whether to interrupt it and a hot key interrupts at once.
+// button asks whether to interrupt it and a hot key interrupts at once. A
+// button that runs nothing says why in its tool tip, shown also when it is
+// clicked.
 class MacroPanel : public QWidget, public MainProviderInheritable
 {
     Q_OBJECT
@@ -44,6 +46,8 @@ Q_SIGNALS:
 
 protected:
     void onInitDone() override;
+    // A click on a button that runs nothing shows at once why.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void clearButtons();

@@ -4,9 +4,11 @@
 #include "controller/cncinfo.h"
 #include "controller/config/config.h"
 #include "controller/controller.h"
+#include "controller/status/cncstatus.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programwithdata.h"
 #include "gui/dynamicorientation.h"
+#include "gui/thememanager.h"
 #include "input/hotkey/action.h"
 #include "input/hotkey/actions.h"
 #include "machine/aapplication.h"
@@ -50,6 +52,8 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QShortcut>
@@ -756,6 +760,64 @@ private Q_SLOTS:
             NodeTestBoard::disconnectAll();
             QTRY_VERIFY(!Managers::controller()->session());
         }
+    }
+
+    void silenceShowsWholeInTheStateField_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("13 s") << 13;
+        QTest::newRow("an hour") << 3600;
+    }
+
+    // The state field names a silence whole in the window of a 1024x768
+    // screen, in the shipped theme: its text starts and ends inside the
+    // field.
+    void silenceShowsWholeInTheStateField()
+    {
+        QFETCH(int, seconds);
+        const QList<Theme> shipped = scanThemes(QStringLiteral(CNC_THEMES));
+        QVERIFY(!shipped.isEmpty());
+        ThemeManager *themes = ThemeManager::instance();
+        const Theme theme = themes->currentTheme();
+        themes->applyTheme(shipped.first());
+        const auto themeBack = qScopeGuard([themes, theme] { themes->applyTheme(theme, true); });
+        turnToLandscape();
+        window()->resize(1024, 768);
+        QTRY_COMPARE(window()->size(), QSize(1024, 768));
+        NodeTestBoard board;
+        QVERIFY(board.connect());
+        board.reportsHeld = true;
+        controller::CncStatus *status = Managers::controller()->status.object();
+        QTRY_VERIFY_WITH_TIMEOUT(status->isSilent(), 30000);
+        // The rest of the silence by the station's own count, at once.
+        while (status->silentMs() < seconds * 1000)
+            status->countPoll(100);
+        auto *field = named<QLineEdit>(window()->mainView(), "txtStatus");
+        QVERIFY(field);
+        const QRegularExpression silence(QStringLiteral("^No report for (\\d+) s$"));
+        QTRY_VERIFY2(
+            silence.match(field->text()).captured(1).toInt() >= seconds, qPrintable(field->text()));
+
+        const auto cursorX = [field](int position) {
+            field->setCursorPosition(position);
+            // The line edit scrolls its text as it paints.
+            field->repaint();
+            return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        };
+        const int start = cursorX(0);
+        const int end = cursorX(field->text().size());
+        const int wide = field->fontMetrics().horizontalAdvance(field->text());
+        QVERIFY2(start >= 0 && end < field->width() && end - start >= wide - 1,
+            qPrintable(QStringLiteral("%1 from %2 to %3 of %4 px, %5 px wide")
+                           .arg(field->text())
+                           .arg(start)
+                           .arg(end)
+                           .arg(field->width())
+                           .arg(wide)));
+        board.reportsHeld = false;
+        QTRY_VERIFY(!status->isSilent());
+        NodeTestBoard::disconnectAll();
+        QTRY_VERIFY(!Managers::controller()->session());
     }
 
     void windowSaysWhatIs_data()

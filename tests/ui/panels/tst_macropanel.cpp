@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolTip>
 
 #include <memory>
 
@@ -300,6 +301,56 @@ private Q_SLOTS:
         QTRY_VERIFY(!macroArea()->isEnabled());
         QVERIFY(m_board->reportState("Idle"));
         QTRY_VERIFY(macroArea()->isEnabled());
+    }
+
+    void aButtonThatRunsNothingSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<bool>("jogging");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the machine moves")
+            << QByteArray("Run") << false << "The machine is Run, not Idle.";
+        QTest::newRow("held") << QByteArray("Hold:0") << false << "The machine is Hold, not Idle.";
+        QTest::newRow("in alarm") << QByteArray("Alarm") << false
+                                  << "The machine is Alarm, not Idle.";
+        QTest::newRow("jogging") << QByteArray("Idle") << true << "The machine is jogging.";
+    }
+
+    // A macro the panel will not run now (a stop macro during a move, say)
+    // sends nothing, and its button says why, on itself and at once when
+    // pressed; on a ready machine it shows its own tool tip again.
+    void aButtonThatRunsNothingSaysWhy()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(bool, jogging);
+        QFETCH(QString, reason);
+        MacroAction *macro = addMacro(
+            QStringLiteral("Stop"), 0, QStringLiteral("{ $.rt.stop(); }"), true, false, "Stops");
+        reload();
+        QAbstractButton *button = buttonOf(macro);
+        QVERIFY(m_board->reportState(state));
+        if (jogging) {
+            m_board->hold = [](const QByteArray &text) { return text.startsWith("$J="); };
+            mainWindow()->controlFunctions()->jogController()->goToWorkZero(controller::X);
+            QVERIFY(m_board->waitForLine("$J=G21G90X0F12000"));
+        }
+        QTRY_VERIFY(!button->isEnabled());
+        const QString shown = QStringLiteral("Stops\n") + reason;
+        QTRY_COMPARE(button->toolTip(), shown);
+
+        m_board->realtime.clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), shown);
+        QVERIFY(m_board->waitReports(2));
+        QVERIFY(!executor()->isMacroRunning());
+        QCOMPARE(m_board->realtime, QByteArray());
+        QToolTip::hideText();
+
+        m_board->releaseHeld();
+        QVERIFY(m_board->reportState("Idle"));
+        QTRY_VERIFY(button->isEnabled());
+        QCOMPARE(button->toolTip(), QStringLiteral("Stops"));
     }
 
     void contextMenuEditsTheRightClickedMacro()
