@@ -62,6 +62,8 @@ Q_SIGNALS:
     // A stopped run ended with the controller in a hold, and again at each
     // start refused for it.
     void heldAfterStop();
+    // A start came while the machine was being stopped: nothing started.
+    void startRefused(const QString &reason);
     // A running program is being stopped: whether to remember it for resuming.
     void setRestoreOnAbort(bool restore);
     // An executable started through start finished successfully.
