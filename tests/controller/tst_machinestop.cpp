@@ -151,6 +151,7 @@ private Q_SLOTS:
     void aStopDuringHomingCutsIt_data();
     void aStopDuringHomingCutsIt();
     void oneStopRunsOnALink();
+    void aStopSendsNothingAfterItsEnd();
     void aStopEndsBeforeTheNextSession();
 };
 
@@ -333,6 +334,28 @@ void TestMachineStop::oneStopRunsOnALink()
     QVERIFY2(refused->responseText().contains(QLatin1String("The machine is being stopped")),
         qPrintable(refused->responseText()));
     QVERIFY(!rig.peer.lineTexts().contains("G0 X10"));
+    QCOMPARE(rig.machine.resetsInMotion(), 0);
+}
+
+// A stop that ended at rest is over: a move started after its end meets
+// none of its checks, however soon after it comes.
+void TestMachineStop::aStopSendsNothingAfterItsEnd()
+{
+    StopRig rig(FakeMachine::Kind::Board, 200);
+    QVERIFY(rig.open());
+    QVERIFY(rig.move("G0 X500"));
+    rig.peer.clearReceived();
+    Asker asker;
+    asker.stop(&rig.controller);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 30000);
+    QVERIFY(rig.move("G0 X100"));
+    // Past the look at whether the hold took, counted in the station's polls.
+    const quint64 ticks = rig.status()->pollCount();
+    const int checkMs = stopDelayMs(rig.controller.config.object()) + stopSettleMarginMs;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.status()->pollCount() > ticks + quint64(2 * checkMs / pollMs), 60000);
+
+    QCOMPARE(rig.settledStopBytes(), hex("!\x19"));
     QCOMPARE(rig.machine.resetsInMotion(), 0);
 }
 
