@@ -79,6 +79,14 @@ struct StopRig
             [this] { return machine.state() == "Run" && status()->isRun(); }, 30000);
     }
 
+    // Waits until the station has polled for this long, by its own ticks.
+    bool pollFor(int ms)
+    {
+        const quint64 from = status()->pollCount();
+        return QTest::qWaitFor(
+            [&] { return status()->pollCount() > from + quint64(ms / pollMs); }, 60000);
+    }
+
     // The real-time bytes since the last clear, polls left out.
     QByteArray stopBytes() const { return QByteArray(peer.realtimeBytes()).replace('?', ""); }
     // The same, as hex, once polls written after them have come too.
@@ -289,10 +297,7 @@ void TestMachineStop::aStopDuringHomingCutsIt()
     const command::TCommand waiting = rig.controller.send(QStringLiteral("G0 X5"));
     QTRY_VERIFY_WITH_TIMEOUT(rig.machine.isHoming() && rig.status()->isHome(), 30000);
     // Long enough to have fallen silent, had the homing been taken for it.
-    const quint64 ticks = rig.status()->pollCount();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig.status()->pollCount() > ticks + 2 * quint64(CncStatus::silenceMs(pollMs) / pollMs),
-        60000);
+    QVERIFY(rig.pollFor(2 * CncStatus::silenceMs(pollMs)));
     QVERIFY(!rig.status()->isSilent());
     QVERIFY(waiting->isSent());
 
@@ -350,10 +355,7 @@ void TestMachineStop::aStopSendsNothingAfterItsEnd()
     QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 30000);
     QVERIFY(rig.move("G0 X100"));
     // Past the look at whether the hold took, counted in the station's polls.
-    const quint64 ticks = rig.status()->pollCount();
-    const int checkMs = stopDelayMs(rig.controller.config.object()) + stopSettleMarginMs;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig.status()->pollCount() > ticks + quint64(2 * checkMs / pollMs), 60000);
+    QVERIFY(rig.pollFor(2 * (stopDelayMs(rig.controller.config.object()) + stopSettleMarginMs)));
 
     QCOMPARE(rig.settledStopBytes(), hex("!\x19"));
     QCOMPARE(rig.machine.resetsInMotion(), 0);
@@ -377,10 +379,7 @@ void TestMachineStop::aStopEndsBeforeTheNextSession()
     QVERIFY(!isStopUnderWay(&rig.controller));
     QVERIFY(next.wait());
     // Past the stop delay, counted in the station's polls.
-    const quint64 ticks = rig.status()->pollCount();
-    const int delayMs = stopDelayMs(rig.controller.config.object());
-    QTRY_VERIFY_WITH_TIMEOUT(
-        rig.status()->pollCount() > ticks + quint64(2 * delayMs / pollMs), 60000);
+    QVERIFY(rig.pollFor(2 * stopDelayMs(rig.controller.config.object())));
     QCOMPARE(rig.settledStopBytes(), hex("!\x18"));
 }
 
