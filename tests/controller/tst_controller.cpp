@@ -166,9 +166,12 @@ void TestController::silenceIsTheControllersNotTheStations()
     ControllerLink link;
     QVERIFY(link.open());
     QSignalSpy silence(link.status(), &CncStatus::silenceChanged);
-    // No report in flight when the loop stalls.
+    // No report in flight when the loop stalls: the answer to a query sent
+    // after the last one comes behind it.
     link.statusReport = [] { return QByteArray(); };
-    QVERIFY(link.peer.waitPolls(2));
+    QVERIFY(link.peer.waitPolls(1));
+    const auto barrier = link.controller.send(QStringLiteral("$G"));
+    QTRY_VERIFY(barrier->isOk());
     QThread::msleep(CncStatus::silenceMs(10) + 500);
     const quint64 ticks = link.status()->pollCount();
     QVERIFY(link.peer.waitPolls(3));
