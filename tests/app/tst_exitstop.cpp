@@ -39,6 +39,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -687,7 +688,9 @@ private Q_SLOTS:
         const QByteArray move = "G0 X200";
         const controller::ISendQueue *queue = Managers::controller()->sendQueue.object();
         const StateAtClose atClose(peer, machine);
-        ModalAnswers answers(answersForLeaving());
+        // Made just before the way out, so that no box of the set-up takes
+        // its answers.
+        std::optional<ModalAnswers> answers;
         bool closed = false;
         QObject closing;
         if (way == abortButton) {
@@ -702,6 +705,7 @@ private Q_SLOTS:
             machine.setReportsHeld(true);
         } else if (situation == oldIdleAnswered) {
             // Closed as the old Idle is taken in, before a later report.
+            answers.emplace(answersForLeaving());
             machine.reportOldStateAfterNextMove();
             connect(Managers::cncStatus(), &controller::CncStatus::reported, &closing, [&] {
                 if (closed || !peer.lineTexts().contains(move) || queue->sentCount() > 0)
@@ -747,8 +751,10 @@ private Q_SLOTS:
         if (situation == foreignMove)
             machine.runForeignLine("M3 S1000 G0 X150");
 
-        if (situation != oldIdleAnswered)
+        if (situation != oldIdleAnswered) {
             peer.clearReceived();
+            answers.emplace(answersForLeaving());
+        }
         if (way == abortButton) {
             QVERIFY(window()->mainExecutor()->isExecuting());
             clickAbort();
@@ -756,14 +762,14 @@ private Q_SLOTS:
                 return;
             QTRY_COMPARE_WITH_TIMEOUT(withoutPolls(peer.realtimeBytes()), bytes, 15000);
             QTRY_VERIFY(!window()->mainExecutor()->isExecuting());
-            QTRY_COMPARE(answers.texts.filter(unknownStateBox).size(), 1);
+            QTRY_COMPARE(answers->texts.filter(unknownStateBox).size(), 1);
         } else {
             if (situation != oldIdleAnswered)
                 QVERIFY(window()->close());
             QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
             QCOMPARE(stopBytes(peer.realtimeBytes()).toHex(' '), bytes.toHex(' '));
         }
-        const QStringList stopBoxes = answers.texts.filter(QStringLiteral("Check the machine"));
+        const QStringList stopBoxes = answers->texts.filter(QStringLiteral("Check the machine"));
         if (situation == moveAnswered || situation == oldIdleAnswered) {
             QVERIFY2(atClose.rested, atClose.report.constData());
             QCOMPARE(stopBoxes, QStringList());
