@@ -4,12 +4,15 @@
 
 namespace controller {
 
+// Whether a line starts a homing cycle ("$H", or one axis's "$HX").
+inline bool isHomingLine(const QString &line) { return line.startsWith(QLatin1String("$H")); }
+
 // Whether a line may move the machine or switch its tool: any G-code line, a
 // jog or a homing cycle. The station's other "$" lines ask or set something,
 // and "[CTRL+X]" stands for the reset byte, which stops rather than moves.
 inline bool mayAct(const QString &line)
 {
-    if (line.startsWith(QLatin1String("$J=")) || line.startsWith(QLatin1String("$H")))
+    if (line.startsWith(QLatin1String("$J=")) || isHomingLine(line))
         return true;
     return !line.startsWith(QLatin1Char('$')) && !line.startsWith(QLatin1Char('['));
 }

@@ -44,6 +44,8 @@ namespace {
 constexpr quint64 hardwareResetKey = 0x3e8b51c07d2a94f6ull;
 // GRBL's alarm for a reset that cut a motion: the position is lost.
 constexpr int resetInMotionAlarm = 3;
+// Resumes a held machine.
+constexpr char cycleStartByte = '~';
 
 // Unsolicited texts of the controller; no command waits for them.
 const QLatin1String floatingTexts[] = {
@@ -204,6 +206,10 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
         if (framing == SendQueue::Framing::NotTaken)
             Q_EMIT q->framingRefused(m_queue->framingRefusal().message());
     });
+    QObject::connect(m_connection, &connection::Connection::realtimeWritten, q, [this](char byte) {
+        if (byte == cycleStartByte)
+            m_queue->noteCycleStart();
+    });
     QObject::connect(m_queue->events(), &QueueEvents::commandSent, q, [this](const TCommand &sent) {
         if (!UnlockRestore::unlocks(sent->text()))
             return;
@@ -259,7 +265,7 @@ void Controller::ControllerImpl::pollStatus()
 {
     if (!isOpen())
         return;
-    status->countPoll(m_pollTimer.interval());
+    status->countPoll(m_pollTimer.interval(), m_queue->isHoming());
     // A reset waiting for its banner takes every line; a report would be lost.
     if (isResetWaiting())
         return;

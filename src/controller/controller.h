@@ -130,9 +130,14 @@ Q_SIGNALS:
     // A stop gave up waiting for the machine at rest.
     void stillMovingAfterStop();
     // A stop's controller sent no status reports, or its machine braked on
-    // past the longest braking: it got the real-time stops, a soft reset only
-    // where it was last seen at rest, and the machine's state is unknown.
-    void stopStateUnknown();
+    // past the longest braking: the machine's state is unknown. The stop
+    // sent these real-time bytes: the feed hold, then the board's stop byte
+    // after the stop delay, or plain GRBL's soft reset once the machine
+    // could have braked from its top rate.
+    void stopStateUnknown(const QByteArray &sent);
+    // A stop came while the station's homing cycle ran: the soft reset cut
+    // the cycle, which had set no position yet.
+    void homingCut();
     // A stop found the spindle or the coolant still on once the machine
     // settled after the stop byte, and sent these real-time bytes.
     void toolOnAfterStop(const QByteArray &sent);

@@ -40,10 +40,8 @@ SendQueue::SendQueue(CncStatus *status, QObject *parent)
     , m_status(status)
 {
     connect(m_status, &CncStatus::maxBufferSizeChanged, this, &SendQueue::updateBufferSize);
-    connect(m_status, &CncStatus::reported, this, [this] {
-        if (!m_unanswered.isEmpty())
-            forgetUnansweredAtRest();
-    });
+    connect(m_status, &CncStatus::reported, this, &SendQueue::onReport);
+    connect(m_status, &CncStatus::silenceChanged, this, &SendQueue::refuseWaiting);
     connect(
         m_progress, &CommandProgress::commandChanged, events(), &QueueEvents::activeCommandChanged);
 }
@@ -91,8 +89,8 @@ bool SendQueue::enqueue(const TCommand &command)
         Q_EMIT events()->commandRefused(command, refusal.message());
         return false;
     }
-    if (!isAllowedByReports(command)) {
-        refuse(command, error::SendQueueCategory::make(error::SendQueueCategory::ReportsSilent));
+    if (const error::Error refusal = actingRefusal(command); refusal.isSet()) {
+        refuse(command, refusal);
         return false;
     }
     Q_EMIT events()->commandQueued(command);
@@ -120,9 +118,12 @@ bool SendQueue::isAllowedByFraming(const TCommand &command) const
         && (identification::isQuery(text) || isMobileAppLine(text));
 }
 
-bool SendQueue::isAllowedByReports(const TCommand &command) const
+error::Error SendQueue::actingRefusal(const TCommand &command) const
 {
-    return !m_status->isSilent() || !mayAct(command->text());
+    if ((!m_stop && !m_status->isSilent()) || !mayAct(command->text()))
+        return {};
+    return error::SendQueueCategory::make(
+        m_stop ? error::SendQueueCategory::StopUnderWay : error::SendQueueCategory::ReportsSilent);
 }
 
 void SendQueue::refuse(const TCommand &command, const error::Error &refusal)
@@ -133,7 +134,7 @@ void SendQueue::refuse(const TCommand &command, const error::Error &refusal)
 
 bool SendQueue::hasActedSinceReport() const
 {
-    if (m_actedAtReport && *m_actedAtReport == m_status->reportCount())
+    if (m_acting)
         return true;
     const auto acts = [](const TCommand &command) { return mayAct(command->text()); };
     return std::any_of(m_sent.cbegin(), m_sent.cend(), acts)
@@ -141,10 +142,39 @@ bool SendQueue::hasActedSinceReport() const
             [](const Unanswered &entry) { return entry.acts; });
 }
 
+bool SendQueue::hasResumedSinceReport() const { return m_resumed; }
+
+void SendQueue::noteCycleStart()
+{
+    m_acting = m_resumed = true;
+    m_actingShown.restart();
+    m_resumeShown.restart();
+}
+
+bool SendQueue::isHoming() const
+{
+    const auto homes = [](const TCommand &command) { return isHomingLine(command->text()); };
+    return std::any_of(m_sent.cbegin(), m_sent.cend(), homes)
+        || std::any_of(m_unanswered.cbegin(), m_unanswered.cend(),
+            [](const Unanswered &entry) { return entry.homes; });
+}
+
 void SendQueue::noteAnswered(const QString &reply, bool acts)
 {
-    if (acts && reply.startsWith(m_finalPrefixes.first()))
-        m_actedAtReport = m_status->reportCount();
+    if (!acts || !reply.startsWith(m_finalPrefixes.first()))
+        return;
+    m_acting = true;
+    m_actingShown.restart();
+}
+
+void SendQueue::onReport()
+{
+    if (m_acting && m_actingShown.take(*m_status) != RestSince::Shown::Nothing)
+        m_acting = false;
+    if (m_resumed && m_resumeShown.take(*m_status) != RestSince::Shown::Nothing)
+        m_resumed = false;
+    if (!m_unanswered.isEmpty())
+        forgetUnansweredAtRest();
 }
 
 error::Error SendQueue::framingRefusal() const
@@ -266,9 +296,9 @@ void SendQueue::sendWaiting()
 {
     while (!m_waiting.empty()) {
         const TCommand next = m_waiting.front();
-        if (!isAllowedByReports(next)) {
+        if (const error::Error refusal = actingRefusal(next); refusal.isSet()) {
             m_waiting.pop_front();
-            refuse(next, error::SendQueueCategory::make(error::SendQueueCategory::ReportsSilent));
+            refuse(next, refusal);
         } else if (canSend(next)) {
             m_waiting.pop_front();
             send(next);
@@ -280,6 +310,27 @@ void SendQueue::sendWaiting()
             break;
         }
     }
+}
+
+void SendQueue::setStopUnderWay(QObject *stop)
+{
+    m_stop = stop;
+    refuseWaiting();
+}
+
+void SendQueue::refuseWaiting()
+{
+    QVector<TCommand> refused;
+    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+        if (actingRefusal(*it).isSet()) {
+            refused.append(*it);
+            it = m_waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const TCommand &command : qAsConst(refused))
+        refuse(command, actingRefusal(command));
 }
 
 void SendQueue::fail(const TCommand &command, const QString &reply, const error::Error &error)
@@ -310,7 +361,8 @@ void SendQueue::keepUnanswered(const TCommand &command)
     }
     reserve(number, true);
     const int bytes = wireSize(command);
-    m_unanswered.append({ number, bytes, m_status->reportCount(), mayAct(command->text()) });
+    m_unanswered.append({ number, bytes, m_status->reportCount(), mayAct(command->text()),
+        isHomingLine(command->text()) });
     m_unansweredBytes += bytes;
 }
 
@@ -364,7 +416,7 @@ void SendQueue::forgetUnanswered()
         reserve(entry.number, false);
     m_unanswered.clear();
     m_unansweredBytes = 0;
-    m_actedAtReport.reset();
+    m_acting = m_resumed = false;
     onCommandDone();
 }
 

@@ -4,14 +4,15 @@
 #include "iresponsehandler.h"
 #include "isendqueue.h"
 #include "sequencenumber.h"
+#include "status/restsince.h"
 #include "util/postable.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QVector>
 
 #include <deque>
 #include <functional>
-#include <optional>
 #include <vector>
 
 namespace controller {
@@ -69,10 +70,25 @@ public:
     // The controller started afresh or the link is gone: nothing it held
     // is waiting any more.
     void forgetUnanswered();
-    // A line that may move the machine or switch its tool is unanswered,
-    // dropped unanswered, or was answered after the last status report: the
-    // controller planned it, and no report shows yet what it does.
+    // A line that may move the machine or switch its tool is unanswered or
+    // dropped unanswered, or such a line or a cycle start went out and no
+    // report since shows what it does: the controller answers a line once it
+    // has planned it, and may report its state from before the line's cycle
+    // (RestSince).
     bool hasActedSinceReport() const;
+    // A cycle start went out, and no report since shows what it does: a
+    // held machine may move again.
+    bool hasResumedSinceReport() const;
+    // The station wrote a cycle start ('~').
+    void noteCycleStart();
+    // A homing cycle of the station's is unanswered: the controller homes,
+    // and reports nothing until it is done.
+    bool isHoming() const;
+
+    // The stop under way on this link, or null. One runs at a time; while it
+    // runs, no line that may move the machine or switch its tool is sent.
+    QObject *stopUnderWay() const { return m_stop; }
+    void setStopUnderWay(QObject *stop);
 
     void updateBufferSize();
 
@@ -90,9 +106,14 @@ private:
     bool enqueue(const command::TCommand &command);
     bool isAllowedInMode(const command::TCommand &command) const;
     bool isAllowedByFraming(const command::TCommand &command) const;
-    // No line that may act goes while the controller's reports are silent:
-    // the machine's state is unknown until they come back.
-    bool isAllowedByReports(const command::TCommand &command) const;
+    // Why a line that may act does not go now, else the empty error: while
+    // the controller's reports are silent the machine's state is unknown
+    // until they come back, and while a stop is under way nothing may start.
+    error::Error actingRefusal(const command::TCommand &command) const;
+    void onReport();
+    // Refuses the waiting lines that may act and may not go now, in their
+    // order: they would not go before the reason is gone.
+    void refuseWaiting();
     void refuse(const command::TCommand &command, const error::Error &refusal);
     // A final reply to a line that may act: it was planned, unless refused.
     void noteAnswered(const QString &reply, bool acts);
@@ -135,12 +156,20 @@ private:
         quint64 reportsBefore;
         // The line may move the machine or switch its tool.
         bool acts;
+        // The line starts a homing cycle.
+        bool homes;
     };
     // At most one per sequence number.
     QVector<Unanswered> m_unanswered;
     int m_unansweredBytes = 0;
-    // The status's report count when a line that may act was last answered.
-    std::optional<quint64> m_actedAtReport;
+    // A line that may act was answered, or a cycle start went out, and the
+    // reports have not shown since what it does.
+    bool m_acting = false;
+    RestSince m_actingShown;
+    // The same for a cycle start alone.
+    bool m_resumed = false;
+    RestSince m_resumeShown;
+    QPointer<QObject> m_stop;
 };
 
 } // namespace controller

@@ -31,6 +31,9 @@ QString SendQueueCategory::message(const Error &error) const
     case ReportsSilent:
         return tr("The controller has sent no status report for a while: the machine's state is "
                   "unknown, and no line that may move it is sent until its reports come back.");
+    case StopUnderWay:
+        return tr("The machine is being stopped: no line that may move it is sent until the "
+                  "stop has ended.");
     }
     return tr("The command could not be sent (code %1).").arg(error.code());
 }

@@ -26,6 +26,9 @@ public:
         // The controller sends no status reports: the machine's state is
         // unknown, and no line that may move it goes until they come back.
         ReportsSilent = 5,
+        // A stop is under way: nothing that may move the machine starts
+        // until it has ended.
+        StopUnderWay = 6,
     };
 
     static const SendQueueCategory *instance();

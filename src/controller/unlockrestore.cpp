@@ -1,5 +1,6 @@
 #include "unlockrestore.h"
 
+#include "actinglines.h"
 #include "isendqueue.h"
 
 #include <QDebug>
@@ -34,7 +35,7 @@ QString UnlockRestore::restoreLine(const ModalState &state)
 
 bool UnlockRestore::unlocks(const QString &text)
 {
-    return text == QLatin1String("$X") || text.startsWith(QLatin1String("$H"));
+    return text == QLatin1String("$X") || isHomingLine(text);
 }
 
 void UnlockRestore::onCommandSent(const TCommand &command)

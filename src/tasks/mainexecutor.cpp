@@ -4,6 +4,7 @@
 #include "controller/controller.h"
 #include "controller/executors/machinestop.h"
 #include "controller/sendqueue.h"
+#include "controller/sendqueuecategory.h"
 #include "controller/status/cncstatus.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programexecutioncontext.h"
@@ -296,6 +297,15 @@ void MainExecutor::start(Executable *executable)
     postToThread(this, [this, executable, alive] {
         if (!alive || !controller() || !isControllerOnline() || isExecuting() || isStarting())
             return;
+        // Its first lines would be refused, or meet the stop's reset.
+        if (controller::isStopUnderWay(controller())) {
+            const QString reason
+                = error::SendQueueCategory::make(error::SendQueueCategory::StopUnderWay).message();
+            qWarning().noquote() << "[ev_exec]"
+                                 << "Not started:" << reason;
+            Q_EMIT startRefused(reason);
+            return;
+        }
         attach(executable, true);
     });
 }

@@ -74,6 +74,8 @@ Q_SIGNALS:
     // The running job was held at the refused line, and the machine with it.
     void runHeld(const error::Error &refusal);
     void runResumed();
+    // A start came while the machine was being stopped: nothing started.
+    void startRefused(const QString &reason);
     // A running program is being stopped: whether to remember it for resuming.
     void setRestoreOnAbort(bool restore);
     // An executable started through start finished successfully.

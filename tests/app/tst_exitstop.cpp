@@ -40,6 +40,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -68,9 +69,26 @@ const QString fallsSilent = QStringLiteral("controller silent mid-brake");
 // What the station does not know of the machine in the unknown-state table.
 const QString moveAnswered = QStringLiteral("a move answered, closed before the next report");
 const QString reportsStop = QStringLiteral("reports stop while lines are answered");
+const QString oldIdleAnswered = QStringLiteral("an old Idle after the move's answer");
+const QString foreignMove = QStringLiteral("another sender's move while reports are silent");
 const QString unknownStateBox = QStringLiteral("The controller stopped reporting");
 
 frmMain *window() { return Application::instance()->mainWindow(); }
+
+// Where the machine stood when the station let go of the link.
+class StateAtClose : public QObject
+{
+public:
+    StateAtClose(support::FakeController &peer, FakeMachine &machine)
+    {
+        connect(&peer, &support::FakeController::clientDisconnected, this, [this, &machine] {
+            rested = machine.isAtRestAndOff();
+            report = machine.statusReport();
+        });
+    }
+    bool rested = false;
+    QByteArray report = "open";
+};
 
 // The log line of an ALARM:3: the position was lost.
 QRegularExpression positionLostLine()
@@ -227,13 +245,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        // Where the machine stood when the station let go of the link.
-        bool restedAtClose = false;
-        QByteArray stateAtClose = "open";
-        connect(&peer, &support::FakeController::clientDisconnected, this, [&] {
-            restedAtClose = machine.isAtRestAndOff();
-            stateAtClose = machine.statusReport();
-        });
+        const StateAtClose atClose(peer, machine);
         const char halt = work == jogHeld ? support::StopOnTheWire::jogCancel
                                           : support::StopOnTheWire::feedHold;
         const char stop
@@ -258,7 +270,7 @@ private Q_SLOTS:
                 pointElsewhere();
             QCOMPARE(window()->isVisible(), way == connectionChanged);
             QTRY_VERIFY(!peer.isConnected());
-            QVERIFY2(restedAtClose, stateAtClose.constData());
+            QVERIFY2(atClose.rested, atClose.report.constData());
             QVERIFY(wire.waitForStop());
             // A machine known to stand gets its stop byte at once.
             const QString problem
@@ -545,9 +557,10 @@ private Q_SLOTS:
     // brakes for longer than the stop delay and its margin (the rate falling,
     // the same rate in reports close together) gets no soft reset until it
     // rests; a spindle still on after the stop byte gets the stop byte again;
-    // a controller that falls silent mid-brake gets the real-time stops only,
-    // and the operator is told. The machine ends at rest with its tool off,
-    // never in Alarm.
+    // a controller that falls silent mid-brake gets the real-time stops again
+    // (plain GRBL its reset only once the machine could have braked from the
+    // rate it last reported), and the operator is told. The machine ends at
+    // rest with its tool off, never in Alarm.
     void aStopEndsAtRest_data()
     {
         QTest::addColumn<QString>("behaviour");
@@ -572,7 +585,7 @@ private Q_SLOTS:
             QTest::addRow("%s, %s", qPrintable(fallsSilent), kind)
                 << fallsSilent << board
                 << (board ? QByteArray(hold + boardStop + hold + boardStop)
-                          : QByteArray(hold + hold))
+                          : QByteArray(hold + hold + reset))
                 << unknownStateBox;
         }
     }
@@ -615,12 +628,7 @@ private Q_SLOTS:
             machine.ignoreNext(support::StopOnTheWire::softReset);
         peer.clearReceived();
 
-        bool restedAtClose = false;
-        QByteArray stateAtClose = "open";
-        connect(&peer, &support::FakeController::clientDisconnected, this, [&] {
-            restedAtClose = machine.isAtRestAndOff();
-            stateAtClose = machine.statusReport();
-        });
+        const StateAtClose atClose(peer, machine);
         ModalAnswers answers(answersForLeaving());
         QVERIFY(window()->close());
         QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
@@ -638,7 +646,7 @@ private Q_SLOTS:
             QTRY_VERIFY2_WITH_TIMEOUT(
                 machine.isAtRestAndOff(), machine.statusReport().constData(), 15000);
         } else {
-            QVERIFY2(restedAtClose, stateAtClose.constData());
+            QVERIFY2(atClose.rested, atClose.report.constData());
         }
         const QStringList stopBoxes = answers.texts.filter(QStringLiteral("Check the machine"));
         if (box.isEmpty()) {
@@ -651,12 +659,15 @@ private Q_SLOTS:
     }
 
     // A machine the station does not know to stand is stopped. A move
-    // answered, and the window closed before a report showed what it does:
-    // the stop goes out as for a moving machine. Reports that stop while the
-    // controller still answers lines: the state field names the silence, a
-    // console line is refused, and closing the window or the Abort sends the
-    // hold (and the board's stop byte, after its delay) without waiting for
-    // reports, and says the machine's state is unknown.
+    // answered, and the window closed before a report showed what it does,
+    // or right after an old Idle that the controller reported after the
+    // move's answer: the stop goes out as for a moving machine. Reports that
+    // stop while the controller still answers lines: the state field names
+    // the silence, a console line is refused, and closing the window or the
+    // Abort sends the hold without waiting for reports, the board's stop
+    // byte after its delay, plain GRBL's soft reset once the machine could
+    // have braked; and says the machine's state is unknown. A move of
+    // another sender while the reports are silent is never reset into.
     void anUnknownStateIsStopped_data()
     {
         QTest::addColumn<QString>("situation");
@@ -668,11 +679,13 @@ private Q_SLOTS:
         const QByteArray reset(1, support::StopOnTheWire::softReset);
         for (const bool board : { true, false }) {
             const char *kind = board ? "board" : "plain GRBL";
-            QTest::addRow("%s, %s", qPrintable(moveAnswered), kind)
-                << moveAnswered << closeWindow << board << hold + (board ? boardStop : reset);
-            QTest::addRow("%s, %s, %s", qPrintable(reportsStop), qPrintable(closeWindow), kind)
-                << reportsStop << closeWindow << board << (board ? hold + boardStop : hold);
+            const QByteArray stop = board ? boardStop : reset;
+            for (const QString &situation : { moveAnswered, oldIdleAnswered, reportsStop })
+                QTest::addRow("%s, %s, %s", qPrintable(situation), qPrintable(closeWindow), kind)
+                    << situation << closeWindow << board << hold + stop;
         }
+        QTest::addRow("%s, %s, plain GRBL", qPrintable(foreignMove), qPrintable(closeWindow))
+            << foreignMove << closeWindow << false << hold + reset;
         QTest::addRow("%s, %s, board", qPrintable(reportsStop), qPrintable(abortButton))
             << reportsStop << abortButton << true << hold + boardStop;
     }
@@ -685,11 +698,23 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         support::FakeController peer;
         FakeMachine machine(peer, board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl);
+        // GRBL's own rates, which the station takes for plain GRBL.
+        if (!board) {
+            machine.setTopRate(500);
+            machine.setAcceleration(10);
+        }
         connectTo(peer, machine);
         if (QTest::currentTestFailed())
             return;
         QTemporaryDir folder;
         const QByteArray move = "G0 X200";
+        const controller::ISendQueue *queue = Managers::controller()->sendQueue.object();
+        const StateAtClose atClose(peer, machine);
+        // Made just before the way out, so that no box of the set-up takes
+        // its answers.
+        std::optional<ModalAnswers> answers;
+        bool closed = false;
+        QObject closing;
         if (way == abortButton) {
             // A full planner: the job's lines wait in the controller's hands
             // when the reports stop, and the job with them.
@@ -700,12 +725,26 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(
                 machine.linesWaiting() > 0 && Managers::cncStatus()->isRun(), 15000);
             machine.setReportsHeld(true);
+        } else if (situation == oldIdleAnswered) {
+            // Closed as the old Idle is taken in, before a later report.
+            answers.emplace(answersForLeaving());
+            machine.reportOldStateAfterNextMove();
+            connect(Managers::cncStatus(), &controller::CncStatus::reported, &closing, [&] {
+                if (closed || !peer.lineTexts().contains(move) || queue->sentCount() > 0)
+                    return;
+                closed = true;
+                QVERIFY(Managers::cncStatus()->isIdle());
+                peer.clearReceived();
+                window()->close();
+            });
+            typeCommand(QString::fromLatin1(move));
+        } else if (situation == foreignMove) {
+            machine.setReportsHeld(true);
         } else {
             machine.holdReportsAfter(move);
             typeCommand(QString::fromLatin1(move));
             if (QTest::currentTestFailed())
                 return;
-            const controller::ISendQueue *queue = Managers::controller()->sendQueue.object();
             QTRY_VERIFY_WITH_TIMEOUT(
                 peer.lineTexts().contains(move) && queue->sentCount() == 0, 15000);
         }
@@ -715,7 +754,7 @@ private Q_SLOTS:
                 if (byte == support::StopOnTheWire::feedHold)
                     machine.setReportsHeld(false);
             });
-        } else {
+        } else if (situation != oldIdleAnswered) {
             QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isSilent(), 15000);
             const auto *field = window()->findChild<QLineEdit *>(QStringLiteral("txtStatus"));
             QVERIFY(field);
@@ -730,15 +769,14 @@ private Q_SLOTS:
                 qPrintable(consoleText()));
             QVERIFY(!peer.lineTexts().contains(refused.toLatin1()));
         }
+        // A pendant's move, with the spindle, that no report shows.
+        if (situation == foreignMove)
+            machine.runForeignLine("M3 S1000 G0 X150");
 
-        bool restedAtClose = false;
-        QByteArray stateAtClose = "open";
-        connect(&peer, &support::FakeController::clientDisconnected, this, [&] {
-            restedAtClose = machine.isAtRestAndOff();
-            stateAtClose = machine.statusReport();
-        });
-        peer.clearReceived();
-        ModalAnswers answers(answersForLeaving());
+        if (situation != oldIdleAnswered) {
+            peer.clearReceived();
+            answers.emplace(answersForLeaving());
+        }
         if (way == abortButton) {
             QVERIFY(window()->mainExecutor()->isExecuting());
             clickAbort();
@@ -746,26 +784,74 @@ private Q_SLOTS:
                 return;
             QTRY_COMPARE_WITH_TIMEOUT(withoutPolls(peer.realtimeBytes()), bytes, 15000);
             QTRY_VERIFY(!window()->mainExecutor()->isExecuting());
-            QTRY_COMPARE(answers.texts.filter(unknownStateBox).size(), 1);
+            QTRY_COMPARE(answers->texts.filter(unknownStateBox).size(), 1);
         } else {
-            QVERIFY(window()->close());
+            if (situation != oldIdleAnswered)
+                QVERIFY(window()->close());
             QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
-            QCOMPARE(stopBytes(peer.realtimeBytes()), bytes);
+            QCOMPARE(stopBytes(peer.realtimeBytes()).toHex(' '), bytes.toHex(' '));
         }
-        const QStringList stopBoxes = answers.texts.filter(QStringLiteral("Check the machine"));
-        if (situation == moveAnswered) {
-            QVERIFY2(restedAtClose, stateAtClose.constData());
+        const QStringList stopBoxes = answers->texts.filter(QStringLiteral("Check the machine"));
+        if (situation == moveAnswered || situation == oldIdleAnswered) {
+            QVERIFY2(atClose.rested, atClose.report.constData());
             QCOMPARE(stopBoxes, QStringList());
         } else {
             QCOMPARE(stopBoxes.size(), 1);
             QVERIFY2(stopBoxes.first().startsWith(unknownStateBox), qPrintable(stopBoxes.first()));
         }
         QCOMPARE(machine.resetsInMotion(), 0);
+        // Its state was unknown to the station; the machine itself stops,
+        // the spindle too.
+        if (way != abortButton)
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                machine.isAtRestAndOff(), machine.statusReport().constData(), 15000);
 
         // Known again, the machine is left at rest.
         machine.setReportsHeld(false);
         if (way == abortButton)
             window()->close();
+        leave();
+    }
+
+    // GRBL reports nothing while it homes: the state field says Home, not a
+    // silence, and a console line waits in the controller as GRBL makes it
+    // wait, refused by nothing. Closing the window meanwhile sends the soft
+    // reset, which alone cuts the cycle, and says the homing was cut; the
+    // waiting line never runs.
+    void anExitDuringHomingCutsIt()
+    {
+        support::FakeController peer;
+        FakeMachine machine(peer, FakeMachine::Kind::Board);
+        machine.setHomingMs(600000);
+        connectTo(peer, machine);
+        if (QTest::currentTestFailed())
+            return;
+        typeCommand(QStringLiteral("$H"));
+        QTRY_VERIFY_WITH_TIMEOUT(machine.isHoming(), 15000);
+        const controller::CncStatus *status = Managers::cncStatus();
+        const int periodMs = MainSettings::statusPeriodWithinBounds(
+            Managers::mainSettings()->queryStateTime.value());
+        const quint64 ticks = status->pollCount();
+        QTRY_VERIFY_WITH_TIMEOUT(status->pollCount()
+                > ticks + 2 * quint64(controller::CncStatus::silenceMs(periodMs) / periodMs),
+            60000);
+        const auto *field = window()->findChild<QLineEdit *>(QStringLiteral("txtStatus"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), QStringLiteral("Home"));
+        const int consoleBefore = consoleText().size();
+        typeCommand(QStringLiteral("G0 X5"));
+        QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("G0 X5"), 15000);
+        const QString console = consoleText().mid(consoleBefore);
+        QVERIFY2(!console.contains(QLatin1String("refused")), qPrintable(console));
+
+        peer.clearReceived();
+        ModalAnswers answers(answersForLeaving());
+        QVERIFY(window()->close());
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
+        QCOMPARE(withoutPolls(peer.realtimeBytes()).toHex(' '), QByteArray("18"));
+        QCOMPARE(machine.homingsCut(), 1);
+        QCOMPARE(answers.texts.filter(QStringLiteral("The machine was homing")).size(), 1);
+        QCOMPARE(machine.x(), 0.0);
         leave();
     }
 

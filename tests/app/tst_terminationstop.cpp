@@ -49,6 +49,8 @@ const QString workMoveTo = QStringLiteral("move-to");
 const QString workSpindle = QStringLiteral("spindle");
 // "M3 S1000" sent, then, once reports can have shown it, a parameter read.
 const QString workSpindleLine = QStringLiteral("spindle line");
+// Nothing of the child's: another sender on the controller moves the machine.
+const QString workForeignMove = QStringLiteral("another sender's move");
 const QByteArray moveTo = "G0X50";
 const QByteArray laterRead = "$#";
 
@@ -388,16 +390,20 @@ private Q_SLOTS:
         const QByteArray hold(1, support::StopOnTheWire::feedHold);
         QTest::newRow("a move answered, reports stop, board")
             << workMoveTo << true << hold + support::StopOnTheWire::boardStop;
-        QTest::newRow("a move answered, reports stop, plain GRBL") << workMoveTo << false << hold;
+        const QByteArray reset(1, support::StopOnTheWire::softReset);
+        QTest::newRow("a move answered, reports stop, plain GRBL")
+            << workMoveTo << false << hold + reset;
         QTest::newRow("spindle on at rest, reports stop, plain GRBL")
-            << workSpindleLine << false << hold + support::StopOnTheWire::softReset;
+            << workSpindleLine << false << hold + reset;
+        QTest::newRow("another sender's move while reports are silent, plain GRBL")
+            << workForeignMove << false << hold + reset;
     }
 
     // Reports that stop while the controller still answers lines leave the
-    // machine's state unknown: SIGTERM sends the real-time stops (the soft
-    // reset only to a machine last seen at rest with nothing sent since), the
-    // stop ends without waiting for reports, and the log says the state is
-    // unknown.
+    // machine's state unknown, however it was last seen: SIGTERM sends the
+    // feed hold, and plain GRBL's soft reset only once the machine could have
+    // braked from its top rate, never into a move; the stop ends without
+    // waiting for reports, and the log says the state is unknown.
     void terminationStopsAMachineItDoesNotKnow()
     {
         QFETCH(QString, work);
@@ -407,26 +413,40 @@ private Q_SLOTS:
         support::FakeMachine machine(peer,
             board ? support::FakeMachine::Kind::Board : support::FakeMachine::Kind::PlainGrbl);
         machine.script.answers.insert("$$", boardSettings + QList<QByteArray> { "ok" });
-        machine.holdReportsAfter(work == workMoveTo ? moveTo : laterRead);
+        const QByteArray lastLine
+            = work == workMoveTo ? moveTo : (work == workForeignMove ? "$458" : laterRead);
+        if (work == workForeignMove) {
+            // GRBL's own rates, which the station takes for plain GRBL.
+            machine.setTopRate(500);
+            machine.setAcceleration(10);
+        } else {
+            machine.holdReportsAfter(lastLine);
+        }
         const QString link = QStringLiteral("tcp:%1").arg(peer.listenTcp(32768, 60999));
         QTemporaryDir folder;
         QVERIFY(writeJob(folder));
 
         QProcess child;
         QVERIFY(startChild(child, folder, link, work));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            peer.lineTexts().contains(work == workMoveTo ? moveTo : laterRead), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains(lastLine), 60000);
+        if (work == workForeignMove)
+            machine.setReportsHeld(true);
         // Ten polls, then one in ten ticks: past the silence at any status
         // period from 20 ms on.
         QVERIFY(peer.waitPolls(2 * controller::Controller::maxUnansweredPolls));
+        // A pendant's move, with the spindle, that no report shows.
+        if (work == workForeignMove)
+            machine.runForeignLine("M3 S1000 G0 X150");
         peer.clearReceived();
 
         endChild(child, SIGTERM);
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY(!peer.isConnected());
-        QCOMPARE(QByteArray(peer.realtimeBytes()).replace('?', QByteArray()), bytes);
-        if (work == workSpindleLine)
+        QCOMPARE(QByteArray(peer.realtimeBytes()).replace('?', QByteArray()).toHex(' '),
+            bytes.toHex(' '));
+        QCOMPARE(machine.resetsInMotion(), 0);
+        if (work != workMoveTo)
             QVERIFY(!machine.isSpindleOn());
         const QByteArray log = childLog(folder);
         QVERIFY2(log.contains("the machine's state is unknown"), log.constData());

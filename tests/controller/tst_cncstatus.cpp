@@ -11,6 +11,15 @@
 using controller::CncStatus;
 using controller::DeviceStatus;
 
+namespace {
+
+// Where the silence in silenceIsCountedInPolls is counted from.
+const QString sinceReport = QStringLiteral("a report");
+const QString sinceReset = QStringLiteral("a reset");
+const QString sinceHoming = QStringLiteral("a homing cycle's end");
+
+} // namespace
+
 class TestCncStatus : public QObject
 {
     Q_OBJECT
@@ -280,40 +289,57 @@ void TestCncStatus::silenceIsCountedInPolls_data()
 {
     QTest::addColumn<int>("periodMs");
     QTest::addColumn<int>("pollsToSilence");
-    QTest::newRow("the default poll: two seconds") << 100 << 20;
-    QTest::newRow("a slow poll: three of its periods") << 1000 << 3;
+    QTest::addColumn<QString>("since");
+    for (const QString &since : { sinceReport, sinceReset, sinceHoming }) {
+        QTest::addRow("the default poll: two seconds, since %s", qPrintable(since))
+            << 100 << 20 << since;
+        QTest::addRow("a slow poll: three of its periods, since %s", qPrintable(since))
+            << 1000 << 3 << since;
+    }
 }
 
 // The last report is no state once the station's own polls have gone without
-// a report for the silence time; a report ends it, and a controller that has
-// not reported yet is not silent but unknown.
+// a report for the silence time, counted from the last report, from a reset
+// (a controller that has not reported since is silent as well) or from the
+// end of a homing cycle, during which the controller reports nothing and its
+// state is Home.
 void TestCncStatus::silenceIsCountedInPolls()
 {
     QFETCH(int, periodMs);
     QFETCH(int, pollsToSilence);
+    QFETCH(QString, since);
+    const QString idle = QStringLiteral("<Idle|MPos:0.000,0.000,0.000>");
     CncStatus status;
-    status.countPoll(periodMs * pollsToSilence);
-    QVERIFY(!status.isSilent());
-
-    QSignalSpy changed(&status, &CncStatus::silenceChanged);
-    status.handleResponseLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000>"));
-    for (int poll = 1; poll < pollsToSilence; ++poll)
-        status.countPoll(periodMs);
-    QVERIFY(!status.isSilent());
-    status.countPoll(periodMs);
-    QVERIFY(status.isSilent());
-    QCOMPARE(status.silentMs(), periodMs * pollsToSilence);
-    QCOMPARE(changed.count(), 1);
-
-    status.handleResponseLine(QStringLiteral("<Idle|MPos:0.000,0.000,0.000>"));
-    QVERIFY(!status.isSilent());
-    QCOMPARE(changed.count(), 2);
+    status.handleResponseLine(idle);
     for (int poll = 0; poll < pollsToSilence; ++poll)
         status.countPoll(periodMs);
     QVERIFY(status.isSilent());
-    status.reset();
+
+    QSignalSpy changed(&status, &CncStatus::silenceChanged);
+    if (since == sinceReport) {
+        status.handleResponseLine(idle);
+    } else if (since == sinceReset) {
+        status.reset();
+    } else {
+        status.handleResponseLine(idle);
+        for (int poll = 0; poll < 3 * pollsToSilence; ++poll)
+            status.countPoll(periodMs, true);
+        QVERIFY(status.isHomingCycle());
+        QCOMPARE(status.status(), DeviceStatus::HOME);
+        // A report made before the cycle began names the state before it.
+        status.handleResponseLine(idle);
+        QCOMPARE(status.status(), DeviceStatus::HOME);
+    }
     QVERIFY(!status.isSilent());
-    QCOMPARE(changed.count(), 4);
+    QCOMPARE(changed.count(), 1);
+    for (int poll = 1; poll < pollsToSilence; ++poll)
+        status.countPoll(periodMs);
+    QVERIFY(!status.isSilent());
+    QVERIFY(!status.isHomingCycle());
+    status.countPoll(periodMs);
+    QVERIFY(status.isSilent());
+    QCOMPARE(status.silentMs(), periodMs * pollsToSilence);
+    QCOMPARE(changed.count(), 2);
 }
 
 QTEST_GUILESS_MAIN(TestCncStatus)

@@ -8,6 +8,7 @@
 #include "support/messagelog.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -42,6 +43,9 @@ private Q_SLOTS:
     void pollSlowsAfterTenUnansweredPolls();
     void noPollWhileResetWaits();
     void silenceIsTheControllersNotTheStations();
+    void aReportEveryFourthPollIsNoSilence();
+    void aResetRestartsTheSilence();
+    void homingIsNoSilence();
     void validStatusOnlyAfterAReport();
     void replyRouting();
     void parserStateQuery();
@@ -156,18 +160,26 @@ void TestController::noPollWhileResetWaits()
 
 // Reports that stop leave the machine's state unknown, whatever else the
 // controller answers; a stall of the station's own event loop, which polled
-// nothing meanwhile, does not.
+// nothing meanwhile, does not: the silence is counted in the polls written.
 void TestController::silenceIsTheControllersNotTheStations()
 {
     ControllerLink link;
     QVERIFY(link.open());
     QSignalSpy silence(link.status(), &CncStatus::silenceChanged);
+    // No report in flight when the loop stalls: the answer to a query sent
+    // after the last one comes behind it.
+    link.statusReport = [] { return QByteArray(); };
+    QVERIFY(link.peer.waitPolls(1));
+    const auto barrier = link.controller.send(QStringLiteral("$G"));
+    QTRY_VERIFY(barrier->isOk());
     QThread::msleep(CncStatus::silenceMs(10) + 500);
+    const quint64 ticks = link.status()->pollCount();
     QVERIFY(link.peer.waitPolls(3));
+    QVERIFY2(link.status()->pollCount() - ticks < quint64(CncStatus::silenceMs(10) / 10),
+        qPrintable(QString::number(link.status()->pollCount() - ticks)));
     QVERIFY(!link.status()->isSilent());
     QCOMPARE(silence.count(), 0);
 
-    link.statusReport = [] { return QByteArray(); };
     QVERIFY(silence.wait(CncStatus::silenceMs(10) * 5));
     QVERIFY(link.status()->isSilent());
     // Still answering lines.
@@ -178,6 +190,95 @@ void TestController::silenceIsTheControllersNotTheStations()
     link.statusReport = nullptr;
     QVERIFY(silence.wait());
     QVERIFY(!link.status()->isSilent());
+}
+
+// The silence is the silence time without a report, not a few polls
+// without one: a controller that answers every fourth poll is never silent.
+void TestController::aReportEveryFourthPollIsNoSilence()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    QSignalSpy silence(link.status(), &CncStatus::silenceChanged);
+    int polled = 0;
+    link.statusReport = [&polled] {
+        return ++polled % 4 ? QByteArray() : QByteArray("<Idle|MPos:0.000,0.000,0.000>");
+    };
+    const quint64 ticks = link.status()->pollCount();
+    const quint64 silenceTicks = quint64(CncStatus::silenceMs(10) / 10);
+    QTRY_VERIFY_WITH_TIMEOUT(link.status()->pollCount() > ticks + 2 * silenceTicks, 60000);
+    QCOMPARE(silence.count(), 0);
+    QVERIFY(!link.status()->isSilent());
+}
+
+// A reset does not end the silence: a controller that has not reported
+// since is silent after the silence time, and lines that may act wait for a
+// report.
+void TestController::aResetRestartsTheSilence()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    QSignalSpy silence(link.status(), &CncStatus::silenceChanged);
+    link.statusReport = [] { return QByteArray(); };
+    QVERIFY(silence.wait(CncStatus::silenceMs(10) * 5));
+    QVERIFY(link.status()->isSilent());
+
+    QSignalSpy reseted(&link.controller, &Controller::reseted);
+    link.controller.reset();
+    QVERIFY(reseted.wait());
+    QVERIFY(!link.status()->isSilent());
+    QVERIFY(silence.wait(CncStatus::silenceMs(10) * 5));
+    QVERIFY(link.status()->isSilent());
+    link.peer.clearReceived();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    const auto refused = link.controller.send(QStringLiteral("G0 X20"));
+    QTRY_VERIFY(refused->isError());
+    // The poll after it has been read: the line was not written before it.
+    QVERIFY(link.peer.waitPolls(2));
+    QCOMPARE(link.writtenLines(), QList<QByteArray>());
+
+    link.statusReport = nullptr;
+    QVERIFY(silence.wait());
+    const auto passed = link.controller.send(QStringLiteral("G0 X30"));
+    QTRY_VERIFY(passed->isOk());
+    QVERIFY(link.writtenLines().contains("G0 X30"));
+    QVERIFY(!link.writtenLines().contains("G0 X20"));
+}
+
+// While the station's homing cycle is unanswered the controller reports
+// nothing: the state is Home, not silent, and lines are not refused for the
+// silence; the silence is counted from the cycle's answer.
+void TestController::homingIsNoSilence()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    QList<Line> homing;
+    link.peer.setResponder([&](const Line &line) {
+        if (line.text == "$H")
+            homing << line;
+        else
+            link.peer.reply(line, "ok");
+    });
+    QSignalSpy silence(link.status(), &CncStatus::silenceChanged);
+    link.controller.send(QStringLiteral("$H"));
+    QTRY_COMPARE(homing.size(), 1);
+    link.statusReport = [] { return QByteArray(); };
+    const quint64 ticks = link.status()->pollCount();
+    const quint64 silenceTicks = quint64(CncStatus::silenceMs(10) / 10);
+    QTRY_VERIFY_WITH_TIMEOUT(link.status()->pollCount() > ticks + 2 * silenceTicks, 60000);
+    QCOMPARE(silence.count(), 0);
+    QVERIFY(link.status()->isHomingCycle());
+    QCOMPARE(link.status()->status(), DeviceStatus::HOME);
+    const auto move = link.controller.send(QStringLiteral("G0 X5"));
+    QTRY_VERIFY(move->isOk());
+
+    link.peer.reply(homing.first(), "ok");
+    QTRY_VERIFY(!link.status()->isHomingCycle());
+    QVERIFY(!link.status()->isSilent());
+    QVERIFY(silence.wait(CncStatus::silenceMs(10) * 5));
+    QVERIFY(link.status()->isSilent());
+    link.statusReport = nullptr;
+    QVERIFY(silence.wait());
+    QTRY_VERIFY(link.status()->isIdle());
 }
 
 void TestController::validStatusOnlyAfterAReport()

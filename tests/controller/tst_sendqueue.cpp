@@ -21,6 +21,20 @@ using Line = support::FakeController::Line;
 namespace {
 
 const QString idleReport = QStringLiteral("<Idle|MPos:0.000,0.000,0.000>");
+const QString runReport = QStringLiteral("<Run|MPos:1.000,0.000,0.000|FS:600,0>");
+// A tick of the station's poll, among the reports of take().
+const QString poll = QStringLiteral("poll");
+
+// Reports and poll ticks, in order.
+void take(CncStatus &status, const QStringList &events)
+{
+    for (const QString &event : events) {
+        if (event == poll)
+            status.countPoll(100);
+        else
+            status.handleResponseLine(event);
+    }
+}
 
 // A report, then polls without one for the silence time.
 void silence(CncStatus &status)
@@ -121,8 +135,12 @@ private Q_SLOTS:
     void refusedCommandsCarryAnError();
     void silentReportsLetNoLineThatMayActPass_data();
     void silentReportsLetNoLineThatMayActPass();
-    void aLineThatMayActActsUntilAReportFollowsItsAnswer_data();
-    void aLineThatMayActActsUntilAReportFollowsItsAnswer();
+    void waitingLinesAreRefusedWhenTheyMayNotGo_data();
+    void waitingLinesAreRefusedWhenTheyMayNotGo();
+    void aLineThatMayActActsUntilReportsShowWhatItDoes_data();
+    void aLineThatMayActActsUntilReportsShowWhatItDoes();
+    void aCycleStartActsUntilReportsShowWhatItDoes_data();
+    void aCycleStartActsUntilReportsShowWhatItDoes();
     void mobileAppModeLetsOnlyItsCommandsPass();
     void unknownModeEmptiesTheQueue();
     void linesAreRefusedUntilAReplyCarriesItsFrame();
@@ -297,52 +315,135 @@ void TestSendQueue::silentReportsLetNoLineThatMayActPass_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("passes");
-    QTest::newRow("a jog") << "$J=G91X1F100" << false;
-    QTest::newRow("a homing cycle") << "$H" << false;
-    QTest::newRow("the spindle off") << "M5" << false;
-    QTest::newRow("a parser-state read") << "$G" << true;
-    QTest::newRow("a settings read") << "$$" << true;
-    QTest::newRow("an unlock") << "$X" << true;
+    QTest::addColumn<bool>("stop");
+    for (const bool stop : { false, true }) {
+        const char *why = stop ? "a stop under way" : "silent reports";
+        QTest::addRow("%s, a jog", why) << "$J=G91X1F100" << false << stop;
+        QTest::addRow("%s, a homing cycle", why) << "$H" << false << stop;
+        QTest::addRow("%s, the spindle off", why) << "M5" << false << stop;
+        QTest::addRow("%s, a parser-state read", why) << "$G" << true << stop;
+        QTest::addRow("%s, a settings read", why) << "$$" << true << stop;
+        QTest::addRow("%s, an unlock", why) << "$X" << true << stop;
+    }
 }
 
-// Until a report comes back the machine's state is unknown: nothing that may
-// move it or switch its tool goes.
+// Until a report comes back the machine's state is unknown, and while a stop
+// runs nothing may start: nothing that may move the machine or switch its
+// tool goes, and the refusal names the reason.
 void TestSendQueue::silentReportsLetNoLineThatMayActPass()
 {
     QFETCH(QString, text);
     QFETCH(bool, passes);
+    QFETCH(bool, stop);
     CncStatus status;
     SendQueue queue(&status);
     takeFraming(queue);
-    silence(status);
-    QSignalSpy refused(queue.events(), &QueueEvents::commandRefused);
+    QObject stopUnderWay;
+    if (stop) {
+        status.handleResponseLine(idleReport);
+        queue.setStopUnderWay(&stopUnderWay);
+    } else {
+        silence(status);
+    }
+    QStringList reasons;
+    connect(queue.events(), &QueueEvents::commandRefused, this,
+        [&reasons](const TCommand &, const QString &reason) { reasons << reason; });
     if (!passes)
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
     QCOMPARE(queue.push(Command::create(text)), passes);
-    QCOMPARE(refused.count(), passes ? 0 : 1);
+    QCOMPARE(reasons.size(), passes ? 0 : 1);
+    if (!passes)
+        QVERIFY2(reasons.first().startsWith(stop ? QLatin1String("The machine is being stopped")
+                                                 : QLatin1String("The controller has sent no")),
+            qPrintable(reasons.first()));
 
-    status.handleResponseLine(idleReport);
+    if (stop)
+        queue.setStopUnderWay(nullptr);
+    else
+        status.handleResponseLine(idleReport);
     QVERIFY(queue.push(Command::create(text)));
 }
 
-void TestSendQueue::aLineThatMayActActsUntilAReportFollowsItsAnswer_data()
+void TestSendQueue::waitingLinesAreRefusedWhenTheyMayNotGo_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("the reports fall silent") << false;
+    QTest::newRow("a stop begins") << true;
+}
+
+// Lines that wait for room in the controller's buffer when the reports fall
+// silent or a stop begins are refused then, in their order, and never
+// written; a query behind them still goes.
+void TestSendQueue::waitingLinesAreRefusedWhenTheyMayNotGo()
+{
+    QFETCH(bool, stop);
+    QueueLink link;
+    QVERIFY(link.open());
+    QVERIFY(link.report(idleReport.toLatin1()));
+    link.peer.setAutoOk(false);
+    for (int i = 0; i < 10; ++i)
+        link.push(QStringLiteral("G1X%1.00000").arg(100 + i)); // 12 characters
+    link.push(QStringLiteral("$G"));
+    QCOMPARE(link.queue.sentCount(), 7);
+    QTRY_COMPARE(link.peer.lines().size(), 7);
+    QStringList refused;
+    connect(link.queue.events(), &QueueEvents::commandRefused, this,
+        [&refused](const TCommand &command, const QString &) { refused << command->text(); });
+
+    QObject stopUnderWay;
+    if (stop)
+        link.queue.setStopUnderWay(&stopUnderWay);
+    else
+        silence(link.status);
+    QCOMPARE(refused,
+        QStringList({ QStringLiteral("G1X107.00000"), QStringLiteral("G1X108.00000"),
+            QStringLiteral("G1X109.00000") }));
+    QCOMPARE(link.queue.queuedCount(nullptr), 1);
+
+    // Room again: the query goes, and a query pushed after it, but none of
+    // the refused lines.
+    for (const Line &line : link.peer.lines())
+        link.peer.reply(line, "ok");
+    link.peer.setAutoOk(true);
+    QTRY_COMPARE(link.queue.queuedCount(nullptr), 0);
+    link.push(QStringLiteral("$I"));
+    QTRY_COMPARE(link.peer.lines().size(), 9);
+    QCOMPARE(link.peer.lines().at(7).text, QByteArray("$G"));
+    QCOMPARE(link.peer.lines().at(8).text, QByteArray("$I"));
+    QCOMPARE(refused.size(), 3);
+}
+
+void TestSendQueue::aLineThatMayActActsUntilReportsShowWhatItDoes_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("dropped");
+    QTest::addColumn<QStringList>("after");
     QTest::addColumn<bool>("acts");
-    QTest::newRow("a move") << "G0 X1" << false << true;
-    QTest::newRow("a jog") << "$J=G91X1F100" << false << true;
-    QTest::newRow("a homing cycle") << "$H" << false << true;
-    QTest::newRow("a move, dropped unanswered") << "G0 X1" << true << true;
-    QTest::newRow("a parser-state read") << "$G" << false << false;
+    const QStringList oldIdle { idleReport };
+    const QStringList twoAtOnce { idleReport, idleReport };
+    const QStringList pollApart { idleReport, poll, idleReport };
+    const QStringList moving { runReport };
+    QTest::newRow("a move, one old Idle after its answer") << "G0 X1" << false << oldIdle << true;
+    QTest::newRow("a move, two Idle with no poll between") << "G0 X1" << false << twoAtOnce << true;
+    QTest::newRow("a move, Idle a poll apart") << "G0 X1" << false << pollApart << false;
+    QTest::newRow("a move, then Run") << "G0 X1" << false << moving << false;
+    QTest::newRow("a jog, one old Idle") << "$J=G91X1F100" << false << oldIdle << true;
+    QTest::newRow("a jog, Idle a poll apart") << "$J=G91X1F100" << false << pollApart << false;
+    QTest::newRow("a homing cycle, one old Idle") << "$H" << false << oldIdle << true;
+    QTest::newRow("a move dropped unanswered, Idle a poll apart")
+        << "G0 X1" << true << pollApart << false;
+    QTest::newRow("a parser-state read") << "$G" << false << oldIdle << false;
 }
 
-// The controller answers a line once it has planned it: what it does shows
-// only in a report taken in after the answer.
-void TestSendQueue::aLineThatMayActActsUntilAReportFollowsItsAnswer()
+// The controller answers a line once it has planned it, and may report its
+// state from before the line's cycle right after the answer: what the line
+// does shows only in a report of motion, or in reports at rest a poll period
+// apart.
+void TestSendQueue::aLineThatMayActActsUntilReportsShowWhatItDoes()
 {
     QFETCH(QString, text);
     QFETCH(bool, dropped);
+    QFETCH(QStringList, after);
     QFETCH(bool, acts);
     CncStatus status;
     SendQueue queue(&status);
@@ -350,17 +451,47 @@ void TestSendQueue::aLineThatMayActActsUntilAReportFollowsItsAnswer()
     status.handleResponseLine(idleReport);
     const TCommand command = Command::create(text);
     QVERIFY(queue.push(command));
+    const bool mayAct = text != QLatin1String("$G");
     const int number = queue.numberOf(command.data());
     if (dropped)
         queue.remove(true, nullptr);
-    QCOMPARE(queue.hasActedSinceReport(), acts);
+    QCOMPARE(queue.hasActedSinceReport(), mayAct);
     status.handleResponseLine(idleReport);
-    QCOMPARE(queue.hasActedSinceReport(), acts);
+    QCOMPARE(queue.hasActedSinceReport(), mayAct);
 
     queue.handleResponseLine(framed(QStringLiteral("ok"), number));
+    QCOMPARE(queue.hasActedSinceReport(), mayAct);
+    take(status, after);
     QCOMPARE(queue.hasActedSinceReport(), acts);
-    status.handleResponseLine(idleReport);
-    QVERIFY(!queue.hasActedSinceReport());
+}
+
+void TestSendQueue::aCycleStartActsUntilReportsShowWhatItDoes_data()
+{
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("acts");
+    const QString held = QStringLiteral("<Hold:0|MPos:0.000,0.000,0.000>");
+    QTest::newRow("one Hold:0 after it") << QStringList { held } << true;
+    QTest::newRow("Hold:0 a poll apart") << QStringList { held, poll, held } << false;
+    QTest::newRow("then Run") << QStringList { runReport } << false;
+}
+
+// A held machine moves again on a cycle start; a report of Hold:0 may have
+// been made before the controller read it.
+void TestSendQueue::aCycleStartActsUntilReportsShowWhatItDoes()
+{
+    QFETCH(QStringList, after);
+    QFETCH(bool, acts);
+    CncStatus status;
+    SendQueue queue(&status);
+    takeFraming(queue);
+    status.handleResponseLine(QStringLiteral("<Hold:0|MPos:0.000,0.000,0.000>"));
+    QVERIFY(!queue.hasResumedSinceReport());
+    queue.noteCycleStart();
+    QVERIFY(queue.hasResumedSinceReport());
+    QVERIFY(queue.hasActedSinceReport());
+    take(status, after);
+    QCOMPARE(queue.hasResumedSinceReport(), acts);
+    QCOMPARE(queue.hasActedSinceReport(), acts);
 }
 
 void TestSendQueue::mobileAppModeLetsOnlyItsCommandsPass()

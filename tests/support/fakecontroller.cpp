@@ -320,7 +320,9 @@ bool FakeController::waitPolls(int count)
               if (b == '?')
                   ++polls;
           });
-    const bool done = QTest::qWaitFor([&polls, count] { return polls >= count; }, 5000);
+    // A slowed poll (one in ten ticks) takes ten of the station's periods.
+    const bool done
+        = QTest::qWaitFor([&polls, count] { return polls >= count; }, qMax(5000, 1000 * count));
     disconnect(counter);
     return done;
 }

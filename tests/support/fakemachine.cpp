@@ -1,6 +1,7 @@
 #include "fakemachine.h"
 
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,6 @@ constexpr char cycleStart = '~';
 constexpr char softResetByte = '\x18';
 constexpr char boardStopByte = '\x19';
 constexpr char jogCancel = char(0x85);
-constexpr double rapidFeed = 3000;
 const char axisLetters[] = "XYZ";
 
 double distance(const std::array<double, 3> &from, const std::array<double, 3> &to)
@@ -76,20 +76,63 @@ bool FakeMachine::answerQuery(const FakeController::Line &line)
     return line.text.startsWith('$') && !line.text.startsWith("$J=") && script.answer(m_peer, line);
 }
 
+void FakeMachine::answer(const FakeController::Line &line, const QByteArray &text)
+{
+    if (!m_foreign)
+        m_peer.reply(line, text);
+}
+
+void FakeMachine::runForeignLine(const QByteArray &text)
+{
+    m_foreign = true;
+    onLine({ text, -1 });
+    m_foreign = false;
+}
+
+void FakeMachine::startHoming(const FakeController::Line &line)
+{
+    advance();
+    m_state = State::Home;
+    m_homingLine = line;
+    QTimer::singleShot(m_homingMs, this, [this, started = m_resets] {
+        // A reset meanwhile cut this cycle.
+        if (m_resets == started && m_state == State::Home)
+            endHoming();
+    });
+}
+
+void FakeMachine::endHoming()
+{
+    m_position = m_parserPosition = { 0, 0, 0 };
+    m_state = State::Idle;
+    answer(m_homingLine, "ok");
+    const std::deque<FakeController::Line> read = std::exchange(m_readAfterHoming, {});
+    for (const FakeController::Line &line : read)
+        onLine(line);
+}
+
 void FakeMachine::onLine(const FakeController::Line &line)
 {
+    if (m_state == State::Home) {
+        m_readAfterHoming.push_back(line);
+        return;
+    }
     // Answered within this call: no report comes between.
     if (!m_holdReportsAfter.isEmpty() && line.text == m_holdReportsAfter) {
         m_holdReportsAfter.clear();
         m_silent = true;
     }
+    const QByteArray &text = line.text;
+    if (text.startsWith("$H") && m_homingMs > 0 && m_state != State::Run && m_state != State::Jog) {
+        startHoming(line);
+        return;
+    }
     if (answerQuery(line))
         return;
-    const QByteArray &text = line.text;
     if (text.startsWith("$J=")) {
         Block block;
         if (m_state == State::Alarm || !parseMotion(text.mid(3), true, &block)) {
-            m_peer.reply(line, m_state == State::Alarm ? "error:9" : "error:22");
+            answer(line, m_state == State::Alarm ? "error:9" : "error:22");
             return;
         }
         m_waiting.push_back({ line, block });
@@ -100,15 +143,15 @@ void FakeMachine::onLine(const FakeController::Line &line)
     // frame's digits joined reads so on its plain wire.
     static const QRegularExpression bareSetting(QStringLiteral("^\\$\\d+$"));
     if (m_kind == Kind::PlainGrbl && bareSetting.match(QString::fromLatin1(text)).hasMatch()) {
-        m_peer.reply(line, "error:3");
+        answer(line, "error:3");
         return;
     }
     if (text.startsWith('$') || text.startsWith('[')) {
-        m_peer.reply(line, "ok");
+        answer(line, "ok");
         return;
     }
     if (m_state == State::Alarm) {
-        m_peer.reply(line, "error:9");
+        answer(line, "error:9");
         return;
     }
     if (hasWord(text, "G90"))
@@ -131,9 +174,16 @@ void FakeMachine::onLine(const FakeController::Line &line)
         m_waiting.push_back({ line, block });
         return;
     }
+    // The report a second sender asked for before the cycle started.
+    const bool oldReport = moves && m_oldReportAfterMove && m_state == State::Idle;
+    const QByteArray before = oldReport ? statusReport() : QByteArray();
     if (moves)
         plan(block);
-    m_peer.reply(line, "ok");
+    answer(line, "ok");
+    if (oldReport) {
+        m_oldReportAfterMove = false;
+        m_peer.sendLine(before);
+    }
 }
 
 void FakeMachine::serveWaiting()
@@ -144,7 +194,7 @@ void FakeMachine::serveWaiting()
         const Waiting waiting = m_waiting.front();
         m_waiting.pop_front();
         plan(waiting.block);
-        m_peer.reply(waiting.line, "ok");
+        answer(waiting.line, "ok");
     }
 }
 
@@ -167,7 +217,7 @@ bool FakeMachine::parseMotion(const QByteArray &text, bool jog, Block *block) co
     if (!moves)
         return false;
     const bool rapid = !jog && (hasWord(text, "G0") || hasWord(text, "G00"));
-    *block = { target, rapid || !hasFeed ? rapidFeed : feed, jog };
+    *block = { target, rapid || !hasFeed ? m_topRate : qMin(feed, m_topRate), jog };
     return true;
 }
 
@@ -315,6 +365,8 @@ QByteArray FakeMachine::state()
         return m_haltEndsAt >= 0 ? "Hold:1" : "Hold:0";
     case State::Alarm:
         return "Alarm";
+    case State::Home:
+        return "Home";
     }
     return "Idle";
 }
@@ -347,6 +399,16 @@ QByteArray FakeMachine::statusReport()
 
 void FakeMachine::softReset()
 {
+    if (m_state == State::Home) {
+        ++m_resets;
+        ++m_homingsCut;
+        m_readAfterHoming.clear();
+        m_state = State::Alarm;
+        m_peer.sendLine("ALARM:6");
+        answer(m_homingLine, "ok");
+        m_peer.sendLine(script.banner);
+        return;
+    }
     advance();
     const bool moving = m_state == State::Run || m_state == State::Jog || m_haltEndsAt >= 0;
     ++m_resets;
@@ -371,6 +433,12 @@ void FakeMachine::onRealtime(char byte)
     int &ignored = m_ignored[uchar(byte)];
     if (ignored > 0) {
         --ignored;
+        return;
+    }
+    // Homing reads no real-time byte but the reset, and reports nothing.
+    if (m_state == State::Home) {
+        if (byte == softResetByte)
+            softReset();
         return;
     }
     advance();

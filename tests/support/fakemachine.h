@@ -27,7 +27,10 @@ namespace support {
 // switches the spindle and the coolant off, keeps the position and leaves Alarm when it cut a
 // motion ("ALARM:3") or the machine was in Alarm, else Idle, with the banner. The board also stops
 // on its stop byte (0x19: motion, spindle and coolant, at Idle); plain GRBL ignores that byte and
-// does not identify itself ("$458" is refused).
+// does not identify itself ("$458" is refused). A homing cycle ("$H") takes
+// the time set; meanwhile the firmware reports nothing, reads no line and
+// takes no real-time byte but the soft reset, which cuts it ("ALARM:6", then
+// the homing's "ok" and the banner), as GRBL 1.1 does.
 class FakeMachine : public QObject
 {
 public:
@@ -60,6 +63,18 @@ public:
     void setPlannerBlocks(int blocks) { m_plannerBlocks = blocks; }
     // The spindle turns at this speed (0: stopped), as after "M3 S..".
     void setSpindle(int speed) { m_spindleSpeed = speed; }
+    // The axes' top rate ($110..$112), mm/min: the rate of a G0 and of a
+    // move without a feed.
+    void setTopRate(double mmPerMinute) { m_topRate = mmPerMinute; }
+    // How long a homing cycle takes; 0 (the default) answers "$H" at once.
+    void setHomingMs(int ms) { m_homingMs = ms; }
+    // The next move planned from rest is answered "ok" and then reported
+    // once in the state from before it, as GRBL does when a report was
+    // asked for before the line's cycle started (a second sender's poll).
+    void reportOldStateAfterNextMove() { m_oldReportAfterMove = true; }
+    // A line of another sender on the controller (a pendant, a second
+    // program): run as the station's lines are, and answered to nobody.
+    void runForeignLine(const QByteArray &text);
 
     Kind kind() const { return m_kind; }
     // "Idle", "Run", "Jog", "Hold:0", "Hold:1", "Alarm", as the report says.
@@ -77,13 +92,16 @@ public:
     // Still (Idle or Hold:0, never Alarm), with nothing left to plan and the
     // spindle and the coolant off.
     bool isAtRestAndOff();
+    bool isHoming() const { return m_state == State::Home; }
+    // Homing cycles the soft reset cut.
+    int homingsCut() const { return m_homingsCut; }
     QByteArray statusReport();
 
     // What the board or GRBL answers to the station's queries.
     BoardScript script;
 
 private:
-    enum class State { Idle, Run, Jog, Hold, Alarm };
+    enum class State { Idle, Run, Jog, Hold, Alarm, Home };
     using Position = std::array<double, 3>;
     struct Block
     {
@@ -93,6 +111,9 @@ private:
     };
 
     void onLine(const FakeController::Line &line);
+    void answer(const FakeController::Line &line, const QByteArray &text);
+    void startHoming(const FakeController::Line &line);
+    void endHoming();
     void onRealtime(char byte);
     bool answerQuery(const FakeController::Line &line);
     // The target and the feed of a move or a jog line; false when it has none.
@@ -133,6 +154,16 @@ private:
     bool m_keepsRunning = false;
     int m_plannerBlocks = 0;
     double m_acceleration = 200;
+    double m_topRate = 3000;
+    int m_homingMs = 0;
+    int m_homingsCut = 0;
+    // The homing cycle's line, and the lines read while it runs: GRBL reads
+    // them once it is done.
+    FakeController::Line m_homingLine;
+    std::deque<FakeController::Line> m_readAfterHoming;
+    bool m_oldReportAfterMove = false;
+    // A line of another sender is being run: its answers go nowhere.
+    bool m_foreign = false;
     bool m_silentFromHalt = false;
     bool m_silent = false;
     QByteArray m_holdReportsAfter;

@@ -24,10 +24,13 @@
 #include "tasks/mainexecutor.h"
 #include "ui/mainwindow/frmmain.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -416,6 +419,50 @@ private Q_SLOTS:
         QCOMPARE(realtimeSoFar(), written);
         QCOMPARE(executor()->isPaused(), !macro && state == "Hold:0");
         QCOMPARE(started.count(), 1);
+    }
+
+    // A start while a stop runs is refused with the reason: nothing of the
+    // job goes. Once the stop has ended the job starts, and nothing of the
+    // stop follows its first line.
+    void aStartWaitsForTheStop()
+    {
+        QVERIFY(reportState("Run"));
+        peer().clearReceived();
+        QObject asker;
+        bool stopped = false;
+        controller::stopMachine(
+            Managers::controller(), &asker, [] { return true; }, [&stopped] { stopped = true; });
+        QCOMPARE(realtimeSoFar(), QByteArray("!"));
+        // The board brakes to rest.
+        QVERIFY(reportState("Hold:0"));
+        loadProgram({ QStringLiteral("G1 X1"), QStringLiteral("G1 X2") });
+        QSignalSpy refused(executor(), &MainExecutor::startRefused);
+        QSignalSpy started(executor()->events(), &MainExecutorEvents::executionStarted);
+        executor()->startOrContinue();
+        QVERIFY(refused.wait(10000));
+        QVERIFY2(refused.at(0).at(0).toString().startsWith(
+                     QLatin1String("The machine is being stopped")),
+            qPrintable(refused.at(0).at(0).toString()));
+        QCOMPARE(started.count(), 0);
+        QVERIFY(!stopped);
+
+        QTRY_VERIFY_WITH_TIMEOUT(stopped, 15000);
+        QVERIFY(reportState("Idle"));
+        const QByteArray stop = realtimeSoFar();
+        QCOMPARE(stop, QByteArray("!\x19"));
+        executor()->startOrContinue();
+        QVERIFY(started.wait(10000));
+        QVERIFY(waitForLine("G1 X2"));
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QCOMPARE(realtimeSoFar(), stop);
+        const QList<QByteArray> lines = peer().lineTexts();
+        QCOMPARE(int(std::count(lines.cbegin(), lines.cend(), QByteArray("G1 X1"))), 1);
+        // The window's box of the refusal.
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (box && box->text() == refused.at(0).at(0).toString())
+                box->close();
+        }
     }
 
     void programRunReportsItsWork()

@@ -74,7 +74,11 @@ void Connection::write(const char *data, int size) { m_impl->write(data, size); 
 
 void Connection::write(const QByteArray &bytes) { write(bytes.constData(), bytes.size()); }
 
-void Connection::writeByte(char byte) { write(&byte, 1); }
+void Connection::writeByte(char byte)
+{
+    write(&byte, 1);
+    Q_EMIT realtimeWritten(byte);
+}
 
 void Connection::close() { m_impl->close(); }
 

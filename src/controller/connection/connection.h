@@ -49,6 +49,8 @@ Q_SIGNALS:
     void opened();
     void closed(const QString &text);
     void onLine(const QString &line);
+    // A real-time byte was handed to the transport.
+    void realtimeWritten(char byte);
 
 private:
     void applySettings(std::unique_ptr<ConnectionSettings> settings);

@@ -9,15 +9,19 @@
 #include "controller/controller.h"
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
+#include "controller/status/restsince.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <exception>
+#include <iterator>
+#include <vector>
 
 namespace controller {
 
@@ -27,23 +31,50 @@ constexpr char feedHoldByte = '!';
 constexpr char boardStopByte = '\x19';
 constexpr char softResetByte = '\x18';
 constexpr int defaultStopDelayMs = 1000;
-// GRBL's own acceleration, mm/s^2, for axes whose settings were not read.
+// GRBL's own acceleration, mm/s^2, and top rate, mm/min, for axes whose
+// settings were not read.
 constexpr double defaultAcceleration = 10;
+constexpr double defaultTopRate = 500;
 
-const SendQueue *queueOf(const Controller *controller)
+SendQueue *queueOf(const Controller *controller)
 {
-    return dynamic_cast<const SendQueue *>(controller->sendQueue.object());
+    return dynamic_cast<SendQueue *>(controller->sendQueue.object());
 }
 
-// The last report, however old, shows the machine settled, and no line that
-// may move it went out since.
-bool isLastSeenStill(const Controller *controller)
+// The last report is fresh and shows the machine settled, and nothing went
+// out since that may move it: a held machine moves again only on a cycle
+// start, one at rest on a line that may act.
+bool isKnownToStand(const Controller *controller)
 {
     const CncStatus *status = controller->status.object();
     const SendQueue *queue = queueOf(controller);
-    return (status->isHold0() || status->isIdleOrAlarm())
-        && !(queue && queue->hasActedSinceReport());
+    if (status->isSilent() || (queue && queue->isHoming()))
+        return false;
+    if (status->isHold0())
+        return !(queue && queue->hasResumedSinceReport());
+    return status->isIdleOrAlarm() && !(queue && queue->hasActedSinceReport());
 }
+
+// A setting read as a positive number, else the fallback.
+double positiveSetting(const config::Config *config, int key, double fallback)
+{
+    if (!config || !config->contains(key))
+        return fallback;
+    bool read = false;
+    const double value = config->text(key).toDouble(&read);
+    return read && value > 0 ? value : fallback;
+}
+
+int boundedBrakingMs(double rate, double acceleration)
+{
+    const double ms = rate > 0 ? 1000.0 * rate / 60.0 / acceleration : 0.0;
+    return std::isfinite(ms) ? int(qMin(ms, double(maxBrakingMs))) : maxBrakingMs;
+}
+
+constexpr int rateKeys[] = { config::ConfigKeys::AXIS_MAX_RATE_X,
+    config::ConfigKeys::AXIS_MAX_RATE_Y, config::ConfigKeys::AXIS_MAX_RATE_Z };
+constexpr int accelerationKeys[] = { config::ConfigKeys::AXIS_ACCELERATION_X,
+    config::ConfigKeys::AXIS_ACCELERATION_Y, config::ConfigKeys::AXIS_ACCELERATION_Z };
 
 } // namespace
 
@@ -88,27 +119,38 @@ bool isAtRestAndOff(const Controller *controller)
         && !status->isFlood() && !status->isMist() && !(status->spindleSpeed() > 0);
 }
 
+bool isStopUnderWay(const Controller *controller)
+{
+    const SendQueue *queue = controller ? queueOf(controller) : nullptr;
+    return queue && queue->stopUnderWay();
+}
+
 int brakingMs(const config::Config *config, double rate)
 {
     double acceleration = 0;
-    for (const int key : { config::ConfigKeys::AXIS_ACCELERATION_X,
-             config::ConfigKeys::AXIS_ACCELERATION_Y, config::ConfigKeys::AXIS_ACCELERATION_Z }) {
-        if (!config || !config->contains(key))
-            continue;
-        bool read = false;
-        const double value = config->text(key).toDouble(&read);
-        if (read && value > 0 && (acceleration <= 0 || value < acceleration))
+    for (const int key : accelerationKeys) {
+        const double value = positiveSetting(config, key, 0);
+        if (value > 0 && (acceleration <= 0 || value < acceleration))
             acceleration = value;
     }
-    if (!(acceleration > 0))
-        acceleration = defaultAcceleration;
-    const double ms = rate > 0 ? 1000.0 * rate / 60.0 / acceleration : 0.0;
-    return std::isfinite(ms) ? int(qMin(ms, double(maxBrakingMs))) : maxBrakingMs;
+    return boundedBrakingMs(rate, acceleration > 0 ? acceleration : defaultAcceleration);
+}
+
+int longestBrakingMs(const config::Config *config, double seenRate)
+{
+    int longest = brakingMs(config, seenRate);
+    for (size_t axis = 0; axis < std::size(rateKeys); ++axis) {
+        longest = qMax(longest,
+            boundedBrakingMs(positiveSetting(config, rateKeys[axis], defaultTopRate),
+                positiveSetting(config, accelerationKeys[axis], defaultAcceleration)));
+    }
+    return longest;
 }
 
 int longestStopMs(const config::Config *config)
 {
-    return qMax(stopDelayMs(config), maxBrakingMs) + 3 * stopSettleMarginMs + stopRestWaitMs;
+    return qMax(stopDelayMs(config), maxBrakingMs) + maxBrakingMs + 4 * stopSettleMarginMs
+        + stopRestWaitMs;
 }
 
 namespace {
@@ -123,22 +165,32 @@ struct Sample
     bool moving;
 };
 
-// One stop, from its first byte until the machine is seen at rest and the
-// check that the hold took is done. Lives as a child of the controller.
+// Who asked for the stop, whether it still wants it and what to call at its
+// end.
+struct Asker
+{
+    QPointer<QObject> object;
+    std::function<bool()> wanted;
+    std::function<void()> stopped;
+};
+
+// One stop, from its first byte until the machine is seen at rest, its
+// state is given up as unknown, or its link or the controller's session
+// ends; then it is gone and sends nothing more. Lives as a child of the
+// controller, the one stop of its link.
 class StopProcedure : public QObject
 {
 public:
-    StopProcedure(Controller *controller, QObject *owner, std::function<bool()> wanted,
-        std::function<void()> stopped)
-        : QObject(owner)
+    StopProcedure(Controller *controller, SendQueue *queue)
+        : QObject(controller)
         , m_controller(controller)
-        , m_wanted(std::move(wanted))
-        , m_stopped(std::move(stopped))
+        , m_queue(queue)
         // Read now: a soft reset clears what the controller said of itself.
         , m_board(hasBoardStopByte(controller))
         , m_delayMs(stopDelayMs(settingsRead()))
     {
         m_clock.start();
+        m_queue->setStopUnderWay(this);
         m_restLimit.setSingleShot(true);
         connect(&m_restLimit, &QTimer::timeout, this, [this] { onRestLimit(); });
         connect(controller->status.object(), &CncStatus::reported, this, &StopProcedure::onReport);
@@ -147,28 +199,44 @@ public:
         // The link's end stops the machine and ends this stop with it: its
         // checks must not reach the next link's machine. New settings replace
         // the transport without a closed signal; its end is the link's end
-        // all the same. Queued: the replacement is still under way.
+        // all the same. Queued: the replacement is still under way. A reset
+        // has stopped the machine too, and a new session begins.
         connection::Connection *link = controller->connection.object();
         m_transport = link->implementation();
-        connect(link, &connection::Connection::closed, this, [this] { onLinkEnded(); });
+        connect(link, &connection::Connection::closed, this, [this] { finish(true); });
         connect(
-            m_transport, &QObject::destroyed, this, [this] { onLinkEnded(); },
-            Qt::QueuedConnection);
+            m_transport, &QObject::destroyed, this, [this] { finish(true); }, Qt::QueuedConnection);
+        connect(controller, &Controller::reseting, this, [this] { finish(true); });
+    }
+
+    ~StopProcedure() override
+    {
+        if (m_queue && m_queue->stopUnderWay() == this)
+            m_queue->setStopUnderWay(nullptr);
+    }
+
+    void join(QObject *asker, std::function<bool()> wanted, std::function<void()> stopped)
+    {
+        m_askers.push_back({ asker, std::move(wanted), std::move(stopped) });
     }
 
     void start(const std::function<void()> &cancelJog)
     {
         const CncStatus *status = m_controller->status.object();
+        if (m_queue->isHoming()) {
+            cutHoming();
+            return;
+        }
         m_startRate = status->feedRate();
         m_samples.push_back({ 0, status->machinePos(), status->feedRate(), isUnderWay(*status) });
         m_silentAtStart = status->isSilent();
-        // Known to stand: nothing to brake, the stop byte follows at once.
-        const bool still = !m_silentAtStart && isLastSeenStill(m_controller);
+        // Nothing to brake: the stop byte follows at once.
+        const bool known = isKnownToStand(m_controller);
         if (cancelJog)
             cancelJog();
-        else if (!status->isHold0())
-            m_controller->connection.object()->writeByte(feedHoldByte);
-        if ((status->isHold0() && !cancelJog) || still) {
+        else if (!known || !status->isHold0())
+            write(feedHoldByte);
+        if (known) {
             QTimer::singleShot(0, this, [this] { sendStopByte(); });
             m_checked = true;
         } else {
@@ -182,8 +250,6 @@ public:
             QTimer::singleShot(
                 qMax(m_delayMs, braking) + stopSettleMarginMs, this, [this] { checkTaken(); });
         }
-        // Unknown from the start: told once the stop byte that a settled
-        // machine gets at once is out.
         if (m_silentAtStart)
             QTimer::singleShot(0, this, [this] { onSilence(); });
     }
@@ -205,16 +271,25 @@ private:
             : nullptr;
     }
 
-    void onLinkEnded()
+    // Whether any asker still wants the stop; one that is gone does.
+    bool isWanted() const
     {
-        m_checked = true;
-        if (m_finished)
-            deleteLater();
-        else
-            finish(true);
+        return std::any_of(m_askers.cbegin(), m_askers.cend(),
+            [](const Asker &asker) { return !asker.object || asker.wanted(); });
     }
 
     char stopByte() const { return m_board ? boardStopByte : softResetByte; }
+
+    // Writes the byte on this stop's link and keeps it for the telling.
+    void write(char byte)
+    {
+        if (connection::Connection *link = openLink()) {
+            link->writeByte(byte);
+            m_sent += byte;
+        }
+    }
+
+    static QString hex(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
 
     // Hold:1 brakes; a Run, Jog or Home is under way while it reports a
     // rate or its position still changes.
@@ -235,27 +310,40 @@ private:
 
     bool isAnswered() const
     {
-        const auto *queue = dynamic_cast<const SendQueue *>(m_controller->sendQueue.object());
-        return !queue || (queue->sentCount() == 0 && queue->droppedUnansweredBytes() == 0);
+        return m_queue->sentCount() == 0 && m_queue->droppedUnansweredBytes() == 0;
+    }
+
+    // GRBL homes without a look at its real-time bytes but the reset, and
+    // without a report; the cycle has set no position yet.
+    void cutHoming()
+    {
+        write(softResetByte);
+        qWarning().noquote() << "[ctrl]"
+                             << "The stop came during the homing cycle: the soft reset cut it, "
+                                "and the machine is not homed";
+        Q_EMIT m_controller->homingCut();
+        // On a later turn: the asker is still setting its stop up.
+        QTimer::singleShot(0, this, [this] { finish(true); });
     }
 
     void onReport()
     {
         const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
-        // Reports of the next link are not of this stop's machine.
-        if (!status || !m_transport)
+        if (!status || m_finished)
             return;
         const qint64 now = m_clock.elapsed();
         m_samples.push_back({ now, status->machinePos(), status->feedRate(), isUnderWay(*status) });
         // Two spans are all the braking look compares.
         while (m_samples.size() > 2 && m_samples.front().atMs < now - 3 * stopSettleMarginMs)
             m_samples.pop_front();
+        // Reports after the hold may have been made before it took.
+        const RestSince::Shown shown = m_holdShown.take(*status);
         if (m_awaitingSettle) {
-            if (isSettled(*status))
+            if (shown == RestSince::Shown::Rest && isSettled(*status))
                 sendStopByte();
             return;
         }
-        if (!m_stopByteSent || m_finished)
+        if (!m_stopByteSent)
             return;
         if (isAtRestAndOff(m_controller) && isAnswered()) {
             finish(true);
@@ -270,20 +358,14 @@ private:
     void sendStopByte()
     {
         m_awaitingSettle = false;
-        if (m_stopByteSent)
+        if (m_stopByteSent || m_finished)
             return;
         m_stopByteSent = true;
-        if (!m_wanted()) {
-            m_finished = true;
-            endWhenDone();
-            return;
-        }
-        connection::Connection *link = openLink();
-        if (!link) {
+        if (!isWanted() || !openLink()) {
             finish(true);
             return;
         }
-        link->writeByte(stopByte());
+        write(stopByte());
         m_toolLookFromMs = m_clock.elapsed();
         m_restLimit.start(stopRestWaitMs);
         // The machine's state is unknown: no report to wait for.
@@ -292,49 +374,49 @@ private:
     }
 
     // The controller's reports fell silent, before the stop or during it:
-    // the machine may move. It gets the real-time stops: those it got again
-    // when the stop began on a known state, the stop byte at once where it
-    // was last seen settled with nothing sent since that may move it (a plain
-    // controller keeps its position when reset at rest), else the board's
-    // stop byte after its delay and no reset. The stop then ends without
-    // waiting for reports that may never come, and the operator is told.
+    // the machine may move, however it was last seen. It gets the feed hold
+    // again when the stop began on a known state (and the board's stop byte,
+    // when that went already). The board's stop byte keeps its delay; plain
+    // GRBL's reset waits until the machine could have braked from its top
+    // rate, or for fresh reports of it settled, so that it never cuts a
+    // motion. The stop then ends without waiting for reports that may never
+    // come.
     void onSilence()
     {
         const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
-        connection::Connection *link = openLink();
-        if (m_finished || m_unknown || !status || !status->isSilent() || !link || !m_wanted())
+        if (m_finished || m_unknown || !status || !status->isSilent() || !openLink() || !isWanted())
             return;
         m_unknown = true;
         m_checked = true;
-        m_awaitingSettle = false;
-        const bool still = isLastSeenStill(m_controller);
-        QByteArray sent;
-        if (!still && !m_silentAtStart) {
-            sent += feedHoldByte;
+        if (!m_silentAtStart) {
+            write(feedHoldByte);
             if (m_board && m_stopByteSent)
-                sent += boardStopByte;
+                write(boardStopByte);
         }
-        for (const char byte : qAsConst(sent))
-            link->writeByte(byte);
         qWarning().noquote() << "[ctrl]"
                              << "The controller sends no status report: the machine's state is "
-                                "unknown after the stop"
-                             << (sent.isEmpty() ? QString()
-                                                : QStringLiteral("; sent again ")
-                                            + QString::fromLatin1(sent.toHex(' ')));
-        Q_EMIT m_controller->stopStateUnknown();
-        if (still && !m_stopByteSent)
-            sendStopByte();
-        else if (m_stopByteSent || !m_board)
+                                "unknown during the stop; sent so far"
+                             << hex(m_sent);
+        if (m_stopByteSent) {
             finish(false);
+            return;
+        }
+        if (m_board)
+            return;
+        m_awaitingSettle = true;
+        m_holdShown.restart();
+        double seenRate = m_startRate;
+        for (const Sample &sample : m_samples)
+            seenRate = qMax(seenRate, sample.rate);
+        QTimer::singleShot(longestBrakingMs(settingsRead(), seenRate) + stopSettleMarginMs, this,
+            [this] { sendStopByte(); });
     }
 
     // The stop byte again, then the soft reset: at Hold:0 or Idle it switches
     // the spindle and the coolant off and keeps the position.
     void stopTool()
     {
-        connection::Connection *link = openLink();
-        if (!link || !m_wanted() || m_toolStops >= 2)
+        if (!openLink() || !isWanted() || m_toolStops >= 2)
             return;
         const char byte = m_toolStops == 0 ? stopByte() : softResetByte;
         ++m_toolStops;
@@ -343,10 +425,10 @@ private:
         // Plain GRBL's stop byte is the reset already.
         if (m_toolStops == 2 && !m_board)
             return;
-        link->writeByte(byte);
+        write(byte);
         qWarning().noquote() << "[ctrl]"
                              << "The spindle or the coolant was still on after the stop; sent"
-                             << QString::fromLatin1(QByteArray(1, byte).toHex());
+                             << hex(QByteArray(1, byte));
         if (m_toolStops == 1)
             Q_EMIT m_controller->toolOnAfterStop(QByteArray(1, byte));
     }
@@ -400,17 +482,18 @@ private:
     // is past knowing when its controller fell silent.
     void checkTaken()
     {
+        if (m_finished)
+            return;
         const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
         connection::Connection *link = openLink();
         const bool moving = status && !m_samples.empty() && m_samples.back().moving;
         const qint64 now = m_clock.elapsed();
         // A silent controller's stop is the silence's to end.
-        if (m_unknown || !link || !m_wanted() || !moving || status->isSilent()) {
+        if (m_unknown || !link || !isWanted() || !moving || status->isSilent()) {
             m_checked = true;
             // A plain controller whose reports never said it settled.
-            if (!m_stopByteSent && !m_finished && link && !m_unknown && !status->isSilent())
+            if (!m_stopByteSent && link && !m_unknown && !status->isSilent())
                 sendStopByte();
-            endWhenDone();
             return;
         }
         // Reports late on a busy link: nothing to judge by yet.
@@ -424,37 +507,34 @@ private:
             return;
         }
         m_checked = true;
-        QByteArray sent(1, feedHoldByte);
+        QByteArray again(1, feedHoldByte);
         if (m_board)
-            sent += boardStopByte;
+            again += boardStopByte;
         if (braking) {
             // A reset into a machine that may still brake would cut the
             // motion; the real-time stops are all it gets.
-            for (const char byte : qAsConst(sent))
-                link->writeByte(byte);
+            for (const char byte : qAsConst(again))
+                write(byte);
             qWarning().noquote() << "[ctrl]"
                                  << "The machine still braked at the longest braking after the "
                                     "stop; its state is unknown; sent"
-                                 << QString::fromLatin1(sent.toHex(' '));
-            Q_EMIT m_controller->stopStateUnknown();
+                                 << hex(again);
             m_unknown = true;
             finish(false);
             return;
         }
-        sent += softResetByte;
-        for (const char byte : qAsConst(sent))
-            link->writeByte(byte);
+        again += softResetByte;
+        for (const char byte : qAsConst(again))
+            write(byte);
         qWarning().noquote() << "[ctrl]"
                              << "The controller did not stop: it still reported motion at"
-                             << status->feedRate() << "after the stop; sent"
-                             << QString::fromLatin1(sent.toHex(' '));
+                             << status->feedRate() << "after the stop; sent" << hex(again);
         if (!m_stopByteSent) {
             m_stopByteSent = true;
             m_awaitingSettle = false;
             m_restLimit.start(stopRestWaitMs);
         }
-        Q_EMIT m_controller->stopNotTaken(sent);
-        endWhenDone();
+        Q_EMIT m_controller->stopNotTaken(again);
     }
 
     // The wait for the machine at rest ran out: one still under way waits
@@ -469,13 +549,23 @@ private:
         finish(false);
     }
 
+    // The stop's end: nothing of it goes after this, and the link takes
+    // lines that may act again before the askers hear of it.
     void finish(bool atRest)
     {
         if (m_finished)
             return;
         m_finished = true;
         m_restLimit.stop();
-        if (!atRest && !m_unknown) {
+        if (m_queue && m_queue->stopUnderWay() == this)
+            m_queue->setStopUnderWay(nullptr);
+        if (m_unknown) {
+            qWarning().noquote() << "[ctrl]"
+                                 << "The stop ended without the machine's state known; it sent"
+                                 << hex(m_sent);
+            if (m_controller)
+                Q_EMIT m_controller->stopStateUnknown(m_sent);
+        } else if (!atRest) {
             const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
             const bool resting = status && isSettled(*status) && isAtRestAndOff(m_controller);
             qWarning() << "[ctrl]"
@@ -487,33 +577,32 @@ private:
             if (m_controller && !resting)
                 Q_EMIT m_controller->stillMovingAfterStop();
         }
+        deleteLater();
         // May end the application, and with it this object.
-        const QPointer<StopProcedure> alive(this);
-        if (m_wanted())
-            m_stopped();
-        if (alive)
-            endWhenDone();
-    }
-
-    void endWhenDone()
-    {
-        if (m_finished && m_checked)
-            deleteLater();
+        const std::vector<Asker> askers = std::move(m_askers);
+        for (const Asker &asker : askers) {
+            if (asker.object && asker.wanted())
+                asker.stopped();
+        }
     }
 
     QPointer<Controller> m_controller;
+    QPointer<SendQueue> m_queue;
     // The transport of the link the stop began on.
     QPointer<QObject> m_transport;
-    std::function<bool()> m_wanted;
-    std::function<void()> m_stopped;
+    std::vector<Asker> m_askers;
     const bool m_board;
     const int m_delayMs;
     QElapsedTimer m_clock;
     QTimer m_restLimit;
+    // What the stop wrote, in order.
+    QByteArray m_sent;
     // The controller's reports were silent when the stop began.
     bool m_silentAtStart = false;
-    // A plain controller's soft reset waits for a report of the settled hold.
+    // A plain controller's soft reset waits for reports of the settled hold.
     bool m_awaitingSettle = false;
+    // What the reports show since the feed hold.
+    RestSince m_holdShown;
     bool m_stopByteSent = false;
     bool m_finished = false;
     // The check that the hold took is done, or not needed.
@@ -535,21 +624,23 @@ void stopMachine(Controller *controller, QObject *asker, std::function<bool()> w
 {
     connection::Connection *link = controller ? controller->connection.object() : nullptr;
     const CncStatus *status = controller ? controller->status.object() : nullptr;
+    SendQueue *queue = controller ? queueOf(controller) : nullptr;
     // A closed link has stopped the machine already.
-    if (!link || !status || !link->isOpen() || !asker) {
+    if (!link || !status || !queue || !link->isOpen() || !asker) {
         stopped();
         return;
     }
+    // One stop to a link: two would each hold, wait and reset on their own.
+    if (auto *running = dynamic_cast<StopProcedure *>(queue->stopUnderWay())) {
+        running->join(asker, std::move(wanted), std::move(stopped));
+        if (cancelJog)
+            cancelJog();
+        return;
+    }
     // The controller keeps the stop: a script, a macro or a dialog that
-    // asked for it may end before the machine rests. Once the asker is gone
-    // the stop is still wanted, and nobody is told its end.
-    const QPointer<QObject> alive(asker);
-    auto *procedure = new StopProcedure(
-        controller, controller, [alive, wanted = std::move(wanted)] { return !alive || wanted(); },
-        [alive, stopped = std::move(stopped)] {
-            if (alive)
-                stopped();
-        });
+    // asked for it may end before the machine rests.
+    auto *procedure = new StopProcedure(controller, queue);
+    procedure->join(asker, std::move(wanted), std::move(stopped));
     procedure->start(cancelJog);
 }
 

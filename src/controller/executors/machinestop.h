@@ -33,17 +33,23 @@ int stopDelayMs(const config::Config *config);
 // none is read or there is no configuration, and at most maxBrakingMs.
 int brakingMs(const config::Config *config, double rate);
 
+// The longest the axes may brake: each from its top rate ($110..$112) at its
+// acceleration ($120..$122), GRBL's defaults (500 mm/min, 10 mm/s^2) where
+// unread or there is no configuration, or from the rate seen when that is
+// higher, at the lowest acceleration; at most maxBrakingMs.
+int longestBrakingMs(const config::Config *config, double seenRate);
+
 // The longest a stop may take from its first byte to its end: the settling,
-// the braking, the check that the hold took, the tool's own stop and the
-// wait for the machine at rest.
+// the braking, the check that the hold took, the wait out of a braking no
+// report shows, the tool's own stop and the wait for the machine at rest.
 int longestStopMs(const config::Config *config);
 
 // Whether the machine may be moving or its tool working: the controller's
 // reports fell silent (the last one is no state), the last report says Run,
 // Jog, Home or Hold, or the spindle or the coolant on, or a line the station
 // sent that may move the machine or switch its tool (G-code, a jog, a homing
-// cycle; not a query or a setting) is unanswered or was answered after that
-// report: the controller answers a line once it has planned it.
+// cycle; not a query or a setting) or a cycle start has not been shown by
+// the reports since (SendQueue::hasActedSinceReport).
 bool isMachineBusy(const Controller *controller);
 
 // Whether the last status report shows the machine at rest with its tool
@@ -56,19 +62,31 @@ bool isAtRestAndOff(const Controller *controller);
 // its soft reset once its hold has settled.
 bool hasBoardStopByte(const Controller *controller);
 
+// Whether a stop runs on the controller's link: nothing that may move the
+// machine starts until it has ended.
+bool isStopUnderWay(const Controller *controller);
+
 // The stop every way of ending takes on the wire, once the caller has
-// cleared and holds the send queue: the motion halted, by the jog cancel
-// when one is given (a jog), else by the feed hold (unless the machine holds
-// already); then the stop byte: at once for a machine known to stand (its
-// last report fresh and settled, nothing that may move it sent since), else
-// the board's after the stop delay, a plain GRBL controller's soft reset once
-// a report says the hold settled (Hold:0, Idle or Alarm). Braking is judged
-// with the board's settings read, GRBL's defaults for any other controller. After the wait, on the
-// controller's thread, `wanted` says whether the stop still is (a reset or a closed link meanwhile
-// has stopped the machine by itself); only then the stop byte goes. `stopped` runs once every line
-// the station sent is answered and a report after the stop byte says the machine rests with its
-// tool off, or after stopRestWaitMs (with one warning and the controller's stillMovingAfterStop),
-// if the stop still is wanted then.
+// cleared and holds the send queue. One runs on a link at a time: a stop
+// asked for while one runs joins it, and each asker is told its end. While
+// it runs the send queue refuses every line that may act. It ends at the
+// latest with its link or a reset of the controller, before a new link or
+// session begins, and sends nothing after its end.
+//
+// The motion is halted by the jog cancel when one is given (a jog), else by
+// the feed hold (unless the machine is known to hold); then the stop byte:
+// at once for a machine known to stand (its last report fresh, Hold:0 with
+// no cycle start since, or Idle or Alarm with nothing since that may move
+// it), else the board's after the stop delay, a plain GRBL controller's soft
+// reset once reports a poll period apart say the hold settled (Hold:0, Idle
+// or Alarm; RestSince). Braking is judged with the board's settings read,
+// GRBL's defaults for any other controller. After the wait, on the
+// controller's thread, `wanted` says whether the stop still is (a reset or a
+// closed link meanwhile has stopped the machine by itself); only then the
+// stop byte goes. `stopped` runs once every line the station sent is
+// answered and a report after the stop byte says the machine rests with its
+// tool off, or after stopRestWaitMs (with one warning and the controller's
+// stillMovingAfterStop), if the stop still is wanted then.
 //
 // No soft reset goes while the reports say the machine brakes (Hold:1, or a
 // Run, Jog or Home whose rate or position still advances). Braking is judged
@@ -84,18 +102,24 @@ bool hasBoardStopByte(const Controller *controller);
 // nothing more, and the controller tells stopStateUnknown.
 //
 // A controller whose reports are silent (CncStatus::isSilent), when the stop
-// begins or while it runs, has a machine that may move: it gets the feed
-// hold (again, when the stop began on a known state, with the board's stop
-// byte if that went already), the stop byte at once only where it was last
-// seen settled with nothing sent since that may move it, else the board's
-// after its delay and no soft reset; the controller tells stopStateUnknown,
-// and the stop ends then, without waiting for reports. A settled machine whose spindle or coolant
-// is still on a while after the stop byte gets the stop byte again, then the soft reset, and the
-// controller tells toolOnAfterStop.
+// begins or while it runs, has a machine that may move, however it was last
+// seen: it gets the feed hold (again, when the stop began on a known state,
+// with the board's stop byte if that went already); the board its stop byte
+// after the stop delay, plain GRBL its soft reset once the machine could
+// have braked from its top rate (longestBrakingMs and stopSettleMarginMs
+// from the hold), or as soon as fresh reports show it settled. The stop then
+// ends without waiting for reports, and the controller tells
+// stopStateUnknown with every byte the stop sent. A settled machine whose
+// spindle or coolant is still on a while after the stop byte gets the stop
+// byte again, then the soft reset, and the controller tells toolOnAfterStop.
+//
+// During the station's homing cycle the controller reports nothing and
+// takes no feed hold: the stop sends the soft reset at once, which cuts the
+// cycle before it set any position, and the controller tells homingCut.
 //
 // At once when the link is closed. The stop belongs to the controller and
-// outlives the asker (a script, a macro, a dialog): once the asker is gone,
-// the stop counts as wanted and `stopped` does not run.
+// outlives its askers (a script, a macro, a dialog): once an asker is gone,
+// the stop counts as wanted and that asker is not told its end.
 void stopMachine(Controller *controller, QObject *asker, std::function<bool()> wanted,
     std::function<void()> stopped, const std::function<void()> &cancelJog = {});
 

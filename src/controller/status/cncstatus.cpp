@@ -155,6 +155,7 @@ void CncStatus::reset()
     m_movingAxis = 0;
     m_overridesReported = false;
     m_alarmLine = false;
+    m_homingCycle = false;
     m_inputs->reset();
     m_outputs->reset();
     m_extBoard->inputs()->reset();
@@ -164,19 +165,27 @@ void CncStatus::reset()
         Q_EMIT silenceChanged();
 }
 
-void CncStatus::countPoll(int periodMs)
+void CncStatus::countPoll(int periodMs, bool homing)
 {
-    if (!isValid() || periodMs <= 0)
+    if (periodMs <= 0)
         return;
+    ++m_pollCount;
     const bool wasSilent = isSilent();
     m_pollPeriodMs = periodMs;
-    // Bounded: a day is as silent as any longer time.
-    m_silentMs = int(qMin(qint64(m_silentMs) + periodMs, qint64(24 * 3600 * 1000)));
+    m_homingCycle = homing;
+    if (homing) {
+        m_silentMs = 0;
+        if (isValid() && !m_alarmLine)
+            m_status.setValue(DeviceStatus::HOME);
+    } else {
+        // Bounded: a day is as silent as any longer time.
+        m_silentMs = int(qMin(qint64(m_silentMs) + periodMs, qint64(24 * 3600 * 1000)));
+    }
     if (isSilent() != wasSilent)
         Q_EMIT silenceChanged();
 }
 
-bool CncStatus::isSilent() const { return isValid() && m_silentMs >= silenceMs(m_pollPeriodMs); }
+bool CncStatus::isSilent() const { return m_silentMs >= silenceMs(m_pollPeriodMs); }
 
 int CncStatus::silenceMs(int pollPeriodMs)
 {

@@ -68,13 +68,22 @@ public:
     // A tick of the station's status poll, of this period: the report in
     // hand grows older by it. Counted in the station's own ticks, so that a
     // stall of its event loop, which ticks once for all it missed, is never
-    // taken for a silent controller.
-    void countPoll(int periodMs);
-    // How long, by the poll's ticks, the station has polled without a report.
+    // taken for a silent controller. While the station's homing cycle runs
+    // the controller reports nothing (it has no time to): the state is Home,
+    // and the silence is counted anew from the cycle's end.
+    void countPoll(int periodMs, bool homing = false);
+    // The poll's ticks since construction: a report taken in after a tick
+    // answers a poll written after the reports before that tick.
+    quint64 pollCount() const { return m_pollCount; }
+    // How long, by the poll's ticks, the station has polled without a report
+    // since the last one, the last reset or the end of a homing cycle.
     int silentMs() const { return m_silentMs; }
-    // The controller has reported, then sent no report for the silence time:
-    // the last report is no state any more, and the machine's is unknown.
+    // No report for the silence time since the last one, the last reset (a
+    // link opened) or the end of a homing cycle: the last report is no state
+    // any more, and the machine's is unknown.
     bool isSilent() const;
+    // The station's homing cycle runs, as the last poll's tick found it.
+    bool isHomingCycle() const { return m_homingCycle; }
     // Two seconds, or three poll periods where the poll is slower.
     static int silenceMs(int pollPeriodMs);
 
@@ -267,11 +276,14 @@ private:
 
     int m_movingAxis = 0;
     quint64 m_reportCount = 0;
+    quint64 m_pollCount = 0;
     int m_silentMs = 0;
     int m_pollPeriodMs = 100;
     bool m_overridesReported = false;
     // An alarm line not yet shown by a report.
     bool m_alarmLine = false;
+    // Reports that come meanwhile were made before the cycle began.
+    bool m_homingCycle = false;
     bool m_homingDone = false;
     int m_homedAxesMask = 0;
     // A bit per kind of damage already logged.

@@ -268,7 +268,8 @@ bool CncStatus::handleResponseLine(const QString &line)
     const DeviceStatus::Status state = DeviceStatus::fromReportText(fields.state());
     if (state == DeviceStatus::ALARM)
         m_alarmLine = false;
-    m_status.setValue(m_alarmLine ? DeviceStatus::ALARM : state);
+    m_status.setValue(
+        m_alarmLine ? DeviceStatus::ALARM : (m_homingCycle ? DeviceStatus::HOME : state));
     if (isValid() != wasValid)
         Q_EMIT validityChanged();
 

@@ -449,7 +449,10 @@ bool ToolControl::canSyncSpeed(bool toolChange) const
 {
     const controller::CncStatus *status = cncStatus();
     const bool executing = isExecuting();
-    const bool quiet = !executing && !isHoming() && !status->isJog() && !status->isAlarm();
+    // Nothing may start while a stop runs, nor while the reports are silent:
+    // a speed line would only be refused, at every tick.
+    const bool quiet = !executing && !isHoming() && !status->isJog() && !status->isAlarm()
+        && !status->isSilent() && !controller::isStopUnderWay(controller());
     if (m_syncHeld || !(quiet || (toolChange && executing)))
         return false;
     return m_context->isEmpty() && isControllerOnline() && cncInfo()->isValid();

@@ -111,10 +111,14 @@ public:
     ~MainView() override;
 
     // What the operator is told when a stop ended without knowing the
-    // machine's state (its controller silent, or a braking that went on), or
-    // with the tool left on.
-    static QString stopStateUnknownText();
+    // machine's state (its controller silent, or a braking that went on),
+    // with what it sent, when it cut a homing cycle, or when it left the
+    // tool on.
+    static QString stopStateUnknownText(const QByteArray &sent);
+    static QString homingCutText();
     static QString toolOnAfterStopText();
+    // Real-time bytes as the operator reads them: "0x21 0x18".
+    static QString realtimeBytesText(const QByteArray &bytes);
 
     // Enabled states of every panel, after executor, controller or program
     // changes.

@@ -332,12 +332,27 @@ void MainView::handleClose(QCloseEvent *event, bool unattended)
     event->accept();
 }
 
-QString MainView::stopStateUnknownText()
+QString MainView::stopStateUnknownText(const QByteArray &sent)
 {
     return tr("The controller stopped reporting, or the machine still braked after the longest "
-              "braking time: the station sent the feed hold, and the stop byte where it could, "
-              "without seeing the machine at rest. The machine's state is unknown. Check the "
-              "machine.");
+              "braking time: the machine's state was unknown during the stop. The station sent "
+              "%1 without seeing the machine at rest: the feed hold first, a stop byte or soft "
+              "reset only once the machine could have braked. Check the machine.")
+        .arg(realtimeBytesText(sent));
+}
+
+QString MainView::homingCutText()
+{
+    return tr("The machine was homing when it was stopped: the station sent the soft reset "
+              "(0x18), which cut the homing cycle. The machine is not homed; home it again.");
+}
+
+QString MainView::realtimeBytesText(const QByteArray &bytes)
+{
+    QStringList texts;
+    for (const char byte : bytes)
+        texts << QStringLiteral("0x%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0'));
+    return texts.join(QLatin1Char(' '));
 }
 
 QString MainView::toolOnAfterStopText()
@@ -367,7 +382,9 @@ QString MainView::stopAndDisconnect()
         findings << connect(cnc, &controller::Controller::stillMovingAfterStop, loop.get(),
             [&warning, stillMoving] { warning = stillMoving; });
         findings << connect(cnc, &controller::Controller::stopStateUnknown, loop.get(),
-            [&warning] { warning = stopStateUnknownText(); });
+            [&warning](const QByteArray &sent) { warning = stopStateUnknownText(sent); });
+        findings << connect(cnc, &controller::Controller::homingCut, loop.get(),
+            [&warning] { warning = homingCutText(); });
         findings << connect(cnc, &controller::Controller::toolOnAfterStop, loop.get(), [&warning] {
             if (warning.isEmpty())
                 warning = toolOnAfterStopText();

@@ -661,7 +661,10 @@ void frmMain::connectController()
         cnc, &controller::Controller::stillMovingAfterStop, this, &frmMain::onStillMovingAfterStop);
     connect(cnc, &controller::Controller::stopStateUnknown, this, &frmMain::onStopStateUnknown);
     connect(cnc, &controller::Controller::toolOnAfterStop, this, &frmMain::onToolOnAfterStop);
+    connect(cnc, &controller::Controller::homingCut, this, &frmMain::onHomingCut);
     connect(m_mainExecutor, &MainExecutor::heldAfterStop, this, &frmMain::onHeldAfterStop);
+    connect(m_mainExecutor, &MainExecutor::startRefused, this,
+        [this](const QString &reason) { showOnce(m_startRefusedBox, reason); });
     connect(cnc, &controller::Controller::newSession, this, &frmMain::onNewSession);
     connect(cnc, &controller::Controller::responseError, this, &frmMain::onResponseError);
     connect(cnc->unlockRestore(), &controller::UnlockRestore::notRestored, this,
@@ -744,15 +747,12 @@ void frmMain::onFramingRefused(const QString &reason)
 
 void frmMain::onStopNotTaken(const QByteArray &sent)
 {
-    QStringList bytes;
-    for (const char byte : sent)
-        bytes << QStringLiteral("0x%1").arg(uint(uchar(byte)), 2, 16, QLatin1Char('0'));
     if (m_stopNotTakenBox)
         m_stopNotTakenBox->close();
     showOnce(m_stopNotTakenBox,
         tr("The controller did not stop: it still reported motion after the stop. The station "
            "sent the feed hold, the stop byte and a soft reset again (%1). Check the machine.")
-            .arg(bytes.join(QLatin1Char(' '))));
+            .arg(MainView::realtimeBytesText(sent)));
 }
 
 void frmMain::onStillMovingAfterStop()
@@ -765,11 +765,18 @@ void frmMain::onStillMovingAfterStop()
 }
 
 // The exit says these itself, once the link is closed.
-void frmMain::onStopStateUnknown()
+void frmMain::onStopStateUnknown(const QByteArray &sent)
 {
     if (m_closing || !isVisible())
         return;
-    showOnce(m_stopStateUnknownBox, MainView::stopStateUnknownText());
+    showOnce(m_stopStateUnknownBox, MainView::stopStateUnknownText(sent));
+}
+
+void frmMain::onHomingCut()
+{
+    if (m_closing || !isVisible())
+        return;
+    showOnce(m_homingCutBox, MainView::homingCutText());
 }
 
 void frmMain::onToolOnAfterStop()

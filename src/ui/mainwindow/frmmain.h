@@ -196,7 +196,8 @@ private:
     void onResetUnanswered();
     void onStopNotTaken(const QByteArray &sent);
     void onStillMovingAfterStop();
-    void onStopStateUnknown();
+    void onStopStateUnknown(const QByteArray &sent);
+    void onHomingCut();
     void onToolOnAfterStop();
     void onHeldAfterStop();
     void onNewSession(controller::ControllerSession *session);
@@ -267,6 +268,8 @@ private:
     QPointer<QMessageBox> m_stillMovingBox;
     QPointer<QMessageBox> m_stopStateUnknownBox;
     QPointer<QMessageBox> m_toolOnAfterStopBox;
+    QPointer<QMessageBox> m_homingCutBox;
+    QPointer<QMessageBox> m_startRefusedBox;
     // One box per known error code while it stands; a box that went with
     // the window it stood over (the properties dialog) frees its code.
     QMap<int, QPointer<QMessageBox>> m_errorBoxes;

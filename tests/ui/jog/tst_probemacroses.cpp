@@ -157,6 +157,7 @@ private Q_SLOTS:
         m_board->releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
         QVERIFY(m_board->reportState("Idle"));
+        QVERIFY(PanelBoard::stopEnded());
         for (auto it = m_scripts.cbegin(); it != m_scripts.cend(); ++it)
             macros()->macroByName(it.key())->setScript(it.value());
         m_scripts.clear();

@@ -129,6 +129,7 @@ private Q_SLOTS:
         m_board->releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
         QVERIFY(m_board->reportState("Idle"));
+        QVERIFY(PanelBoard::stopEnded());
         m_board->linesUntilMarker();
     }
 

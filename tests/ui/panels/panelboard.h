@@ -5,6 +5,7 @@
 #include "controller/cncparserstate.h"
 #include "controller/command/command.h"
 #include "controller/controller.h"
+#include "controller/executors/machinestop.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/devicestatus.h"
 #include "machine/imainexecutor.h"
@@ -186,6 +187,13 @@ struct PanelBoard
         if (!QTest::qWaitFor([this, count] { return realtime.size() >= count; }))
             return realtime;
         return takeRealtime();
+    }
+    // Waits until the machine's stop has ended, which a macro's end or its
+    // stop button leaves running: nothing starts while it runs.
+    static bool stopEnded()
+    {
+        return QTest::qWaitFor(
+            [] { return !controller::isStopUnderWay(Managers::controller()); }, 30000);
     }
     void releaseHeld()
     {

@@ -90,6 +90,7 @@ private Q_SLOTS:
         QVERIFY(m_board->reportState("Idle"));
         QTRY_VERIFY(Managers::controller()->isOnlineWithoutMpg());
         QTRY_VERIFY(!mainWindow()->controlFunctions()->jogController()->isJogging());
+        QVERIFY(PanelBoard::stopEnded());
         m_board->linesUntilMarker();
     }
 

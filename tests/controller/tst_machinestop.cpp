@@ -1,0 +1,387 @@
+#include "controller/connection/connection.h"
+#include "controller/controller.h"
+#include "controller/executors/machinestop.h"
+#include "controller/sendqueue.h"
+#include "controller/status/cncstatus.h"
+#include "support/fakemachine.h"
+#include "support/sessionstart.h"
+
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace controller;
+using support::FakeMachine;
+
+namespace {
+
+constexpr char feedHold = '!';
+constexpr char cycleStart = '~';
+constexpr char boardStop = '\x19';
+constexpr char softReset = '\x18';
+
+// The station's poll in these cases; the silence is two seconds of it.
+constexpr int pollMs = 20;
+
+// A controller linked to the fake machine over loopback TCP, its session
+// open (the board) or its identification refused (plain GRBL behind the
+// station's framing), the machine at rest and reported. The axes brake from
+// 3000 mm/min for acceleration / 50 s, the board's stop delay one second
+// more.
+struct StopRig
+{
+    support::FakeController peer;
+    FakeMachine machine;
+    Controller controller;
+
+    StopRig(FakeMachine::Kind kind, double acceleration)
+        : machine(peer, kind)
+    {
+        machine.setAcceleration(acceleration);
+        const QByteArray rate = "=3000";
+        const QByteArray accel = "=" + QByteArray::number(acceleration);
+        machine.script.answers.insert("$$",
+            { "$110" + rate, "$111" + rate, "$112" + rate, "$120" + accel, "$121" + accel,
+                "$122" + accel, "ok" });
+        controller.setStatusPollInterval(pollMs);
+        // Plain GRBL refuses the identification: one try.
+        ReadTimings timings;
+        timings.retryDelayMs = 3600000;
+        controller.setReadTimings(timings);
+    }
+
+    bool open()
+    {
+        support::SessionStart start(&controller, &peer);
+        QSignalSpy refused(&controller, &Controller::identificationFailed);
+        controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
+        const bool ready = machine.kind() == FakeMachine::Kind::Board
+            ? start.wait()
+            : refused.wait(support::SessionStart::boundMs) || !refused.isEmpty();
+        return ready
+            && QTest::qWaitFor([this] { return status()->isIdle() && isAnswered(); }, 30000);
+    }
+
+    CncStatus *status() const { return controller.status.object(); }
+    SendQueue *queue() const { return dynamic_cast<SendQueue *>(controller.sendQueue.object()); }
+    bool isAnswered() const
+    {
+        return queue()->sentCount() == 0 && queue()->queuedCount(nullptr) == 0;
+    }
+    void write(char byte) { controller.connection->writeByte(byte); }
+
+    // A move of the station's, once the machine runs it.
+    bool move(const QByteArray &line)
+    {
+        controller.send(QString::fromLatin1(line));
+        return QTest::qWaitFor(
+            [this] { return machine.state() == "Run" && status()->isRun(); }, 30000);
+    }
+
+    // Waits until the station has polled for this long, by its own ticks.
+    bool pollFor(int ms)
+    {
+        const quint64 from = status()->pollCount();
+        return QTest::qWaitFor(
+            [&] { return status()->pollCount() > from + quint64(ms / pollMs); }, 60000);
+    }
+
+    // The real-time bytes since the last clear, polls left out.
+    QByteArray stopBytes() const { return QByteArray(peer.realtimeBytes()).replace('?', ""); }
+    // The same, as hex, once polls written after them have come too.
+    QString settledStopBytes()
+    {
+        peer.waitPolls(3);
+        return QString::fromLatin1(stopBytes().toHex(' '));
+    }
+};
+
+// Asks for a stop and is told its end.
+class Asker : public QObject
+{
+public:
+    void stop(Controller *controller)
+    {
+        stopMachine(
+            controller, this, [] { return true; }, [this] { ++stopped; });
+    }
+    int stopped = 0;
+};
+
+// When each byte first reached the machine, from the moment this was made.
+class ByteTimes : public QObject
+{
+public:
+    explicit ByteTimes(support::FakeController &peer)
+    {
+        m_clock.start();
+        connect(&peer, &support::FakeController::realtimeReceived, this, [this](char byte) {
+            if (!m_at.contains(byte))
+                m_at.insert(byte, m_clock.elapsed());
+        });
+    }
+    // -1 when the byte has not come.
+    qint64 at(char byte) const { return m_at.value(byte, -1); }
+
+private:
+    QElapsedTimer m_clock;
+    QHash<char, qint64> m_at;
+};
+
+QString hex(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
+
+// A case's rows: the board, and plain GRBL behind the station's framing.
+void boardAndPlainRows()
+{
+    QTest::addColumn<bool>("board");
+    QTest::newRow("board") << true;
+    QTest::newRow("plain GRBL") << false;
+}
+
+} // namespace
+
+// The one stop on the wire of a controller, against the fake machine: what
+// it sends, and when, where the machine's state is known, where it is not,
+// and where a homing cycle runs; one stop to a link, and none that outlasts
+// its link's session.
+class TestMachineStop : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aMachineOfUnknownStateIsResetOnlyOnceItCouldHaveBraked();
+    void anOldIdleAfterAMovesAnswerIsNoRest_data();
+    void anOldIdleAfterAMovesAnswerIsNoRest();
+    void aCycleStartMakesAHeldMachineUnknown();
+    void aStopDuringAPauseWaitsForItsBraking_data();
+    void aStopDuringAPauseWaitsForItsBraking();
+    void aStopDuringHomingCutsIt_data();
+    void aStopDuringHomingCutsIt();
+    void oneStopRunsOnALink();
+    void aStopSendsNothingAfterItsEnd();
+    void aStopEndsBeforeTheNextSession();
+};
+
+// Plain GRBL whose reports fell silent after an Idle, and a move of another
+// sender (with the spindle): the last report says nothing of now. The stop
+// holds, waits until the machine could have braked from its top rate (GRBL's
+// defaults, as its settings are not read), then resets it at rest; the
+// spindle is off at the end, and the operator is told what went out.
+void TestMachineStop::aMachineOfUnknownStateIsResetOnlyOnceItCouldHaveBraked()
+{
+    StopRig rig(FakeMachine::Kind::PlainGrbl, 10);
+    // GRBL's defaults: 500 mm/min, braking for 833 ms at 10 mm/s^2.
+    rig.machine.setTopRate(500);
+    QVERIFY(rig.open());
+    rig.machine.setReportsHeld(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.status()->isSilent(), 30000);
+    rig.machine.runForeignLine("M3 S1000 G0 X150");
+    QCOMPARE(rig.machine.state(), QByteArray("Run"));
+    rig.peer.clearReceived();
+    QSignalSpy unknown(&rig.controller, &Controller::stopStateUnknown);
+    ByteTimes times(rig.peer);
+    Asker asker;
+    asker.stop(&rig.controller);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 30000);
+
+    QCOMPARE(rig.settledStopBytes(), hex("!\x18"));
+    QCOMPARE(rig.machine.resetsInMotion(), 0);
+    QVERIFY2(rig.machine.lastHaltMs() > 800, qPrintable(QString::number(rig.machine.lastHaltMs())));
+    QVERIFY(times.at(softReset) - times.at(feedHold) >= longestBrakingMs(nullptr, 0));
+    QVERIFY(!rig.machine.isSpindleOn());
+    QCOMPARE(unknown.count(), 1);
+    QCOMPARE(hex(unknown.at(0).at(0).toByteArray()), hex("!\x18"));
+}
+
+void TestMachineStop::anOldIdleAfterAMovesAnswerIsNoRest_data() { boardAndPlainRows(); }
+
+// GRBL may answer a move and then report its state from before the move's
+// cycle: a stop right after that old Idle treats the machine as moving. It
+// holds, and the stop byte waits for the stop delay (the board) or for
+// reports a poll period apart of the settled hold (plain GRBL's reset).
+void TestMachineStop::anOldIdleAfterAMovesAnswerIsNoRest()
+{
+    QFETCH(bool, board);
+    StopRig rig(board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl, 10);
+    QVERIFY(rig.open());
+    rig.peer.clearReceived();
+    ByteTimes times(rig.peer);
+    rig.machine.reportOldStateAfterNextMove();
+    Asker asker;
+    bool busy = false;
+    const command::TCommand move = rig.controller.send(QStringLiteral("G0 X200"));
+    // The first report after the answer: the old Idle.
+    QMetaObject::Connection atOldIdle;
+    atOldIdle = connect(rig.status(), &CncStatus::reported, &asker, [&] {
+        if (!move->isOk())
+            return;
+        disconnect(atOldIdle);
+        QVERIFY(rig.status()->isIdle());
+        busy = isMachineBusy(&rig.controller);
+        asker.stop(&rig.controller);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 30000);
+
+    QVERIFY(busy);
+    QCOMPARE(rig.settledStopBytes(), hex(QByteArray("!") + (board ? boardStop : softReset)));
+    QCOMPARE(rig.machine.resetsInMotion(), 0);
+    QVERIFY2(rig.machine.isAtRestAndOff(), rig.machine.statusReport().constData());
+    if (board)
+        QVERIFY(times.at(boardStop) - times.at(feedHold)
+            >= stopDelayMs(rig.controller.config.object()) * 3 / 4);
+}
+
+// Plain GRBL held at Hold:0 and a cycle start: the report of Hold:0 is no
+// rest any more. A stop within one poll holds again and resets only once
+// reports show the hold settled, never into the starting cycle.
+void TestMachineStop::aCycleStartMakesAHeldMachineUnknown()
+{
+    StopRig rig(FakeMachine::Kind::PlainGrbl, 200);
+    QVERIFY(rig.open());
+    QVERIFY(rig.move("G0 X500"));
+    rig.write(feedHold);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.machine.state() == "Hold:0" && rig.status()->isHold0(), 30000);
+    rig.peer.clearReceived();
+    Asker asker;
+    rig.write(cycleStart);
+    asker.stop(&rig.controller);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 30000);
+
+    QCOMPARE(rig.settledStopBytes(), hex("~!\x18"));
+    QCOMPARE(rig.machine.resetsInMotion(), 0);
+    QVERIFY2(rig.machine.isAtRestAndOff(), rig.machine.statusReport().constData());
+}
+
+void TestMachineStop::aStopDuringAPauseWaitsForItsBraking_data() { boardAndPlainRows(); }
+
+// A stop that begins while a pause brakes (Hold:1, its rate falling) sends
+// its stop byte no sooner than the board's stop delay, and plain GRBL's
+// reset only once the hold settled: the machine ends at rest, never reset
+// in motion.
+void TestMachineStop::aStopDuringAPauseWaitsForItsBraking()
+{
+    QFETCH(bool, board);
+    // Braking for three seconds from the G0's 3000 mm/min.
+    StopRig rig(board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl, 50.0 / 3);
+    QVERIFY(rig.open());
+    QVERIFY(rig.move("G0 X500"));
+    rig.write(feedHold);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.status()->isHold1(), 30000);
+    rig.peer.clearReceived();
+    ByteTimes times(rig.peer);
+    Asker asker;
+    asker.stop(&rig.controller);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 60000);
+
+    const char stop = board ? boardStop : softReset;
+    QCOMPARE(rig.settledStopBytes(), hex(QByteArray("!") + stop));
+    QCOMPARE(rig.machine.resetsInMotion(), 0);
+    QVERIFY2(rig.machine.isAtRestAndOff(), rig.machine.statusReport().constData());
+    if (board)
+        QVERIFY(times.at(boardStop) >= stopDelayMs(rig.controller.config.object()) * 3 / 4);
+}
+
+void TestMachineStop::aStopDuringHomingCutsIt_data() { boardAndPlainRows(); }
+
+// GRBL homes without reports and ignores the feed hold meanwhile: a stop
+// during the station's homing cycle sends the soft reset at once, which cuts
+// the cycle, and says so; the line the operator sent after "$H" never runs.
+void TestMachineStop::aStopDuringHomingCutsIt()
+{
+    QFETCH(bool, board);
+    StopRig rig(board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl, 200);
+    rig.machine.setHomingMs(600000);
+    QVERIFY(rig.open());
+    rig.controller.send(QStringLiteral("$H"));
+    const command::TCommand waiting = rig.controller.send(QStringLiteral("G0 X5"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.machine.isHoming() && rig.status()->isHome(), 30000);
+    // Long enough to have fallen silent, had the homing been taken for it.
+    QVERIFY(rig.pollFor(2 * CncStatus::silenceMs(pollMs)));
+    QVERIFY(!rig.status()->isSilent());
+    QVERIFY(waiting->isSent());
+
+    rig.peer.clearReceived();
+    QSignalSpy cut(&rig.controller, &Controller::homingCut);
+    Asker asker;
+    asker.stop(&rig.controller);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 30000);
+
+    QCOMPARE(rig.settledStopBytes(), hex("\x18"));
+    QCOMPARE(cut.count(), 1);
+    QCOMPARE(rig.machine.homingsCut(), 1);
+    QTRY_VERIFY(rig.status()->isAlarm());
+    QCOMPARE(rig.machine.x(), 0.0);
+}
+
+// A second stop asked for while one runs joins it: the hold and the stop
+// byte go once, both askers are told the end, and no line that may move the
+// machine goes meanwhile.
+void TestMachineStop::oneStopRunsOnALink()
+{
+    StopRig rig(FakeMachine::Kind::PlainGrbl, 50);
+    QVERIFY(rig.open());
+    QVERIFY(rig.move("G0 X500"));
+    rig.peer.clearReceived();
+    Asker first;
+    Asker second;
+    first.stop(&rig.controller);
+    second.stop(&rig.controller);
+    const bool underWay = isStopUnderWay(&rig.controller);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    const command::TCommand refused = rig.controller.send(QStringLiteral("G0 X10"));
+    QTRY_VERIFY_WITH_TIMEOUT(first.stopped == 1 && second.stopped == 1, 30000);
+
+    QCOMPARE(rig.settledStopBytes(), hex("!\x18"));
+    QVERIFY(underWay);
+    QVERIFY(!isStopUnderWay(&rig.controller));
+    QVERIFY(refused->isError());
+    QVERIFY2(refused->responseText().contains(QLatin1String("The machine is being stopped")),
+        qPrintable(refused->responseText()));
+    QVERIFY(!rig.peer.lineTexts().contains("G0 X10"));
+    QCOMPARE(rig.machine.resetsInMotion(), 0);
+}
+
+// A stop that ended at rest is over: a move started after its end meets
+// none of its checks, however soon after it comes.
+void TestMachineStop::aStopSendsNothingAfterItsEnd()
+{
+    StopRig rig(FakeMachine::Kind::Board, 200);
+    QVERIFY(rig.open());
+    QVERIFY(rig.move("G0 X500"));
+    rig.peer.clearReceived();
+    Asker asker;
+    asker.stop(&rig.controller);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 30000);
+    QVERIFY(rig.move("G0 X100"));
+    // Past the look at whether the hold took, counted in the station's polls.
+    QVERIFY(rig.pollFor(2 * (stopDelayMs(rig.controller.config.object()) + stopSettleMarginMs)));
+
+    QCOMPARE(rig.settledStopBytes(), hex("!\x19"));
+    QCOMPARE(rig.machine.resetsInMotion(), 0);
+}
+
+// The operator's reset while a stop waits for its stop byte: the reset has
+// stopped the machine, the stop ends with it, and nothing of it reaches the
+// session that follows.
+void TestMachineStop::aStopEndsBeforeTheNextSession()
+{
+    StopRig rig(FakeMachine::Kind::Board, 50);
+    QVERIFY(rig.open());
+    QVERIFY(rig.move("G0 X500"));
+    rig.peer.clearReceived();
+    Asker asker;
+    asker.stop(&rig.controller);
+    QTRY_COMPARE(rig.stopBytes(), QByteArray("!"));
+    support::SessionStart next(&rig.controller, &rig.peer);
+    rig.controller.reset();
+    QCOMPARE(asker.stopped, 1);
+    QVERIFY(!isStopUnderWay(&rig.controller));
+    QVERIFY(next.wait());
+    // Past the stop delay, counted in the station's polls.
+    QVERIFY(rig.pollFor(2 * stopDelayMs(rig.controller.config.object())));
+    QCOMPARE(rig.settledStopBytes(), hex("!\x18"));
+}
+
+QTEST_GUILESS_MAIN(TestMachineStop)
+#include "tst_machinestop.moc"
