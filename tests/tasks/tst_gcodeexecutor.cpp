@@ -621,10 +621,11 @@ void TestGCodeExecutor::aLineRefusedForSilenceHoldsTheRun()
 
     // By the station's own poll ticks: a report already on its way when
     // they stop only starts the count again.
-    link.reportsHeld = true;
-    QTRY_VERIFY_WITH_TIMEOUT(link.status()->isSilent(), 30000);
+    // A line waiting in the queue is refused as the silence begins.
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[prog\\] ")));
+    link.reportsHeld = true;
+    QTRY_VERIFY_WITH_TIMEOUT(link.status()->isSilent(), 30000);
     const int writtenBefore = link.writtenLines().size();
     for (const support::FakeController::Line &line : qAsConst(unanswered))
         link.peer.reply(line, "ok");
