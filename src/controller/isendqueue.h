@@ -47,6 +47,10 @@ public:
     virtual bool push(const command::TCommand &command) = 0;
     // Takes the context's commands (all with a null context) out of the queue.
     virtual void remove(bool includeSent, command::CommandContext *context) = 0;
+    // Takes out every line that may act, waiting or sent, as after a program
+    // end. A query stays: the controller answers it in order, and whoever
+    // asked waits for that answer.
+    virtual void removeActing() = 0;
     virtual void dump() const = 0;
     virtual const QVariantMap &activeCommandProperties() const = 0;
 

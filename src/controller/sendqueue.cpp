@@ -422,24 +422,29 @@ void SendQueue::forgetUnanswered()
 
 void SendQueue::remove(bool includeSent, command::CommandContext *context)
 {
-    const auto ofContext = [context](const TCommand &command) {
-        return !context || command->context().data() == context;
-    };
-    if (includeSent) {
-        for (const TCommand &command : qAsConst(m_sent)) {
-            if (ofContext(command))
-                keepUnanswered(command);
-        }
-    }
     if (!context) {
-        if (includeSent)
-            m_sent.clear();
-        m_waiting.clear();
+        removeIf(includeSent, [](const TCommand &) { return true; });
         return;
     }
-    m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(), ofContext), m_waiting.end());
-    if (includeSent)
-        m_sent.erase(std::remove_if(m_sent.begin(), m_sent.end(), ofContext), m_sent.end());
+    removeIf(includeSent,
+        [context](const TCommand &command) { return command->context().data() == context; });
+}
+
+void SendQueue::removeActing()
+{
+    removeIf(true, [](const TCommand &command) { return mayAct(command->text()); });
+}
+
+void SendQueue::removeIf(bool includeSent, const std::function<bool(const TCommand &)> &taken)
+{
+    if (includeSent) {
+        for (const TCommand &command : qAsConst(m_sent)) {
+            if (taken(command))
+                keepUnanswered(command);
+        }
+        m_sent.erase(std::remove_if(m_sent.begin(), m_sent.end(), taken), m_sent.end());
+    }
+    m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(), taken), m_waiting.end());
 }
 
 void SendQueue::dump() const

@@ -48,6 +48,7 @@ public:
     int queuedCount(command::CommandContext *context) const override;
     bool push(const command::TCommand &command) override;
     void remove(bool includeSent, command::CommandContext *context) override;
+    void removeActing() override;
     void dump() const override;
     const QVariantMap &activeCommandProperties() const override;
 
@@ -130,6 +131,7 @@ private:
     void onResponseTimeout(const command::TCommand &command);
     // Keeps the bytes and number of a sent command that leaves unanswered.
     void keepUnanswered(const command::TCommand &command);
+    void removeIf(bool includeSent, const std::function<bool(const command::TCommand &)> &taken);
     bool takeUnansweredReply(const QString &line);
     void forgetUnansweredAtRest();
     void fail(const command::TCommand &command, const QString &reply, const error::Error &error);

@@ -1,3 +1,5 @@
+#include "app/managers.h"
+#include "controller/controller.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "nodetestboard.h"
@@ -93,6 +95,59 @@ private Q_SLOTS:
         QCOMPARE(m_board->linesUntilMarker(), (QList<QByteArray> { "G0 X0", "G4 P0.5", "M30" }));
         QCOMPARE(window()->scriptVars()->nextToolNumber(), 12);
         CommandBindingManager::instance()->removeBinding(binding->uuid());
+    }
+
+    // GRBL answers a program end once its motion is over; a query the station
+    // sends meanwhile is answered right behind it, after "[MSG:Pgm End]" and
+    // the end's "ok". The run ends, and the query gets its answer.
+    void endsWithQueryInFlight_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("call")
+            << "G90 G0 X0\nM98 P100\nG0 X0.3\nM30\nO100\nG91 G1 X0.1 F500\nG90\nM99";
+        QTest::newRow("main under a header")
+            << "O1000\nG90 G0 X0\nM98 P100\nG0 X0.3\nM30\nO100\nG91 G1 X0.1 F500\nG90\nM99";
+        QTest::newRow("no call") << "G90 G0 X0\nG0 X0.3\nM30";
+    }
+    void endsWithQueryInFlight()
+    {
+        QFETCH(QString, program);
+        loadMainProgram(program);
+        support::FakeController &peer = m_board->peer;
+        const QByteArray modes = "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F500 S0]";
+        QList<Line> heldEnd;
+        QStringList answers;
+        int readsDone = 0;
+        peer.setResponder([&](const Line &line) {
+            if (line.text == "M30") {
+                heldEnd << line;
+                // Asked as the main window asks: nobody keeps the command.
+                const controller::command::TCommand read
+                    = Managers::controller()->readParserState();
+                QObject::connect(read.data(), &controller::command::Command::receivedResponse,
+                    [&answers](const controller::command::TCommand &answered) {
+                        answers << answered->responseText();
+                    });
+                QObject::connect(read.data(), &controller::command::Command::done,
+                    [&readsDone] { ++readsDone; });
+                return;
+            }
+            if (line.text == "$G" && !heldEnd.isEmpty()) {
+                peer.sendLine("[MSG:Pgm End]");
+                peer.reply(heldEnd.takeFirst(), "ok");
+                peer.reply(line, modes);
+                peer.reply(line, "ok");
+                return;
+            }
+            if (!m_board->script.answer(peer, line))
+                peer.reply(line, "ok");
+        });
+        const bool succeeded = runJob();
+        QTRY_COMPARE_WITH_TIMEOUT(readsDone, 1, 10000);
+        m_board->script.attach(peer);
+        QVERIFY(succeeded);
+        QCOMPARE(answers, QStringList { QString::fromLatin1(modes + "; ok") });
+        QVERIFY(!m_board->linesUntilMarker().contains("M5"));
     }
 };
 

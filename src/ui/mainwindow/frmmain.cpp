@@ -1323,8 +1323,9 @@ void frmMain::onCommandResponse(const controller::command::TCommand &command)
     const QString text = command->responseText();
     if (holdsProgramEnd(command->text()) && text.contains(QLatin1String("ok"))
         && !text.contains(QLatin1String("[Pgm End]"))) {
+        // Lines behind the end must not run; a query behind it is answered.
         if (controller::ISendQueue *queue = MainProviderInheritable::sendQueue())
-            queue->remove(true, nullptr);
+            queue->removeActing();
         m_parserStateStale = true;
     }
     if (!isProbeLine(command->text()))
