@@ -15,6 +15,7 @@
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
 #include "support/sessionstart.h"
+#include "support/waitbound.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QAbstractButton>
@@ -128,7 +129,8 @@ struct PanelBoard
         controller::Controller *cnc = Managers::controller();
         const controller::command::TCommand read = cnc->readParserState();
         QSignalSpy answered(read.data(), &controller::command::Command::receivedResponse);
-        const bool taken = answered.wait(5000) && cnc->parserState->isMetric() == (units == "G21");
+        const bool taken = answered.wait(support::waitBoundMs)
+            && cnc->parserState->isMetric() == (units == "G21");
         linesUntilMarker();
         return taken;
     }
@@ -144,18 +146,7 @@ struct PanelBoard
     }
     // Waits for the given number of further reports: states the station
     // has had the chance to act on.
-    bool waitReports(int count)
-    {
-        int polls = 0;
-        QMetaObject::Connection counter = QObject::connect(
-            &peer, &support::FakeController::realtimeReceived, &peer, [&polls](char b) {
-                if (b == '?')
-                    ++polls;
-            });
-        const bool done = QTest::qWaitFor([&polls, count] { return polls > count; }, 15000);
-        QObject::disconnect(counter);
-        return done;
-    }
+    bool waitReports(int count) { return peer.waitPolls(count + 1); }
 
     // The lines received since the last clear, up to a marker line sent
     // once the expected lines came: everything the station sent before it is
@@ -183,7 +174,8 @@ struct PanelBoard
     // Waits until that many have come; what came when it gives up.
     QByteArray awaitRealtime(int count)
     {
-        if (!QTest::qWaitFor([this, count] { return realtime.size() >= count; }))
+        if (!QTest::qWaitFor(
+                [this, count] { return realtime.size() >= count; }, support::waitBoundMs))
             return realtime;
         return takeRealtime();
     }
