@@ -5,6 +5,7 @@
 #include "controller/commandcategory.h"
 #include "controller/config/config.h"
 #include "support/eventloop.h"
+#include "support/waitbound.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -181,7 +182,7 @@ void TestCommand::responseTimeout()
     QElapsedTimer clock;
     clock.start();
     command->markSent();
-    QVERIFY(timeouts.wait(2000));
+    QVERIFY(timeouts.wait(support::waitBoundMs));
     // A coarse timer may fire up to 5 % early, and the clock counts whole
     // milliseconds.
     QVERIFY2(clock.elapsed() >= 90, QByteArray::number(clock.elapsed()).constData());

@@ -8,6 +8,7 @@
 #include "controller/status/cncstatus.h"
 #include "support/eventloop.h"
 #include "support/fakecontroller.h"
+#include "support/waitbound.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -215,7 +216,7 @@ void TestSendQueue::tooLongLineFailsInsteadOfStalling()
     QSignalSpy answered(tooLong.data(), &Command::receivedResponse);
     QVERIFY(!link.queue.push(tooLong));
     QCOMPARE(answered.count(), 0); // answered on a later turn, like a reply
-    QVERIFY(answered.wait(1000));
+    QVERIFY(answered.wait(support::waitBoundMs));
     QVERIFY(tooLong->isError());
     const error::Error error = command::makeCommandError(tooLong);
     QCOMPARE(error.code(), 11);
@@ -277,7 +278,7 @@ void TestSendQueue::refusedCommandsCarryAnError()
     QSignalSpy answered(refused.data(), &Command::receivedResponse);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
     QVERIFY(!queue.push(refused));
-    QVERIFY(answered.wait(1000));
+    QVERIFY(answered.wait(support::waitBoundMs));
     QCOMPARE(sent.count(), 0);
     QCOMPARE(queue.sentCount(), 0);
     QVERIFY(!refused->isSent());

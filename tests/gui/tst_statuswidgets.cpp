@@ -7,6 +7,7 @@
 #include "gui/statecolors.h"
 #include "gui/statuswidget.h"
 #include "support/controllerlink.h"
+#include "support/waitbound.h"
 
 #include <QSignalSpy>
 #include <QSlider>
@@ -45,14 +46,14 @@ private Q_SLOTS:
     {
         SliderBox box;
         QSignalSpy changes(&box, &SliderBox::valueChanged);
-        QVERIFY(changes.wait(1000));
+        QVERIFY(changes.wait(support::waitBoundMs));
         changes.clear();
         QSignalSpy userChanges(&box, &SliderBox::valueUserChanged);
 
         box.setValue(30);
         box.setValue(40);
         box.setValue(50);
-        QVERIFY(changes.wait(1000));
+        QVERIFY(changes.wait(support::waitBoundMs));
         QTest::qWait(400);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(box.value(), 50);

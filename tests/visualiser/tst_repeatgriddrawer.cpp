@@ -1,5 +1,6 @@
 #include "controller/status/cncstatus.h"
 #include "services/controlbench.h"
+#include "support/waitbound.h"
 #include "tasks/atasklistrepeater.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
@@ -108,7 +109,7 @@ class TestRepeatGridDrawer : public QObject
     bool settle()
     {
         QSignalSpy changed(m_list.data(), &RepeatTaskListAttributes::changed);
-        return changed.wait(2000);
+        return changed.wait(support::waitBoundMs);
     }
 
 private Q_SLOTS:
