@@ -25,6 +25,7 @@
 #include "support/stoponthewire.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
+#include "support/waitbound.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 #include "tasks/taskdeleteevent.h"
@@ -165,15 +166,18 @@ bool loadEdited(const QTemporaryDir &folder, const QString &name)
     view()->taskListHolder()->create(QString());
     taskList()->addTasks({ source }, false);
     // The program loaded before may still have two lines.
-    if (!QTest::qWaitFor([&source] {
-            return mainData() && mainData()->fileName() == source && mainData()->lineCount() >= 2;
-        }))
+    if (!QTest::qWaitFor(
+            [&source] {
+                return mainData() && mainData()->fileName() == source
+                    && mainData()->lineCount() >= 2;
+            },
+            support::waitBoundMs))
         return false;
     // Gives the program its file name without touching the test's file.
     if (!mainData()->save(folder.filePath(name)))
         return false;
     mainData()->setLine(0, QStringLiteral("G0X9"));
-    return QTest::qWaitFor([] { return !mainData()->isContentSaved(); });
+    return QTest::qWaitFor([] { return !mainData()->isContentSaved(); }, support::waitBoundMs);
 }
 
 void dropOnView(QMimeData *mime, bool *accepted, bool drop)
@@ -461,9 +465,10 @@ private Q_SLOTS:
             ModalAnswers answers(handlers);
             view()->fileOpen();
         }
-        QTRY_COMPARE(taskList()->count(), 1);
-        QTRY_VERIFY(mainData() && mainData()->fileName() == next);
-        QTRY_COMPARE(mainData()->lineCount(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(taskList()->count(), 1, support::waitBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            mainData() && mainData()->fileName() == next, support::waitBoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(mainData()->lineCount(), 3, support::waitBoundMs);
     }
 
     void drops_data()
