@@ -111,8 +111,8 @@ ModalAnswers::Handler chooseAll(const QString &folder, const QStringList &names)
             return;
         }
         dialog->setDirectory(folder);
-        dialog->selectFile(
-            QLatin1Char('"') + names.join(QStringLiteral("\" \"")) + QLatin1Char('"'));
+        support::nameFiles(
+            dialog, QLatin1Char('"') + names.join(QStringLiteral("\" \"")) + QLatin1Char('"'));
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     };
 }
