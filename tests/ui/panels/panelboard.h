@@ -167,7 +167,7 @@ struct PanelBoard
                 }
                 return false;
             },
-            10000);
+            support::waitBoundMs);
     }
     // The real-time bytes written since the last call.
     QByteArray takeRealtime() { return std::exchange(realtime, {}); }
