@@ -22,6 +22,7 @@
 #include "support/speedsync.h"
 #include "support/stoponthewire.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
 #include "ui/mainwindow/frmmain.h"
@@ -222,7 +223,7 @@ private Q_SLOTS:
             clickAbort();
             if (QTest::currentTestFailed())
                 return;
-            QTRY_VERIFY_WITH_TIMEOUT(machine.isAtRestAndOff(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(machine.isAtRestAndOff(), support::waitBoundMs);
             QVERIFY(wire.waitForStop());
             QTRY_VERIFY(!window()->mainExecutor()->isExecuting());
             // The abort's restore lines follow its stop byte: its bytes only.
@@ -286,7 +287,7 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(machine.resetCount() > 1,
             qPrintable(QString::fromLatin1(
                 withoutPolls(peer.realtimeBytes()).toHex(' ') + ' ' + machine.statusReport())),
-            15000);
+            support::waitBoundMs);
         QTRY_VERIFY(machine.isAtRestAndOff());
         QTRY_COMPARE(answers.texts.filter(stopNotTakenStart).size(), 1);
         QCOMPARE(withoutPolls(peer.realtimeBytes()), QByteArray("!\x19!\x19\x18"));
@@ -318,7 +319,7 @@ private Q_SLOTS:
         clickAbort();
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE_WITH_TIMEOUT(machine.resetsInMotion(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(machine.resetsInMotion(), 1, support::waitBoundMs);
         QTRY_COMPARE(answers.texts.filter(QStringLiteral("position was lost")).size(), 1);
         QCOMPARE(machine.state(), QByteArray("Alarm"));
         QVERIFY(peer.waitPolls(5));
@@ -367,7 +368,7 @@ private Q_SLOTS:
         if (board)
             QVERIFY(restart.wait());
         else
-            QVERIFY(refused.wait(30000) || !refused.isEmpty());
+            QVERIFY(refused.wait(support::waitBoundMs) || !refused.isEmpty());
         QVERIFY(peer.waitPolls(5));
         QCOMPARE(answers.texts.filter(positionLost).size(), 1);
         for (const QByteArray &line : peer.lineTexts().mid(linesBefore))
@@ -419,7 +420,7 @@ private Q_SLOTS:
         ModalAnswers answers(answersForLeaving());
 
         executor->runMacro(macro->id().toString());
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(support::waitBoundMs));
         QTRY_COMPARE_WITH_TIMEOUT(
             withoutPolls(peer.realtimeBytes()).toHex(' '), bytes.toHex(' '), 10000);
         QTRY_VERIFY2(machine.isAtRestAndOff(), machine.statusReport().constData());
@@ -449,7 +450,7 @@ private Q_SLOTS:
         machine.setAcceleration(1000.0 / 60 / (brakingMs / 1000.0));
         ModalAnswers answers(answersForLeaving());
         QVERIFY(window()->close());
-        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), support::waitBoundMs);
         // A soft reset that cut a motion leaves Alarm.
         QCOMPARE(machine.state(), QByteArray("Idle"));
         QVERIFY(machine.resetCount() > 0);
@@ -496,16 +497,16 @@ private Q_SLOTS:
             runJob({ "M3 S1000", "G1 X10 F1000", "M30" }, folder);
             if (QTest::currentTestFailed())
                 return;
-            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("M30"), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("M30"), support::waitBoundMs);
             endOfJob = int(peer.lineTexts().indexOf("M30")) + 1;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Idle", 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), support::waitBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Idle", support::waitBoundMs);
         // The job's speed differs from the controller's parser state (S0).
         QCOMPARE(Managers::toolControl()->speed(), 1000);
         // Two rounds of the sync, each of which would send its line.
         QSignalSpy ticks(Managers::toolControl(), &IToolControl::speedSyncTick);
-        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 4, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 4, support::waitBoundMs);
         if (aborted) {
             QCOMPARE(speedLinesAfter(peer, endOfJob), QList<QByteArray>());
         } else {
@@ -601,7 +602,7 @@ private Q_SLOTS:
         });
         ModalAnswers answers(answersForLeaving());
         QVERIFY(window()->close());
-        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), support::waitBoundMs);
         const QString wire = QString::fromLatin1(stopBytes(peer.realtimeBytes()).toHex(' '));
         QCOMPARE(wire, QString::fromLatin1(bytes.toHex(' ')));
         QCOMPARE(machine.resetsInMotion(), 0);
@@ -694,7 +695,7 @@ private Q_SLOTS:
                     machine.setReportsHeld(false);
             });
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isSilent(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isSilent(), support::waitBoundMs);
             const auto *field = window()->findChild<QLineEdit *>(QStringLiteral("txtStatus"));
             QVERIFY(field);
             QTRY_VERIFY2(field->text().startsWith(QLatin1String("No report for")),
@@ -722,12 +723,13 @@ private Q_SLOTS:
             clickAbort();
             if (QTest::currentTestFailed())
                 return;
-            QTRY_COMPARE_WITH_TIMEOUT(withoutPolls(peer.realtimeBytes()), bytes, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                withoutPolls(peer.realtimeBytes()), bytes, support::waitBoundMs);
             QTRY_VERIFY(!window()->mainExecutor()->isExecuting());
             QTRY_COMPARE(answers.texts.filter(unknownStateBox).size(), 1);
         } else {
             QVERIFY(window()->close());
-            QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), support::waitBoundMs);
             QCOMPARE(stopBytes(peer.realtimeBytes()), bytes);
         }
         const QStringList stopBoxes = answers.texts.filter(QStringLiteral("Check the machine"));
@@ -767,7 +769,7 @@ private Q_SLOTS:
         runJob(lines, folder);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isRun(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isRun(), support::waitBoundMs);
         peer.clearReceived();
         machine.setReportsHeld(true);
         const auto refusalBox = [] {
@@ -780,7 +782,7 @@ private Q_SLOTS:
             return static_cast<QMessageBox *>(nullptr);
         };
         QMessageBox *box = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((box = refusalBox()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((box = refusalBox()), support::waitBoundMs);
         QVERIFY2(box->text().contains(QLatin1String("< error: The controller has sent no status "
                                                     "report")),
             qPrintable(box->text()));
@@ -790,8 +792,9 @@ private Q_SLOTS:
 
         ModalAnswers answers(answersForLeaving());
         box->button(QMessageBox::Abort)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(withoutPolls(peer.realtimeBytes()), QByteArray("!!\x19"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), support::waitBoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            withoutPolls(peer.realtimeBytes()), QByteArray("!!\x19"), support::waitBoundMs);
         QTRY_COMPARE(answers.texts.filter(unknownStateBox).size(), 1);
         QCOMPARE(machine.resetsInMotion(), 0);
         machine.setReportsHeld(false);
@@ -821,7 +824,7 @@ private Q_SLOTS:
         });
         ModalAnswers answers(answersForLeaving());
         QVERIFY(window()->close());
-        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), support::waitBoundMs);
         // The move-to's 3000 mm/min at 10 mm/s^2.
         const int brakingMs = controller::brakingMs(nullptr, 3000);
         QCOMPARE(brakingMs, 5000);
@@ -899,7 +902,7 @@ private:
         if (machine.kind() == FakeMachine::Kind::Board) {
             QVERIFY(start.wait());
         } else {
-            QVERIFY(refused.wait(30000) || !refused.isEmpty());
+            QVERIFY(refused.wait(support::waitBoundMs) || !refused.isEmpty());
             // Its box goes before the case starts.
             ModalAnswers ok({ support::press(QMessageBox::Ok) });
             QTRY_COMPARE(ok.met.size(), 1);
@@ -925,7 +928,7 @@ private:
                 QTRY_VERIFY_WITH_TIMEOUT(
                     machine.state() == "Jog" && machine.linesWaiting() > 0, 15000);
             else
-                QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Jog", 15000);
+                QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Jog", support::waitBoundMs);
             QTRY_VERIFY(status->isJog());
         } else if (work == spindleOn) {
             machine.setSpindle(1000);
@@ -943,7 +946,8 @@ private:
             runJob(lines, folder);
             if (QTest::currentTestFailed())
                 return;
-            QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20 && machine.state() == "Run", 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                peer.lines().size() > 20 && machine.state() == "Run", support::waitBoundMs);
             QTRY_VERIFY(status->isRun());
         }
     }
@@ -970,7 +974,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(window()->mainExecutor()->canToggleMacro()
                 && window()->activeProgramHolder()->activeProgram()
                 && window()->activeProgramHolder()->activeProgram()->hasLoadedLines(),
-            15000);
+            support::waitBoundMs);
         window()->mainExecutor()->start();
     }
 
@@ -990,7 +994,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(
             Managers::controller()->connection->settings()->toString().contains(
                 QLatin1String("/nonexistent/tty")),
-            15000);
+            support::waitBoundMs);
     }
 };
 

@@ -217,7 +217,7 @@ void TestCommand::timeoutChangedAfterSending()
     connect(&fullLength, &QTimer::timeout, this, [&] { order << "full length"; });
     fullLength.start(250);
     command->setResponseTimeout(250);
-    QVERIFY(timeouts.wait(5000));
+    QVERIFY(timeouts.wait(support::waitBoundMs));
     // Coarse timers may fire up to 5% early.
     QVERIFY2(sinceSending.elapsed() >= 237, qPrintable(QString::number(sinceSending.elapsed())));
     QTRY_COMPARE(order, (QStringList { "timeout", "full length" }));

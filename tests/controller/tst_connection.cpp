@@ -717,7 +717,7 @@ void TestConnection::closeLetsWrittenBytesLeave()
     const QByteArray bytes = mixedLines(256 * 1024) + "!\x19";
     connection.write(bytes);
     connection.close();
-    QVERIFY(closed.wait(15000));
+    QVERIFY(closed.wait(support::waitBoundMs));
     QTRY_COMPARE(peer.received().size(), bytes.size());
     QVERIFY(peer.received() == bytes);
 }
@@ -747,7 +747,7 @@ void TestConnection::closeWithUnreadRepliesLetsWrittenBytesLeave()
     // Replies are still unread when the close begins; while the link waits
     // for its bytes to leave, a quick machine may read them all.
     QVERIFY(lines.count() < 64 * 1024);
-    QVERIFY(closed.wait(15000));
+    QVERIFY(closed.wait(support::waitBoundMs));
     QTRY_COMPARE(peer.received().size(), bytes.size());
     QVERIFY(peer.received() == bytes);
 }

@@ -84,7 +84,7 @@ struct QueueLink
     }
     bool open()
     {
-        if (!QTest::qWaitFor([this] { return connection.isOpen(); }, 5000))
+        if (!QTest::qWaitFor([this] { return connection.isOpen(); }, support::waitBoundMs))
             return false;
         takeFraming(queue);
         return queue.framing() == SendQueue::Framing::Taken;
@@ -94,7 +94,8 @@ struct QueueLink
     {
         QSignalSpy changed(&status, &CncStatus::statusChanged);
         peer.sendLine(line);
-        return QTest::qWaitFor([&] { return peer.isConnected() && !changed.isEmpty(); }, 5000)
+        return QTest::qWaitFor(
+                   [&] { return peer.isConnected() && !changed.isEmpty(); }, support::waitBoundMs)
             || status.isValid();
     }
     // Pushes a command nobody else holds: it ends as soon as it is answered.
@@ -400,7 +401,7 @@ void TestSendQueue::unknownModeEmptiesTheQueue()
 void TestSendQueue::linesAreRefusedUntilAReplyCarriesItsFrame()
 {
     QueueLink link;
-    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, support::waitBoundMs));
     QSignalSpy refusals(link.queue.events(), &QueueEvents::commandRefused);
     QSignalSpy framing(&link.queue, &SendQueue::framingChanged);
     link.peer.setAutoOk(false);
@@ -424,7 +425,7 @@ void TestSendQueue::linesAreRefusedUntilAReplyCarriesItsFrame()
     // none of the station's: it says nothing of the framing.
     QSignalSpy received(&link.connection, &connection::Connection::onLine);
     link.peer.sendLine("ok");
-    QVERIFY(received.wait(5000));
+    QVERIFY(received.wait(support::waitBoundMs));
     QCOMPARE(framing.count(), 0);
     const TCommand query = Command::create(QStringLiteral("$458"));
     QVERIFY(link.queue.push(query));
@@ -456,7 +457,7 @@ void TestSendQueue::anUnframedAnswerLeavesOnlyRealtimeBytesForTheLink()
     QueueLink link;
     link.peer.setPlainGrblWire(true);
     link.peer.setResponder([&link](const Line &line) { link.peer.reply(line, "error:3"); });
-    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, support::waitBoundMs));
     QSignalSpy refusals(link.queue.events(), &QueueEvents::commandRefused);
     QSignalSpy framing(&link.queue, &SendQueue::framingChanged);
 
@@ -509,7 +510,7 @@ void TestSendQueue::mobileAppLinesPassUntilAnUnframedAnswer()
     QueueLink link;
     link.peer.setPlainGrblWire(true);
     link.peer.setResponder([&link](const Line &line) { link.peer.reply(line, "error:2"); });
-    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, support::waitBoundMs));
     QVERIFY(link.report("<Idle|MPG:1>"));
     QTRY_VERIFY(link.status.isMobileAppMode());
 

@@ -153,7 +153,7 @@ private Q_SLOTS:
 
         link.board.answers.insert("$459", identification);
         link.state = "Alarm";
-        QTRY_VERIFY_WITH_TIMEOUT(link.controller.session(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(link.controller.session(), support::waitBoundMs);
         QTRY_COMPARE(widget.text(), link.status()->statusName());
         QVERIFY(link.report("Alarm"));
         QCOMPARE(widget.text(), link.status()->statusName());
@@ -191,7 +191,7 @@ private Q_SLOTS:
         StatusWidget widget;
         widget.setConnection(&link.controller);
         if (refuseIdentification) {
-            QTRY_COMPARE_WITH_TIMEOUT(widget.text(), text, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(widget.text(), text, support::waitBoundMs);
         } else {
             QVERIFY(link.open());
             // No new link behind the lost one: the station tries again at once.
@@ -206,7 +206,7 @@ private Q_SLOTS:
         if (refuseIdentification) {
             link.board.answers.insert("$458", { "$458=123456", "ok" });
             link.controller.reset();
-            QTRY_VERIFY_WITH_TIMEOUT(link.controller.session(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(link.controller.session(), support::waitBoundMs);
             QTRY_COMPARE(widget.text(), link.status()->statusName());
             QCOMPARE(widget.toolTip(), QString());
         }

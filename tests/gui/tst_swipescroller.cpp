@@ -253,7 +253,7 @@ private Q_SLOTS:
         else
             QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(40, 50));
         if (menus)
-            QTRY_COMPARE_WITH_TIMEOUT(counter.count, menus, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(counter.count, menus, support::waitBoundMs);
         else
             QVERIFY(holdPastTheLongPress());
         QCOMPARE(counter.count, menus);

@@ -74,14 +74,14 @@ struct CalibrationLink
     {
         const controller::command::TCommand marker = link.controller.send("G4P0");
         QSignalSpy answered(marker.data(), &controller::command::Command::receivedResponse);
-        return answered.wait(5000);
+        return answered.wait(support::waitBoundMs);
     }
 
     // The forward jog of 100 on X at 500 is out.
     bool started()
     {
         Q_EMIT dialog->start({ controller::AxisId::X, 100, 500 });
-        return QTest::qWaitFor([this] { return lines().size() >= 3; }, 5000)
+        return QTest::qWaitFor([this] { return lines().size() >= 3; }, support::waitBoundMs)
             && lines() == QStringList { "$$", "$M=1", "$J=G21G91X100Y0Z0F500" };
     }
 };

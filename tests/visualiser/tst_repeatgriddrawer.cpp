@@ -250,11 +250,11 @@ private Q_SLOTS:
         const int updates = m_drawer->updates;
         QSignalSpy moved(m_bench->cncStatus(), &controller::CncStatus::workOffsetChanged);
         m_bench->board->fields = "|WCO:30.000,-20.000,5.000";
-        QVERIFY(moved.wait(5000));
+        QVERIFY(moved.wait(support::waitBoundMs));
         QCOMPARE(vertexlists::translation(m_drawer->modelMatrix()), QVector3D(70, 70, 0));
         QCOMPARE(m_drawer->updates, updates);
         m_bench->board->fields = "|WCO:0.000,0.000,0.000";
-        QVERIFY(moved.wait(5000));
+        QVERIFY(moved.wait(support::waitBoundMs));
     }
 };
 

@@ -243,7 +243,7 @@ class tst_MainWindowFiles : public QObject
 
     bool waitHeld()
     {
-        return QTest::qWaitFor([this] { return !m_held.isEmpty(); }, 15000);
+        return QTest::qWaitFor([this] { return !m_held.isEmpty(); }, support::waitBoundMs);
     }
 
 private Q_SLOTS:
@@ -265,7 +265,7 @@ private Q_SLOTS:
             releaseHeld();
             // A continuous jog left held would swallow the next one's start.
             Managers::jogController()->continuousJogStop(controller::AxisId::X, 1000);
-            QTRY_VERIFY_WITH_TIMEOUT(!executor->isExecuting(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!executor->isExecuting(), support::waitBoundMs);
             NodeTestBoard::disconnectAll();
             QTRY_VERIFY(!Managers::controller()->session());
             m_board.reset();
@@ -929,7 +929,7 @@ private Q_SLOTS:
             settings()->autoLine.setValue(false);
             window()->mainExecutor()->start();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20, support::waitBoundMs);
         QVERIFY(window()->mainExecutor()->isExecuting());
 
         support::StopOnTheWire wire(peer);

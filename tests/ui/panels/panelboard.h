@@ -142,7 +142,8 @@ struct PanelBoard
     {
         state = next;
         const auto wanted = controller::DeviceStatus::fromReportText(QString::fromLatin1(next));
-        return QTest::qWaitFor([&] { return Managers::cncStatus()->status() == wanted; }, 30000);
+        return QTest::qWaitFor(
+            [&] { return Managers::cncStatus()->status() == wanted; }, support::waitBoundMs);
     }
     // Waits for the given number of further reports: states the station
     // has had the chance to act on.
@@ -198,7 +199,7 @@ inline bool endRun(PanelBoard &board)
     if (executor->isExecuting())
         executor->abort();
     board.releaseHeld();
-    return QTest::qWaitFor([executor] { return !executor->isExecuting(); }, 10000)
+    return QTest::qWaitFor([executor] { return !executor->isExecuting(); }, support::waitBoundMs)
         && board.reportState("Idle");
 }
 
