@@ -106,7 +106,9 @@ function(cnc_add_test name)
     if(NOT ARG_GL)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    # A hung suite ends at its limit. On two busy cores the longer suites
+    # took more than half of five minutes, so the limit is ten.
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
 endfunction()
 
 # cnc_add_benchmark(<name> SOURCES ... [LIBS ...] [GUI])

@@ -29,6 +29,7 @@
 #include "support/stubmainexecutor.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
+#include "support/waitbound.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QElapsedTimer>
@@ -78,7 +79,7 @@ bool waitForSession()
 {
     controller::Controller *cnc = Managers::controller();
     QSignalSpy sessions(cnc, &controller::Controller::newSession);
-    return cnc->session() || sessions.wait(15000);
+    return cnc->session() || sessions.wait(support::waitBoundMs);
 }
 
 // Back to a serial port that does not exist: nothing is connected.
@@ -206,7 +207,7 @@ private Q_SLOTS:
         clock.start();
         QList<qint64> times;
         // Only the polls: a session also brings the overrides in step.
-        while (times.size() < 5 && polls.wait(2000)) {
+        while (times.size() < 5 && polls.wait(support::waitBoundMs)) {
             for (const QList<QVariant> &poll : qAsConst(polls)) {
                 if (poll.at(0).value<char>() == '?')
                     times.append(clock.elapsed());
@@ -313,7 +314,7 @@ private Q_SLOTS:
 
         Board board;
         board.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(Managers::controller()->session(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Managers::controller()->session(), support::waitBoundMs);
         QTRY_VERIFY(MainProviderInheritable::isControllerStatusValid());
 
         support::StubMainExecutor executor;
@@ -338,7 +339,7 @@ private Q_SLOTS:
     {
         Board board;
         board.connect();
-        QTRY_VERIFY_WITH_TIMEOUT(Managers::controller()->session(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Managers::controller()->session(), support::waitBoundMs);
         QTRY_VERIFY(MainProviderInheritable::isControllerStatusValid());
 
         support::StubMainExecutor executor;
@@ -453,11 +454,11 @@ private Q_SLOTS:
         {
             Board board(model);
             board.connect();
-            QTRY_COMPARE_WITH_TIMEOUT(int(info->modelId()), model.toInt(), 15000);
-            QTRY_VERIFY_WITH_TIMEOUT(info->isValid(), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(int(info->modelId()), model.toInt(), support::waitBoundMs);
+            QTRY_VERIFY_WITH_TIMEOUT(info->isValid(), support::waitBoundMs);
             QCOMPARE(mode->isEnabled(), !changes.isEmpty());
             board.peer.dropConnection();
-            QTRY_VERIFY_WITH_TIMEOUT(!info->isValid(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!info->isValid(), support::waitBoundMs);
         }
 
         QList<bool> seen;

@@ -1,6 +1,7 @@
 #include "machine/imainexecutor.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
+#include "support/waitbound.h"
 #include "ui/mainview/mainview.h"
 #include "ui/panels/panelboard.h"
 #include "ui/panels/programcontrolpanel.h"
@@ -67,7 +68,7 @@ private Q_SLOTS:
         IMainExecutor *executor = mainWindow()->mainExecutor();
         QSignalSpy done(executor->events(), &MainExecutorEvents::executionDone);
         QTest::mouseClick(start, Qt::LeftButton);
-        QVERIFY(done.wait(30000));
+        QVERIFY(done.wait(support::waitBoundMs));
         for (const QMessageBox *box : mainWindow()->findChildren<QMessageBox *>())
             QVERIFY2(!box->isVisible() || box->text().startsWith(QLatin1String("Job done")),
                 qPrintable(box->text()));

@@ -22,6 +22,7 @@
 #include "support/speedsync.h"
 #include "support/stoponthewire.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
 #include "ui/mainwindow/frmmain.h"
@@ -256,7 +257,7 @@ private Q_SLOTS:
             clickAbort();
             if (QTest::currentTestFailed())
                 return;
-            QTRY_VERIFY_WITH_TIMEOUT(machine.isAtRestAndOff(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(machine.isAtRestAndOff(), support::waitBoundMs);
             QVERIFY(wire.waitForStop());
             QTRY_VERIFY(!window()->mainExecutor()->isExecuting());
             // The abort's restore lines follow its stop byte: its bytes only.
@@ -320,7 +321,7 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(machine.resetCount() > 1,
             qPrintable(QString::fromLatin1(
                 withoutPolls(peer.realtimeBytes()).toHex(' ') + ' ' + machine.statusReport())),
-            15000);
+            support::waitBoundMs);
         QTRY_VERIFY(machine.isAtRestAndOff());
         QTRY_COMPARE(answers.texts.filter(stopNotTakenStart).size(), 1);
         QCOMPARE(withoutPolls(peer.realtimeBytes()), QByteArray("!\x19!\x19\x18"));
@@ -352,7 +353,7 @@ private Q_SLOTS:
         clickAbort();
         if (QTest::currentTestFailed())
             return;
-        QTRY_COMPARE_WITH_TIMEOUT(machine.resetsInMotion(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(machine.resetsInMotion(), 1, support::waitBoundMs);
         QTRY_COMPARE(answers.texts.filter(QStringLiteral("position was lost")).size(), 1);
         QCOMPARE(machine.state(), QByteArray("Alarm"));
         QVERIFY(peer.waitPolls(5));
@@ -401,7 +402,7 @@ private Q_SLOTS:
         if (board)
             QVERIFY(restart.wait());
         else
-            QVERIFY(refused.wait(30000) || !refused.isEmpty());
+            QVERIFY(refused.wait(support::waitBoundMs) || !refused.isEmpty());
         QVERIFY(peer.waitPolls(5));
         QCOMPARE(answers.texts.filter(positionLost).size(), 1);
         for (const QByteArray &line : peer.lineTexts().mid(linesBefore))
@@ -453,9 +454,9 @@ private Q_SLOTS:
         ModalAnswers answers(answersForLeaving());
 
         executor->runMacro(macro->id().toString());
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(support::waitBoundMs));
         QTRY_COMPARE_WITH_TIMEOUT(
-            withoutPolls(peer.realtimeBytes()).toHex(' '), bytes.toHex(' '), 10000);
+            withoutPolls(peer.realtimeBytes()).toHex(' '), bytes.toHex(' '), support::waitBoundMs);
         QTRY_VERIFY2(machine.isAtRestAndOff(), machine.statusReport().constData());
         QCOMPARE(machine.resetsInMotion(), 0);
         leave();
@@ -483,7 +484,7 @@ private Q_SLOTS:
         machine.setAcceleration(1000.0 / 60 / (brakingMs / 1000.0));
         ModalAnswers answers(answersForLeaving());
         QVERIFY(window()->close());
-        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), support::waitBoundMs);
         // A soft reset that cut a motion leaves Alarm.
         QCOMPARE(machine.state(), QByteArray("Idle"));
         QVERIFY(machine.resetCount() > 0);
@@ -530,16 +531,16 @@ private Q_SLOTS:
             runJob({ "M3 S1000", "G1 X10 F1000", "M30" }, folder);
             if (QTest::currentTestFailed())
                 return;
-            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("M30"), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("M30"), support::waitBoundMs);
             endOfJob = int(peer.lineTexts().indexOf("M30")) + 1;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Idle", 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), support::waitBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Idle", support::waitBoundMs);
         // The job's speed differs from the controller's parser state (S0).
         QCOMPARE(Managers::toolControl()->speed(), 1000);
         // Two rounds of the sync, each of which would send its line.
         QSignalSpy ticks(Managers::toolControl(), &IToolControl::speedSyncTick);
-        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 4, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 4, support::waitBoundMs);
         if (aborted) {
             QCOMPARE(speedLinesAfter(peer, endOfJob), QList<QByteArray>());
         } else {
@@ -631,7 +632,7 @@ private Q_SLOTS:
         const StateAtClose atClose(peer, machine);
         ModalAnswers answers(answersForLeaving());
         QVERIFY(window()->close());
-        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), support::waitBoundMs);
         const QString wire = QString::fromLatin1(stopBytes(peer.realtimeBytes()).toHex(' '));
         QCOMPARE(wire, QString::fromLatin1(bytes.toHex(' ')));
         QCOMPARE(machine.resetsInMotion(), 0);
@@ -644,7 +645,7 @@ private Q_SLOTS:
         if (behaviour == fallsSilent) {
             // Its state is unknown to the station; the machine itself stops.
             QTRY_VERIFY2_WITH_TIMEOUT(
-                machine.isAtRestAndOff(), machine.statusReport().constData(), 15000);
+                machine.isAtRestAndOff(), machine.statusReport().constData(), support::waitBoundMs);
         } else {
             QVERIFY2(atClose.rested, atClose.report.constData());
         }
@@ -723,7 +724,7 @@ private Q_SLOTS:
             if (QTest::currentTestFailed())
                 return;
             QTRY_VERIFY_WITH_TIMEOUT(
-                machine.linesWaiting() > 0 && Managers::cncStatus()->isRun(), 15000);
+                machine.linesWaiting() > 0 && Managers::cncStatus()->isRun(), support::waitBoundMs);
             machine.setReportsHeld(true);
         } else if (situation == oldIdleAnswered) {
             // Closed as the old Idle is taken in, before a later report.
@@ -746,7 +747,7 @@ private Q_SLOTS:
             if (QTest::currentTestFailed())
                 return;
             QTRY_VERIFY_WITH_TIMEOUT(
-                peer.lineTexts().contains(move) && queue->sentCount() == 0, 15000);
+                peer.lineTexts().contains(move) && queue->sentCount() == 0, support::waitBoundMs);
         }
         if (situation == moveAnswered) {
             // The reports come back with the stop, which then ends at rest.
@@ -755,7 +756,7 @@ private Q_SLOTS:
                     machine.setReportsHeld(false);
             });
         } else if (situation != oldIdleAnswered) {
-            QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isSilent(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isSilent(), support::waitBoundMs);
             const auto *field = window()->findChild<QLineEdit *>(QStringLiteral("txtStatus"));
             QVERIFY(field);
             QTRY_VERIFY2(field->text().startsWith(QLatin1String("No report for")),
@@ -782,13 +783,14 @@ private Q_SLOTS:
             clickAbort();
             if (QTest::currentTestFailed())
                 return;
-            QTRY_COMPARE_WITH_TIMEOUT(withoutPolls(peer.realtimeBytes()), bytes, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(
+                withoutPolls(peer.realtimeBytes()), bytes, support::waitBoundMs);
             QTRY_VERIFY(!window()->mainExecutor()->isExecuting());
             QTRY_COMPARE(answers->texts.filter(unknownStateBox).size(), 1);
         } else {
             if (situation != oldIdleAnswered)
                 QVERIFY(window()->close());
-            QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), support::waitBoundMs);
             QCOMPARE(stopBytes(peer.realtimeBytes()).toHex(' '), bytes.toHex(' '));
         }
         const QStringList stopBoxes = answers->texts.filter(QStringLiteral("Check the machine"));
@@ -804,7 +806,7 @@ private Q_SLOTS:
         // the spindle too.
         if (way != abortButton)
             QTRY_VERIFY2_WITH_TIMEOUT(
-                machine.isAtRestAndOff(), machine.statusReport().constData(), 15000);
+                machine.isAtRestAndOff(), machine.statusReport().constData(), support::waitBoundMs);
 
         // Known again, the machine is left at rest.
         machine.setReportsHeld(false);
@@ -827,27 +829,27 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         typeCommand(QStringLiteral("$H"));
-        QTRY_VERIFY_WITH_TIMEOUT(machine.isHoming(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(machine.isHoming(), support::waitBoundMs);
         const controller::CncStatus *status = Managers::cncStatus();
         const int periodMs = MainSettings::statusPeriodWithinBounds(
             Managers::mainSettings()->queryStateTime.value());
         const quint64 ticks = status->pollCount();
         QTRY_VERIFY_WITH_TIMEOUT(status->pollCount()
                 > ticks + 2 * quint64(controller::CncStatus::silenceMs(periodMs) / periodMs),
-            60000);
+            support::waitBoundMs);
         const auto *field = window()->findChild<QLineEdit *>(QStringLiteral("txtStatus"));
         QVERIFY(field);
         QCOMPARE(field->text(), QStringLiteral("Home"));
         const int consoleBefore = consoleText().size();
         typeCommand(QStringLiteral("G0 X5"));
-        QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("G0 X5"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("G0 X5"), support::waitBoundMs);
         const QString console = consoleText().mid(consoleBefore);
         QVERIFY2(!console.contains(QLatin1String("refused")), qPrintable(console));
 
         peer.clearReceived();
         ModalAnswers answers(answersForLeaving());
         QVERIFY(window()->close());
-        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), support::waitBoundMs);
         QCOMPARE(withoutPolls(peer.realtimeBytes()).toHex(' '), QByteArray("18"));
         QCOMPARE(machine.homingsCut(), 1);
         QCOMPARE(answers.texts.filter(QStringLiteral("The machine was homing")).size(), 1);
@@ -875,11 +877,11 @@ private Q_SLOTS:
         runJob(lines, folder);
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isRun(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isRun(), support::waitBoundMs);
         peer.clearReceived();
         machine.setReportsHeld(true);
         QMessageBox *box = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((box = heldJobBox()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((box = heldJobBox()), support::waitBoundMs);
         QVERIFY2(box->text().contains(QLatin1String("< error: The controller has sent no status "
                                                     "report")),
             qPrintable(box->text()));
@@ -889,8 +891,9 @@ private Q_SLOTS:
 
         ModalAnswers answers(answersForLeaving());
         box->button(QMessageBox::Abort)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(withoutPolls(peer.realtimeBytes()), QByteArray("!!\x19"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), support::waitBoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            withoutPolls(peer.realtimeBytes()), QByteArray("!!\x19"), support::waitBoundMs);
         QTRY_COMPARE(answers.texts.filter(unknownStateBox).size(), 1);
         QCOMPARE(machine.resetsInMotion(), 0);
         machine.setReportsHeld(false);
@@ -934,7 +937,7 @@ private Q_SLOTS:
             return;
 
         QMessageBox *box = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((box = heldJobBox()), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT((box = heldJobBox()), support::waitBoundMs);
         QVERIFY2(box->text().contains(QLatin1String("< error: The controller has sent no status "
                                                     "report")),
             qPrintable(box->text()));
@@ -948,10 +951,10 @@ private Q_SLOTS:
             qPrintable(QString::number(sentWhileHeld)));
 
         machine.setReportsHeld(false);
-        QTRY_VERIFY_WITH_TIMEOUT(resume->isEnabled(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(resume->isEnabled(), support::waitBoundMs);
         QCOMPARE(jobLines().size(), sentWhileHeld);
         QTest::mouseClick(resume, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), support::waitBoundMs);
         QCOMPARE(jobLines(), lines);
         const QByteArray bytes = withoutPolls(peer.realtimeBytes());
         QVERIFY2(bytes.indexOf('~') > bytes.indexOf('!'), bytes.toHex(' ').constData());
@@ -984,7 +987,7 @@ private Q_SLOTS:
         });
         ModalAnswers answers(answersForLeaving());
         QVERIFY(window()->close());
-        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), support::waitBoundMs);
         // The move-to's 3000 mm/min at 10 mm/s^2.
         const int brakingMs = controller::brakingMs(nullptr, 3000);
         QCOMPARE(brakingMs, 5000);
@@ -1062,7 +1065,7 @@ private:
         if (machine.kind() == FakeMachine::Kind::Board) {
             QVERIFY(start.wait());
         } else {
-            QVERIFY(refused.wait(30000) || !refused.isEmpty());
+            QVERIFY(refused.wait(support::waitBoundMs) || !refused.isEmpty());
             // Its box goes before the case starts.
             ModalAnswers ok({ support::press(QMessageBox::Ok) });
             QTRY_COMPARE(ok.met.size(), 1);
@@ -1086,9 +1089,9 @@ private:
             // ends the jog whatever was planned.
             if (machine.kind() == FakeMachine::Kind::PlainGrbl)
                 QTRY_VERIFY_WITH_TIMEOUT(
-                    machine.state() == "Jog" && machine.linesWaiting() > 0, 15000);
+                    machine.state() == "Jog" && machine.linesWaiting() > 0, support::waitBoundMs);
             else
-                QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Jog", 15000);
+                QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Jog", support::waitBoundMs);
             QTRY_VERIFY(status->isJog());
         } else if (work == spindleOn) {
             machine.setSpindle(1000);
@@ -1106,7 +1109,8 @@ private:
             runJob(lines, folder);
             if (QTest::currentTestFailed())
                 return;
-            QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20 && machine.state() == "Run", 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                peer.lines().size() > 20 && machine.state() == "Run", support::waitBoundMs);
             QTRY_VERIFY(status->isRun());
         }
     }
@@ -1133,7 +1137,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(window()->mainExecutor()->canToggleMacro()
                 && window()->activeProgramHolder()->activeProgram()
                 && window()->activeProgramHolder()->activeProgram()->hasLoadedLines(),
-            15000);
+            support::waitBoundMs);
         window()->mainExecutor()->start();
     }
 
@@ -1153,7 +1157,7 @@ private:
         QTRY_VERIFY_WITH_TIMEOUT(
             Managers::controller()->connection->settings()->toString().contains(
                 QLatin1String("/nonexistent/tty")),
-            15000);
+            support::waitBoundMs);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "support/jogrig.h"
+#include "support/waitbound.h"
 
 #include <QTest>
 
@@ -64,7 +65,7 @@ void tst_JogHolds::releaseStopsTheMachine()
 
     // Held until the machine has run that long at its rate.
     const double travel = machineRates[0] / 60 * seconds;
-    QTRY_VERIFY_WITH_TIMEOUT(m.x() >= travel, int(seconds * 1000) + 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m.x() >= travel, int(seconds * 1000) + support::waitBoundMs);
     QVERIFY(hold.release());
     QVERIFY(hold.settled());
 
@@ -199,7 +200,7 @@ void tst_JogHolds::jogTurnedIntoARunStopsWhileHeld()
     JogHold hold(m, device);
     hold.press();
 
-    QVERIFY2(support::runUntil([&] { return stop.endsWith('\x19'); }, 15000),
+    QVERIFY2(support::runUntil([&] { return stop.endsWith('\x19'); }, support::waitBoundMs),
         qPrintable(QStringLiteral("%1 jog lines, the reports say %2, the controller got %3")
                        .arg(jogged)
                        .arg(QString::fromLatin1(state), QString::fromLatin1(stop.toHex(' ')))));

@@ -1,5 +1,6 @@
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
+#include "support/waitbound.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -396,7 +397,8 @@ private Q_SLOTS:
                 == "failed")
                 return title + QStringLiteral(" took no focus");
             if (!pressKeys(x.display, { QStringLiteral("Escape") })
-                || !QTest::qWaitFor([&] { return !isShown(x.display, dialog); }, 30000))
+                || !QTest::qWaitFor(
+                    [&] { return !isShown(x.display, dialog); }, support::waitBoundMs))
                 return title + QStringLiteral(" did not close");
             return screen.contains(shown) ? QString()
                                           : title + QStringLiteral(" open: ") + rectText(shown);

@@ -18,6 +18,7 @@
 #include "support/fakemachine.h"
 #include "support/stoponthewire.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
 #include "ui/mainwindow/frmmain.h"
@@ -141,7 +142,7 @@ void startEditedJob(frmMain *window, const QString &job)
             text = program ? dynamic_cast<ProgramData *>(program->data()) : nullptr;
             return text && text->lineCount() > 100;
         },
-        30000);
+        support::waitBoundMs);
     if (!loaded)
         return;
     text->setLine(0, QStringLiteral("G1 X7 F1000"));
@@ -193,7 +194,8 @@ int runChild(int argc, char *argv[])
                 startEditedJob(window, job);
                 return;
             }
-            if (!QTest::qWaitFor([] { return Managers::cncStatus()->isIdle(); }, 30000))
+            if (!QTest::qWaitFor(
+                    [] { return Managers::cncStatus()->isIdle(); }, support::waitBoundMs))
                 return;
             if (work == workJog)
                 Managers::jogController()->continuousJogStart(controller::AxisId::X, 1000);

@@ -3,6 +3,7 @@
 #include "controller/executors/executorlifecyclehelper.h"
 #include "support/controllerlink.h"
 #include "support/programbinder.h"
+#include "support/waitbound.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -90,9 +91,9 @@ void TestBindableExecutor::nestedExecutorRunsInPlace()
     executor->start(link.context());
     executor.reset();
 
-    QVERIFY(replaced.wait(5000));
+    QVERIFY(replaced.wait(support::waitBoundMs));
     replaced.clear(); // holds the nested executor
-    QVERIFY(done.wait(10000));
+    QVERIFY(done.wait(support::waitBoundMs));
     QCOMPARE(link.writtenLines(), toBytes(written));
     QCOMPARE(created, written.size()); // the nested commands are announced too
     QCOMPARE(succeeded.count(), errorCode < 0 ? 1 : 0);
@@ -110,7 +111,7 @@ void TestBindableExecutor::firstBinderWins()
     QSignalSpy done(executor->signals(), &ExecutableSignals::done);
     executor->start(link.context());
     executor.reset();
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(support::waitBoundMs));
     QCOMPARE(link.writtenLines(), QList<QByteArray> { "G1X1" });
 }
 
@@ -134,7 +135,7 @@ void TestBindableExecutor::abortReachesTheNestedExecutor()
     executor.reset();
     for (const Line &line : link.peer.lines())
         link.peer.reply(line, "ok");
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(support::waitBoundMs));
     QCOMPARE(link.writtenLines(), (QList<QByteArray> { "G1X5", "G1X6" }));
 }
 
@@ -167,7 +168,7 @@ void TestBindableExecutor::startsWhenInactive()
     QCOMPARE(started.count(), 0);
 
     QVERIFY(link.report(inactive));
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(support::waitBoundMs));
     QCOMPARE(started.count(), 1);
     QCOMPARE(link.writtenLines(), QList<QByteArray> { "G0X1" });
 }

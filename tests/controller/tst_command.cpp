@@ -5,6 +5,7 @@
 #include "controller/commandcategory.h"
 #include "controller/config/config.h"
 #include "support/eventloop.h"
+#include "support/waitbound.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -181,7 +182,7 @@ void TestCommand::responseTimeout()
     QElapsedTimer clock;
     clock.start();
     command->markSent();
-    QVERIFY(timeouts.wait(2000));
+    QVERIFY(timeouts.wait(support::waitBoundMs));
     // A coarse timer may fire up to 5 % early, and the clock counts whole
     // milliseconds.
     QVERIFY2(clock.elapsed() >= 90, QByteArray::number(clock.elapsed()).constData());
@@ -216,7 +217,7 @@ void TestCommand::timeoutChangedAfterSending()
     connect(&fullLength, &QTimer::timeout, this, [&] { order << "full length"; });
     fullLength.start(250);
     command->setResponseTimeout(250);
-    QVERIFY(timeouts.wait(5000));
+    QVERIFY(timeouts.wait(support::waitBoundMs));
     // Coarse timers may fire up to 5% early.
     QVERIFY2(sinceSending.elapsed() >= 237, qPrintable(QString::number(sinceSending.elapsed())));
     QTRY_COMPARE(order, (QStringList { "timeout", "full length" }));

@@ -7,6 +7,7 @@
 #include "support/eventloop.h"
 #include "support/fakecontroller.h"
 #include "support/messagelog.h"
+#include "support/waitbound.h"
 #include "util/postable.h"
 
 #include <QCoreApplication>
@@ -453,7 +454,7 @@ void TestConnection::errorsAndRecovery()
     QVERIFY(!link.connection.isOpen());
 
     // A new transport a second later.
-    QTRY_COMPARE_WITH_TIMEOUT(link.made.size(), 2, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(link.made.size(), 2, support::waitBoundMs);
     QTRY_VERIFY(link.connection.isOpen());
     QCOMPARE(link.connection.lastError(), QString());
 
@@ -562,7 +563,7 @@ void TestConnection::tcpPeerDropGivesClosedAndReconnect()
     peer.dropConnection();
     QTRY_COMPARE(closed.count(), 1);
     QVERIFY(!closed.at(0).at(0).toString().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, support::waitBoundMs);
     QCOMPARE(peer.connectionCount(), 2);
     // The socket of the new link as well.
     QCOMPARE(lowDelay(connection), 1);
@@ -582,7 +583,7 @@ void TestConnection::tcpRefusedRetriesEverySecond()
     QTRY_COMPARE(openError.count(), 1);
     QElapsedTimer clock;
     clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(openError.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(openError.count(), 2, support::waitBoundMs);
     QVERIFY2(clock.elapsed() >= 900, "the retry comes about a second later");
     QVERIFY(openError.at(1).at(0).toString().startsWith(QLatin1String("0: ")));
 }
@@ -641,7 +642,7 @@ void TestConnection::serialPortNotThereFailsAsItsOpen()
     connection.setSettings(new SerialSettings(port, 115200));
     QTRY_COMPARE(openError.count(), 1);
     QCOMPARE(openError.at(0).at(0).toString(), told);
-    QTRY_COMPARE_WITH_TIMEOUT(openError.count(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(openError.count(), 2, support::waitBoundMs);
     QCOMPARE(openError.at(1).at(0).toString(), told);
     QVERIFY(!connection.isOpen());
     QCOMPARE(locks.take().filter(portName), QStringList());
@@ -716,7 +717,7 @@ void TestConnection::closeLetsWrittenBytesLeave()
     const QByteArray bytes = mixedLines(256 * 1024) + "!\x19";
     connection.write(bytes);
     connection.close();
-    QVERIFY(closed.wait(15000));
+    QVERIFY(closed.wait(support::waitBoundMs));
     QTRY_COMPARE(peer.received().size(), bytes.size());
     QVERIFY(peer.received() == bytes);
 }
@@ -746,7 +747,7 @@ void TestConnection::closeWithUnreadRepliesLetsWrittenBytesLeave()
     // Replies are still unread when the close begins; while the link waits
     // for its bytes to leave, a quick machine may read them all.
     QVERIFY(lines.count() < 64 * 1024);
-    QVERIFY(closed.wait(15000));
+    QVERIFY(closed.wait(support::waitBoundMs));
     QTRY_COMPARE(peer.received().size(), bytes.size());
     QVERIFY(peer.received() == bytes);
 }

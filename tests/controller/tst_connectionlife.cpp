@@ -11,6 +11,7 @@
 #include "support/fakemachine.h"
 #include "support/messagelog.h"
 #include "support/signalrecorder.h"
+#include "support/waitbound.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -159,7 +160,7 @@ void TestConnectionLife::connectResetsIdentifiesAndOpensASession()
     QObject::connect(&station.controller, &Controller::newSession, &station.controller,
         [&] { order << QStringLiteral("session"); });
 
-    QVERIFY(sessions.wait(20000));
+    QVERIFY(sessions.wait(support::waitBoundMs));
     QTRY_VERIFY(!station.controller.isReadingConfig());
     // The reset byte alone goes out until the banner: no poll, no query.
     QCOMPARE(beforeBanner, QByteArray("\x18"));
@@ -204,7 +205,7 @@ void TestConnectionLife::oldFirmwareStopsIdentification()
     Station station(false);
     station.board.setFirmware("4.4.39");
     QSignalSpy badFirmware(&station.controller, &Controller::badFwVersion);
-    QVERIFY(badFirmware.wait(20000));
+    QVERIFY(badFirmware.wait(support::waitBoundMs));
     QCOMPARE(badFirmware.at(0), QList<QVariant>({ 4, 4, 39 }));
     QTRY_VERIFY(
         log.messages().join(QLatin1Char('\n')).contains(QLatin1String("\"BAD_FW_VERSION\"")));
@@ -222,7 +223,7 @@ void TestConnectionLife::unansweredSettingsReadStillOpensASession()
     Station station(false, { 1000, 40, 5 });
     station.board.silence("$$");
     QSignalSpy sessions(&station.controller, &Controller::newSession);
-    QVERIFY(sessions.wait(20000));
+    QVERIFY(sessions.wait(support::waitBoundMs));
     QCOMPARE(station.writtenLines(),
         QList<QByteArray>({ "$458", "$459", "$I", "$$", "$$", "$$", "$$" }));
     QTRY_VERIFY(!station.controller.isReadingConfig());
@@ -237,7 +238,7 @@ void TestConnectionLife::refusedIdentificationIsWarnedOnce()
     const QString warning = QStringLiteral(
         "[info_prog] The controller did not identify itself: \"$458\" was answered with "
         "\"error:3\"");
-    QTRY_VERIFY_WITH_TIMEOUT(log.warnings().contains(warning), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(log.warnings().contains(warning), support::waitBoundMs);
     // Later polls and turns add nothing.
     const int polls = station.peer.realtimeBytes().count('?');
     QTRY_VERIFY(station.peer.realtimeBytes().count('?') > polls + 3);
@@ -280,7 +281,8 @@ void TestConnectionLife::mobileAppHandBackResumesTheStart()
             }
         };
     }
-    QTRY_VERIFY_WITH_TIMEOUT(log.messages().join(QLatin1Char('\n')).contains(offered), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        log.messages().join(QLatin1Char('\n')).contains(offered), support::waitBoundMs);
     QVERIFY(station.controller.status->isMobileAppMode());
     // Held, not lost: later polls bring nothing onto the wire.
     const int polls = station.peer.realtimeBytes().count('?');
@@ -290,7 +292,8 @@ void TestConnectionLife::mobileAppHandBackResumesTheStart()
     QVERIFY(!station.controller.session());
 
     station.extraFields = "|MPG:0";
-    QVERIFY2(sessions.wait(20000), "no session after the mobile app gave control back");
+    QVERIFY2(
+        sessions.wait(support::waitBoundMs), "no session after the mobile app gave control back");
     QTRY_VERIFY(!station.controller.isReadingConfig());
     QCOMPARE(station.writtenLines(), startOfLife());
     QVERIFY(station.controller.info->isValid());
@@ -322,7 +325,7 @@ void TestConnectionLife::failedIdentificationNamesWhatHappened()
     Station station(false, { 40, 2000, 5 });
     station.board.answers.insert(query, reply);
     QSignalSpy failed(&station.controller, &Controller::identificationFailed);
-    QVERIFY(failed.wait(20000));
+    QVERIFY(failed.wait(support::waitBoundMs));
     QTEST(failed.at(0).at(0).toString(), "reason");
     QCOMPARE(station.writtenLines().count("$458"), 16);
     QVERIFY(!station.controller.session());
@@ -344,7 +347,7 @@ void TestConnectionLife::plainGrblWireIsAskedOnceAndToldOnce()
     QSignalSpy failed(&controller, &Controller::identificationFailed);
     QSignalSpy resets(&controller, &Controller::reseted);
     controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
-    QVERIFY(refused.wait(20000));
+    QVERIFY(refused.wait(support::waitBoundMs));
     const QString reason = refused.at(0).at(0).toString();
     QVERIFY2(reason.contains(QLatin1String("without the station's sequence numbers, as plain "
                                            "GRBL firmware does")),
@@ -356,7 +359,7 @@ void TestConnectionLife::plainGrblWireIsAskedOnceAndToldOnce()
     QCOMPARE(resets.count(), 1);
     QSignalSpy refusedLines(controller.sendQueue->events(), &QueueEvents::commandRefused);
     controller.reset();
-    QVERIFY(resets.wait(5000));
+    QVERIFY(resets.wait(support::waitBoundMs));
     const QList<QByteArray> asked { "$458001" };
     // Polls go on; they give the identification its chance to come again.
     QVERIFY(peer.waitPolls(20));
@@ -396,8 +399,9 @@ void TestConnectionLife::eachLinkShowsItsFramingAnew()
     const auto *queue = dynamic_cast<SendQueue *>(controller.sendQueue.object());
     QSignalSpy sessions(&controller, &Controller::newSession);
     QSignalSpy refused(&controller, &Controller::framingRefused);
-    const auto shown
-        = [&](bool board) { return board ? sessions.wait(20000) : refused.wait(20000); };
+    const auto shown = [&](bool board) {
+        return board ? sessions.wait(support::waitBoundMs) : refused.wait(support::waitBoundMs);
+    };
     FarEnd first;
     first.become(boardFirst);
     const quint16 firstPort = first.peer.listenTcp();
@@ -418,7 +422,7 @@ void TestConnectionLife::eachLinkShowsItsFramingAnew()
         first.peer.stopListening();
         first.peer.dropConnection();
     }
-    QVERIFY(notOpened.wait(10000));
+    QVERIFY(notOpened.wait(support::waitBoundMs));
     QCOMPARE(framingName(queue->framing()), QStringLiteral("not shown"));
 
     next.become(!boardFirst);
@@ -449,7 +453,7 @@ void TestConnectionLife::settingsWithoutSequenceNumbersAreAFailedRead()
     station.board.unframed.insert("$$");
     QSignalSpy sessions(&station.controller, &Controller::newSession);
     QSignalSpy configChanges(station.controller.config.object(), &config::Config::changed);
-    QVERIFY(sessions.wait(20000));
+    QVERIFY(sessions.wait(support::waitBoundMs));
     QTRY_VERIFY(!station.controller.isReadingConfig());
     // Each "ok" alone is a failed attempt: four reads, then no configuration.
     QCOMPARE(station.writtenLines(),
@@ -473,10 +477,10 @@ void TestConnectionLife::spontaneousBannerIsHandledOnce()
     // between the banners.
     link.state = "Run";
     link.peer.sendRaw(link.board.banner + "\r\n" + link.board.banner + "\r\n");
-    QVERIFY(reseting.wait(5000));
+    QVERIFY(reseting.wait(support::waitBoundMs));
     link.peer.sendLine(link.board.banner);
     link.state = "Idle";
-    QVERIFY(link.sessions.wait(20000));
+    QVERIFY(link.sessions.wait(support::waitBoundMs));
     QCOMPARE(reseting.count(), 1);
     QCOMPARE(reseting.at(0).at(0).toBool(), true);
     QCOMPARE(link.peer.realtimeBytes().count('\x18'), 0);
@@ -523,7 +527,7 @@ void TestConnectionLife::abortStandsDownWhenTheLinkEnds()
     if (end == QLatin1String("drop")) {
         QSignalSpy closed(link.controller.connection.object(), &connection::Connection::closed);
         link.peer.dropConnection();
-        QVERIFY(closed.wait(5000));
+        QVERIFY(closed.wait(support::waitBoundMs));
         QVERIFY(link.queue()->isBlocked());
         QVERIFY(!link.controller.session());
     } else if (end == QLatin1String("reset")) {
@@ -532,10 +536,10 @@ void TestConnectionLife::abortStandsDownWhenTheLinkEnds()
         link.peer.sendLine(link.board.banner);
     }
 
-    QVERIFY(sessionGone.count() == 1 || sessionGone.wait(5000));
-    QVERIFY(link.sessions.wait(20000));
-    QVERIFY(done.count() == 1 || done.wait(20000));
-    QVERIFY(destroyed.count() == 1 || destroyed.wait(20000));
+    QVERIFY(sessionGone.count() == 1 || sessionGone.wait(support::waitBoundMs));
+    QVERIFY(link.sessions.wait(support::waitBoundMs));
+    QVERIFY(done.count() == 1 || done.wait(support::waitBoundMs));
+    QVERIFY(destroyed.count() == 1 || destroyed.wait(support::waitBoundMs));
     QVERIFY(!link.peer.realtimeBytes().contains('\x19'));
     QCOMPARE(link.writtenLines(), startOfLife());
     QVERIFY(!link.queue()->isBlocked());
@@ -557,13 +561,13 @@ void TestConnectionLife::replacedSettingsEndTheSession()
 
     link.controller.setTcpConnection(QStringLiteral("127.0.0.1"), other.listenTcp());
     // Down before the new link opens.
-    QVERIFY(sessionGone.wait(5000));
+    QVERIFY(sessionGone.wait(support::waitBoundMs));
     QCOMPARE(reseting.count(), 0);
     QVERIFY(link.queue()->isBlocked());
     QVERIFY(!link.controller.status->isValid());
     QVERIFY(!link.controller.info->isValid());
 
-    QVERIFY(link.sessions.wait(20000));
+    QVERIFY(link.sessions.wait(support::waitBoundMs));
     QCOMPARE(reseting.count(), 1);
 }
 
@@ -607,7 +611,7 @@ void TestConnectionLife::refusedChangeIsReadAgain()
     QSignalSpy reading(&link.controller, &Controller::readingConfigChanged);
 
     link.controller.config->setToolMode(Tool::Laser);
-    QVERIFY(reading.wait(5000));
+    QVERIFY(reading.wait(support::waitBoundMs));
     QTRY_COMPARE(reading.count(), 2);
     QCOMPARE(link.writtenLines(), QList<QByteArray>({ "$32=1", "$$" }));
     QCOMPARE(link.controller.config->toolMode(), Tool::Milling);

@@ -6,6 +6,7 @@
 #include "support/controllerlink.h"
 #include "support/markedlines.h"
 #include "support/messagelog.h"
+#include "support/waitbound.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -288,7 +289,7 @@ void TestController::validStatusOnlyAfterAReport()
     Controller controller;
     QSignalSpy reseted(&controller, &Controller::reseted);
     controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
-    QVERIFY(reseted.wait(5000));
+    QVERIFY(reseted.wait(support::waitBoundMs));
     QVERIFY(controller.isOnlineWithoutMpg());
     QVERIFY(!controller.isOnlineWithValidStatus());
     peer.sendLine("<Idle|MPos:0.000,0.000,0.000>");
@@ -308,7 +309,7 @@ void TestController::replyRouting()
     // An error reply is announced and still completes its command.
     const command::TCommand command = link.controller.send(QStringLiteral("G5"));
     QSignalSpy answered(command.data(), &command::Command::receivedResponse);
-    QVERIFY(answered.wait(5000));
+    QVERIFY(answered.wait(support::waitBoundMs));
     QCOMPARE(command->firstResponse(), QStringLiteral("error:20"));
     QCOMPARE(errors.count(), 1);
     const auto error = errors.takeFirst().at(0).value<error::Error>();
@@ -318,13 +319,13 @@ void TestController::replyRouting()
     // An alarm without a number is announced and then has nowhere to go.
     support::MessageLog log;
     link.peer.sendLine("ALARM:2");
-    QVERIFY(errors.wait(5000));
+    QVERIFY(errors.wait(support::waitBoundMs));
     QCOMPARE(error::CommandCategory::type(errors.takeFirst().at(0).value<error::Error>()),
         int(error::CommandCategory::AlarmReply));
     QTRY_VERIFY(log.warnings().join(QString()).contains(QLatin1String("Unhandled")));
 
     link.peer.sendLine("[MSG:'$H'|'$X' to unlock]");
-    QVERIFY(floating.wait(5000));
+    QVERIFY(floating.wait(support::waitBoundMs));
     QCOMPARE(floating.at(0).at(0).toString(), QStringLiteral("[MSG:'$H'|'$X' to unlock]"));
     QCOMPARE(errors.count(), 0);
 }
@@ -340,7 +341,7 @@ void TestController::parserStateQuery()
     const command::TCommand command = link.controller.readParserState();
     QCOMPARE(link.writtenLines().value(0, "$G"), QByteArray("$G"));
     QSignalSpy answered(command.data(), &command::Command::receivedResponse);
-    QVERIFY(answered.wait(5000));
+    QVERIFY(answered.wait(support::waitBoundMs));
     QCOMPARE(link.controller.parserState->coordSystem(), QStringLiteral("G55"));
     QTRY_COMPARE(link.controller.coordinateSystem->currentName(), QStringLiteral("G55"));
     // Taken from the controller, so not sent back to it.

@@ -1,6 +1,7 @@
 #include "controller/cncinfo.h"
 #include "controller/executors/controllerinfoexecutor.h"
 #include "support/controllerlink.h"
+#include "support/waitbound.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -80,7 +81,7 @@ struct Identification
     bool finish()
     {
         executor.reset();
-        return !done.isEmpty() || done.wait(20000);
+        return !done.isEmpty() || done.wait(support::waitBoundMs);
     }
 
     QSharedPointer<CncInfoExecutor> executor;

@@ -8,6 +8,7 @@
 #include "controller/unlockrestore.h"
 #include "support/controllerlink.h"
 #include "support/fakecontroller.h"
+#include "support/waitbound.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -54,7 +55,7 @@ struct Run
     { }
     // A real event loop: QTest::qWaitFor sleeps whenever only posted calls
     // are pending, and the link handles one reply line per posted call.
-    bool finish() { return !done.isEmpty() || done.wait(30000); }
+    bool finish() { return !done.isEmpty() || done.wait(support::waitBoundMs); }
     error::Error error() const { return errors.value(0).value(0).value<error::Error>(); }
 
     QSignalSpy done;
@@ -395,7 +396,8 @@ void TestProgramExecutor::refusedCommandIsOfferedAgain()
     QVERIFY(link.open());
     if (byMode) {
         link.extraFields = "|MPG:1";
-        QVERIFY(QTest::qWaitFor([&] { return link.status()->isMobileAppMode(); }, 5000));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return link.status()->isMobileAppMode(); }, support::waitBoundMs));
     } else {
         link.queue()->setBlocked(true, false, SendQueue::ResetBlock);
     }
@@ -685,7 +687,7 @@ void TestProgramExecutor::abortStopsTheMachine()
     if (stopBytes.isEmpty())
         QTRY_COMPARE(link.writtenLines(), QList<QByteArray> { "$C" });
     else
-        QTRY_COMPARE_WITH_TIMEOUT(stopsSeen(), stopBytes, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(stopsSeen(), stopBytes, support::waitBoundMs);
     QTest::qWait(30);
     QCOMPARE(link.writtenLines().size(), stopBytes.isEmpty() ? 1 : 0); // waits for the stop
     QVERIFY(link.queue()->isBlocked());
@@ -778,8 +780,9 @@ void TestProgramExecutor::closingTheLinkEndsTheAbort()
 
     // Only the closed link holds the queue, and the next link finds it free
     // once its reset is through.
-    QVERIFY(QTest::qWaitFor([&] { return link.peer.isConnected(); }, 10000));
-    QVERIFY(QTest::qWaitFor([&] { return link.controller.connection->isOpen(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return link.peer.isConnected(); }, support::waitBoundMs));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return link.controller.connection->isOpen(); }, support::waitBoundMs));
     QTRY_VERIFY(!link.queue()->isBlocked());
 }
 

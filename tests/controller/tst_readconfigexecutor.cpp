@@ -2,6 +2,7 @@
 #include "controller/executors/readconfigexecutor.h"
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
+#include "support/waitbound.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -53,7 +54,7 @@ void TestReadConfigExecutor::readsTheSettings()
     QSignalSpy done(reader->signals(), &ExecutableSignals::done);
     reader->start(link.context());
     reader.reset();
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(support::waitBoundMs));
     QCOMPARE(results, 1);
     QCOMPARE(result, value);
     QCOMPARE(link.writtenLines(), QVector<QByteArray>(reads, "$$").toList());
@@ -78,7 +79,7 @@ void TestReadConfigExecutor::abortDuringTheDelaySendsNothingMore()
 
     reader->abort(false);
     reader.reset();
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(support::waitBoundMs));
     QCOMPARE(nullResults, 1);
     QCOMPARE(link.writtenLines(), Reply({ "$$" }));
 }

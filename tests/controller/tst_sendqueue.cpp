@@ -8,6 +8,7 @@
 #include "controller/status/cncstatus.h"
 #include "support/eventloop.h"
 #include "support/fakecontroller.h"
+#include "support/waitbound.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -97,7 +98,7 @@ struct QueueLink
     }
     bool open()
     {
-        if (!QTest::qWaitFor([this] { return connection.isOpen(); }, 5000))
+        if (!QTest::qWaitFor([this] { return connection.isOpen(); }, support::waitBoundMs))
             return false;
         takeFraming(queue);
         return queue.framing() == SendQueue::Framing::Taken;
@@ -107,7 +108,8 @@ struct QueueLink
     {
         QSignalSpy changed(&status, &CncStatus::statusChanged);
         peer.sendLine(line);
-        return QTest::qWaitFor([&] { return peer.isConnected() && !changed.isEmpty(); }, 5000)
+        return QTest::qWaitFor(
+                   [&] { return peer.isConnected() && !changed.isEmpty(); }, support::waitBoundMs)
             || status.isValid();
     }
     // Pushes a command nobody else holds: it ends as soon as it is answered.
@@ -233,7 +235,7 @@ void TestSendQueue::tooLongLineFailsInsteadOfStalling()
     QSignalSpy answered(tooLong.data(), &Command::receivedResponse);
     QVERIFY(!link.queue.push(tooLong));
     QCOMPARE(answered.count(), 0); // answered on a later turn, like a reply
-    QVERIFY(answered.wait(1000));
+    QVERIFY(answered.wait(support::waitBoundMs));
     QVERIFY(tooLong->isError());
     const error::Error error = command::makeCommandError(tooLong);
     QCOMPARE(error.code(), 11);
@@ -295,7 +297,7 @@ void TestSendQueue::refusedCommandsCarryAnError()
     QSignalSpy answered(refused.data(), &Command::receivedResponse);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
     QVERIFY(!queue.push(refused));
-    QVERIFY(answered.wait(1000));
+    QVERIFY(answered.wait(support::waitBoundMs));
     QCOMPARE(sent.count(), 0);
     QCOMPARE(queue.sentCount(), 0);
     QVERIFY(!refused->isSent());
@@ -530,7 +532,7 @@ void TestSendQueue::unknownModeEmptiesTheQueue()
 void TestSendQueue::linesAreRefusedUntilAReplyCarriesItsFrame()
 {
     QueueLink link;
-    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, support::waitBoundMs));
     QSignalSpy refusals(link.queue.events(), &QueueEvents::commandRefused);
     QSignalSpy framing(&link.queue, &SendQueue::framingChanged);
     link.peer.setAutoOk(false);
@@ -554,7 +556,7 @@ void TestSendQueue::linesAreRefusedUntilAReplyCarriesItsFrame()
     // none of the station's: it says nothing of the framing.
     QSignalSpy received(&link.connection, &connection::Connection::onLine);
     link.peer.sendLine("ok");
-    QVERIFY(received.wait(5000));
+    QVERIFY(received.wait(support::waitBoundMs));
     QCOMPARE(framing.count(), 0);
     const TCommand query = Command::create(QStringLiteral("$458"));
     QVERIFY(link.queue.push(query));
@@ -586,7 +588,7 @@ void TestSendQueue::anUnframedAnswerLeavesOnlyRealtimeBytesForTheLink()
     QueueLink link;
     link.peer.setPlainGrblWire(true);
     link.peer.setResponder([&link](const Line &line) { link.peer.reply(line, "error:3"); });
-    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, support::waitBoundMs));
     QSignalSpy refusals(link.queue.events(), &QueueEvents::commandRefused);
     QSignalSpy framing(&link.queue, &SendQueue::framingChanged);
 
@@ -639,7 +641,7 @@ void TestSendQueue::mobileAppLinesPassUntilAnUnframedAnswer()
     QueueLink link;
     link.peer.setPlainGrblWire(true);
     link.peer.setResponder([&link](const Line &line) { link.peer.reply(line, "error:2"); });
-    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&link] { return link.connection.isOpen(); }, support::waitBoundMs));
     QVERIFY(link.report("<Idle|MPG:1>"));
     QTRY_VERIFY(link.status.isMobileAppMode());
 

@@ -5,6 +5,7 @@
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
 #include "support/programbinder.h"
+#include "support/waitbound.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -55,7 +56,7 @@ struct Run
         data->loadText(lines.join('\n'));
     }
     // A real event loop: the link handles one reply line per posted call.
-    bool finish() { return !done.isEmpty() || done.wait(30000); }
+    bool finish() { return !done.isEmpty() || done.wait(support::waitBoundMs); }
     static QList<int> values(const QSignalSpy &spy)
     {
         QList<int> list;
@@ -83,7 +84,8 @@ bool startUnanswered(ControllerLink &link, GCodeProgram &program, int lineCount)
         return false;
     link.peer.setAutoOk(false);
     program.start(link.context());
-    return QTest::qWaitFor([&] { return link.peer.lines().size() == lineCount; }, 5000);
+    return QTest::qWaitFor(
+        [&] { return link.peer.lines().size() == lineCount; }, support::waitBoundMs);
 }
 
 } // namespace
@@ -131,7 +133,7 @@ void TestExecutionIndexes::lineIsDoneOnceALaterOneRuns()
     QVERIFY(startUnanswered(link, program, 3));
 
     sendRun(link, link.peer.lines().at(1));
-    QVERIFY(run.runs.wait(5000));
+    QVERIFY(run.runs.wait(support::waitBoundMs));
     QCOMPARE(Run::values(run.runs), QList<int> { 1 });
     QCOMPARE(Run::values(run.dones), QList<int> { 0 });
     QCOMPARE(program.runCommandIndex(), 1);
@@ -158,7 +160,7 @@ void TestExecutionIndexes::errorCutsTheCandidates()
     const QVector<Line> lines = link.peer.lines();
 
     sendRun(link, lines.at(3)); // 0 to 2 done, 3 to 5 in flight
-    QVERIFY(run.runs.wait(5000));
+    QVERIFY(run.runs.wait(support::waitBoundMs));
     QCOMPARE(Run::values(run.dones), (QList<int> { 0, 1, 2 }));
     for (int i = 0; i < 6; ++i)
         link.peer.reply(lines.at(i), i == 4 ? "error:20" : "ok");
@@ -337,7 +339,7 @@ void TestExecutionIndexes::foreignActiveCommandMovesNothing()
             if (line.text == text)
                 sendRun(link, line);
         }
-        return active.wait(5000);
+        return active.wait(support::waitBoundMs);
     };
 
     QVERIFY(runLine("G1X1"));

@@ -3,6 +3,7 @@
 #include "gcode/programs/gcodeprogram.h"
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
+#include "support/waitbound.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -39,7 +40,7 @@ protected:
     void createExecutors(ExecutionContext *) override { ++created; }
 };
 
-bool finishRun(QSignalSpy &done) { return !done.isEmpty() || done.wait(30000); }
+bool finishRun(QSignalSpy &done) { return !done.isEmpty() || done.wait(support::waitBoundMs); }
 
 } // namespace
 
@@ -261,7 +262,7 @@ void TestPrograms::programDeletedMidRun()
     }
     // What it still had in hand goes out; the program's other lines do not.
     link.peer.setAutoOk(true);
-    QVERIFY(executorDone.wait(10000));
+    QVERIFY(executorDone.wait(support::waitBoundMs));
     QVERIFY2(
         link.peer.lines().size() < 100, QByteArray::number(link.peer.lines().size()).constData());
     QTRY_VERIFY(alive.isNull());

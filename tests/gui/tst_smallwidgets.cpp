@@ -4,6 +4,7 @@
 #include "gui/scrollarea.h"
 #include "gui/tableview.h"
 #include "settings/mainsettings.h"
+#include "support/modalanswers.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -240,7 +241,7 @@ void TestSmallWidgets::fileDialogRemembersFolderAndFilter()
     whenModal<QFileDialog>([&](QFileDialog *dialog) {
         offered = dialog->nameFilters();
         dialog->selectNameFilter(dxfFilter);
-        dialog->selectFile(QStringLiteral("\"a.dxf\" \"b.dxf\""));
+        support::nameFiles(dialog, QStringLiteral("\"a.dxf\" \"b.dxf\""));
         QMetaObject::invokeMethod(dialog, "accept");
     });
     const QStringList files = FileDialog::getOpenProgramFiles(nullptr, settings.get(), true);

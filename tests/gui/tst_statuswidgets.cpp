@@ -7,6 +7,7 @@
 #include "gui/statecolors.h"
 #include "gui/statuswidget.h"
 #include "support/controllerlink.h"
+#include "support/waitbound.h"
 
 #include <QSignalSpy>
 #include <QSlider>
@@ -45,14 +46,14 @@ private Q_SLOTS:
     {
         SliderBox box;
         QSignalSpy changes(&box, &SliderBox::valueChanged);
-        QVERIFY(changes.wait(1000));
+        QVERIFY(changes.wait(support::waitBoundMs));
         changes.clear();
         QSignalSpy userChanges(&box, &SliderBox::valueUserChanged);
 
         box.setValue(30);
         box.setValue(40);
         box.setValue(50);
-        QVERIFY(changes.wait(1000));
+        QVERIFY(changes.wait(support::waitBoundMs));
         QTest::qWait(400);
         QCOMPARE(changes.count(), 1);
         QCOMPARE(box.value(), 50);
@@ -152,7 +153,7 @@ private Q_SLOTS:
 
         link.board.answers.insert("$459", identification);
         link.state = "Alarm";
-        QTRY_VERIFY_WITH_TIMEOUT(link.controller.session(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(link.controller.session(), support::waitBoundMs);
         QTRY_COMPARE(widget.text(), link.status()->statusName());
         QVERIFY(link.report("Alarm"));
         QCOMPARE(widget.text(), link.status()->statusName());
@@ -190,7 +191,7 @@ private Q_SLOTS:
         StatusWidget widget;
         widget.setConnection(&link.controller);
         if (refuseIdentification) {
-            QTRY_COMPARE_WITH_TIMEOUT(widget.text(), text, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(widget.text(), text, support::waitBoundMs);
         } else {
             QVERIFY(link.open());
             // No new link behind the lost one: the station tries again at once.
@@ -205,7 +206,7 @@ private Q_SLOTS:
         if (refuseIdentification) {
             link.board.answers.insert("$458", { "$458=123456", "ok" });
             link.controller.reset();
-            QTRY_VERIFY_WITH_TIMEOUT(link.controller.session(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(link.controller.session(), support::waitBoundMs);
             QTRY_COMPARE(widget.text(), link.status()->statusName());
             QCOMPARE(widget.toolTip(), QString());
         }

@@ -2,6 +2,7 @@
 #include "gui/touchcontextmenu.h"
 #include "gui/touchevents.h"
 #include "support/eventloop.h"
+#include "support/waitbound.h"
 #include "touchapplication.h"
 
 #include <QElapsedTimer>
@@ -117,7 +118,7 @@ private Q_SLOTS:
         QTest::touchEvent(m_list->viewport(), m_device)
             .press(0, QPoint(30, 40), m_list->viewport());
 
-        QVERIFY(menus.wait(3000));
+        QVERIFY(menus.wait(support::waitBoundMs));
         QCOMPARE(menus.first().first().toPoint(), QPoint(30, 40));
         QTest::touchEvent(m_list->viewport(), m_device)
             .release(0, QPoint(30, 40), m_list->viewport());
@@ -252,7 +253,7 @@ private Q_SLOTS:
         else
             QTest::mousePress(&widget, Qt::LeftButton, Qt::NoModifier, QPoint(40, 50));
         if (menus)
-            QTRY_COMPARE_WITH_TIMEOUT(counter.count, menus, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(counter.count, menus, support::waitBoundMs);
         else
             QVERIFY(holdPastTheLongPress());
         QCOMPARE(counter.count, menus);

@@ -1,5 +1,6 @@
 #include "gui/virtualkeyboard.h"
 #include "support/eventloop.h"
+#include "support/waitbound.h"
 #include "touchapplication.h"
 
 #include <QElapsedTimer>
@@ -69,7 +70,8 @@ private Q_SLOTS:
         new software_keyboard::VirtualKeyboard(qApp);
         m_keyboard = keyboardWindow();
         QVERIFY(m_keyboard);
-        QTRY_VERIFY_WITH_TIMEOUT(m_keyboard->status() != QQuickWidget::Loading, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_keyboard->status() != QQuickWidget::Loading, support::waitBoundMs);
         if (m_keyboard->status() != QQuickWidget::Ready)
             QSKIP("The virtual keyboard's QML modules are missing; scripts/setup-debian.sh "
                   "installs them");

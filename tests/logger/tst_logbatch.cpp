@@ -4,6 +4,7 @@
 #include "logger/logrecord.h"
 #include "logger/logsemitter.h"
 #include "support/eventloop.h"
+#include "support/waitbound.h"
 
 #include <QtTest>
 
@@ -282,9 +283,9 @@ void TestLogBatch::batchTimerDrainsEverySecond()
     EmitterFixture fixture;
     fixture.emitter.start();
     fixture.log(QtInfoMsg, "[ctrl] a");
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.batches.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.batches.size(), 1, support::waitBoundMs);
     fixture.log(QtInfoMsg, "[ctrl] b");
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.batches.size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.batches.size(), 2, support::waitBoundMs);
     QCOMPARE(fixture.batches.last().all.size(), 1);
 }
 
@@ -310,12 +311,12 @@ void TestLogBatch::batchWaitsOnlyWhileEventsDo()
         fixture.log(QtInfoMsg, "[ctrl] a");
         QCOMPARE(fixture.emitter.isBatchPending(), true);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.batches.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.batches.size(), 1, support::waitBoundMs);
     QCOMPARE(fixture.emitter.isBatchPending(), false);
 
     fixture.log(QtInfoMsg, "[ctrl] b");
     QCOMPARE(fixture.emitter.isBatchPending(), true);
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.batches.size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.batches.size(), 2, support::waitBoundMs);
     QCOMPARE(fixture.emitter.isBatchPending(), false);
 }
 

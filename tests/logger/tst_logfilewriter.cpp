@@ -3,6 +3,7 @@
 #include "logger/logsemitter.h"
 #include "support/eventloop.h"
 #include "support/tempdatalocation.h"
+#include "support/waitbound.h"
 #include "util/datalocation.h"
 
 #include <QDir>
@@ -234,9 +235,11 @@ void TestLogFileWriter::flushWritesEveryTwoSeconds()
     WriterFixture fixture;
     fixture.writer.flush();
     fixture.writer.onLogs(batchOfBytes(100));
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.contents("TolvarnCNC0.log").size(), 100, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        fixture.contents("TolvarnCNC0.log").size(), 100, support::waitBoundMs);
     fixture.writer.onLogs(batchOfBytes(30));
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.contents("TolvarnCNC0.log").size(), 130, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        fixture.contents("TolvarnCNC0.log").size(), 130, support::waitBoundMs);
 }
 
 // An idle log thread sleeps: nothing wakes it until there is a line to write.
@@ -250,7 +253,8 @@ void TestLogFileWriter::writeWaitsOnlyWhileRecordsDo()
     for (const qint64 size : { 100, 130 }) {
         fixture.writer.onLogs(batchOfBytes(size - fixture.contents("TolvarnCNC0.log").size()));
         QCOMPARE(fixture.writer.isWriteScheduled(), true);
-        QTRY_COMPARE_WITH_TIMEOUT(fixture.contents("TolvarnCNC0.log").size(), size, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            fixture.contents("TolvarnCNC0.log").size(), size, support::waitBoundMs);
         QCOMPARE(fixture.writer.isWriteScheduled(), false);
     }
 }

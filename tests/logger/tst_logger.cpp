@@ -4,6 +4,7 @@
 #include "support/eventloop.h"
 #include "support/messagelog.h"
 #include "support/tempdatalocation.h"
+#include "support/waitbound.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -136,7 +137,7 @@ void TestLogger::lineReachesTheLogFileInTheLineFormat()
     QVERIFY(fixture.logger->logDirectory().endsWith("/Syslog"));
 
     // Written by the periodic write, with the logger still running.
-    QTRY_VERIFY_WITH_TIMEOUT(!readFile(fixture.logFile()).isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!readFile(fixture.logFile()).isEmpty(), support::waitBoundMs);
     const QByteArray contents = readFile(fixture.logFile());
     const QRegularExpression line(QStringLiteral(
         R"(^Info \[ctrl\] \(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\)  Connected\n$)"));
@@ -152,7 +153,8 @@ void TestLogger::messagesBeforeStartWaitForTheFirstBatch()
     support::runTurns(3);
     QCOMPARE(fixture.collector.batches.size(), 0);
     fixture.logger->start();
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.collector.records(), QStringList { "queue| early" }, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        fixture.collector.records(), QStringList { "queue| early" }, support::waitBoundMs);
 }
 
 void TestLogger::severityKeepsLowerLevelsOutOfViewsAndFiles_data()
@@ -213,7 +215,7 @@ void TestLogger::shutDownWritesWhatWasNotWrittenYet()
     LoggerFixture fixture;
     fixture.logger->start();
     qInfo() << "[ctrl] first";
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.collector.batches.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.collector.batches.size(), 1, support::waitBoundMs);
     qCritical() << "[ctrl] Emergency stop";
     fixture.shutDown();
 

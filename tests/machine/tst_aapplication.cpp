@@ -8,6 +8,7 @@
 #include "machine/octantview.h"
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
+#include "support/waitbound.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -57,7 +58,7 @@ public:
     // Runs the event loop until the base has shown the application.
     bool started()
     {
-        return QTest::qWaitFor([this] { return showCalls > 0; }, 5000);
+        return QTest::qWaitFor([this] { return showCalls > 0; }, support::waitBoundMs);
     }
 
     int initCalls = 0;
@@ -271,7 +272,7 @@ void TestAApplication::toolModeFollowsTheMachine()
         }
         return false;
     };
-    while (!writtenAfterRead() && lines.wait(10000)) { }
+    while (!writtenAfterRead() && lines.wait(support::waitBoundMs)) { }
     QVERIFY2(writtenAfterRead(), written.constData());
 }
 

@@ -3,6 +3,7 @@
 
 #include "support/controllerlink.h"
 #include "support/stubmainexecutor.h"
+#include "support/waitbound.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -73,14 +74,14 @@ struct CalibrationLink
     {
         const controller::command::TCommand marker = link.controller.send("G4P0");
         QSignalSpy answered(marker.data(), &controller::command::Command::receivedResponse);
-        return answered.wait(5000);
+        return answered.wait(support::waitBoundMs);
     }
 
     // The forward jog of 100 on X at 500 is out.
     bool started()
     {
         Q_EMIT dialog->start({ controller::AxisId::X, 100, 500 });
-        return QTest::qWaitFor([this] { return lines().size() >= 3; }, 5000)
+        return QTest::qWaitFor([this] { return lines().size() >= 3; }, support::waitBoundMs)
             && lines() == QStringList { "$$", "$M=1", "$J=G21G91X100Y0Z0F500" };
     }
 };
@@ -141,7 +142,7 @@ void TestAxisCalibration::calibrationRun()
     QVERIFY(c.link.report("Idle"));
     QTRY_COMPARE(c.calibration.state(), AxisCalibration::RECALCULATION_WAITING);
     Q_EMIT c.dialog->recalculate({ measured, { oldValue, 0, 0, 0, 0, 0 } });
-    QTRY_COMPARE_WITH_TIMEOUT(c.lines().size(), 4, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.lines().size(), 4, support::waitBoundMs);
     QCOMPARE(c.lines().last(), QStringLiteral("$J=G21G91X-100Y0Z0F500"));
     QVERIFY(c.link.report("Jog"));
     QVERIFY(c.link.report("Idle"));
@@ -155,7 +156,7 @@ void TestAxisCalibration::calibrationRun()
         expected << valueLine << "$M=0";
         states << 8 << 0;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(c.lines(), expected, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(c.lines(), expected, support::waitBoundMs);
     QCOMPARE(c.states, states);
     QCOMPARE(c.calibration.newValue(), newValue);
     if (!valueLine.isEmpty())

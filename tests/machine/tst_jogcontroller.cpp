@@ -6,6 +6,7 @@
 #include "support/grblplanner.h"
 #include "support/messagelog.h"
 #include "support/stubmainexecutor.h"
+#include "support/waitbound.h"
 #include "util/ikeypress.h"
 
 #include <QRegularExpression>
@@ -67,7 +68,7 @@ struct JogLink
         // As the station does at each session start: lines of millimetre
         // values need the controller's units.
         const controller::command::TCommand read = link.controller.readParserState();
-        if (!QTest::qWaitFor([&read] { return read->isOk(); }, 5000))
+        if (!QTest::qWaitFor([&read] { return read->isOk(); }, support::waitBoundMs))
             return false;
         link.peer.clearReceived();
         jog = new JogController(&link.controller, &executor);
@@ -109,7 +110,7 @@ struct JogLink
     {
         const controller::command::TCommand marker = link.controller.send("G4P0");
         QSignalSpy answered(marker.data(), &controller::command::Command::receivedResponse);
-        return answered.wait(5000);
+        return answered.wait(support::waitBoundMs);
     }
 
     // Writes a cycle start, which the fake ignores, and waits for it: every
@@ -118,8 +119,8 @@ struct JogLink
     {
         const int markers = link.peer.realtimeBytes().count(marker);
         link.controller.connection->writeRealtime(marker);
-        return QTest::qWaitFor(
-            [&] { return link.peer.realtimeBytes().count(marker) > markers; }, 5000);
+        return QTest::qWaitFor([&] { return link.peer.realtimeBytes().count(marker) > markers; },
+            support::waitBoundMs);
     }
 
     static QByteArray withoutPollsAndMarkers(QByteArray bytes)
@@ -267,18 +268,19 @@ void TestJogController::continuousJogStreamsOneLineAtATime()
     j.jog->setFeeds({ 600, 600, 600, 600, 600, 600 });
 
     j.jog->startJog(true, jogdirection::xPlus);
-    QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().size() >= 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().size() >= 3, support::waitBoundMs);
     // The second direction comes from a hot key.
     IKeyPress yKey;
     j.jog->bindYPlus(&yKey);
     Q_EMIT yKey.pressed();
     const QRegularExpression bothAxes(
         QStringLiteral("^\\$J=G21G91X(\\d+\\.\\d{4})Y(\\d+\\.\\d{4})F600$"));
-    QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().last().contains(bothAxes), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().last().contains(bothAxes), support::waitBoundMs);
     const QRegularExpressionMatch match = bothAxes.match(j.jogLinesReceived().last());
     QCOMPARE(match.captured(1), match.captured(2));
     j.jog->endJog(true, jogdirection::xPlus);
-    QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().last().startsWith("$J=G21G91Y"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        j.jogLinesReceived().last().startsWith("$J=G21G91Y"), support::waitBoundMs);
     QCOMPARE(j.bytesBesidePolls(), QByteArray());
     Q_EMIT yKey.released();
     const int sent = j.jogLinesSent.size();
@@ -293,7 +295,7 @@ void TestJogController::continuousJogStreamsOneLineAtATime()
 
     // The reply time is forgotten with the cancel: the next jog starts short.
     j.jog->startJog(true, jogdirection::xPlus);
-    QTRY_COMPARE_WITH_TIMEOUT(j.jogLinesReceived().size(), sent + 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(j.jogLinesReceived().size(), sent + 1, support::waitBoundMs);
     QCOMPARE(j.jogLinesReceived().last(), QStringLiteral("$J=G21G91X0.5000F600"));
     j.jog->endJog(true, jogdirection::xPlus);
 }
@@ -305,7 +307,7 @@ void TestJogController::executionStartEndsTheJog()
     j.link.peer.setReplyDelay(20);
 
     j.jog->continuousJogStart(AxisId::X, 600);
-    QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().size() >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().size() >= 2, support::waitBoundMs);
     j.executor.executing = true;
     Q_EMIT j.executor.events()->executionStarted(nullptr);
     const int sent = j.jogLinesSent.size();
@@ -330,7 +332,7 @@ void TestJogController::errorReplyEndsTheChain()
     j.link.peer.setReplyDelay(20);
 
     j.jog->continuousJogStart(AxisId::X, 600);
-    QTRY_COMPARE_WITH_TIMEOUT(jogLines, 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(jogLines, 2, support::waitBoundMs);
     QVERIFY(j.flush());
     QCOMPARE(j.jogLinesReceived().size(), 2);
     QCOMPARE(j.bytesBesidePolls(), QByteArray());
@@ -364,12 +366,12 @@ void TestJogController::lineAnsweredAfterTheCancelIsCancelledAgain()
         });
 
     j.jog->continuousJogStart(AxisId::X, 600);
-    QTRY_COMPARE_WITH_TIMEOUT(held.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(held.size(), 1, support::waitBoundMs);
     j.jog->cancelJogs();
-    QTRY_COMPARE_WITH_TIMEOUT(answeredAtCancel, QList<int> { 0 }, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(answeredAtCancel, QList<int> { 0 }, support::waitBoundMs);
     j.link.peer.reply(held.takeFirst(), "ok");
     ++answered;
-    QTRY_COMPARE_WITH_TIMEOUT(answeredAtCancel, (QList<int> { 0, 1 }), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(answeredAtCancel, (QList<int> { 0, 1 }), support::waitBoundMs);
     QVERIFY(j.flush());
     QCOMPARE(j.bytesBesidePolls(), QByteArray("\x85\x85"));
     QCOMPARE(j.jogLinesReceived().size(), 1);
@@ -382,6 +384,10 @@ void TestJogController::releaseCancelsAfterTheLastAnswer()
     JogLink j;
     QVERIFY(j.open());
     j.usePlanner();
+    // A machine ten times slower than the clock: the pieces, each as long as
+    // an answer takes, pile up in its planner until a line waits for room,
+    // however long the answers take on a busy machine.
+    j.planner->setTimeScale(0.1);
     j.link.peer.setReplyDelay(30);
     // Jog lines received, and planned, when each cancel came.
     QList<QPair<int, int>> atCancel;
@@ -392,11 +398,12 @@ void TestJogController::releaseCancelsAfterTheLastAnswer()
         });
 
     j.jog->continuousJogStart(AxisId::X, 600);
-    QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().size() >= 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().size() >= 2, support::waitBoundMs);
     // Released while a line is unanswered.
-    QTRY_VERIFY_WITH_TIMEOUT(j.planner->plannedCount() < j.jogLinesReceived().size(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        j.planner->plannedCount() < j.jogLinesReceived().size(), support::waitBoundMs);
     j.jog->continuousJogStop(AxisId::X, 600);
-    QTRY_COMPARE_WITH_TIMEOUT(atCancel.size(), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(atCancel.size(), 1, support::waitBoundMs);
     QVERIFY(j.flush());
 
     QCOMPARE(atCancel.size(), 1);
@@ -427,7 +434,7 @@ void TestJogController::piecesFollowTheFeedNotTheRampingRate()
     };
 
     j.jog->continuousJogStart(AxisId::X, 600);
-    QTRY_VERIFY_WITH_TIMEOUT(pieces.size() >= 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(pieces.size() >= 4, support::waitBoundMs);
     j.jog->continuousJogStop(AxisId::X, 600);
     QVERIFY(j.flush());
 
@@ -466,7 +473,7 @@ void TestJogController::replyTimeSizesTheStep()
         });
 
     j.jog->continuousJogStart(AxisId::X, 600);
-    QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().size() >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(j.jogLinesReceived().size() >= 2, support::waitBoundMs);
     j.jog->continuousJogStop(AxisId::X, 600);
 
     QVERIFY2(measured >= replyDelay, qPrintable(QString::number(measured)));
@@ -579,15 +586,15 @@ void TestJogController::stop()
     for (int i = 0; i < 6; ++i)
         j.link.controller.send(QStringLiteral("G1X100.000Y100.000F100%1").arg(i));
     j.jog->sendJogLines({ "G91X1F100", "G91X2F100" });
-    QTRY_VERIFY(j.jog->isJogging());
-    QTRY_VERIFY(!j.link.writtenLines().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(j.jog->isJogging(), support::waitBoundMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!j.link.writtenLines().isEmpty(), support::waitBoundMs);
     QVERIFY(j.link.queue()->queuedCount(nullptr) > 0);
     QVERIFY(j.link.report(state));
 
     j.jog->stop();
     QVERIFY(j.writtenSoFarArrived());
 
-    QTRY_COMPARE(j.bytesBesidePolls(), bytes);
+    QTRY_COMPARE_WITH_TIMEOUT(j.bytesBesidePolls(), bytes, support::waitBoundMs);
     const controller::ISendQueue *queue = j.link.queue();
     QCOMPARE(queue->queuedCount(nullptr) + queue->sentCount(), commandsLeft);
     QCOMPARE(queue->queuedCount(j.jog->jogContext().data()), state == "Alarm" ? 2 : 0);

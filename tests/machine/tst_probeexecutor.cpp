@@ -2,6 +2,7 @@
 
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
+#include "support/waitbound.h"
 
 #include <QHash>
 #include <QSignalSpy>
@@ -142,7 +143,7 @@ void TestProbeExecutor::heightsRelativeToTheReference()
 
     executor->start(link.context());
     executor.reset();
-    QVERIFY(done.wait(30000));
+    QVERIFY(done.wait(support::waitBoundMs));
 
     QCOMPARE(lines, measuredLines);
     QCOMPARE(values.size(), heights.size());

@@ -12,6 +12,7 @@
 
 #include "support/heightmapgrid.h"
 #include "support/programtext.h"
+#include "support/waitbound.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -43,7 +44,7 @@ bool generate(HeightMapProbeProgram &program, const QRectF &border = QRectF(0, 0
     settings.zBottom.setValue(-1);
     settings.coordType.setValue(coordType);
     QSignalSpy loads(program.data(), &AProgramData::loadEnd);
-    return loads.wait(10000);
+    return loads.wait(support::waitBoundMs);
 }
 
 bool sameHeights(const QList<double> &a, const QList<double> &b)
@@ -105,7 +106,7 @@ struct Station
     {
         QSignalSpy done(program->signals(), &ExecutableSignals::done);
         holder.activeProgram()->start(link.context());
-        return done.wait(30000);
+        return done.wait(support::waitBoundMs);
     }
 };
 
@@ -188,7 +189,7 @@ void TestProbeProgram::regeneratedOnEveryGroupedChange()
     ProbeSettings &settings = program.heightMapData().probeSettings();
     settings.zTop.setValue(2);
     settings.zBottom.setValue(-3);
-    QVERIFY(loads.wait(10000));
+    QVERIFY(loads.wait(support::waitBoundMs));
     QCoreApplication::sendPostedEvents();
     QCOMPARE(loads.count(), 1); // both changes in one text
     QCOMPARE(unloads.count(), 1);

@@ -7,6 +7,7 @@
 #include "machine/state.h"
 #include "support/controllerlink.h"
 #include "support/fakecontroller.h"
+#include "support/waitbound.h"
 
 #include <QScriptEngine>
 #include <QSignalSpy>
@@ -174,7 +175,7 @@ void TestScriptObjects::stopIsTheMachineStop()
 
     objects.run(QStringLiteral("$.rt.stop()"));
     QVERIFY(!objects.engine.hasUncaughtException());
-    QTRY_COMPARE_WITH_TIMEOUT(withoutPolls(link.peer.realtimeBytes()), bytes, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(withoutPolls(link.peer.realtimeBytes()), bytes, support::waitBoundMs);
     QCOMPARE(stopNotTaken.count(), notTaken);
 }
 

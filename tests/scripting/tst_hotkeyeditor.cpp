@@ -7,6 +7,7 @@
 #include "scripting/macromanager.h"
 #include "settings/records/macroaction.h"
 #include "support/heldkeys.h"
+#include "support/waitbound.h"
 #include "ui/panels/panelboard.h"
 #include "util/applicationdirectory.h"
 
@@ -129,7 +130,7 @@ class tst_HotKeyEditor : public QObject
         QSignalSpy done(edit, &KeySequenceEdit::complite);
         edit->setFocus();
         QTest::keyClick(edit, key, modifiers);
-        if (!done.wait(10000))
+        if (!done.wait(support::waitBoundMs))
             return QStringLiteral("no end of the edit");
         return edit->keySequence().toString(QKeySequence::PortableText);
     }
@@ -262,7 +263,7 @@ private Q_SLOTS:
         left->setFocus();
         QTest::keyClick(left, Qt::Key_4);
         QTest::keyClick(left, Qt::Key_4);
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(support::waitBoundMs));
         QVERIFY(left->isAccepted());
         QCOMPARE(left->keySequence().toString(QKeySequence::PortableText), "4");
 

@@ -9,6 +9,7 @@
 #include "settings/database/commandbinding.h"
 #include "settings/records/macroaction.h"
 #include "support/gantryprogram.h"
+#include "support/waitbound.h"
 #include "tasks/mainexecutor.h"
 #include "ui/mainwindow/frmmain.h"
 
@@ -54,7 +55,7 @@ class TestMainPrograms : public QObject
         QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
         m_board->peer.clearReceived();
         executor()->start();
-        if (!done.wait(20000))
+        if (!done.wait(support::waitBoundMs))
             return false;
         return done.at(0).at(0).value<Executable *>()->isSuccessful();
     }

@@ -17,6 +17,7 @@
 #include "settings/records/macroaction.h"
 #include "support/gantryprogram.h"
 #include "support/messagelog.h"
+#include "support/waitbound.h"
 #include "tasks/mainexecutor.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
@@ -116,7 +117,7 @@ class TestScriptApi : public QObject
         QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
         executor()->runMacro(macro->id());
         if (!result.finished)
-            done.wait(30000);
+            done.wait(support::waitBoundMs);
         macroManager()->removeMacro(macroManager()->macro(macro->id()));
         return result;
     }
@@ -149,7 +150,7 @@ class TestScriptApi : public QObject
     {
         QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
         executor()->start(executable);
-        return done.wait(20000);
+        return done.wait(support::waitBoundMs);
     }
 
     CommandBinding *bind(const QString &command, const QString &script)
@@ -283,7 +284,7 @@ void TestScriptApi::cleanup()
         peer().reply(line, "ok");
     if (executor()->isMacroRunning())
         executor()->stopMacro();
-    QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
     for (CommandBinding *binding : CommandBindingManager::instance()->currentBindings())
         CommandBindingManager::instance()->removeBinding(binding->uuid());
     m_messages.clear();
@@ -747,7 +748,7 @@ void TestScriptApi::stopFromAJobsMacroStopsTheJobUnremembered()
     peer().clearReceived();
     QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
     executor()->start(list->executable());
-    QVERIFY(done.wait(20000));
+    QVERIFY(done.wait(support::waitBoundMs));
     QVERIFY(!done.first().first().value<Executable *>()->isSuccessful());
     QCOMPARE(remembered.count(), 1);
     QCOMPARE(remembered.first().first().toBool(), false);

@@ -2,6 +2,7 @@
 #include "scripting/scripteditorform.h"
 #include "scripting/scripthighlighter.h"
 #include "scripting/scriptitemdelegate.h"
+#include "support/waitbound.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -211,7 +212,7 @@ private Q_SLOTS:
         QSignalSpy accepted(form, &ScriptEditorForm::accepted);
         QSignalSpy rejected(form, &ScriptEditorForm::rejected);
         form->findChild<QPushButton *>(button)->click();
-        QVERIFY(destroyed.wait(5000));
+        QVERIFY(destroyed.wait(support::waitBoundMs));
         QCOMPARE(model.item(0, 0)->text(), cell);
         QCOMPARE(accepted.count() + rejected.count(), 0);
     }

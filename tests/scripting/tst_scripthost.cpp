@@ -15,6 +15,7 @@
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
 #include "support/speedsync.h"
+#include "support/waitbound.h"
 #include "tasks/mainexecutor.h"
 #include "ui/mainwindow/frmmain.h"
 #include "util/sharedptrdelayeddelete.h"
@@ -81,7 +82,7 @@ RunResult run(const QString &script)
     // A real event loop, as the application's: a script's wait nests in it.
     QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
     executor()->runMacro(macro->id());
-    if (!result.finished && !done.wait(20000))
+    if (!result.finished && !done.wait(support::waitBoundMs))
         qWarning() << "the macro did not end";
     macroManager()->removeMacro(macroManager()->macro(macro->id()));
     return result;
@@ -175,7 +176,7 @@ void TestScriptHost::cleanup()
 {
     if (executor()->isMacroRunning())
         executor()->stopMacro();
-    QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
     m_respond = nullptr;
     m_board->position = "0.000,0.000,0.000|WCO:0.000,0.000,0.000";
     QTRY_COMPARE(Managers::cncStatus()->workOffset()[0], 0.0);

@@ -17,6 +17,7 @@
 #include "support/sessionstart.h"
 #include "support/stubmainexecutor.h"
 #include "support/tempapplicationdirectory.h"
+#include "support/waitbound.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -83,7 +84,7 @@ public:
     // Waits until the base has built the controller.
     bool start()
     {
-        if (!QTest::qWaitFor([this] { return cnc() != nullptr; }, 5000))
+        if (!QTest::qWaitFor([this] { return cnc() != nullptr; }, support::waitBoundMs))
             return false;
         cnc()->setStatusPollInterval(10);
         return true;
@@ -113,7 +114,7 @@ public:
                     && cncStatus()->status()
                     == controller::DeviceStatus::fromReportText(QString::fromLatin1(board.state));
             },
-            5000);
+            support::waitBoundMs);
         board.peer.clearReceived();
         return reported;
     }

@@ -9,6 +9,7 @@
 #include "services/control/ioverriding.h"
 #include "support/messagelog.h"
 #include "support/plannedminutes.h"
+#include "support/waitbound.h"
 #include "util/threadtask.h"
 
 #include <QSignalSpy>
@@ -274,7 +275,7 @@ private Q_SLOTS:
             [&configured](PlannerParser *parser) { configured += bool(parser); });
         QSignalSpy times(&updater, &EstimatedTimeUpdater::timeUpdated);
         updater.setProgramData(&data);
-        QVERIFY(times.wait(5000));
+        QVERIFY(times.wait(support::waitBoundMs));
         QCOMPARE(times.count(), 1);
         QCOMPARE(times.first().first().toLongLong(), expected);
         QCOMPARE(configured, 1);
@@ -291,7 +292,7 @@ private Q_SLOTS:
         QVERIFY(!data.loadText(QStringLiteral("G1 X100 F6000")));
         QSignalSpy times(&updater, &EstimatedTimeUpdater::timeUpdated);
         updater.setProgramData(&data);
-        QVERIFY(times.wait(5000));
+        QVERIFY(times.wait(support::waitBoundMs));
         // Never at full speed: 50 mm up and 50 mm down at 10 mm/s², 6.3 s.
         QCOMPARE(times.first().first().toLongLong(), 6000LL);
     }
@@ -305,7 +306,7 @@ private Q_SLOTS:
         QVERIFY(!data.loadText(QStringLiteral("G1 X100 F1000")));
         updater.setProgramData(&data);
         QSignalSpy times(&updater, &EstimatedTimeUpdater::timeUpdated);
-        QVERIFY(times.wait(5000));
+        QVERIFY(times.wait(support::waitBoundMs));
         times.clear();
         data.insertLines(1, 1);
         data.setLine(1, QStringLiteral("G1 X200"));
@@ -337,7 +338,7 @@ private Q_SLOTS:
         support::MessageLog log;
         updater.setProgramData(&data);
         QSignalSpy times(&updater, &EstimatedTimeUpdater::timeUpdated);
-        QVERIFY(times.wait(5000));
+        QVERIFY(times.wait(support::waitBoundMs));
         QCOMPARE(times.first().first().toLongLong(), 0LL);
         // The fault is told once, not at every estimate.
         updater.update();

@@ -2,6 +2,7 @@
 #include "controller/isendqueue.h"
 #include "services/control/toolcontrol.h"
 #include "support/markedlines.h"
+#include "support/waitbound.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -70,7 +71,7 @@ class tst_ToolControl : public QObject
     bool waitTicks(int count)
     {
         QSignalSpy ticks(m_tool.get(), &IToolControl::speedSyncTick);
-        return QTest::qWaitFor([&] { return ticks.count() >= count; }, 10000);
+        return QTest::qWaitFor([&] { return ticks.count() >= count; }, support::waitBoundMs);
     }
     // The lines the board received since its last clear, up to a marker
     // line sent now.

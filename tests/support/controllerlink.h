@@ -9,6 +9,7 @@
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
 #include "support/sessionstart.h"
+#include "support/waitbound.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -85,7 +86,7 @@ struct ControllerLink
     bool report(const QByteArray &newState)
     {
         state = newState;
-        return QTest::qWaitFor([this] { return shows(state); }, 5000);
+        return QTest::qWaitFor([this] { return shows(state); }, waitBoundMs);
     }
     bool shows(const QByteArray &reported) const
     {

@@ -1,4 +1,5 @@
 #include "eventloop.h"
+#include "support/waitbound.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -29,7 +30,7 @@ bool passTimersDueWithin(int ms)
     past.setTimerType(Qt::PreciseTimer);
     QSignalSpy passed(&past, &QTimer::timeout);
     past.start(ms * 3 / 2);
-    return passed.wait(10000);
+    return passed.wait(waitBoundMs);
 }
 
 } // namespace support

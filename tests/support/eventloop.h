@@ -14,7 +14,8 @@ void runDeferredDeletes();
 
 // Runs the events until the timers started before the call and due within
 // ms have fired: timers fire in the order they are due, and a coarse one is
-// late by a twentieth at most. False when that takes over ten seconds.
+// late by a twentieth at most. False when that takes longer than the
+// suites' bound on a wait (waitBoundMs).
 bool passTimersDueWithin(int ms);
 
 } // namespace support

@@ -1,5 +1,6 @@
 #include "fakecontroller.h"
 
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -14,6 +15,8 @@
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
+
+#include <limits>
 
 namespace support {
 
@@ -314,17 +317,23 @@ void FakeController::stopListening()
 
 bool FakeController::waitPolls(int count)
 {
+    // The bound is on the gap between polls, not on their sum: twenty slowed
+    // polls of a silent controller take many seconds on a busy machine.
     int polls = 0;
+    QElapsedTimer sinceLastPoll;
+    sinceLastPoll.start();
     const QMetaObject::Connection counter
-        = connect(this, &FakeController::realtimeReceived, this, [&polls](char b) {
-              if (b == '?')
-                  ++polls;
+        = connect(this, &FakeController::realtimeReceived, this, [&](char b) {
+              if (b != '?')
+                  return;
+              ++polls;
+              sinceLastPoll.start();
           });
-    // A slowed poll (one in ten ticks) takes ten of the station's periods.
-    const bool done
-        = QTest::qWaitFor([&polls, count] { return polls >= count; }, qMax(5000, 1000 * count));
+    const auto pollsStopped = [&] { return sinceLastPoll.hasExpired(pollGapBoundMs); };
+    const bool done = QTest::qWaitFor(
+        [&] { return polls >= count || pollsStopped(); }, std::numeric_limits<int>::max());
     disconnect(counter);
-    return done;
+    return done && polls >= count;
 }
 
 } // namespace support

@@ -52,8 +52,11 @@ public:
     QList<QByteArray> lineTexts() const;
     const QByteArray &realtimeBytes() const { return m_realtime; }
     // Waits for the given number of further status polls ('?'): reports the
-    // station has had the chance to act on. False when they do not come.
+    // station has had the chance to act on. False when they stop coming:
+    // none for pollGapBoundMs, far more than the slowed poll of a silent
+    // controller (ten ticks) takes on two busy cores.
     bool waitPolls(int count);
+    static constexpr int pollGapBoundMs = 20000;
     void clearReceived();
     // Off: received bytes, lines and real-time bytes are not kept (a long
     // benchmark stream would pile them up); answers and signals go on.

@@ -3,6 +3,7 @@
 // A task of its own list, loaded with the tool path the 3D view would build.
 // Suites that use it link cnc::app.
 #include "support/gantryprogram.h"
+#include "support/waitbound.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
@@ -32,7 +33,7 @@ inline ProgramTask *loadedGantryTask(
     QSignalSpy built(model, &VisualizerProgramData::modelChanged);
     QSignalSpy loaded(task, &ProgramTask::loaded);
     task->load();
-    if (!loaded.wait(5000) || (built.isEmpty() && !built.wait(5000)))
+    if (!loaded.wait(waitBoundMs) || (built.isEmpty() && !built.wait(waitBoundMs)))
         return nullptr;
     return task;
 }

@@ -388,8 +388,12 @@ void GrblPlanner::replan()
 void GrblPlanner::readLines()
 {
     advance();
-    if (m_stopping)
+    // What came meanwhile is read once the machine stands, whether or not
+    // anything else comes to look at it.
+    if (m_stopping) {
+        scheduleRoom();
         return;
+    }
     if (m_waiting) {
         if (int(m_blocks.size()) >= capacity) {
             scheduleRoom();
@@ -421,7 +425,8 @@ void GrblPlanner::readLines()
     }
 }
 
-// The head block ends some time soon; looked at again in a millisecond.
+// The head block ends, or the machine stands, some time soon; looked at
+// again in a millisecond.
 void GrblPlanner::scheduleRoom() { m_room.start(1); }
 
 void GrblPlanner::onRealtime(char byte)
@@ -455,6 +460,7 @@ void GrblPlanner::onRealtime(char byte)
     ++m_cancelCount;
     if (!m_blocks.empty()) {
         m_stopping = true;
+        readLines();
         return;
     }
     // Standing already: the line that waited for room is planned now, to

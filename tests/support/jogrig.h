@@ -11,6 +11,7 @@
 #include "support/grblplanner.h"
 #include "support/heldkeys.h"
 #include "support/stubmainexecutor.h"
+#include "support/waitbound.h"
 
 #include <QEventLoop>
 #include <QGamepad>
@@ -211,7 +212,7 @@ public:
                     noteRelease();
                     ended = true;
                 });
-            return runUntil([&ended] { return ended; }, 5000);
+            return runUntil([&ended] { return ended; }, waitBoundMs);
         }
         noteRelease();
         if (m_device == QLatin1String("pad"))
@@ -232,7 +233,7 @@ public:
                        return m.planner->cancelCount() > 0 && !m.jog->isJogging()
                            && !m.planner->isMoving();
                    },
-                   30000)
+                   waitBoundMs)
             && m.link.peer.waitPolls(2);
     }
 
@@ -306,10 +307,10 @@ inline std::optional<HoldFigures> holdAtRate(
         [&] {
             return m.planner->secondsToRate() >= 0 || m.planner->seconds() > start + allowed + 1;
         },
-        30000);
+        waitBoundMs);
     figures.toRate = m.planner->secondsToRate();
     if (figures.toRate >= 0)
-        runUntil([&] { return m.planner->seconds() >= start + figures.toRate + 0.3; }, 30000);
+        runUntil([&] { return m.planner->seconds() >= start + figures.toRate + 0.3; }, waitBoundMs);
     figures.cancelsWhileHeld = m.planner->cancelCount();
     if (!hold.release() || !hold.settled())
         return std::nullopt;

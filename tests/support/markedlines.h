@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/fakecontroller.h"
+#include "support/waitbound.h"
 
 #include <QDeadlineTimer>
 #include <QList>
@@ -27,12 +28,12 @@ inline bool holdsEvery(const QList<QByteArray> &lines, const QList<QByteArray> &
 }
 
 // The lines the peer received since its last clear, up to a marker line that
-// send puts out now, markers left out; "no marker" when none comes within ten
-// seconds. A marker the station dropped (a reset empties its queue) is sent
+// send puts out now, markers left out; "no marker" when none comes within
+// waitBoundMs. A marker the station dropped (a reset empties its queue) is sent
 // again, each with a number of its own, so that one arriving late never ends
 // a later wait early. Other lines may keep coming meanwhile: the wait as a
 // whole is bounded, not each gap.
-// The marker goes out once the peer has the expected lines, or ten seconds
+// The marker goes out once the peer has the expected lines, or waitBoundMs
 // passed: lines that the station sends only after an answer, such as lines of
 // millimetre values waiting for the "$G" reply that names the controller's
 // units, come after a marker sent at once.
@@ -41,7 +42,7 @@ inline QList<QByteArray> linesUntilMarker(FakeController &peer,
 {
     // Missing lines show in what the caller compares.
     static_cast<void>(
-        QTest::qWaitFor([&] { return holdsEvery(peer.lineTexts(), expected); }, 10000));
+        QTest::qWaitFor([&] { return holdsEvery(peer.lineTexts(), expected); }, waitBoundMs));
     static int serial = 0;
     QList<QByteArray> markers;
     const auto sendMarker = [&] {
@@ -60,7 +61,7 @@ inline QList<QByteArray> linesUntilMarker(FakeController &peer,
         return false;
     };
     constexpr int resendMs = 2000;
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(waitBoundMs);
     QDeadlineTimer resend(resendMs);
     QSignalSpy received(&peer, &FakeController::lineReceived);
     sendMarker();

@@ -105,6 +105,19 @@ inline ModalAnswers::Handler press(QMessageBox::StandardButton button)
     };
 }
 
+// Names files in a file dialog as if typed into its name field: a path, or
+// several names in quotes. A dialog already active has given that field the
+// focus, and selectFile leaves a focused field as it is: the name would be
+// lost, and the dialog would wait for one. Whether the activation or the
+// answer comes first is the window system's, and a busy machine's, to say.
+inline void nameFiles(QFileDialog *dialog, const QString &names)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && dialog->isAncestorOf(focused))
+        focused->clearFocus();
+    dialog->selectFile(names);
+}
+
 // Accepts a file dialog with that path, or cancels it for an empty one.
 inline ModalAnswers::Handler choose(const QString &path)
 {
@@ -118,7 +131,7 @@ inline ModalAnswers::Handler choose(const QString &path)
             dialog->reject();
             return;
         }
-        dialog->selectFile(path);
+        nameFiles(dialog, path);
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     };
 }

@@ -6,6 +6,7 @@
 #include "services/control/toolcontrol.h"
 #include "support/fakecontroller.h"
 #include "support/markedlines.h"
+#include "support/waitbound.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -65,7 +66,7 @@ inline bool repliesTakenIn()
             }
             return false;
         },
-        30000);
+        waitBoundMs);
 }
 
 // Once a reset has made the parser state stale, which every connection

@@ -1,4 +1,5 @@
 #include "stoponthewire.h"
+#include "support/waitbound.h"
 
 #include <QTest>
 
@@ -20,7 +21,7 @@ StopOnTheWire::StopOnTheWire(FakeController &peer, char halt, char stop)
 
 bool StopOnTheWire::waitForStop()
 {
-    return QTest::qWaitFor([this] { return m_stoppedAt >= 0; }, 15000);
+    return QTest::qWaitFor([this] { return m_stoppedAt >= 0; }, waitBoundMs);
 }
 
 QString StopOnTheWire::problem(int stopDelayMs) const

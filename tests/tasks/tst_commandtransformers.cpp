@@ -10,6 +10,7 @@
 #include "settings/testdatabase.h"
 #include "support/controllerlink.h"
 #include "support/messagelog.h"
+#include "support/waitbound.h"
 #include "tasks/executivenodeaxistransformer.h"
 #include "tasks/gcodeexecutor.h"
 #include "tasks/radiuscorrectiontransformer.h"
@@ -99,7 +100,7 @@ struct Bench
             context->setEntry<IToolRadiusProvider>(new DBToolRadiusProvider(context));
         QSignalSpy done(program.signals(), &ExecutableSignals::done);
         program.start(context);
-        if (!done.wait(20000))
+        if (!done.wait(support::waitBoundMs))
             return { "no end" };
         failure = program.error();
         return link.writtenLines();

@@ -3,6 +3,7 @@
 #include "support/controllerlink.h"
 #include "support/eventloop.h"
 #include "support/programbinder.h"
+#include "support/waitbound.h"
 #include "tasks/executorwatcher.h"
 #include "tasks/macroexecutor.h"
 
@@ -46,7 +47,7 @@ struct WatchedRun
         if (baseInterval > 0)
             watcher->setBaseInterval(baseInterval);
         executor->start(link.context());
-        return QTest::qWaitFor([this] { return watcher->isWatching(); }, 5000);
+        return QTest::qWaitFor([this] { return watcher->isWatching(); }, support::waitBoundMs);
     }
     QTimer *timer() const { return watcher->findChild<QTimer *>(); }
     void answerAll()
@@ -135,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(run.start({ "G1 X1", "G1 X2" }, {}, shortInterval));
         QCOMPARE(run.timer()->interval(), shortInterval);
         QSignalSpy hangs(run.watcher, &ExecutorWatcher::hangDetected);
-        QVERIFY(hangs.wait(5000));
+        QVERIFY(hangs.wait(support::waitBoundMs));
         // The watch stays off until the next status change, through status
         // reports that change nothing.
         QVERIFY(!run.watcher->isWatching());
@@ -166,7 +167,7 @@ private Q_SLOTS:
                 if (byte == '?')
                     run.link.peer.sendLine("<Idle|MPos:0.000,0.000,0.000>");
             });
-        QVERIFY(hangs.wait(5000));
+        QVERIFY(hangs.wait(support::waitBoundMs));
     }
 
     void completedCommandsKeepWatching()

@@ -15,6 +15,7 @@
 #include "support/grblrefusal.h"
 #include "support/messagelog.h"
 #include "support/plannedminutes.h"
+#include "support/waitbound.h"
 #include "support/wiremoves.h"
 #include "tasks/gcodeexecutor.h"
 
@@ -47,7 +48,7 @@ Run runProgram(ControllerLink &link, GCodeProgram &program, ControllerExecutionC
     QSignalSpy errors(program.signals(), &ExecutableSignals::errorOccurred);
     program.start(context ? context : link.context());
     Run run;
-    if (!done.wait(20000))
+    if (!done.wait(support::waitBoundMs))
         return run;
     run.succeeded = succeeded.count() == 1;
     if (!errors.isEmpty())

@@ -2,6 +2,7 @@
 #include "scripting/macromanager.h"
 #include "settings/records/macroaction.h"
 #include "support/controllerlink.h"
+#include "support/waitbound.h"
 #include "tasks/macroexecutor.h"
 #include "tasks/macroprogram.h"
 
@@ -42,7 +43,7 @@ void TestMacroProgram::unknownMacroSendsNothing()
     MacroProgram program(QUuid::createUuid().toString());
     QSignalSpy succeeded(program.signals(), &ExecutableSignals::doneSuccessfully);
     program.start(link.context());
-    QVERIFY(succeeded.wait(5000));
+    QVERIFY(succeeded.wait(support::waitBoundMs));
     QVERIFY(link.writtenLines().isEmpty());
 }
 
@@ -66,7 +67,7 @@ void TestMacroProgram::linesGoOutEachAfterTheLastIsAnswered()
     link.peer.reply(link.peer.lines().first(), "ok");
     QTRY_COMPARE(link.peer.lines().size(), 2);
     link.peer.reply(link.peer.lines().last(), "ok");
-    QVERIFY(succeeded.wait(5000));
+    QVERIFY(succeeded.wait(support::waitBoundMs));
     QCOMPARE(link.writtenLines(), (QList<QByteArray> { "G0 X1", "G0 Y2" }));
 }
 
@@ -85,7 +86,7 @@ void TestMacroProgram::commandsTellTheirMacroExecutor()
     executor->start(link.context());
     MacroExecutor *raw = executor.data();
     executor.reset();
-    QVERIFY(done.wait(5000));
+    QVERIFY(done.wait(support::waitBoundMs));
     QCOMPARE(owners, QList<MacroExecutor *> { raw });
 
     const auto other = controller::command::Command::create(

@@ -20,6 +20,7 @@
 #include "settings/database/toolradiusprovider.h"
 #include "settings/records/macroaction.h"
 #include "support/sessionstart.h"
+#include "support/waitbound.h"
 #include "tasks/macroprogram.h"
 #include "tasks/mainexecutor.h"
 #include "ui/mainwindow/frmmain.h"
@@ -96,7 +97,7 @@ class tst_MainExecutor : public QObject
             }
             return false;
         };
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(support::waitBoundMs);
         while (!arrived()) {
             if (deadline.hasExpired() || !received.wait(int(deadline.remainingTime()) + 1))
                 return false;
@@ -137,7 +138,8 @@ class tst_MainExecutor : public QObject
     {
         m_board->state = state;
         const auto wanted = controller::DeviceStatus::fromReportText(QString::fromLatin1(state));
-        return QTest::qWaitFor([&] { return Managers::cncStatus()->status() == wanted; }, 5000);
+        return QTest::qWaitFor(
+            [&] { return Managers::cncStatus()->status() == wanted; }, support::waitBoundMs);
     }
 
 private Q_SLOTS:
@@ -159,7 +161,7 @@ private Q_SLOTS:
         if (executor()->isExecuting())
             executor()->abort();
         releaseHeld();
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         QVERIFY(reportState("Idle"));
         peer().clearReceived();
     }
@@ -244,7 +246,7 @@ private Q_SLOTS:
         QSignalSpy report(executor(), &MainExecutor::showWorkReport);
 
         executor()->runMacro(macro->id());
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(support::waitBoundMs));
         QCOMPARE(started.count(), 1);
         QCOMPARE(started.at(0).at(0).toString(), id);
         QVERIFY(id.startsWith(QLatin1Char('{')));
@@ -285,8 +287,9 @@ private Q_SLOTS:
         executor()->stopMacro();
         QCOMPARE(realtimeSoFar(), QByteArray("!"));
         releaseHeld();
-        QVERIFY(!done.isEmpty() || done.wait(10000));
-        QTRY_COMPARE_WITH_TIMEOUT(withoutPolls(peer().realtimeBytes()), bytes, 15000);
+        QVERIFY(!done.isEmpty() || done.wait(support::waitBoundMs));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            withoutPolls(peer().realtimeBytes()), bytes, support::waitBoundMs);
         QCOMPARE(stopNotTaken.count(), bytes.endsWith('\x18') ? 1 : 0);
         if (bytes.endsWith('\x18')) {
             m_board->fields.clear();
@@ -323,7 +326,7 @@ private Q_SLOTS:
         releaseHeld();
         QTRY_COMPARE(withoutPolls(peer().realtimeBytes()).left(2), QByteArray("\x85\x85"));
         QVERIFY(reportState("Idle"));
-        QTRY_VERIFY_WITH_TIMEOUT(stopped, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped, support::waitBoundMs);
         QCOMPARE(withoutPolls(peer().realtimeBytes()), QByteArray("\x85\x85\x19"));
         // Held for the link that would go on the way out.
         if (auto *queue
@@ -344,7 +347,8 @@ private Q_SLOTS:
         executor()->stopForExit([&stopped] { stopped = true; });
         QCOMPARE(realtimeSoFar(), QByteArray("!"));
         QVERIFY(reportState("Hold:0"));
-        QTRY_VERIFY_WITH_TIMEOUT(withoutPolls(peer().realtimeBytes()).contains('\x19'), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            withoutPolls(peer().realtimeBytes()).contains('\x19'), support::waitBoundMs);
         // Reports of the machine at rest, after the stop byte.
         QVERIFY(peer().waitPolls(3));
         QVERIFY(!stopped);
@@ -380,7 +384,7 @@ private Q_SLOTS:
         QSignalSpy started(executor()->events(), &MainExecutorEvents::macroStarted);
         executor()->runMacro(selectable->id().toString());
         QVERIFY(executor()->current() != before);
-        QVERIFY(started.wait(10000));
+        QVERIFY(started.wait(support::waitBoundMs));
     }
 
     void startOrContinueWhileRunning_data()
@@ -470,7 +474,7 @@ private Q_SLOTS:
         ProgramWithData *program = loadProgram({ QStringLiteral("G1 X1"), QStringLiteral("M30") });
         QSignalSpy report(executor(), &MainExecutor::showWorkReport);
         executor()->startOrContinue();
-        QVERIFY(report.wait(10000));
+        QVERIFY(report.wait(support::waitBoundMs));
         QCOMPARE(report.at(0).at(0).value<Executable *>(), static_cast<Executable *>(program));
     }
 
@@ -482,7 +486,7 @@ private Q_SLOTS:
         QSignalSpy report(executor(), &MainExecutor::showWorkReport);
         executor()->start(program);
         executor()->start(&other);
-        QVERIFY(report.wait(10000));
+        QVERIFY(report.wait(support::waitBoundMs));
         QCOMPARE(report.at(0).at(0).value<Executable *>(), static_cast<Executable *>(program));
         QCOMPARE(otherStarted.count(), 0);
         QCOMPARE(executor()->current(), static_cast<Executable *>(program));
@@ -513,7 +517,7 @@ private Q_SLOTS:
             loadProgram({ QStringLiteral("G1 X1"), QStringLiteral("G1 X2") });
             executor()->start();
         }
-        QVERIFY(started.wait(10000));
+        QVERIFY(started.wait(support::waitBoundMs));
         QVERIFY(waitForLine("G1 X1"));
 
         QSignalSpy remember(executor(), &MainExecutor::setRestoreOnAbort);
@@ -522,7 +526,7 @@ private Q_SLOTS:
         else
             executor()->stop(true);
         releaseHeld();
-        QVERIFY(!done.isEmpty() || done.wait(10000));
+        QVERIFY(!done.isEmpty() || done.wait(support::waitBoundMs));
         QList<bool> seen;
         for (const QList<QVariant> &signal : qAsConst(remember))
             seen << signal.at(0).toBool();
@@ -576,13 +580,13 @@ private Q_SLOTS:
             Managers::controller()->reset();
         else
             peer().sendLine(m_board->script.banner);
-        QVERIFY(!done.isEmpty() || done.wait(10000));
+        QVERIFY(!done.isEmpty() || done.wait(support::waitBoundMs));
         QCOMPARE(done.at(0).at(0).value<Executable *>(), static_cast<Executable *>(program));
         QVERIFY(!program->isSuccessful());
         QCOMPARE(callsAtDone, callsBeforeDone + 1);
         QCOMPARE(executingAtCallback.at(callsAtDone - 1), false);
 
-        QVERIFY(sessions.wait(20000));
+        QVERIFY(sessions.wait(support::waitBoundMs));
         peer().clearReceived();
         m_hold = nullptr;
         const QList<QByteArray> after = m_board->linesUntilMarker();

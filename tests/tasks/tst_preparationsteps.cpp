@@ -22,6 +22,7 @@
 #include "settings/records/workprofile.h"
 #include "support/gantrytask.h"
 #include "support/recordinginterface.h"
+#include "support/waitbound.h"
 #include "tasks/executableutils.h"
 #include "tasks/mainexecutor.h"
 #include "tasks/modechange.h"
@@ -101,7 +102,8 @@ class TestPreparationSteps : public QObject
     // The dialog the run waits on, once it is there.
     support::RecordedDialog *waitForDialog(int count = 1)
     {
-        if (!QTest::qWaitFor([&] { return m_interface.dialogs.size() >= count; }, 10000))
+        if (!QTest::qWaitFor(
+                [&] { return m_interface.dialogs.size() >= count; }, support::waitBoundMs))
             return nullptr;
         return m_interface.dialogs.at(count - 1).data();
     }
@@ -114,7 +116,10 @@ class TestPreparationSteps : public QObject
         return macro->id().toString();
     }
 
-    void waitUntilDone() { QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 15000); }
+    void waitUntilDone()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
+    }
 
     // What the station sent, without the bare "S" lines of the spindle-speed
     // sync that the tool control sends on its own while the board reports no
@@ -153,7 +158,7 @@ class TestPreparationSteps : public QObject
     {
         QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
         executor()->start(executable);
-        return done.wait(15000);
+        return done.wait(support::waitBoundMs);
     }
 
 private Q_SLOTS:
@@ -183,7 +188,7 @@ private Q_SLOTS:
                 dialog->answer(ADialog::Cancel);
         }
         m_interface.dialogs.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         if (std::exchange(m_correcting, false)) {
             Managers::mainSettings()->radiusCompensation.setValue(false);
             QVERIFY(applicationDatabase()->executeCommand(
@@ -572,7 +577,7 @@ private Q_SLOTS:
             [](const support::FakeController::Line &line) { return line.text == "G4 P9"; }));
         QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
         executor()->stop(false);
-        QVERIFY(done.wait(15000));
+        QVERIFY(done.wait(support::waitBoundMs));
         const Lines sent = sentLines();
         QCOMPARE(sent.contains("G21G90"), safePosition);
         QCOMPARE(sent.contains("G53G0Z0"), safePosition);
@@ -668,7 +673,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
         QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
         executor()->abort();
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(support::waitBoundMs));
         dialog->answer(ADialog::Ok);
         QCOMPARE(vars->toolNumber(), 0);
         QCOMPARE(sentLines(), Lines { "$#" });

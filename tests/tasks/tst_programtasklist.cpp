@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "support/recordinginterface.h"
 #include "support/tempapplicationdirectory.h"
+#include "support/waitbound.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 #include "tasks/subloader.h"
@@ -35,7 +36,8 @@ QList<Executable *> programsInRowOrder(const ProgramTaskList &list)
 
 bool noLoadRuns()
 {
-    return QTest::qWaitFor([] { return TaskProgram::loadsInProgress() == 0; }, 5000);
+    return QTest::qWaitFor(
+        [] { return TaskProgram::loadsInProgress() == 0; }, support::waitBoundMs);
 }
 
 } // namespace
@@ -74,7 +76,7 @@ class TestProgramTaskList : public QObject
     {
         QSignalSpy loaded(task, &ProgramTask::loaded);
         task->load();
-        return loaded.wait(5000) && noLoadRuns();
+        return loaded.wait(support::waitBoundMs) && noLoadRuns();
     }
 
 private Q_SLOTS:
@@ -227,10 +229,10 @@ private Q_SLOTS:
         QSignalSpy done(list.executable()->signals(), &ExecutableSignals::done);
 
         list.executable()->start();
-        QVERIFY(started.wait(5000));
+        QVERIFY(started.wait(support::waitBoundMs));
         QCOMPARE(Settings(path).value(QStringLiteral("task0001/toolNumber"), 0).toInt(), 9);
         QVERIFY(list.isSaved());
-        QVERIFY(done.count() || done.wait(5000));
+        QVERIFY(done.count() || done.wait(support::waitBoundMs));
 
         // A list without a file name writes nothing.
         ProgramTaskList unnamed;
@@ -238,7 +240,7 @@ private Q_SLOTS:
         unnamed.setAllEnabled(false);
         QSignalSpy unnamedDone(unnamed.executable()->signals(), &ExecutableSignals::done);
         unnamed.executable()->start();
-        QVERIFY(unnamedDone.wait(5000));
+        QVERIFY(unnamedDone.wait(support::waitBoundMs));
         QVERIFY(!unnamed.isSaved());
     }
 
@@ -368,7 +370,7 @@ private Q_SLOTS:
         QSignalSpy bLoaded(b, &ProgramTask::loaded);
         a->load();
         b->load();
-        QVERIFY(aLoaded.wait(5000));
+        QVERIFY(aLoaded.wait(support::waitBoundMs));
         QVERIFY(noLoadRuns());
         QCoreApplication::processEvents();
         QCOMPARE(bLoaded.count(), 0);

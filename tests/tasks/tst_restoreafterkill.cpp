@@ -8,6 +8,7 @@
 #include "support/gantryprogram.h"
 #include "support/recordinginterface.h"
 #include "support/speedsync.h"
+#include "support/waitbound.h"
 #include "tasks/mainexecutor.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
@@ -76,7 +77,7 @@ int runHelper(int argc, char *argv[])
     Application application(argc, argv);
     if (!application.isStarted())
         return 1;
-    if (!QTest::qWaitFor([] { return window() != nullptr; }, 30000))
+    if (!QTest::qWaitFor([] { return window() != nullptr; }, support::waitBoundMs))
         return 2;
     // Dialogs of the run are recorded, and shown in the output when it fails.
     support::RecordingInterface dialogs;
@@ -89,9 +90,9 @@ int runHelper(int argc, char *argv[])
     settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));
     settings->tcpPort.setValue(qEnvironmentVariableIntValue(portVariable));
     settings->connProtocol.setValue(MainSettings::TCP);
-    if (!sessions.wait(30000))
+    if (!sessions.wait(support::waitBoundMs))
         return 3;
-    if (!QTest::qWaitFor([executor] { return executor->isMachineReady(); }, 30000))
+    if (!QTest::qWaitFor([executor] { return executor->isMachineReady(); }, support::waitBoundMs))
         return 4;
     // The coordinate system in use is known once the parser state is read.
     cnc->readParserState();
@@ -123,7 +124,7 @@ int runHelper(int argc, char *argv[])
     }
 
     QMessageBox *box = nullptr;
-    if (!QTest::qWaitFor([&box] { return (box = openPrompt()) != nullptr; }, 30000))
+    if (!QTest::qWaitFor([&box] { return (box = openPrompt()) != nullptr; }, support::waitBoundMs))
         return 5;
     std::fputs(box->text().toUtf8().constData(), stdout);
     std::fflush(stdout);
@@ -289,7 +290,7 @@ private Q_SLOTS:
         ::kill(pid_t(helper.processId()), SIGKILL);
         QVERIFY(helper.waitForFinished(30000));
         // What was on its way when it died must not count for the restart.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_peer.isConnected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_peer.isConnected(), support::waitBoundMs);
         QVERIFY(!stateFile().isEmpty());
 
         QCOMPARE(stateValue(QStringLiteral("gcodeProgramStatus")).toString(),

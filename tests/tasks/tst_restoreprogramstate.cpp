@@ -7,6 +7,7 @@
 #include "services/nodetestboard.h"
 #include "settings/mainsettings.h"
 #include "support/speedsync.h"
+#include "support/waitbound.h"
 #include "tasks/mainexecutor.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
@@ -53,7 +54,8 @@ QMessageBox *shownBox()
 QMessageBox *waitForBox()
 {
     QMessageBox *found = nullptr;
-    const bool shown = QTest::qWaitFor([&found] { return (found = shownBox()) != nullptr; }, 10000);
+    const bool shown = QTest::qWaitFor(
+        [&found] { return (found = shownBox()) != nullptr; }, support::waitBoundMs);
     return shown ? found : nullptr;
 }
 
@@ -138,7 +140,7 @@ class TestRestoreProgramState : public QObject
     {
         QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
         executor()->start(executable);
-        return done.wait(15000);
+        return done.wait(support::waitBoundMs);
     }
 
     // Starts the open list; from the given line on the board answers no
@@ -188,7 +190,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         m_board->peer.setResponder({});
         m_board->script.attach(m_board->peer);
         m_board->peer.clearReceived();
@@ -271,12 +273,12 @@ private Q_SLOTS:
                     m_board->peer.reply(line, "ok");
             });
         executor()->start(nullptr);
-        QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!held.isEmpty(), support::waitBoundMs);
         executor()->stop(true);
         holding = false;
         for (const support::FakeController::Line &line : qAsConst(held))
             m_board->peer.reply(line, "ok");
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         QCOMPARE(keeper()->currentStatus(), RestoreProgramState::terminatedRememberedStatus);
         QVERIFY(keeper()->isRestorable());
         QSettings file(keeper()->stateFilePath(), QSettings::IniFormat);
@@ -352,7 +354,7 @@ private Q_SLOTS:
         QTRY_COMPARE(indexes->responseCommandIndex(), 1);
         QCOMPARE(indexes->runCommandIndex(), -1);
         executor()->stop(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         QCOMPARE(keeper()->currentStatus(), RestoreProgramState::terminatedRememberedStatus);
         QSettings file(keeper()->stateFilePath(), QSettings::IniFormat);
         QCOMPARE(file.value(keeper()->connectionName() + QStringLiteral("/gcodeProgramLastLine"))
@@ -375,7 +377,7 @@ private Q_SLOTS:
                            "before that point. Continue the program?")
                 .arg(remembered));
         press(box, QStringLiteral("Yes"));
-        QVERIFY(done.wait(15000));
+        QVERIFY(done.wait(support::waitBoundMs));
         const Lines lines = sentLines();
         QVERIFY(!lines.contains("$H"));
         // The tool, without homing, the offset, then the start-line set-up,
@@ -400,7 +402,7 @@ private Q_SLOTS:
         QVERIFY(list);
         QVERIFY(startHoldingFrom("G0 X2"));
         executor()->stop(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         auto *restore = window()->findChild<QAction *>(QStringLiteral("actProgramRestore"));
         QTRY_VERIFY(restore->isEnabled());
 

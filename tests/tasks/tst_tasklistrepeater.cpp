@@ -4,6 +4,7 @@
 #include "settings/mainsettings.h"
 #include "support/recordinginterface.h"
 #include "support/speedsync.h"
+#include "support/waitbound.h"
 #include "tasks/mainexecutor.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
@@ -63,7 +64,7 @@ class TestTaskListRepeater : public QObject
         // still unloads is dropped, and asked for again. A real event loop
         // meanwhile, as in run().
         QSignalSpy loaded(task, &ProgramTask::loaded);
-        const QDeadlineTimer deadline(10000);
+        const QDeadlineTimer deadline(support::waitBoundMs);
         for (task->load(); !task->isLoaded(); task->load()) {
             if (deadline.hasExpired())
                 return nullptr;
@@ -99,7 +100,7 @@ class TestTaskListRepeater : public QObject
         // A real event loop: QTest::qWaitFor sleeps whenever only posted
         // calls are pending, and the link handles one reply line per posted
         // call. Each pause dialog is answered once it is there.
-        const QDeadlineTimer deadline(20000);
+        const QDeadlineTimer deadline(support::waitBoundMs);
         while (done.isEmpty() && !deadline.hasExpired()) {
             for (; answered < m_interface.dialogs.size(); ++answered) {
                 support::RecordedDialog *dialog = m_interface.dialogs.at(answered);

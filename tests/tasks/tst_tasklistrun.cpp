@@ -26,6 +26,7 @@
 #include "ui/mainwindow/frmmain.h"
 
 #include "support/programtext.h"
+#include "support/waitbound.h"
 #include <QFile>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -118,7 +119,7 @@ class TestTaskListRun : public QObject
     {
         QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
         executor()->start(executable);
-        return done.wait(15000);
+        return done.wait(support::waitBoundMs);
     }
 
 private Q_SLOTS:
@@ -139,7 +140,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         m_board->peer.clearReceived();
     }
 
@@ -219,7 +220,7 @@ private Q_SLOTS:
 
         QSignalSpy loaded(task, &ProgramTask::loaded);
         task->load();
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.wait(support::waitBoundMs));
         const QStringList lines = support::programLines(task->programData());
         QVERIFY(lines.size() > 20);
         // A comment cannot hold the name's parentheses.
@@ -269,7 +270,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->kind(), 3);
         QCOMPARE(dialog->text(), reason);
         dialog->answer(ADialog::Ok);
-        QVERIFY(done.wait(15000));
+        QVERIFY(done.wait(support::waitBoundMs));
         QVERIFY(!task->isLoaded());
         QCOMPARE(m_interface.dialogs.size(), 1);
         QCOMPARE(m_board->linesUntilMarker(), Lines {});
@@ -349,7 +350,7 @@ private Q_SLOTS:
 
         QSignalSpy loaded(task, &ProgramTask::loaded);
         task->load();
-        QVERIFY(loaded.wait(5000));
+        QVERIFY(loaded.wait(support::waitBoundMs));
         QCOMPARE(support::programLines(task->programData()).mid(0, 3), expected);
         QVERIFY(qobject_cast<ProgramData *>(task->programData())->isContentSaved());
 

@@ -1,6 +1,7 @@
 #include "../services/pagetesting.h"
 #include "machine/aapplication.h"
 #include "support/eventloop.h"
+#include "support/modalanswers.h"
 #include "support/recordinginterface.h"
 #include "support/tempapplicationdirectory.h"
 #include "tasks/programtask.h"
@@ -61,7 +62,7 @@ private:
         }
         if (!m_folder.isEmpty())
             dialog->setDirectory(m_folder);
-        dialog->selectFile(m_path);
+        support::nameFiles(dialog, m_path);
         QMetaObject::invokeMethod(dialog, "accept");
     }
 

@@ -12,6 +12,7 @@
 #include "support/messagelog.h"
 #include "support/modalanswers.h"
 #include "support/unexpectedwindows.h"
+#include "support/waitbound.h"
 #include "tools/frmatc.h"
 #include "tools/refusedwrites.h"
 #include "tools/toolchangewidget.h"
@@ -282,7 +283,7 @@ frmAtc *TestFrmAtc::open()
 {
     m_dialog = new frmAtc(mainWindow());
     m_dialog->show();
-    if (!QTest::qWaitFor([this] { return m_dialog && isReady(m_dialog); }, 10000))
+    if (!QTest::qWaitFor([this] { return m_dialog && isReady(m_dialog); }, support::waitBoundMs))
         qWarning() << "the tools dialog did not fill its pages";
     sentLines();
     return m_dialog;
@@ -863,7 +864,7 @@ void TestFrmAtc::linkDropDisablesTheHoldersPage()
     QVERIFY(!table->isEnabled());
     QVERIFY(!child<QWidget>(dialog, "pushButtonApplyTools")->isEnabled());
 
-    QTRY_VERIFY_WITH_TIMEOUT(table->isEnabled(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(table->isEnabled(), support::waitBoundMs);
     QVERIFY(m_board->peer.lineTexts().contains("$#"));
     QCOMPARE(status->text(), mismatch);
 }

@@ -1,5 +1,6 @@
 #include "support/eventloop.h"
 #include "support/heldcallback.h"
+#include "support/waitbound.h"
 #include "util/compositeexecutable.h"
 #include "util/executableworktime.h"
 
@@ -130,7 +131,7 @@ void TestWorkTime::ticksEverySecondWhileRunning()
     Executable step(held.work());
     QSignalSpy ticks(step.signals(), &ExecutableSignals::workElapsedTimeChanged);
     step.start();
-    QVERIFY(ticks.wait(5000));
+    QVERIFY(ticks.wait(support::waitBoundMs));
     held.done(true);
     support::runOneTurn();
     QVERIFY(!step.isRunning());

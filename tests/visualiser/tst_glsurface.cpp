@@ -1,3 +1,4 @@
+#include "support/waitbound.h"
 #include "util/postable.h"
 #include "visualiser/render/glwidgets.h"
 #include "visualiser/render/renderer.h"
@@ -57,7 +58,8 @@ std::unique_ptr<QWidget> stillSurface(bool deprecated, Renderer &renderer, int f
     renderer.setUpdatesEnabled(true);
     QElapsedTimer waited;
     waited.start();
-    while ((renderer.frameCount() == 0 || renderer.isFrameScheduled()) && waited.elapsed() < 5000)
+    while ((renderer.frameCount() == 0 || renderer.isFrameScheduled())
+        && waited.elapsed() < support::waitBoundMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     if (renderer.frameCount() == 0 || renderer.isFrameScheduled())
         return nullptr;

@@ -7,6 +7,7 @@
 #include "machine/selectedpoints.h"
 #include "settings/mainsettings.h"
 #include "support/tempapplicationdirectory.h"
+#include "support/waitbound.h"
 #include "util/doubletable.h"
 #include "vertexlists.h"
 #include "visualiser/drawers/heightmapdrawables.h"
@@ -43,7 +44,7 @@ bool layOutGrid(HeightMapData &map, int columns, int rows)
 {
     map.probeSettings().gridX.setValue(columns);
     map.probeSettings().gridY.setValue(rows);
-    return QTest::qWaitFor([&] { return map.grid().hasSize(rows, columns); }, 5000);
+    return QTest::qWaitFor([&] { return map.grid().hasSize(rows, columns); }, support::waitBoundMs);
 }
 
 void setInterpolationPoints(HeightMapData &map, double x, double y)

@@ -6,6 +6,7 @@
 #include "services/controlbench.h"
 #include "support/gantryprogram.h"
 #include "support/vectorstring.h"
+#include "support/waitbound.h"
 #include "vertexlists.h"
 #include "visualiser/drawers/ilatheprogramdrawer.h"
 #include "visualiser/drawers/programdrawer.h"
@@ -75,7 +76,7 @@ class TestMainToolDrawer : public QObject
         board()->position = position;
         controller::WorkPosition *work = m_bench->workPosition();
         QSignalSpy changed(work, &controller::WorkPosition::changed);
-        return changed.wait(5000);
+        return changed.wait(support::waitBoundMs);
     }
 
 private Q_SLOTS:
@@ -330,7 +331,7 @@ void TestMainToolDrawer::latheProgramRunTakesTheChuck()
     QTRY_COMPARE(held.size(), 2);
     for (const support::FakeController::Line &line : qAsConst(held))
         board()->peer.reply(line, "ok");
-    QVERIFY(done.wait(30000));
+    QVERIFY(done.wait(support::waitBoundMs));
     QVERIFY(lathe->isSpinning());
     QVERIFY(lathe->isSpinTimerActive());
 }

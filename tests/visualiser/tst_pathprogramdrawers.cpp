@@ -9,6 +9,7 @@
 #include "support/gantryprogram.h"
 #include "support/messagelog.h"
 #include "support/vectorstring.h"
+#include "support/waitbound.h"
 #include "vertexlists.h"
 #include "visualiser/drawers/gcodedrawer.h"
 #include "visualiser/drawers/lastexecutedline.h"
@@ -74,14 +75,14 @@ public:
         addExecutor(executor);
         QSignalSpy started(executor->signals(), &ExecutableSignals::started);
         executor->start(new ExecutionContext);
-        return started.wait(5000) ? executor : nullptr;
+        return started.wait(support::waitBoundMs) ? executor : nullptr;
     }
     // Ends the run and waits for its end.
     static bool endRun(IdleExecutor *executor, bool ok)
     {
         QSignalSpy done(executor->signals(), &ExecutableSignals::done);
         executor->end(ok);
-        return done.wait(5000);
+        return done.wait(support::waitBoundMs);
     }
 
     int next = 0;
@@ -189,7 +190,7 @@ class TestPathProgramDrawers : public QObject
     {
         board()->position = position;
         QSignalSpy changed(m_bench->workPosition(), &controller::WorkPosition::changed);
-        return changed.wait(5000);
+        return changed.wait(support::waitBoundMs);
     }
     bool reportState(const QByteArray &state)
     {
@@ -199,7 +200,7 @@ class TestPathProgramDrawers : public QObject
                 return m_bench->cncStatus()->status()
                     == controller::DeviceStatus::fromReportText(QString::fromLatin1(state));
             },
-            5000);
+            support::waitBoundMs);
     }
     template <class Drawer> std::unique_ptr<Drawer> makeDrawer(ProgramWithData *program)
     {
@@ -398,7 +399,7 @@ void TestPathProgramDrawers::onlyPathSettingsRebuildThePath()
     const auto changeAndSettle = [&settings](const std::function<void()> &change) {
         QSignalSpy changed(settings.events(), &AttrEvents::changed);
         change();
-        return changed.wait(5000);
+        return changed.wait(support::waitBoundMs);
     };
 
     // The hot key that switches keyboard control, a line width: the path

@@ -5,6 +5,7 @@
 #include "support/controllerlink.h"
 #include "support/eventloop.h"
 #include "support/gantryprogram.h"
+#include "support/waitbound.h"
 #include "visualiser/drawers/programdrawer.h"
 
 #include <QPointer>
@@ -203,7 +204,7 @@ void TestProgramDrawer::followsTheProgramsRuns()
 
     for (const support::FakeController::Line &line : link.peer.lines())
         link.peer.reply(line, "ok");
-    QVERIFY(done.wait(30000));
+    QVERIFY(done.wait(support::waitBoundMs));
     QTRY_COMPARE(idle->events, (QStringList { "attach", "started", "done" }));
     QTRY_COMPARE(late->events, (QStringList { "attach", "done" }));
     QCOMPARE(idle->executors, (QList<ProgramExecutor *> { executor, executor }));

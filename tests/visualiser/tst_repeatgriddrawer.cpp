@@ -1,5 +1,6 @@
 #include "controller/status/cncstatus.h"
 #include "services/controlbench.h"
+#include "support/waitbound.h"
 #include "tasks/atasklistrepeater.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
@@ -108,7 +109,7 @@ class TestRepeatGridDrawer : public QObject
     bool settle()
     {
         QSignalSpy changed(m_list.data(), &RepeatTaskListAttributes::changed);
-        return changed.wait(2000);
+        return changed.wait(support::waitBoundMs);
     }
 
 private Q_SLOTS:
@@ -249,11 +250,11 @@ private Q_SLOTS:
         const int updates = m_drawer->updates;
         QSignalSpy moved(m_bench->cncStatus(), &controller::CncStatus::workOffsetChanged);
         m_bench->board->fields = "|WCO:30.000,-20.000,5.000";
-        QVERIFY(moved.wait(5000));
+        QVERIFY(moved.wait(support::waitBoundMs));
         QCOMPARE(vertexlists::translation(m_drawer->modelMatrix()), QVector3D(70, 70, 0));
         QCOMPARE(m_drawer->updates, updates);
         m_bench->board->fields = "|WCO:0.000,0.000,0.000";
-        QVERIFY(moved.wait(5000));
+        QVERIFY(moved.wait(support::waitBoundMs));
     }
 };
 

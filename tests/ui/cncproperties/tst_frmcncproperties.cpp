@@ -9,6 +9,7 @@
 #include "support/filesizelimit.h"
 #include "support/modalanswers.h"
 #include "support/unexpectedwindows.h"
+#include "support/waitbound.h"
 #include "ui/cncproperties/frmcncproperties.h"
 #include "ui/settings/securitymanager.h"
 
@@ -763,7 +764,7 @@ private Q_SLOTS:
                         m_board->peer.dropConnection();
                 });
         clickOk();
-        QVERIFY(sessions.wait(15000));
+        QVERIFY(sessions.wait(support::waitBoundMs));
         QObject::disconnect(drop);
         const QList<QByteArray> lines = m_board->peer.lineTexts();
         const int dropped = lines.indexOf("$6=1");
@@ -1061,7 +1062,7 @@ private Q_SLOTS:
         m_board->releaseHeld();
         QObject::disconnect(drop);
         if (fault == "dropped")
-            QVERIFY(sessions.count() > 0 || sessions.wait(15000));
+            QVERIFY(sessions.count() > 0 || sessions.wait(support::waitBoundMs));
         m_board->linesUntilMarker();
     }
 
@@ -1111,7 +1112,7 @@ private Q_SLOTS:
         support::ModalAnswers yes(
             { support::press(QMessageBox::Yes), support::press(QMessageBox::Ok) });
         press("pushButtonConfigReset");
-        QTRY_COMPARE_WITH_TIMEOUT(yes.texts.size(), 2, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(yes.texts.size(), 2, support::waitBoundMs);
         QCOMPARE(yes.texts.at(1), QStringLiteral("Configuration is reset to defaults."));
         QCOMPARE(
             m_board->linesUntilMarker().join(' '), (QList<QByteArray>(expected) << "$$").join(' '));
@@ -1127,7 +1128,7 @@ private Q_SLOTS:
         support::ModalAnswers answers({ support::choose(folder.filePath(QStringLiteral("b.bkp"))),
             support::press(QMessageBox::Ok) });
         press("pushButtonConfigBackup");
-        QTRY_COMPARE_WITH_TIMEOUT(answers.texts.size(), 2, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.texts.size(), 2, support::waitBoundMs);
         QCOMPARE(answers.texts.at(1),
             QStringLiteral("Backup configuration error. Please repeat the operation."));
         QTRY_VERIFY(buttonsEnabled());

@@ -7,6 +7,7 @@
 #include "settings/database/settingsbase.h"
 #include "settings/records/macroaction.h"
 #include "support/messagelog.h"
+#include "support/waitbound.h"
 #include "ui/jog/probemacroparamswidget.h"
 #include "ui/jog/probemacroses.h"
 #include "ui/panels/panelboard.h"
@@ -114,7 +115,7 @@ class tst_ProbeMacroses : public QObject
     {
         QSignalSpy done(executor()->events(), &MainExecutorEvents::macroDone);
         click(button(name));
-        if (!done.wait(10000))
+        if (!done.wait(support::waitBoundMs))
             return { "not done" };
         return m_board->linesUntilMarker();
     }
@@ -155,7 +156,7 @@ private Q_SLOTS:
         if (executor()->isExecuting())
             executor()->abort();
         m_board->releaseHeld();
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         QVERIFY(m_board->reportState("Idle"));
         QVERIFY(PanelBoard::stopEnded());
         for (auto it = m_scripts.cbegin(); it != m_scripts.cend(); ++it)
@@ -239,7 +240,7 @@ private Q_SLOTS:
         QTRY_VERIFY(m_board->peer.realtimeBytes().contains('\x19'));
         // The fake answers the held line only now, as a stopped board would.
         m_board->releaseHeld();
-        QVERIFY(!done.isEmpty() || done.wait(10000));
+        QVERIFY(!done.isEmpty() || done.wait(support::waitBoundMs));
         QCOMPARE(macros()->count(), count - 1);
         QVERIFY(!hasStyleClass(button(QStringLiteral("btn_outsideLeft")), running));
         for (QToolButton *any : probingButtons())
@@ -270,7 +271,7 @@ private Q_SLOTS:
                 !hasStyleClass(any, running) && !any->isEnabled(), qPrintable(any->objectName()));
         QVERIFY(button(QStringLiteral("btn_cancelIn"))->isEnabled());
         m_board->releaseHeld();
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(support::waitBoundMs));
         QVERIFY(button(QStringLiteral("btn_outsideLeft"))->isEnabled());
         QCOMPARE(part<QPlainTextEdit>(QStringLiteral("text_outLastResult"))->toPlainText(), shown);
         QVERIFY(macros()->contains(id));

@@ -12,6 +12,7 @@
 #include "support/speedsync.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
+#include "support/waitbound.h"
 #include "tasks/restoreprogramstate.h"
 #include "ui/mainview/mainview.h"
 #include "ui/panels/console.h"
@@ -88,7 +89,7 @@ class tst_ProgramTable : public QObject
     {
         QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
         executor()->start(executable);
-        return done.wait(15000);
+        return done.wait(support::waitBoundMs);
     }
     // A held line keeps the run going.
     bool startHeld(const QByteArray &line)
@@ -127,7 +128,7 @@ private Q_SLOTS:
         if (executor()->isExecuting())
             executor()->abort();
         m_board->releaseHeld();
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         QVERIFY(m_board->reportState("Idle"));
         QVERIFY(PanelBoard::stopEnded());
         m_board->linesUntilMarker();
@@ -204,7 +205,7 @@ private Q_SLOTS:
         QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
         m_board->releaseHeld();
         m_board->state = "Idle";
-        QVERIFY(done.wait(15000));
+        QVERIFY(done.wait(support::waitBoundMs));
         QTRY_COMPARE(column(2), repeated(6, QStringLiteral("Completed")));
         QCOMPARE(column(3), repeated(6, QStringLiteral("ok")));
     }

@@ -8,6 +8,7 @@
 #include "settings/mainsettings.h"
 #include "support/gantrytask.h"
 #include "support/recordinginterface.h"
+#include "support/waitbound.h"
 #include "tasks/mainexecutor.h"
 #include "tasks/modechange.h"
 #include "tasks/programtask.h"
@@ -176,7 +177,7 @@ class TestComposedLines : public QObject
                 }
                 return !done.isEmpty();
             },
-            20000);
+            support::waitBoundMs);
     }
 
     // The board's "$G" names the modes; the station reads it.
@@ -185,7 +186,7 @@ class TestComposedLines : public QObject
         m_board->script.answers.insert(
             "$G", { "[GC:G0 G54 G17 " + modes + " G94 M5 M9 T0 F0 S0]", "ok" });
         const controller::command::TCommand read = Managers::controller()->readParserState();
-        return QTest::qWaitFor([&read] { return read->isOk(); }, 5000)
+        return QTest::qWaitFor([&read] { return read->isOk(); }, support::waitBoundMs)
             && Managers::controller()->parserState->isModalKnown();
     }
 
@@ -243,7 +244,8 @@ class TestComposedLines : public QObject
         QTest::keyClicks(edit, QStringLiteral("12"));
         QTest::mouseClick(
             dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        return QTest::qWaitFor([&panel] { return !panel.findChild<QInputDialog *>(); }, 5000);
+        return QTest::qWaitFor(
+            [&panel] { return !panel.findChild<QInputDialog *>(); }, support::waitBoundMs);
     }
 
     bool repeatCell()
@@ -346,7 +348,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_interface.dialogs.clear();
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         Managers::config()->setToolMode(controller::Tool::Milling);
         QVERIFY(report("G21 G90"));
         m_board->peer.clearReceived();

@@ -23,6 +23,7 @@
 #include "support/eventloop.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
+#include "support/waitbound.h"
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
 #include "tasks/ui/tasklistwidget.h"
@@ -866,7 +867,7 @@ private:
         if (!dialog)
             return QStringLiteral("no dialog");
         auto *basket = named<QComboBox>(dialog, "toolBusketSizeCBox");
-        if (!QTest::qWaitFor([basket] { return basket->count() > 0; }, 10000))
+        if (!QTest::qWaitFor([basket] { return basket->count() > 0; }, support::waitBoundMs))
             return QStringLiteral("no basket sizes");
         const QString shown
             = QStringLiteral("%1 of %2, %3 holders")
@@ -885,7 +886,7 @@ private:
     QString moveToUnits()
     {
         auto *button = named<QToolButton>(window()->mainView(), "cmdMoveTo");
-        if (!QTest::qWaitFor([button] { return button->isEnabled(); }, 5000))
+        if (!QTest::qWaitFor([button] { return button->isEnabled(); }, support::waitBoundMs))
             return QStringLiteral("Move to disabled");
         QTest::mouseClick(button, Qt::LeftButton);
         frmMoveTo *dialog = window()->findChild<frmMoveTo *>();
@@ -909,16 +910,16 @@ private:
         Executable job([](const auto &, Executable *) {});
         executor->start(&job);
         QString shown = QStringLiteral("no job");
-        if (QTest::qWaitFor([executor] { return executor->isExecuting(); }, 5000)
+        if (QTest::qWaitFor([executor] { return executor->isExecuting(); }, support::waitBoundMs)
             && m_board->reportState("Run")
-            && QTest::qWaitFor([button] { return !button->isEnabled(); }, 5000)) {
+            && QTest::qWaitFor([button] { return !button->isEnabled(); }, support::waitBoundMs)) {
             const bool faint
                 = 2 * iconOpacity(button, QIcon::Disabled) <= iconOpacity(button, QIcon::Normal);
             shown = faint ? QStringLiteral("disabled, drawn faint")
                           : QStringLiteral("disabled, drawn as usable");
         }
         job.abort(true);
-        if (!QTest::qWaitFor([executor] { return !executor->isExecuting(); }, 5000)
+        if (!QTest::qWaitFor([executor] { return !executor->isExecuting(); }, support::waitBoundMs)
             || !m_board->reportState("Idle"))
             return QStringLiteral("job did not end");
         return shown;

@@ -31,6 +31,8 @@
 #include "settings/cncconfig.h"
 #include "settings/database/cncbasesettings.h"
 #include "settings/mainsettings.h"
+#include "support/eventloop.h"
+#include "support/waitbound.h"
 #include "tasks/mainexecutor.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
@@ -120,6 +122,18 @@ int count(const QList<QByteArray> &lines, const QByteArray &text)
 }
 
 QString lastLogLine() { return console()->log()->document()->lastBlock().text(); }
+
+// The last line of the log after the line mark that starts with prefix: the
+// station's own reads may be logged after it.
+QString logLineAfter(const QString &mark, const QString &prefix)
+{
+    for (QTextBlock block = console()->log()->document()->lastBlock();
+         block.isValid() && block.text() != mark; block = block.previous()) {
+        if (block.text().startsWith(prefix))
+            return block.text();
+    }
+    return QString();
+}
 
 QAbstractButton *windowButton(const char *name)
 {
@@ -214,14 +228,15 @@ class tst_MainWindowEvents : public QObject
     {
         QSignalSpy done(window()->mainExecutor()->events(), &MainExecutorEvents::executionDone);
         window()->mainExecutor()->start();
-        return done.wait(15000);
+        return done.wait(support::waitBoundMs);
     }
 
     bool reportState(const QByteArray &state)
     {
         m_board->state = state;
         const auto wanted = controller::DeviceStatus::fromReportText(QString::fromLatin1(state));
-        return QTest::qWaitFor([&] { return Managers::cncStatus()->status() == wanted; }, 5000);
+        return QTest::qWaitFor(
+            [&] { return Managers::cncStatus()->status() == wanted; }, support::waitBoundMs);
     }
 
 private Q_SLOTS:
@@ -243,8 +258,17 @@ private Q_SLOTS:
         if (m_board) {
             NodeTestBoard::disconnectAll();
             QTRY_VERIFY(!Managers::controller()->session());
+            QTRY_VERIFY(!Managers::controller()->connection->isOpen());
             m_board.reset();
         }
+        // The window learns of the link's end on a later turn and opens its
+        // box on the turn after: that box is this case's, closed and deleted
+        // here, or the next case's loss would find it and show none of its own.
+        support::runTurns(2);
+        for (QMessageBox *box : openBoxes())
+            box->done(0);
+        QTRY_VERIFY(openBoxes().isEmpty());
+        support::runDeferredDeletes();
     }
 
     void alarmBoxes_data()
@@ -575,10 +599,14 @@ private Q_SLOTS:
                 if (line.text == "G0 T3 (X)")
                     seenAtOnce = true;
             });
+        const QString mark = QStringLiteral("-- %1").arg(QLatin1String(QTest::currentDataTag()));
+        console()->appendLine(mark);
         typeCommand(QStringLiteral("g0 t3 (x)"));
         QTRY_VERIFY(seenAtOnce);
-        QTRY_VERIFY(lastLogLine().endsWith(QLatin1Char('.')));
-        QCOMPARE(lastLogLine(), QStringLiteral("G0 T3 (X) < %1.").arg(QString::fromLatin1(reply)));
+        const QString sent = QStringLiteral("G0 T3 (X) <");
+        QTRY_VERIFY(logLineAfter(mark, sent).endsWith(QLatin1Char('.')));
+        QCOMPARE(logLineAfter(mark, sent),
+            QStringLiteral("%1 %2.").arg(sent, QString::fromLatin1(reply)));
         QCOMPARE(vars->toolNumber(), tool);
         QCOMPARE(console()->commandHistory().value(0), QStringLiteral("g0 t3 (x)"));
     }
@@ -840,7 +868,7 @@ private Q_SLOTS:
             peer().stopListening();
             peer().dropConnection();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(onlyBox(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(onlyBox(), support::waitBoundMs);
         QVERIFY2(onlyBox()->text().startsWith(text), qPrintable(onlyBox()->text()));
         QCOMPARE(onlyBox()->windowModality(), Qt::WindowModal);
         QVERIFY(!Managers::controller()->session());
@@ -850,7 +878,7 @@ private Q_SLOTS:
             QVERIFY(peer().waitPolls(5));
         } else {
             QSignalSpy attempts(link, &controller::connection::Connection::openError);
-            QVERIFY(attempts.wait(5000));
+            QVERIFY(attempts.wait(support::waitBoundMs));
         }
         QCOMPARE(openBoxes().size(), 1);
     }
@@ -869,7 +897,7 @@ private Q_SLOTS:
         settings()->tcpIP.setValue(QStringLiteral("127.0.0.1"));
         settings()->tcpPort.setValue(peer().listenTcp(32768, 60999));
         settings()->connProtocol.setValue(MainSettings::TCP);
-        QTRY_VERIFY_WITH_TIMEOUT(onlyBox(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(onlyBox(), support::waitBoundMs);
         QCOMPARE(onlyBox()->text(),
             QStringLiteral("The controller did not identify itself: \"$458\" was answered with "
                            "\"error:3\"\nJobs and the controller's properties are not available "
@@ -1018,7 +1046,7 @@ private Q_SLOTS:
         const QString held = QStringLiteral(
             "The controller still holds the stopped job: it is in Hold with the job's lines in "
             "its buffer, and a start would run them. Reset the controller to clear them.");
-        QTRY_VERIFY_WITH_TIMEOUT(onlyBox() && onlyBox()->text() == held, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(onlyBox() && onlyBox()->text() == held, support::waitBoundMs);
         QVERIFY(!executor->isExecuting());
         QVERIFY(mostBuffered > 100);
         QVERIFY2(mostBuffered <= 127, qPrintable(QString::number(mostBuffered)));
@@ -1046,7 +1074,7 @@ private Q_SLOTS:
         m_board->script.attach(peer());
         QSignalSpy sessions(cnc, &controller::Controller::newSession);
         button(onlyBox(), QStringLiteral("Reconnect"))->click();
-        QVERIFY(sessions.wait(15000));
+        QVERIFY(sessions.wait(support::waitBoundMs));
     }
 
     void droppedConnectionAbortsTheRun()
@@ -1067,7 +1095,7 @@ private Q_SLOTS:
         window()->mainExecutor()->start();
         QTRY_VERIFY(window()->mainExecutor()->isExecuting());
         peer().dropConnection();
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, support::waitBoundMs);
         QVERIFY(aborted);
         QObject::disconnect(watch);
     }
@@ -1093,7 +1121,7 @@ private Q_SLOTS:
         window()->mainExecutor()->start();
         QTRY_VERIFY(peer().lineTexts().contains("G1 X1 F100"));
         window()->mainExecutor()->abort();
-        QVERIFY(!done.isEmpty() || done.wait(30000));
+        QVERIFY(!done.isEmpty() || done.wait(support::waitBoundMs));
         // The aborter may put back the system in use once, when the stop
         // ends idle; the end hook adds nothing.
         QVERIFY(count(m_board->linesUntilMarker(), "G55") <= 1);
@@ -1156,7 +1184,7 @@ private Q_SLOTS:
             = connect(Managers::cncStatus(), &controller::CncStatus::reported, this,
                 [&] { boxesDuringTheRun = qMax(boxesDuringTheRun, int(openBoxes().size())); });
         window()->mainExecutor()->start(list->executable());
-        QVERIFY(done.wait(15000));
+        QVERIFY(done.wait(support::waitBoundMs));
         QObject::disconnect(watch);
         QCOMPARE(boxesDuringTheRun, 0);
         QVERIFY(openBoxes().isEmpty());
@@ -1209,7 +1237,7 @@ private Q_SLOTS:
         QVERIFY(box->text().contains(QStringLiteral("\n12: G1 X12 F100 < error:20\n")));
         QTRY_VERIFY(peer().realtimeBytes().contains('!'));
         button(box, QStringLiteral("Abort"))->click();
-        QVERIFY(!done.isEmpty() || done.wait(30000));
+        QVERIFY(!done.isEmpty() || done.wait(support::waitBoundMs));
         for (const QList<QVariant> &told : qAsConst(remember))
             QVERIFY(!told.at(0).toBool());
     }
@@ -1281,7 +1309,7 @@ private Q_SLOTS:
         QCOMPARE(task->mode(), node->toolType());
         QSignalSpy done(window()->mainExecutor()->events(), &MainExecutorEvents::executionDone);
         window()->mainExecutor()->start(list->executable());
-        QVERIFY(done.wait(15000));
+        QVERIFY(done.wait(support::waitBoundMs));
         for (const QMessageBox *box : openBoxes())
             QVERIFY2(!box->text().startsWith(QLatin1String("At least one executor")),
                 qPrintable(box->text()));
@@ -1325,7 +1353,7 @@ private Q_SLOTS:
         settings()->tcpIP.setValue(QStringLiteral("127.0.0.1"));
         settings()->tcpPort.setValue(peer().listenTcp(32768, 60999));
         settings()->connProtocol.setValue(MainSettings::TCP);
-        QTRY_VERIFY_WITH_TIMEOUT(onlyBox(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(onlyBox(), support::waitBoundMs);
         QMessageBox *box = onlyBox();
         QCOMPARE(box->windowTitle(), QStringLiteral("Attention!"));
         QCOMPARE(box->text(),

@@ -25,6 +25,7 @@
 #include "support/stoponthewire.h"
 #include "support/tempapplicationdirectory.h"
 #include "support/tempdatalocation.h"
+#include "support/waitbound.h"
 #include "tasks/programtask.h"
 #include "tasks/programtasklist.h"
 #include "tasks/taskdeleteevent.h"
@@ -110,8 +111,8 @@ ModalAnswers::Handler chooseAll(const QString &folder, const QStringList &names)
             return;
         }
         dialog->setDirectory(folder);
-        dialog->selectFile(
-            QLatin1Char('"') + names.join(QStringLiteral("\" \"")) + QLatin1Char('"'));
+        support::nameFiles(
+            dialog, QLatin1Char('"') + names.join(QStringLiteral("\" \"")) + QLatin1Char('"'));
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     };
 }
@@ -165,15 +166,18 @@ bool loadEdited(const QTemporaryDir &folder, const QString &name)
     view()->taskListHolder()->create(QString());
     taskList()->addTasks({ source }, false);
     // The program loaded before may still have two lines.
-    if (!QTest::qWaitFor([&source] {
-            return mainData() && mainData()->fileName() == source && mainData()->lineCount() >= 2;
-        }))
+    if (!QTest::qWaitFor(
+            [&source] {
+                return mainData() && mainData()->fileName() == source
+                    && mainData()->lineCount() >= 2;
+            },
+            support::waitBoundMs))
         return false;
     // Gives the program its file name without touching the test's file.
     if (!mainData()->save(folder.filePath(name)))
         return false;
     mainData()->setLine(0, QStringLiteral("G0X9"));
-    return QTest::qWaitFor([] { return !mainData()->isContentSaved(); });
+    return QTest::qWaitFor([] { return !mainData()->isContentSaved(); }, support::waitBoundMs);
 }
 
 void dropOnView(QMimeData *mime, bool *accepted, bool drop)
@@ -239,7 +243,7 @@ class tst_MainWindowFiles : public QObject
 
     bool waitHeld()
     {
-        return QTest::qWaitFor([this] { return !m_held.isEmpty(); }, 15000);
+        return QTest::qWaitFor([this] { return !m_held.isEmpty(); }, support::waitBoundMs);
     }
 
 private Q_SLOTS:
@@ -261,7 +265,7 @@ private Q_SLOTS:
             releaseHeld();
             // A continuous jog left held would swallow the next one's start.
             Managers::jogController()->continuousJogStop(controller::AxisId::X, 1000);
-            QTRY_VERIFY_WITH_TIMEOUT(!executor->isExecuting(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!executor->isExecuting(), support::waitBoundMs);
             NodeTestBoard::disconnectAll();
             QTRY_VERIFY(!Managers::controller()->session());
             m_board.reset();
@@ -461,9 +465,10 @@ private Q_SLOTS:
             ModalAnswers answers(handlers);
             view()->fileOpen();
         }
-        QTRY_COMPARE(taskList()->count(), 1);
-        QTRY_VERIFY(mainData() && mainData()->fileName() == next);
-        QTRY_COMPARE(mainData()->lineCount(), 3);
+        QTRY_COMPARE_WITH_TIMEOUT(taskList()->count(), 1, support::waitBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            mainData() && mainData()->fileName() == next, support::waitBoundMs);
+        QTRY_COMPARE_WITH_TIMEOUT(mainData()->lineCount(), 3, support::waitBoundMs);
     }
 
     void drops_data()
@@ -924,7 +929,7 @@ private Q_SLOTS:
             settings()->autoLine.setValue(false);
             window()->mainExecutor()->start();
         }
-        QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20, support::waitBoundMs);
         QVERIFY(window()->mainExecutor()->isExecuting());
 
         support::StopOnTheWire wire(peer);

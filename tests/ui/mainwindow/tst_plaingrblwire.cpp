@@ -7,6 +7,7 @@
 #include "settings/records/macroaction.h"
 #include "support/fakecontroller.h"
 #include "support/fakemachine.h"
+#include "support/waitbound.h"
 #include "ui/mainview/mainview.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/panels/console.h"
@@ -88,7 +89,7 @@ private Q_SLOTS:
         settings->tcpPort.setValue(m_peer.listenTcp(32768, 60999));
         settings->connProtocol.setValue(MainSettings::TCP);
         // Asked, answered "error:3" without a frame, and polled since.
-        QTRY_VERIFY_WITH_TIMEOUT(m_peer.lineTexts().contains("$458001"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_peer.lineTexts().contains("$458001"), support::waitBoundMs);
         QVERIFY(m_peer.waitPolls(10));
     }
 
@@ -177,7 +178,7 @@ private Q_SLOTS:
         controller::Controller *cnc = Managers::controller();
         QSignalSpy resets(cnc, &controller::Controller::reseted);
         cnc->reset();
-        QVERIFY(resets.wait(5000));
+        QVERIFY(resets.wait(support::waitBoundMs));
         QVERIFY(m_peer.waitPolls(20));
         QCOMPARE(m_peer.lineTexts(), QList<QByteArray> { "$458001" });
         QCOMPARE(shownMessages().size(), 1);

@@ -16,6 +16,7 @@
 #include "support/boardscript.h"
 #include "support/fakecontroller.h"
 #include "support/sessionstart.h"
+#include "support/waitbound.h"
 #include "ui/mainwindow/frmmain.h"
 
 #include <QAbstractButton>
@@ -129,7 +130,8 @@ struct PanelBoard
         controller::Controller *cnc = Managers::controller();
         const controller::command::TCommand read = cnc->readParserState();
         QSignalSpy answered(read.data(), &controller::command::Command::receivedResponse);
-        const bool taken = answered.wait(5000) && cnc->parserState->isMetric() == (units == "G21");
+        const bool taken = answered.wait(support::waitBoundMs)
+            && cnc->parserState->isMetric() == (units == "G21");
         linesUntilMarker();
         return taken;
     }
@@ -141,22 +143,12 @@ struct PanelBoard
     {
         state = next;
         const auto wanted = controller::DeviceStatus::fromReportText(QString::fromLatin1(next));
-        return QTest::qWaitFor([&] { return Managers::cncStatus()->status() == wanted; }, 30000);
+        return QTest::qWaitFor(
+            [&] { return Managers::cncStatus()->status() == wanted; }, support::waitBoundMs);
     }
     // Waits for the given number of further reports: states the station
     // has had the chance to act on.
-    bool waitReports(int count)
-    {
-        int polls = 0;
-        QMetaObject::Connection counter = QObject::connect(
-            &peer, &support::FakeController::realtimeReceived, &peer, [&polls](char b) {
-                if (b == '?')
-                    ++polls;
-            });
-        const bool done = QTest::qWaitFor([&polls, count] { return polls > count; }, 15000);
-        QObject::disconnect(counter);
-        return done;
-    }
+    bool waitReports(int count) { return peer.waitPolls(count + 1); }
 
     // The lines received since the last clear, up to a marker line sent
     // once the expected lines came: everything the station sent before it is
@@ -177,14 +169,15 @@ struct PanelBoard
                 }
                 return false;
             },
-            10000);
+            support::waitBoundMs);
     }
     // The real-time bytes written since the last call.
     QByteArray takeRealtime() { return std::exchange(realtime, {}); }
     // Waits until that many have come; what came when it gives up.
     QByteArray awaitRealtime(int count)
     {
-        if (!QTest::qWaitFor([this, count] { return realtime.size() >= count; }))
+        if (!QTest::qWaitFor(
+                [this, count] { return realtime.size() >= count; }, support::waitBoundMs))
             return realtime;
         return takeRealtime();
     }
@@ -214,7 +207,7 @@ inline bool endRun(PanelBoard &board)
     if (executor->isExecuting())
         executor->abort();
     board.releaseHeld();
-    return QTest::qWaitFor([executor] { return !executor->isExecuting(); }, 10000)
+    return QTest::qWaitFor([executor] { return !executor->isExecuting(); }, support::waitBoundMs)
         && board.reportState("Idle");
 }
 

@@ -17,6 +17,7 @@
 
 #include "support/heightmapgrid.h"
 #include "support/programtext.h"
+#include "support/waitbound.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -172,7 +173,7 @@ private Q_SLOTS:
         if (executor()->isExecuting())
             executor()->abort();
         m_board->releaseHeld();
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         QVERIFY(m_board->reportState("Idle"));
         programs()->setProbeBackgroundProgram(nullptr);
         programs()->setProbeMode(false);
@@ -461,7 +462,7 @@ private Q_SLOTS:
 
         executor()->abort();
         m_board->releaseHeld();
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         m_widget->updateState();
         QVERIFY(field<QWidget>("tabSettings")->isEnabled());
         // The apply held back runs once the run is over.

@@ -3,6 +3,7 @@
 #include "panelboard.h"
 #include "scripting/macromanager.h"
 #include "settings/records/macroaction.h"
+#include "support/waitbound.h"
 #include "ui/panels/macropanel.h"
 
 #include <QAbstractButton>
@@ -84,7 +85,7 @@ private Q_SLOTS:
         if (executor()->isExecuting())
             executor()->abort();
         m_board->releaseHeld();
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         // The station keeps a field the reports leave out.
         m_board->fields = "|MPG:0";
         QVERIFY(m_board->reportState("Idle"));
@@ -164,7 +165,7 @@ private Q_SLOTS:
         QVERIFY(macroArea()->isEnabled());
 
         m_board->releaseHeld();
-        QVERIFY(done.wait(10000));
+        QVERIFY(done.wait(support::waitBoundMs));
         QVERIFY(!isMarked(buttonOf(a)));
         QVERIFY(buttonOf(a)->isEnabled());
         QVERIFY(buttonOf(b)->isEnabled());
@@ -204,7 +205,7 @@ private Q_SLOTS:
         if (anotherRunsMeanwhile) {
             // The question was about the first run only.
             m_board->releaseHeld();
-            QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
             m_board->hold = [](const QByteArray &text) { return text == "G0 X3"; };
             executor()->runMacro(b->id());
             QVERIFY(m_board->waitForLine("G0 X3"));
@@ -218,7 +219,7 @@ private Q_SLOTS:
         if (interrupted)
             QTRY_VERIFY(m_board->peer.realtimeBytes().contains('\x19'));
         m_board->releaseHeld();
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         // An interrupted macro sends nothing more.
         QCOMPARE(m_board->linesUntilMarker().contains("G0 Y2"), !interrupted);
     }
@@ -263,7 +264,7 @@ private Q_SLOTS:
         QVERIFY(m_board->waitReports(2));
         QCOMPARE(started.count(), starts ? 1 : 0);
         if (starts)
-            QVERIFY(!done.isEmpty() || done.wait(10000));
+            QVERIFY(!done.isEmpty() || done.wait(support::waitBoundMs));
         m_board->releaseHeld();
         // While the mobile app has the machine the station sends no line,
         // the marker neither; once it lets go, a start held back would show.
@@ -289,7 +290,7 @@ private Q_SLOTS:
         QVERIFY(m_board->peer.realtimeBytes().contains('\x19')
             || QTest::qWaitFor([this] { return m_board->peer.realtimeBytes().contains('\x19'); }));
         m_board->releaseHeld();
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         QVERIFY(!m_board->linesUntilMarker().contains("G0 Y2"));
     }
 

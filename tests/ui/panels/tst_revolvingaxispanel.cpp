@@ -5,6 +5,7 @@
 #include "machine/imainexecutor.h"
 #include "panelbench.h"
 #include "settings/mainsettings.h"
+#include "support/waitbound.h"
 #include "ui/panels/revolvingaxispanel.h"
 
 #include <QApplication>
@@ -87,7 +88,7 @@ class tst_RevolvingAxisPanel : public QObject
             }
             return lines;
         };
-        if (!QTest::qWaitFor([&] { return texts().size() >= count; }, 10000))
+        if (!QTest::qWaitFor([&] { return texts().size() >= count; }, support::waitBoundMs))
             return texts();
         return sent();
     }

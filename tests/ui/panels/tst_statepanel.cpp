@@ -1,6 +1,7 @@
 #include "controller/bluetoothstate.h"
 #include "controller/coordinatesystem.h"
 #include "panelboard.h"
+#include "support/waitbound.h"
 #include "ui/panels/controlpanel.h"
 #include "ui/panels/frmbluetoothinfo.h"
 #include "ui/panels/statepanel.h"
@@ -71,7 +72,7 @@ class tst_StatePanel : public QObject
                 return qFuzzyCompare(
                     Managers::cncStatus()->machinePos()[0] + 1.0, float(wanted) + 1.0);
             },
-            5000);
+            support::waitBoundMs);
     }
     QInputDialog *openEditor()
     {

@@ -12,6 +12,7 @@
 #include "settings/database/mainprovider.h"
 #include "settings/database/settingsbase.h"
 #include "settings/records/macroaction.h"
+#include "support/waitbound.h"
 #include "ui/panels/toolchangepanel.h"
 
 #include <QApplication>
@@ -149,7 +150,7 @@ class tst_ToolChangePanel : public QObject
     Lines awaited(int count)
     {
         const auto texts = [this] { return support::withoutSpeedSync(m_board->peer.lineTexts()); };
-        if (!QTest::qWaitFor([&] { return texts().size() >= count; }, 10000))
+        if (!QTest::qWaitFor([&] { return texts().size() >= count; }, support::waitBoundMs))
             return texts();
         return sent();
     }

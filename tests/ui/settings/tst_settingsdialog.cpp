@@ -26,6 +26,7 @@
 #include "support/filesizelimit.h"
 #include "support/modalanswers.h"
 #include "support/testfiles.h"
+#include "support/waitbound.h"
 #include "ui/mainwindow/frmmain.h"
 #include "ui/settings/connectionsettingspage.h"
 #include "ui/settings/frmsettings.h"
@@ -212,7 +213,7 @@ void TestSettingsDialog::initTestCase()
 {
     // The station as it runs: its managers and window are made once the
     // event loop runs.
-    QTRY_VERIFY_WITH_TIMEOUT(!Application::instance()->isInitializing(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!Application::instance()->isInitializing(), support::waitBoundMs);
     QVERIFY(Managers::mainSettings());
     // The look as the shown station has it, which the previews change.
     ThemeManager::instance()->refresh();
@@ -660,7 +661,7 @@ void TestSettingsDialog::keyboardControlLockedWhileAProgramRuns()
     const QMetaObject::Connection ended = connect(
         executor->events(), &MainExecutorEvents::executionDone, this, [&done] { done = true; });
     executor->start();
-    QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(done, support::waitBoundMs);
     disconnect(started);
     disconnect(ended);
     QVERIFY(board.peer.lineTexts().contains("G1 X1 F100"));
@@ -1032,7 +1033,7 @@ void TestSettingsDialog::connectionAcceptedReachesTheStation()
     dialog = openDialog();
     fillIn(dialog);
     click(dialog, "cmdOK");
-    QVERIFY(sessions.wait(15000));
+    QVERIFY(sessions.wait(support::waitBoundMs));
     QVERIFY(board.peer.realtimeBytes().contains('\x18'));
     QVERIFY(board.peer.lineTexts().contains("$I"));
     QTRY_VERIFY(dialog.isNull());
@@ -1074,7 +1075,7 @@ void TestSettingsDialog::logLevelAcceptedReachesTheLogger()
     const QMessageLogContext context;
     logger::messageHandler(QtInfoMsg, context, QStringLiteral("[test] dropped info"));
     logger::messageHandler(QtWarningMsg, context, QStringLiteral("[test] kept warning"));
-    QTRY_VERIFY_WITH_TIMEOUT(texts.contains(QStringLiteral("kept warning")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(texts.contains(QStringLiteral("kept warning")), support::waitBoundMs);
     QVERIFY(!texts.contains(QStringLiteral("dropped info")));
     application->syslogSeverity.setValue(1);
 }
