@@ -124,7 +124,7 @@ void endChild(QProcess &child, int signal)
 {
     QSignalSpy finished(&child, qOverload<int, QProcess::ExitStatus>(&QProcess::finished));
     ::kill(pid_t(child.processId()), signal);
-    QVERIFY(finished.wait(60000));
+    QVERIFY(finished.wait(support::waitBoundMs));
     const QByteArray errors = child.readAllStandardError();
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QVERIFY2(child.exitCode() == 0, errors.constData());
@@ -278,15 +278,15 @@ private Q_SLOTS:
         QProcess child;
         QVERIFY(startChild(child, folder, link, work));
         if (work == workJob)
-            QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(peer.lines().size() > 20, support::waitBoundMs);
         else if (work == workJog)
             // The chain follows the reported position, which stands on this
             // board: only the pieces that fill the path ahead go out.
-            QTRY_VERIFY_WITH_TIMEOUT(jogLines(peer) >= 2, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(jogLines(peer) >= 2, support::waitBoundMs);
         else if (work == workMoveTo)
-            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains(moveTo), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains(moveTo), support::waitBoundMs);
         else
-            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("$$"), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("$$"), support::waitBoundMs);
         // A few reports for the station to read: the spindle's among them.
         QVERIFY(peer.waitPolls(3));
 
@@ -355,11 +355,13 @@ private Q_SLOTS:
         QProcess child;
         QVERIFY(startChild(child, folder, link, work));
         if (work == workJog)
-            QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Jog" && machine.linesWaiting() > 0, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                machine.state() == "Jog" && machine.linesWaiting() > 0, support::waitBoundMs);
         else if (work == workMoveTo || work == workJob)
-            QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Run", 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Run", support::waitBoundMs);
         else
-            QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains(board ? "$$" : "$458"), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                peer.lineTexts().contains(board ? "$$" : "$458"), support::waitBoundMs);
         // On after the connection's reset, which switches it off.
         if (work == workSpindle)
             machine.setSpindle(1000);
@@ -430,7 +432,7 @@ private Q_SLOTS:
 
         QProcess child;
         QVERIFY(startChild(child, folder, link, work));
-        QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains(lastLine), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains(lastLine), support::waitBoundMs);
         if (work == workForeignMove)
             machine.setReportsHeld(true);
         // Ten polls, then one in ten ticks: past the silence at any status

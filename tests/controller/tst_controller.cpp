@@ -206,7 +206,8 @@ void TestController::aReportEveryFourthPollIsNoSilence()
     };
     const quint64 ticks = link.status()->pollCount();
     const quint64 silenceTicks = quint64(CncStatus::silenceMs(10) / 10);
-    QTRY_VERIFY_WITH_TIMEOUT(link.status()->pollCount() > ticks + 2 * silenceTicks, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        link.status()->pollCount() > ticks + 2 * silenceTicks, support::waitBoundMs);
     QCOMPARE(silence.count(), 0);
     QVERIFY(!link.status()->isSilent());
 }
@@ -265,7 +266,8 @@ void TestController::homingIsNoSilence()
     link.statusReport = [] { return QByteArray(); };
     const quint64 ticks = link.status()->pollCount();
     const quint64 silenceTicks = quint64(CncStatus::silenceMs(10) / 10);
-    QTRY_VERIFY_WITH_TIMEOUT(link.status()->pollCount() > ticks + 2 * silenceTicks, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        link.status()->pollCount() > ticks + 2 * silenceTicks, support::waitBoundMs);
     QCOMPARE(silence.count(), 0);
     QVERIFY(link.status()->isHomingCycle());
     QCOMPARE(link.status()->status(), DeviceStatus::HOME);

@@ -5,6 +5,7 @@
 #include "controller/status/cncstatus.h"
 #include "support/fakemachine.h"
 #include "support/sessionstart.h"
+#include "support/waitbound.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -60,7 +61,8 @@ struct StopRig
             ? start.wait()
             : refused.wait(support::SessionStart::boundMs) || !refused.isEmpty();
         return ready
-            && QTest::qWaitFor([this] { return status()->isIdle() && isAnswered(); }, 30000);
+            && QTest::qWaitFor(
+                [this] { return status()->isIdle() && isAnswered(); }, support::waitBoundMs);
     }
 
     CncStatus *status() const { return controller.status.object(); }
@@ -76,15 +78,15 @@ struct StopRig
     {
         controller.send(QString::fromLatin1(line));
         return QTest::qWaitFor(
-            [this] { return machine.state() == "Run" && status()->isRun(); }, 30000);
+            [this] { return machine.state() == "Run" && status()->isRun(); }, support::waitBoundMs);
     }
 
     // Waits until the station has polled for this long, by its own ticks.
     bool pollFor(int ms)
     {
         const quint64 from = status()->pollCount();
-        return QTest::qWaitFor(
-            [&] { return status()->pollCount() > from + quint64(ms / pollMs); }, 60000);
+        return QTest::qWaitFor([&] { return status()->pollCount() > from + quint64(ms / pollMs); },
+            support::waitBoundMs);
     }
 
     // The real-time bytes since the last clear, polls left out.
@@ -175,7 +177,7 @@ void TestMachineStop::aMachineOfUnknownStateIsResetOnlyOnceItCouldHaveBraked()
     rig.machine.setTopRate(500);
     QVERIFY(rig.open());
     rig.machine.setReportsHeld(true);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.status()->isSilent(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.status()->isSilent(), support::waitBoundMs);
     rig.machine.runForeignLine("M3 S1000 G0 X150");
     QCOMPARE(rig.machine.state(), QByteArray("Run"));
     rig.peer.clearReceived();
@@ -183,7 +185,7 @@ void TestMachineStop::aMachineOfUnknownStateIsResetOnlyOnceItCouldHaveBraked()
     ByteTimes times(rig.peer);
     Asker asker;
     asker.stop(&rig.controller);
-    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, support::waitBoundMs);
 
     QCOMPARE(rig.settledStopBytes(), hex("!\x18"));
     QCOMPARE(rig.machine.resetsInMotion(), 0);
@@ -221,7 +223,7 @@ void TestMachineStop::anOldIdleAfterAMovesAnswerIsNoRest()
         busy = isMachineBusy(&rig.controller);
         asker.stop(&rig.controller);
     });
-    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, support::waitBoundMs);
 
     QVERIFY(busy);
     QCOMPARE(rig.settledStopBytes(), hex(QByteArray("!") + (board ? boardStop : softReset)));
@@ -241,12 +243,13 @@ void TestMachineStop::aCycleStartMakesAHeldMachineUnknown()
     QVERIFY(rig.open());
     QVERIFY(rig.move("G0 X500"));
     rig.write(feedHold);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.machine.state() == "Hold:0" && rig.status()->isHold0(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.machine.state() == "Hold:0" && rig.status()->isHold0(), support::waitBoundMs);
     rig.peer.clearReceived();
     Asker asker;
     rig.write(cycleStart);
     asker.stop(&rig.controller);
-    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, support::waitBoundMs);
 
     QCOMPARE(rig.settledStopBytes(), hex("~!\x18"));
     QCOMPARE(rig.machine.resetsInMotion(), 0);
@@ -267,12 +270,12 @@ void TestMachineStop::aStopDuringAPauseWaitsForItsBraking()
     QVERIFY(rig.open());
     QVERIFY(rig.move("G0 X500"));
     rig.write(feedHold);
-    QTRY_VERIFY_WITH_TIMEOUT(rig.status()->isHold1(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.status()->isHold1(), support::waitBoundMs);
     rig.peer.clearReceived();
     ByteTimes times(rig.peer);
     Asker asker;
     asker.stop(&rig.controller);
-    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, support::waitBoundMs);
 
     const char stop = board ? boardStop : softReset;
     QCOMPARE(rig.settledStopBytes(), hex(QByteArray("!") + stop));
@@ -295,7 +298,8 @@ void TestMachineStop::aStopDuringHomingCutsIt()
     QVERIFY(rig.open());
     rig.controller.send(QStringLiteral("$H"));
     const command::TCommand waiting = rig.controller.send(QStringLiteral("G0 X5"));
-    QTRY_VERIFY_WITH_TIMEOUT(rig.machine.isHoming() && rig.status()->isHome(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        rig.machine.isHoming() && rig.status()->isHome(), support::waitBoundMs);
     // Long enough to have fallen silent, had the homing been taken for it.
     QVERIFY(rig.pollFor(2 * CncStatus::silenceMs(pollMs)));
     QVERIFY(!rig.status()->isSilent());
@@ -305,7 +309,7 @@ void TestMachineStop::aStopDuringHomingCutsIt()
     QSignalSpy cut(&rig.controller, &Controller::homingCut);
     Asker asker;
     asker.stop(&rig.controller);
-    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, support::waitBoundMs);
 
     QCOMPARE(rig.settledStopBytes(), hex("\x18"));
     QCOMPARE(cut.count(), 1);
@@ -330,7 +334,7 @@ void TestMachineStop::oneStopRunsOnALink()
     const bool underWay = isStopUnderWay(&rig.controller);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
     const command::TCommand refused = rig.controller.send(QStringLiteral("G0 X10"));
-    QTRY_VERIFY_WITH_TIMEOUT(first.stopped == 1 && second.stopped == 1, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(first.stopped == 1 && second.stopped == 1, support::waitBoundMs);
 
     QCOMPARE(rig.settledStopBytes(), hex("!\x18"));
     QVERIFY(underWay);
@@ -352,7 +356,7 @@ void TestMachineStop::aStopSendsNothingAfterItsEnd()
     rig.peer.clearReceived();
     Asker asker;
     asker.stop(&rig.controller);
-    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, support::waitBoundMs);
     QVERIFY(rig.move("G0 X100"));
     // Past the look at whether the hold took, counted in the station's polls.
     QVERIFY(rig.pollFor(2 * (stopDelayMs(rig.controller.config.object()) + stopSettleMarginMs)));

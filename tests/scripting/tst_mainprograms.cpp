@@ -144,7 +144,7 @@ private Q_SLOTS:
                 peer.reply(line, "ok");
         });
         const bool succeeded = runJob();
-        QTRY_COMPARE_WITH_TIMEOUT(readsDone, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(readsDone, 1, support::waitBoundMs);
         m_board->script.attach(peer);
         QVERIFY(succeeded);
         QCOMPARE(answers, QStringList { QString::fromLatin1(modes + "; ok") });

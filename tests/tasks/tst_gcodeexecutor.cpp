@@ -626,7 +626,7 @@ void TestGCodeExecutor::aLineRefusedForSilenceHoldsTheRun()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[prog\\] ")));
     link.reportsHeld = true;
-    QTRY_VERIFY_WITH_TIMEOUT(link.status()->isSilent(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(link.status()->isSilent(), support::waitBoundMs);
     const int writtenBefore = link.writtenLines().size();
     for (const support::FakeController::Line &line : qAsConst(unanswered))
         link.peer.reply(line, "ok");
@@ -640,7 +640,7 @@ void TestGCodeExecutor::aLineRefusedForSilenceHoldsTheRun()
     link.reportsHeld = false;
     QTRY_VERIFY(!link.status()->isSilent());
     context->resumeFeeding();
-    QVERIFY(ended.wait(20000));
+    QVERIFY(ended.wait(support::waitBoundMs));
     QCOMPARE(succeeded.count(), 1);
     QCOMPARE(link.writtenLines(), toBytes(written));
     if (!doneLines.isEmpty())

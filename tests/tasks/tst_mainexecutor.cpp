@@ -443,21 +443,21 @@ private Q_SLOTS:
         QSignalSpy refused(executor(), &MainExecutor::startRefused);
         QSignalSpy started(executor()->events(), &MainExecutorEvents::executionStarted);
         executor()->startOrContinue();
-        QVERIFY(refused.wait(10000));
+        QVERIFY(refused.wait(support::waitBoundMs));
         QVERIFY2(refused.at(0).at(0).toString().startsWith(
                      QLatin1String("The machine is being stopped")),
             qPrintable(refused.at(0).at(0).toString()));
         QCOMPARE(started.count(), 0);
         QVERIFY(!stopped);
 
-        QTRY_VERIFY_WITH_TIMEOUT(stopped, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped, support::waitBoundMs);
         QVERIFY(reportState("Idle"));
         const QByteArray stop = realtimeSoFar();
         QCOMPARE(stop, QByteArray("!\x19"));
         executor()->startOrContinue();
-        QVERIFY(started.wait(10000));
+        QVERIFY(started.wait(support::waitBoundMs));
         QVERIFY(waitForLine("G1 X2"));
-        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         QCOMPARE(realtimeSoFar(), stop);
         const QList<QByteArray> lines = peer().lineTexts();
         QCOMPARE(int(std::count(lines.cbegin(), lines.cend(), QByteArray("G1 X1"))), 1);

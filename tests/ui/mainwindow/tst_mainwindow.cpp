@@ -789,7 +789,7 @@ private Q_SLOTS:
         QVERIFY(board.connect());
         board.reportsHeld = true;
         controller::CncStatus *status = Managers::controller()->status.object();
-        QTRY_VERIFY_WITH_TIMEOUT(status->isSilent(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(status->isSilent(), support::waitBoundMs);
         // The rest of the silence by the station's own count, at once.
         while (status->silentMs() < seconds * 1000)
             status->countPoll(100);
