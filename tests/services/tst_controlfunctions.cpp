@@ -15,6 +15,7 @@
 #include "settings/mainsettings.h"
 #include "settings/records/macroaction.h"
 #include "support/stubmainexecutor.h"
+#include "support/waitbound.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -307,28 +308,47 @@ private Q_SLOTS:
         QCOMPARE(sent([] { mainFunctions()->goToWorkZero(); }), expected);
     }
 
-    // Not homed: homing instead of a move; while it runs, nothing more.
+    // Not homed: homing instead of a move; while it runs, nothing more. The
+    // controller reports nothing during the cycle, and the station shows its
+    // own cycle as Home, where no homing is allowed; an axis homing asked for
+    // once the machine is Idle again is pending until its own reply.
     void machineZeroHomesFirstAndWaitsForTheReply()
     {
         ControlFunctions *functions = mainFunctions();
+        controller::CncStatus *status = Managers::cncStatus();
         QVERIFY(functions->canHome());
         QVERIFY(functions->canHomeAxis());
         m_board->script.silence("$H");
+        m_board->script.silence("$HA");
+        const auto answered = qScopeGuard([this] {
+            m_board->reportsHeld = false;
+            m_board->script.answers.remove("$H");
+            m_board->script.answers.remove("$HA");
+        });
         m_board->peer.clearReceived();
         m_board->linesUntilMarker();
         m_board->peer.clearReceived();
+        m_board->reportsHeld = true;
+        // The second call comes before any poll: only the pending "$H" holds it.
         functions->goToMachineZero();
         QVERIFY(functions->isHoming());
-        QTRY_COMPARE(m_board->peer.lines().size(), 1);
+        functions->goToMachineZero();
+        QTRY_COMPARE_WITH_TIMEOUT(m_board->peer.lines().size(), 1, support::waitBoundMs);
         const support::FakeController::Line homing = m_board->peer.lines().first();
         QCOMPARE(homing.text, QByteArray("$H"));
-        functions->goToMachineZero();
+        QTRY_VERIFY_WITH_TIMEOUT(status->isHome(), support::waitBoundMs);
+        functions->homeAxis(controller::A);
+        m_board->reportsHeld = false;
+        m_board->peer.reply(homing, "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(!functions->isHoming(), support::waitBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(status->isIdle(), support::waitBoundMs);
         functions->homeAxis(controller::A);
         QVERIFY(functions->isHoming());
-        m_board->script.answers.remove("$H");
-        m_board->peer.reply(homing, "ok");
-        QTRY_VERIFY(!functions->isHoming());
-        // The axis homing asked for meanwhile is the only other line.
+        QTRY_COMPARE_WITH_TIMEOUT(m_board->peer.lines().size(), 2, support::waitBoundMs);
+        const support::FakeController::Line axisHoming = m_board->peer.lines().last();
+        QCOMPARE(axisHoming.text, QByteArray("$HA"));
+        m_board->peer.reply(axisHoming, "ok");
+        QTRY_VERIFY_WITH_TIMEOUT(!functions->isHoming(), support::waitBoundMs);
         QCOMPARE(m_board->linesUntilMarker(), (Lines { "$H", "$HA" }));
     }
 
