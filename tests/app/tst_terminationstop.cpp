@@ -48,7 +48,7 @@ const QString workJob = QStringLiteral("job");
 const QString workJog = QStringLiteral("jog");
 const QString workMoveTo = QStringLiteral("move-to");
 const QString workSpindle = QStringLiteral("spindle");
-// "M3 S1000" sent, then, once reports can have shown it, a parameter read.
+// "M3 S1000" sent, then, once a report has shown it, a parameter read.
 const QString workSpindleLine = QStringLiteral("spindle line");
 // Nothing of the child's: another sender on the controller moves the machine.
 const QString workForeignMove = QStringLiteral("another sender's move");
@@ -149,11 +149,18 @@ void startEditedJob(frmMain *window, const QString &job)
     window->mainExecutor()->start();
 }
 
+// "M3 S1000", then the parameter read once a report has shown the spindle on.
 void sendSpindleLine()
 {
     Managers::controller()->send(QStringLiteral("M3 S1000"));
-    QTimer::singleShot(2000, Application::instance(),
-        [] { Managers::controller()->send(QString::fromLatin1(laterRead)); });
+    const auto shown = std::make_shared<QMetaObject::Connection>();
+    *shown = QObject::connect(
+        Managers::cncStatus(), &controller::CncStatus::reported, Application::instance(), [shown] {
+            if (!Managers::cncStatus()->isToolWorking())
+                return;
+            QObject::disconnect(*shown);
+            Managers::controller()->send(QString::fromLatin1(laterRead));
+        });
 }
 
 // The child: the real application with its termination signals, as main has

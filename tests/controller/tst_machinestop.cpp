@@ -201,11 +201,12 @@ void TestMachineStop::anOldIdleAfterAMovesAnswerIsNoRest_data() { boardAndPlainR
 // GRBL may answer a move and then report its state from before the move's
 // cycle: a stop right after that old Idle treats the machine as moving. It
 // holds, and the stop byte waits for the stop delay (the board) or for
-// reports a poll period apart of the settled hold (plain GRBL's reset).
+// reports a poll period apart of the settled hold (plain GRBL's reset). A
+// second of braking and of stop delay shows either wait.
 void TestMachineStop::anOldIdleAfterAMovesAnswerIsNoRest()
 {
     QFETCH(bool, board);
-    StopRig rig(board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl, 10);
+    StopRig rig(board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl, 50);
     QVERIFY(rig.open());
     rig.peer.clearReceived();
     ByteTimes times(rig.peer);
