@@ -281,10 +281,14 @@ void TestJogController::continuousJogStreamsOneLineAtATime()
     j.jog->endJog(true, jogdirection::xPlus);
     QTRY_VERIFY_WITH_TIMEOUT(
         j.jogLinesReceived().last().startsWith("$J=G21G91Y"), support::waitBoundMs);
+    QVERIFY(j.writtenSoFarArrived());
     QCOMPARE(j.bytesBesidePolls(), QByteArray());
     Q_EMIT yKey.released();
     const int sent = j.jogLinesSent.size();
     QVERIFY(j.flush());
+    // The cancel goes with the last jog line's answer; the fake may answer
+    // the flush before it reads the byte.
+    QVERIFY(j.writtenSoFarArrived());
 
     QCOMPARE(j.jogLinesReceived().first(), QStringLiteral("$J=G21G91X0.5000F600"));
     QCOMPARE(j.jogLinesReceived().size(), sent);

@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "app/managers.h"
+#include "controller/executors/machinestop.h"
 #include "controller/status/cncstatus.h"
 #include "gcode/programs/programexecutioncontext.h"
 #include "logger/qtdebugswitch.h"
@@ -177,6 +178,10 @@ void TestScriptHost::cleanup()
     if (executor()->isMacroRunning())
         executor()->stopMacro();
     QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
+    // A stopped macro's run ends before the machine's stop does, and the
+    // next macro is refused while that runs.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !controller::isStopUnderWay(Managers::controller()), support::waitBoundMs);
     m_respond = nullptr;
     m_board->position = "0.000,0.000,0.000|WCO:0.000,0.000,0.000";
     QTRY_COMPARE(Managers::cncStatus()->workOffset()[0], 0.0);
