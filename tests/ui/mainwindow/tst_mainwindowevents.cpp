@@ -261,7 +261,8 @@ private Q_SLOTS:
         QTRY_VERIFY(openBoxes().isEmpty());
         if (m_board) {
             NodeTestBoard::disconnectAll();
-            QTRY_VERIFY(!Managers::controller()->session());
+            // A machine still counted busy is stopped before its link goes.
+            QTRY_VERIFY_WITH_TIMEOUT(!Managers::controller()->session(), support::waitBoundMs);
             QTRY_VERIFY(!Managers::controller()->connection->isOpen());
             m_board.reset();
         }
