@@ -200,8 +200,12 @@ class tst_MainWindowEvents : public QObject
         const QByteArray &homing = "$22=1")
     {
         m_board = std::make_unique<NodeTestBoard>(model);
-        m_board->setSettings({ homing, "$30=24000", "$31=0", "$32=0", "$130=300.000",
-            "$131=300.000", "$132=100.000" });
+        // Axes that brake within milliseconds: no case here judges braking,
+        // and the stop before each case's link goes waits out the braking
+        // time (a second on GRBL's defaults).
+        m_board->setSettings({ homing, "$30=24000", "$31=0", "$32=0", "$110=500.000",
+            "$111=500.000", "$112=500.000", "$120=1000.000", "$121=1000.000", "$122=1000.000",
+            "$130=300.000", "$131=300.000", "$132=100.000" });
         if (!extraInfo.isEmpty()) {
             QList<QByteArray> info = m_board->script.answers.value("$I");
             for (const QByteArray &line : extraInfo)
@@ -257,7 +261,8 @@ private Q_SLOTS:
         QTRY_VERIFY(openBoxes().isEmpty());
         if (m_board) {
             NodeTestBoard::disconnectAll();
-            QTRY_VERIFY(!Managers::controller()->session());
+            // A machine still counted busy is stopped before its link goes.
+            QTRY_VERIFY_WITH_TIMEOUT(!Managers::controller()->session(), support::waitBoundMs);
             QTRY_VERIFY(!Managers::controller()->connection->isOpen());
             m_board.reset();
         }
