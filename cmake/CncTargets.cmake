@@ -106,6 +106,11 @@ function(cnc_add_test name)
     if(NOT ARG_GL)
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
+    # Qt 5.15's watchdog restarts its five minutes only if its thread gets
+    # to run between the end of one case and the start of the next; on busy
+    # cores it often does not, and a case of 80 s was cut as "timed out"
+    # 415 s into its suite. The suite's limit below bounds a hang instead.
+    list(APPEND env "QTEST_FUNCTION_TIMEOUT=3600000")
     # A hung suite ends at its limit. On two busy cores the longer suites
     # took more than half of five minutes, so the limit is ten.
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)

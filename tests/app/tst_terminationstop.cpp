@@ -303,7 +303,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
 
-        QVERIFY(wire.waitForStop());
+        QVERIFY2(wire.waitForStop(), childLog(folder).constData());
         // A machine known to stand gets its stop byte at once.
         const QString problem = wire.problem(work == workSpindle ? 0 : boardStopDelayMs());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
@@ -387,7 +387,7 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         QTRY_VERIFY(!peer.isConnected());
-        QVERIFY(wire.waitForStop());
+        QVERIFY2(wire.waitForStop(), childLog(folder).constData());
         const QString problem = wire.problem(work == workSpindle ? 0 : boardStopDelayMs());
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         QVERIFY2(restedAtClose, stateAtClose.constData());

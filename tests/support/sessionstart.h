@@ -2,6 +2,7 @@
 
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
+#include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "support/fakecontroller.h"
 
@@ -63,8 +64,32 @@ public:
             return true;
         }
         qWarning().noquote() << "No session after" << m_clock.elapsed() << "ms: waiting for"
-                             << waitingFor() << "\n  " << m_steps.join(QStringLiteral("\n  "));
+                             << waitingFor() << "\n  " << m_steps.join(QStringLiteral("\n  "))
+                             << "\n  then" << m_pollsSinceStep << "polls;" << stationSide();
         return false;
+    }
+
+    // What the station holds when the wait ends: whether its link is open,
+    // what holds its queue and which lines wait there for an answer.
+    QString stationSide() const
+    {
+        const controller::connection::Connection *link = m_controller->connection.object();
+        QString text = QStringLiteral("link ")
+            + (link && link->isOpen() ? QStringLiteral("open") : QStringLiteral("closed"));
+        const auto *queue
+            = dynamic_cast<const controller::SendQueue *>(m_controller->sendQueue.object());
+        if (!queue)
+            return text;
+        const char *const blocks[] = { "reset", "connection", "abort", "exit" };
+        for (int id = 0; id < 4; ++id) {
+            if (queue->isBlockedBy(id))
+                text += QStringLiteral(", held by the ") + QLatin1String(blocks[id]);
+        }
+        for (const controller::command::TCommand &sent : queue->sentCommands())
+            text += QStringLiteral(", \"") + sent->text() + QStringLiteral("\" unanswered");
+        return text
+            + QStringLiteral(", %1 bytes of dropped lines unanswered")
+                  .arg(queue->droppedUnansweredBytes());
     }
 
     QString waitingFor() const
@@ -97,6 +122,8 @@ private:
         QObject::connect(peer, &FakeController::realtimeReceived, &m_context, [this](char byte) {
             if (byte == '\x18')
                 step(ResetSent, QStringLiteral("reset byte received"));
+            else if (byte == '?')
+                ++m_pollsSinceStep;
         });
         QObject::connect(peer, &FakeController::lineReceived, &m_context,
             [this](const FakeController::Line &line) {
@@ -117,6 +144,7 @@ private:
 
     void step(Step reached, const QString &what)
     {
+        m_pollsSinceStep = 0;
         m_reached = qMax(m_reached, reached);
         note(what);
     }
@@ -138,6 +166,7 @@ private:
     QElapsedTimer m_clock;
     Step m_reached = None;
     QStringList m_steps;
+    int m_pollsSinceStep = 0;
 };
 
 } // namespace support
