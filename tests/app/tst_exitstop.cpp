@@ -17,6 +17,7 @@
 #include "settings/mainsettings.h"
 #include "settings/records/macroaction.h"
 #include "support/fakemachine.h"
+#include "support/identificationtimings.h"
 #include "support/modalanswers.h"
 #include "support/sessionstart.h"
 #include "support/speedsync.h"
@@ -193,11 +194,6 @@ private Q_SLOTS:
     {
         // Made on a later turn of the started application.
         QTRY_VERIFY(Managers::controller() && window());
-        // The plain controller refuses the identification: one try, so that
-        // its box comes once.
-        controller::ReadTimings timings;
-        timings.retryDelayMs = 3600000;
-        Managers::controller()->setReadTimings(timings);
         Managers::mainSettings()->autoLine.setValue(false);
     }
 
@@ -1057,6 +1053,7 @@ private:
         controller::Controller *cnc = Managers::controller();
         support::stopParserStateReads();
         QSignalSpy refused(cnc, &controller::Controller::identificationFailed);
+        cnc->setReadTimings(support::identificationTimings(machine.kind()));
         support::SessionStart start(cnc, &peer);
         MainSettings *settings = Managers::mainSettings();
         settings->tcpIP.setValue(QStringLiteral("127.0.0.1"));

@@ -4,6 +4,7 @@
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "support/fakemachine.h"
+#include "support/identificationtimings.h"
 #include "support/sessionstart.h"
 #include "support/waitbound.h"
 
@@ -11,6 +12,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 using namespace controller;
 using support::FakeMachine;
@@ -46,10 +49,7 @@ struct StopRig
             { "$110" + rate, "$111" + rate, "$112" + rate, "$120" + accel, "$121" + accel,
                 "$122" + accel, "ok" });
         controller.setStatusPollInterval(pollMs);
-        // Plain GRBL refuses the identification: one try.
-        ReadTimings timings;
-        timings.retryDelayMs = 3600000;
-        controller.setReadTimings(timings);
+        controller.setReadTimings(support::identificationTimings(kind));
     }
 
     bool open()
@@ -146,12 +146,14 @@ void boardAndPlainRows()
 // The one stop on the wire of a controller, against the fake machine: what
 // it sends, and when, where the machine's state is known, where it is not,
 // and where a homing cycle runs; one stop to a link, and none that outlasts
-// its link's session.
+// its link's session. The rig's session comes also to a board that answers
+// late.
 class TestMachineStop : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
+    void aLateIdentificationAnswerCostsOneAttempt();
     void aMachineOfUnknownStateIsResetOnlyOnceItCouldHaveBraked();
     void anOldIdleAfterAMovesAnswerIsNoRest_data();
     void anOldIdleAfterAMovesAnswerIsNoRest();
@@ -194,6 +196,42 @@ void TestMachineStop::aMachineOfUnknownStateIsResetOnlyOnceItCouldHaveBraked()
     QVERIFY(!rig.machine.isSpindleOn());
     QCOMPARE(unknown.count(), 1);
     QCOMPARE(hex(unknown.at(0).at(0).toByteArray()), hex("!\x18"));
+}
+
+// A busy board answers the first "$458" after the station gave up on it: the
+// station asks once more and the session comes, the late answer taken for
+// neither query.
+void TestMachineStop::aLateIdentificationAnswerCostsOneAttempt()
+{
+    StopRig rig(FakeMachine::Kind::Board, 500);
+    support::BoardScript &script = rig.machine.script;
+    const support::BoardScript::Reply serialNumber = script.answers.value("$458");
+    script.silence("$458");
+    std::optional<support::FakeController::Line> first;
+    bool answeredLate = false;
+    QObject::connect(&rig.peer, &support::FakeController::lineReceived, &rig.peer,
+        [&](const support::FakeController::Line &line) {
+            if (line.text != "$458")
+                return;
+            if (first)
+                script.answers.insert("$458", serialNumber);
+            else
+                first = line;
+        });
+    // Answered once the station no longer waits for it.
+    QObject::connect(
+        &rig.peer, &support::FakeController::realtimeReceived, &rig.peer, [&](char byte) {
+            if (byte != '?' || !first || answeredLate || rig.queue()->sentCount() > 0)
+                return;
+            answeredLate = true;
+            for (const QByteArray &reply : serialNumber)
+                rig.peer.reply(*first, reply);
+        });
+
+    QVERIFY(rig.open());
+    QVERIFY(answeredLate);
+    const QList<QByteArray> sessionLines { "$458", "$458", "$459", "$I", "$$" };
+    QCOMPARE(rig.peer.lineTexts().mid(0, sessionLines.size()), sessionLines);
 }
 
 void TestMachineStop::anOldIdleAfterAMovesAnswerIsNoRest_data() { boardAndPlainRows(); }
