@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QtDebug>
 
+#include <utility>
+
 namespace support {
 
 // Follows a controller's session start against the fake board: the link, the
@@ -80,10 +82,13 @@ public:
             = dynamic_cast<const controller::SendQueue *>(m_controller->sendQueue.object());
         if (!queue)
             return text;
-        const char *const blocks[] = { "reset", "connection", "abort", "exit" };
-        for (int id = 0; id < 4; ++id) {
+        using Queue = controller::SendQueue;
+        const std::pair<Queue::BlockId, const char *> blocks[]
+            = { { Queue::ResetBlock, "reset" }, { Queue::ConnectionBlock, "connection" },
+                  { Queue::AbortBlock, "abort" }, { Queue::ExitBlock, "exit" } };
+        for (const auto &[id, name] : blocks) {
             if (queue->isBlockedBy(id))
-                text += QStringLiteral(", held by the ") + QLatin1String(blocks[id]);
+                text += QStringLiteral(", held by the ") + QLatin1String(name);
         }
         for (const controller::command::TCommand &sent : queue->sentCommands())
             text += QStringLiteral(", \"") + sent->text() + QStringLiteral("\" unanswered");
