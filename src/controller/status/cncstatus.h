@@ -99,6 +99,19 @@ public:
     bool isCheck() const { return status() == DeviceStatus::CHECK; }
     bool isJog() const { return status() == DeviceStatus::JOG; }
     bool isHold() const { return isHold0() || isHold1(); }
+    // The safety door's hold: Door:0 and Door:1 once the machine stands (the
+    // controller has switched the spindle and the coolant off), Door:2 while
+    // it brakes into the hold, Door:3 and above while it comes out of it.
+    bool isDoor() const { return isDoorAtRest() || isDoorMoving(); }
+    bool isDoorAtRest() const
+    {
+        return status() == DeviceStatus::DOOR0 || status() == DeviceStatus::DOOR1;
+    }
+    bool isDoorMoving() const
+    {
+        return status() == DeviceStatus::DOOR2 || status() == DeviceStatus::DOOR3
+            || status() == DeviceStatus::DOOR4;
+    }
     bool isNotHold() const { return !isHold(); }
     bool isHoldOrQueue() const { return isHold() || status() == DeviceStatus::QUEUE; }
     bool isIdleOrAlarm() const { return isIdle() || isAlarm(); }
@@ -282,7 +295,7 @@ private:
     bool m_overridesReported = false;
     // An alarm line not yet shown by a report.
     bool m_alarmLine = false;
-    // Reports that come meanwhile were made before the cycle began.
+    // Reports of rest that come meanwhile were made before the cycle began.
     bool m_homingCycle = false;
     bool m_homingDone = false;
     int m_homedAxesMask = 0;

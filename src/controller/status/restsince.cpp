@@ -6,11 +6,12 @@ namespace controller {
 
 RestSince::Shown RestSince::take(const CncStatus &status)
 {
-    if (status.isRun() || status.isJog() || status.isHome() || status.isHold1()) {
+    if (status.isRun() || status.isJog() || status.isHome() || status.isHold1()
+        || status.isDoorMoving()) {
         m_firstRestAtPoll.reset();
         return Shown::Motion;
     }
-    if (!status.isHold0() && !status.isIdleAlarmOrCheck())
+    if (!status.isHold0() && !status.isIdleAlarmOrCheck() && !status.isDoorAtRest())
         return Shown::Nothing;
     if (!m_firstRestAtPoll) {
         m_firstRestAtPoll = status.pollCount();

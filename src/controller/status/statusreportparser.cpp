@@ -268,8 +268,12 @@ bool CncStatus::handleResponseLine(const QString &line)
     const DeviceStatus::Status state = DeviceStatus::fromReportText(fields.state());
     if (state == DeviceStatus::ALARM)
         m_alarmLine = false;
-    m_status.setValue(
-        m_alarmLine ? DeviceStatus::ALARM : (m_homingCycle ? DeviceStatus::HOME : state));
+    // The controller sends nothing while it homes: an Idle meanwhile was made
+    // before the cycle began, but motion or a hold says it is not homing.
+    const bool homing = m_homingCycle
+        && (state == DeviceStatus::IDLE || state == DeviceStatus::ALARM
+            || state == DeviceStatus::HOME);
+    m_status.setValue(m_alarmLine ? DeviceStatus::ALARM : (homing ? DeviceStatus::HOME : state));
     if (isValid() != wasValid)
         Q_EMIT validityChanged();
 
