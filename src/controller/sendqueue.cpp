@@ -120,10 +120,16 @@ bool SendQueue::isAllowedByFraming(const TCommand &command) const
 
 error::Error SendQueue::actingRefusal(const TCommand &command) const
 {
-    if ((!m_stop && !m_status->isSilent()) || !mayAct(command->text()))
+    using Category = error::SendQueueCategory;
+    if (!mayAct(command->text()))
         return {};
-    return error::SendQueueCategory::make(
-        m_stop ? error::SendQueueCategory::StopUnderWay : error::SendQueueCategory::ReportsSilent);
+    if (m_stop)
+        return Category::make(Category::StopUnderWay);
+    if (m_status->isSilent())
+        return Category::make(Category::ReportsSilent);
+    if (!m_status->isValid())
+        return Category::make(Category::NoReportSinceReset);
+    return {};
 }
 
 void SendQueue::refuse(const TCommand &command, const error::Error &refusal)
@@ -151,12 +157,22 @@ void SendQueue::noteCycleStart()
     m_resumeShown.restart();
 }
 
-bool SendQueue::isHoming() const
+bool SendQueue::isHomingLineOut() const
 {
     const auto homes = [](const TCommand &command) { return isHomingLine(command->text()); };
     return std::any_of(m_sent.cbegin(), m_sent.cend(), homes)
         || std::any_of(m_unanswered.cbegin(), m_unanswered.cend(),
             [](const Unanswered &entry) { return entry.homes; });
+}
+
+bool SendQueue::isHoming() const { return !m_homingDisproved && isHomingLineOut(); }
+
+bool SendQueue::mayStartHoming() const
+{
+    // GRBL reads "$H" only once its planner has room, and refuses it unless
+    // at rest; sent then, it is read at once and homes.
+    return m_sent.isEmpty() && m_unanswered.isEmpty() && !m_acting && !m_status->isSilent()
+        && m_status->isIdleOrAlarm();
 }
 
 void SendQueue::noteAnswered(const QString &reply, bool acts)
@@ -169,12 +185,20 @@ void SendQueue::noteAnswered(const QString &reply, bool acts)
 
 void SendQueue::onReport()
 {
+    // A homing controller reports nothing, least of all motion or a hold.
+    if (!m_homingDisproved
+        && (m_status->isRun() || m_status->isJog() || m_status->isHold() || m_status->isDoor())
+        && isHomingLineOut())
+        m_homingDisproved = true;
     if (m_acting && m_actingShown.take(*m_status) != RestSince::Shown::Nothing)
         m_acting = false;
     if (m_resumed && m_resumeShown.take(*m_status) != RestSince::Shown::Nothing)
         m_resumed = false;
     if (!m_unanswered.isEmpty())
         forgetUnansweredAtRest();
+    // A homing cycle waits at the head for the machine at rest.
+    if (!m_waiting.empty() && isHomingLine(m_waiting.front()->text()))
+        onCommandDone();
 }
 
 error::Error SendQueue::framingRefusal() const
@@ -238,6 +262,8 @@ bool SendQueue::isFinalReply(const QString &reply) const
 
 bool SendQueue::canSend(const TCommand &command) const
 {
+    if (isHomingLine(command->text()) && !mayStartHoming())
+        return false;
     return sentBytes() + wireSize(command) <= m_limit;
 }
 
@@ -253,6 +279,8 @@ bool SendQueue::send(const TCommand &command)
     connect(command.data(), &command::Command::done, this, &SendQueue::onCommandDone);
     connect(
         command.data(), &command::Command::responseTimeout, this, &SendQueue::onResponseTimeout);
+    if (isHomingLine(command->text()))
+        m_homingDisproved = false;
     m_sent.append(command);
     if (number >= 0)
         m_progress->addSentCommand(command, number);

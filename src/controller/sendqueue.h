@@ -82,8 +82,11 @@ public:
     bool hasResumedSinceReport() const;
     // The station wrote a cycle start ('~').
     void noteCycleStart();
-    // A homing cycle of the station's is unanswered: the controller homes,
-    // and reports nothing until it is done.
+    // A homing cycle of the station's is unanswered and no report since it
+    // went shows motion or a hold: the controller homes, and reports nothing
+    // until it is done. A homing line goes only once every line before it
+    // is answered and the reports show the machine at rest (Idle or Alarm);
+    // until then it waits at the head of the queue.
     bool isHoming() const;
 
     // The stop under way on this link, or null. One runs at a time; while it
@@ -124,6 +127,9 @@ private:
     bool takesUnframedAnswer(const QString &line);
     void setFraming(Framing framing);
     bool canSend(const command::TCommand &command) const;
+    bool isHomingLineOut() const;
+    // Whether a homing line sent now would be read and taken at once.
+    bool mayStartHoming() const;
     bool send(const command::TCommand &command);
     void onCommandDone();
     void sendWaiting();
@@ -172,6 +178,8 @@ private:
     bool m_resumed = false;
     RestSince m_resumeShown;
     QPointer<QObject> m_stop;
+    // A report since the last homing line went showed motion or a hold.
+    bool m_homingDisproved = false;
 };
 
 } // namespace controller

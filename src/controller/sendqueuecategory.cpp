@@ -31,6 +31,10 @@ QString SendQueueCategory::message(const Error &error) const
     case ReportsSilent:
         return tr("The controller has sent no status report for a while: the machine's state is "
                   "unknown, and no line that may move it is sent until its reports come back.");
+    case NoReportSinceReset:
+        return tr("The controller has sent no status report since it was reset or connected: the "
+                  "machine's state is not known yet, and no line that may move it is sent until "
+                  "one comes.");
     case StopUnderWay:
         return tr("The machine is being stopped: no line that may move it is sent until the "
                   "stop has ended.");

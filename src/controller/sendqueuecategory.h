@@ -29,6 +29,9 @@ public:
         // A stop is under way: nothing that may move the machine starts
         // until it has ended.
         StopUnderWay = 6,
+        // No status report has come since the controller's reset or the
+        // link's opening: the machine's state is not known yet.
+        NoReportSinceReset = 7,
     };
 
     static const SendQueueCategory *instance();

@@ -228,6 +228,14 @@ void TestController::aResetRestartsTheSilence()
     link.controller.reset();
     QVERIFY(reseted.wait());
     QVERIFY(!link.status()->isSilent());
+    // Not silent yet, but nothing reported since the reset: a move is
+    // refused all the same.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    const auto early = link.controller.send(QStringLiteral("G0 X15"));
+    QTRY_VERIFY(early->isError());
+    QVERIFY2(early->responseText().contains(QLatin1String("since it was reset")),
+        qPrintable(early->responseText()));
+    QVERIFY(!link.writtenLines().contains("G0 X15"));
     QVERIFY(silence.wait(CncStatus::silenceMs(10) * 5));
     QVERIFY(link.status()->isSilent());
     link.peer.clearReceived();

@@ -37,6 +37,13 @@ void take(CncStatus &status, const QStringList &events)
     }
 }
 
+// The status as the queue finds it on a link in use: a report has come
+// since the controller's reset.
+struct SeenStatus : CncStatus
+{
+    SeenStatus() { handleResponseLine(idleReport); }
+};
+
 // A report, then polls without one for the silence time.
 void silence(CncStatus &status)
 {
@@ -76,7 +83,7 @@ struct QueueLink
 {
     support::FakeController peer;
     connection::Connection connection;
-    CncStatus status;
+    SeenStatus status;
     SendQueue queue { &status };
 
     QueueLink()
@@ -106,11 +113,10 @@ struct QueueLink
     // Status lines from the controller, through the link.
     bool report(const QByteArray &line)
     {
-        QSignalSpy changed(&status, &CncStatus::statusChanged);
+        QSignalSpy taken(&status, &CncStatus::reported);
         peer.sendLine(line);
         return QTest::qWaitFor(
-                   [&] { return peer.isConnected() && !changed.isEmpty(); }, support::waitBoundMs)
-            || status.isValid();
+            [&] { return peer.isConnected() && !taken.isEmpty(); }, support::waitBoundMs);
     }
     // Pushes a command nobody else holds: it ends as soon as it is answered.
     QWeakPointer<Command> push(const QString &text)
@@ -214,7 +220,7 @@ void TestSendQueue::limitFollowsTheStatus_data()
 void TestSendQueue::limitFollowsTheStatus()
 {
     QFETCH(QString, report);
-    CncStatus status;
+    SeenStatus status;
     SendQueue queue(&status);
     status.handleResponseLine(report);
     QTEST(queue.limit(), "limit");
@@ -257,30 +263,40 @@ void TestSendQueue::refusedCommandsCarryAnError_data()
     QTest::addColumn<quint64>("category");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("named");
-    QTest::addColumn<bool>("silentReports");
+    // What the status has taken in: a report, a report and then nothing
+    // for the silence time, or nothing since the reset.
+    QTest::addColumn<QString>("reports");
+    const QString seen = QStringLiteral("seen");
     QTest::newRow("line break inside")
         << "G0\nG1" << false << error::SendQueueCategory::TypeId
-        << int(error::SendQueueCategory::LineBreakInCommand) << "line break" << false;
+        << int(error::SendQueueCategory::LineBreakInCommand) << "line break" << seen;
     QTest::newRow("every sequence number held")
         << "G0" << true << error::SendQueueCategory::TypeId
-        << int(error::SendQueueCategory::NoFreeSequenceNumber) << "sequence numbers" << false;
+        << int(error::SendQueueCategory::NoFreeSequenceNumber) << "sequence numbers" << seen;
     QTest::newRow("longer than the buffer")
         << QStringLiteral("G1X1 (%1)").arg(QString(200, QLatin1Char('a'))) << false
-        << error::CommandCategory::TypeId << 11 << "Max characters per line" << false;
+        << error::CommandCategory::TypeId << 11 << "Max characters per line" << seen;
     QTest::newRow("a move while the reports are silent")
         << "G0 X1" << false << error::SendQueueCategory::TypeId
-        << int(error::SendQueueCategory::ReportsSilent) << "no status report" << true;
+        << int(error::SendQueueCategory::ReportsSilent) << "no status report"
+        << "silent";
+    QTest::newRow("a move before a report since the reset")
+        << "G0 X1" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::NoReportSinceReset) << "since it was reset"
+        << "none";
 }
 
 void TestSendQueue::refusedCommandsCarryAnError()
 {
     QFETCH(QString, text);
     QFETCH(bool, allNumbersHeld);
-    QFETCH(bool, silentReports);
+    QFETCH(QString, reports);
     CncStatus status;
     SendQueue queue(&status);
     takeFraming(queue);
-    if (silentReports)
+    if (reports == QLatin1String("seen"))
+        status.handleResponseLine(idleReport);
+    else if (reports == QLatin1String("silent"))
         silence(status);
     // Answered, but still held by their sender: their numbers stay taken.
     QList<TCommand> held;
@@ -337,7 +353,7 @@ void TestSendQueue::silentReportsLetNoLineThatMayActPass()
     QFETCH(QString, text);
     QFETCH(bool, passes);
     QFETCH(bool, stop);
-    CncStatus status;
+    SeenStatus status;
     SendQueue queue(&status);
     takeFraming(queue);
     QObject stopUnderWay;
@@ -447,7 +463,7 @@ void TestSendQueue::aLineThatMayActActsUntilReportsShowWhatItDoes()
     QFETCH(bool, dropped);
     QFETCH(QStringList, after);
     QFETCH(bool, acts);
-    CncStatus status;
+    SeenStatus status;
     SendQueue queue(&status);
     takeFraming(queue);
     status.handleResponseLine(idleReport);
@@ -483,7 +499,7 @@ void TestSendQueue::aCycleStartActsUntilReportsShowWhatItDoes()
 {
     QFETCH(QStringList, after);
     QFETCH(bool, acts);
-    CncStatus status;
+    SeenStatus status;
     SendQueue queue(&status);
     takeFraming(queue);
     status.handleResponseLine(QStringLiteral("<Hold:0|MPos:0.000,0.000,0.000>"));
@@ -513,7 +529,7 @@ void TestSendQueue::mobileAppModeLetsOnlyItsCommandsPass()
 
 void TestSendQueue::unknownModeEmptiesTheQueue()
 {
-    CncStatus status;
+    SeenStatus status;
     SendQueue queue(&status);
     takeFraming(queue);
     for (int i = 0; i < 10; ++i)
@@ -659,7 +675,7 @@ void TestSendQueue::mobileAppLinesPassUntilAnUnframedAnswer()
 
 void TestSendQueue::strictOrder()
 {
-    CncStatus status;
+    SeenStatus status;
     SendQueue queue(&status);
     takeFraming(queue);
     QSignalSpy sent(&queue, &SendQueue::actualSend);
@@ -704,7 +720,7 @@ void TestSendQueue::strictOrder()
 
 void TestSendQueue::repliesAndFinalPrefixes()
 {
-    CncStatus status;
+    SeenStatus status;
     SendQueue queue(&status);
     takeFraming(queue);
     const TCommand command = Command::create(QStringLiteral("$#"));
@@ -725,7 +741,7 @@ void TestSendQueue::repliesAndFinalPrefixes()
 
 void TestSendQueue::timeoutGivesTheCommandUp()
 {
-    CncStatus status;
+    SeenStatus status;
     SendQueue queue(&status);
     const TCommand silent = Command::create(QStringLiteral("$I"));
     silent->setResponseTimeout(30);
@@ -780,7 +796,7 @@ void TestSendQueue::droppedLinesFillTheBufferUntilTheControllerIsDone()
     QFETCH(QString, stateAtDrop);
     QFETCH(QStringList, lines);
     QFETCH(int, stillDropped);
-    CncStatus status;
+    SeenStatus status;
     SendQueue queue(&status);
     takeFraming(queue);
     QSignalSpy sent(&queue, &SendQueue::actualSend);
@@ -830,7 +846,7 @@ void TestSendQueue::droppedLinesFillTheBufferUntilTheControllerIsDone()
 
 void TestSendQueue::blockers()
 {
-    CncStatus status;
+    SeenStatus status;
     SendQueue queue(&status);
     takeFraming(queue);
     queue.setBlocked(true, false, SendQueue::ConnectionBlock);
@@ -855,7 +871,7 @@ void TestSendQueue::blockers()
 
 void TestSendQueue::removeByContext()
 {
-    CncStatus status;
+    SeenStatus status;
     SendQueue queue(&status);
     takeFraming(queue);
     auto mine = SharedPtrDelayedDelete::makeShared<command::CommandContext>();
@@ -879,7 +895,7 @@ void TestSendQueue::removeByContext()
 
 void TestSendQueue::senderSplitsLinesAndReturnsRefusedCommands()
 {
-    CncStatus status;
+    SeenStatus status;
     SendQueue queue(&status);
     takeFraming(queue);
     CncDataProvider provider;

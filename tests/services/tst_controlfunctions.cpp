@@ -4,6 +4,7 @@
 #include "controller/cncparserstate.h"
 #include "controller/config/config.h"
 #include "controller/coordinatesystem.h"
+#include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "machine/jogcontroller.h"
 #include "nodetestboard.h"
@@ -328,6 +329,11 @@ private Q_SLOTS:
         m_board->peer.clearReceived();
         m_board->linesUntilMarker();
         m_board->peer.clearReceived();
+        // The station homes a machine it has seen at rest since its last
+        // move, as GRBL takes "$H" only then.
+        const auto *queue
+            = dynamic_cast<controller::SendQueue *>(Managers::controller()->sendQueue.object());
+        QTRY_VERIFY_WITH_TIMEOUT(!queue->hasActedSinceReport(), support::waitBoundMs);
         m_board->reportsHeld = true;
         // The second call comes before any poll: only the pending "$H" holds it.
         functions->goToMachineZero();
