@@ -132,8 +132,8 @@ Q_SIGNALS:
     // A stop's controller sent no status reports, or its machine braked on
     // past the longest braking: the machine's state is unknown. The stop
     // sent these real-time bytes: the feed hold, then the board's stop byte
-    // after the stop delay, or plain GRBL's soft reset once the machine
-    // could have braked from its top rate.
+    // after the stop delay, or plain GRBL's safety door (and its soft reset
+    // only once reports showed the machine at rest).
     void stopStateUnknown(const QByteArray &sent);
     // A stop came while the station's homing cycle ran: the soft reset cut
     // the cycle, which had set no position yet.

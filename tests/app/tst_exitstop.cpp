@@ -288,10 +288,11 @@ private Q_SLOTS:
         leave();
     }
 
-    // The controller ignores the abort's feed hold and the stop byte once
-    // and keeps cutting: once the hold should have settled, the station
-    // sends the hold and the stop byte again and the soft reset, says so in
-    // one box, and sends no line after the abort.
+    // The controller ignores the abort's feed hold once and keeps cutting:
+    // the board's stop byte waits while the reports show it running, and
+    // once the hold should have settled the station sends the hold and the
+    // stop byte again. The machine brakes on those and stops, with no soft
+    // reset that would cut its braking, and no line goes after the abort.
     void anAbortTheControllerIgnoresIsStoppedAgain()
     {
         support::FakeController peer;
@@ -301,7 +302,6 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         machine.ignoreNext(support::StopOnTheWire::feedHold);
-        machine.ignoreNext(support::StopOnTheWire::boardStop);
 
         peer.clearReceived();
         // Lines written before the abort's feed hold are the job's.
@@ -314,13 +314,12 @@ private Q_SLOTS:
         clickAbort();
         if (QTest::currentTestFailed())
             return;
-        QTRY_VERIFY2_WITH_TIMEOUT(machine.resetCount() > 1,
-            qPrintable(QString::fromLatin1(
-                withoutPolls(peer.realtimeBytes()).toHex(' ') + ' ' + machine.statusReport())),
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !window()->mainExecutor()->isExecuting() && machine.isAtRestAndOff(),
             support::waitBoundMs);
-        QTRY_VERIFY(machine.isAtRestAndOff());
-        QTRY_COMPARE(answers.texts.filter(stopNotTakenStart).size(), 1);
-        QCOMPARE(withoutPolls(peer.realtimeBytes()), QByteArray("!\x19!\x19\x18"));
+        QCOMPARE(withoutPolls(peer.realtimeBytes()), QByteArray("!!\x19"));
+        QCOMPARE(machine.resetsInMotion(), 0);
+        QCOMPARE(answers.texts.filter(stopNotTakenStart), QStringList());
         // Past the reset's own queries and a few reports: no G-code line.
         QVERIFY(peer.waitPolls(5));
         QVERIFY(linesBeforeHold >= 0);
@@ -555,8 +554,8 @@ private Q_SLOTS:
     // the same rate in reports close together) gets no soft reset until it
     // rests; a spindle still on after the stop byte gets the stop byte again;
     // a controller that falls silent mid-brake gets the real-time stops again
-    // (plain GRBL its reset only once the machine could have braked from the
-    // rate it last reported), and the operator is told. The machine ends at
+    // (plain GRBL the safety door, and no reset without reports of rest), and
+    // the operator is told. The machine ends at
     // rest with its tool off, never in Alarm.
     void aStopEndsAtRest_data()
     {
@@ -569,6 +568,7 @@ private Q_SLOTS:
         const QByteArray cancel(1, support::StopOnTheWire::jogCancel);
         const QByteArray boardStop(1, support::StopOnTheWire::boardStop);
         const QByteArray reset(1, support::StopOnTheWire::softReset);
+        const QByteArray door(1, support::StopOnTheWire::safetyDoor);
         for (const bool board : { true, false }) {
             const char *kind = board ? "board" : "plain GRBL";
             const QByteArray stop = board ? boardStop : reset;
@@ -581,8 +581,7 @@ private Q_SLOTS:
                 << QStringLiteral("The spindle or the coolant was still on after the stop");
             QTest::addRow("%s, %s", qPrintable(fallsSilent), kind)
                 << fallsSilent << board
-                << (board ? QByteArray(hold + boardStop + hold + boardStop)
-                          : QByteArray(hold + hold + reset))
+                << (board ? QByteArray(hold + hold + boardStop) : QByteArray(hold + hold + door))
                 << unknownStateBox;
         }
     }
@@ -662,9 +661,9 @@ private Q_SLOTS:
     // stop while the controller still answers lines: the state field names
     // the silence, a console line is refused, and closing the window or the
     // Abort sends the hold without waiting for reports, the board's stop
-    // byte after its delay, plain GRBL's soft reset once the machine could
-    // have braked; and says the machine's state is unknown. A move of
-    // another sender while the reports are silent is never reset into.
+    // byte after its delay, plain GRBL's safety door; and says the machine's
+    // state is unknown. A move of another sender while the reports are
+    // silent is never reset into.
     void anUnknownStateIsStopped_data()
     {
         QTest::addColumn<QString>("situation");
@@ -674,15 +673,18 @@ private Q_SLOTS:
         const QByteArray hold(1, support::StopOnTheWire::feedHold);
         const QByteArray boardStop(1, support::StopOnTheWire::boardStop);
         const QByteArray reset(1, support::StopOnTheWire::softReset);
+        const QByteArray door(1, support::StopOnTheWire::safetyDoor);
         for (const bool board : { true, false }) {
             const char *kind = board ? "board" : "plain GRBL";
             const QByteArray stop = board ? boardStop : reset;
-            for (const QString &situation : { moveAnswered, oldIdleAnswered, reportsStop })
+            for (const QString &situation : { moveAnswered, oldIdleAnswered })
                 QTest::addRow("%s, %s, %s", qPrintable(situation), qPrintable(closeWindow), kind)
                     << situation << closeWindow << board << hold + stop;
+            QTest::addRow("%s, %s, %s", qPrintable(reportsStop), qPrintable(closeWindow), kind)
+                << reportsStop << closeWindow << board << hold + (board ? boardStop : door);
         }
         QTest::addRow("%s, %s, plain GRBL", qPrintable(foreignMove), qPrintable(closeWindow))
-            << foreignMove << closeWindow << false << hold + reset;
+            << foreignMove << closeWindow << false << hold + door;
         QTest::addRow("%s, %s, board", qPrintable(reportsStop), qPrintable(abortButton))
             << reportsStop << abortButton << true << hold + boardStop;
     }
@@ -782,7 +784,9 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(
                 withoutPolls(peer.realtimeBytes()), bytes, support::waitBoundMs);
             QTRY_VERIFY(!window()->mainExecutor()->isExecuting());
-            QTRY_COMPARE(answers->texts.filter(unknownStateBox).size(), 1);
+            // Once no report came in the wait for one after the stop byte.
+            QTRY_COMPARE_WITH_TIMEOUT(
+                answers->texts.filter(unknownStateBox).size(), 1, support::waitBoundMs);
         } else {
             if (situation != oldIdleAnswered)
                 QVERIFY(window()->close());

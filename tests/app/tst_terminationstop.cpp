@@ -401,20 +401,21 @@ private Q_SLOTS:
         const QByteArray hold(1, support::StopOnTheWire::feedHold);
         QTest::newRow("a move answered, reports stop, board")
             << workMoveTo << true << hold + support::StopOnTheWire::boardStop;
-        const QByteArray reset(1, support::StopOnTheWire::softReset);
+        const QByteArray door(1, support::StopOnTheWire::safetyDoor);
         QTest::newRow("a move answered, reports stop, plain GRBL")
-            << workMoveTo << false << hold + reset;
+            << workMoveTo << false << hold + door;
         QTest::newRow("spindle on at rest, reports stop, plain GRBL")
-            << workSpindleLine << false << hold + reset;
+            << workSpindleLine << false << hold + door;
         QTest::newRow("another sender's move while reports are silent, plain GRBL")
-            << workForeignMove << false << hold + reset;
+            << workForeignMove << false << hold + door;
     }
 
     // Reports that stop while the controller still answers lines leave the
     // machine's state unknown, however it was last seen: SIGTERM sends the
-    // feed hold, and plain GRBL's soft reset only once the machine could have
-    // braked from its top rate, never into a move; the stop ends without
-    // waiting for reports, and the log says the state is unknown.
+    // feed hold, then the board's stop byte after its delay, plain GRBL's
+    // safety door, which brakes it on its own settings and switches its tool
+    // off; no soft reset without reports of rest. The stop ends once no
+    // report came for a while, and the log says the state is unknown.
     void terminationStopsAMachineItDoesNotKnow()
     {
         QFETCH(QString, work);

@@ -154,7 +154,9 @@ class TestMachineStop : public QObject
 
 private Q_SLOTS:
     void aLateIdentificationAnswerCostsOneAttempt();
-    void aMachineOfUnknownStateIsResetOnlyOnceItCouldHaveBraked();
+    void anUnseenMachineBrakesOnItsOwn_data();
+    void anUnseenMachineBrakesOnItsOwn();
+    void theBoardStopByteKeepsItsDelayOnSilence();
     void anOldIdleAfterAMovesAnswerIsNoRest_data();
     void anOldIdleAfterAMovesAnswerIsNoRest();
     void aCycleStartMakesAHeldMachineUnknown();
@@ -162,21 +164,40 @@ private Q_SLOTS:
     void aStopDuringAPauseWaitsForItsBraking();
     void aStopDuringHomingCutsIt_data();
     void aStopDuringHomingCutsIt();
+    void aHomingLineWaitsForTheMachineAtRest();
     void oneStopRunsOnALink();
     void aStopSendsNothingAfterItsEnd();
     void aStopEndsBeforeTheNextSession();
 };
 
-// Plain GRBL whose reports fell silent after an Idle, and a move of another
-// sender (with the spindle): the last report says nothing of now. The stop
-// holds, waits until the machine could have braked from its top rate (GRBL's
-// defaults, as its settings are not read), then resets it at rest; the
-// spindle is off at the end, and the operator is told what went out.
-void TestMachineStop::aMachineOfUnknownStateIsResetOnlyOnceItCouldHaveBraked()
+void TestMachineStop::anUnseenMachineBrakesOnItsOwn_data()
 {
-    StopRig rig(FakeMachine::Kind::PlainGrbl, 10);
-    // GRBL's defaults: 500 mm/min, braking for 833 ms at 10 mm/s^2.
-    rig.machine.setTopRate(500);
+    QTest::addColumn<bool>("board");
+    QTest::addColumn<bool>("reportsBack");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("plain GRBL, reports silent") << false << false << QByteArray("!\x84");
+    QTest::newRow("plain GRBL, reports back after the hold")
+        << false << true << QByteArray("!\x84\x18");
+    QTest::newRow("board, reports silent") << true << false << QByteArray("!\x19");
+    QTest::newRow("board, reports back after the hold") << true << true << QByteArray("!\x19");
+}
+
+// Reports that fell silent after an Idle, and a move of another sender with
+// the spindle on: the last report says nothing of now, and nothing says how
+// long the machine brakes (here five seconds from 3000 mm/min, while the
+// board's settings promise one). The stop holds; plain GRBL, whose settings
+// the station does not read, gets the safety door, which brakes it on its
+// own and switches its spindle off; the board its stop byte after the stop
+// delay. Reports that come back are read: no stop byte and no soft reset
+// while they show the machine braking. Without them the stop ends with the
+// machine's state unknown, and the operator is told what went out.
+void TestMachineStop::anUnseenMachineBrakesOnItsOwn()
+{
+    QFETCH(bool, board);
+    QFETCH(bool, reportsBack);
+    QFETCH(QByteArray, bytes);
+    StopRig rig(board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl, 50);
+    rig.machine.setAcceleration(10);
     QVERIFY(rig.open());
     rig.machine.setReportsHeld(true);
     QTRY_VERIFY_WITH_TIMEOUT(rig.status()->isSilent(), support::waitBoundMs);
@@ -184,18 +205,57 @@ void TestMachineStop::aMachineOfUnknownStateIsResetOnlyOnceItCouldHaveBraked()
     QCOMPARE(rig.machine.state(), QByteArray("Run"));
     rig.peer.clearReceived();
     QSignalSpy unknown(&rig.controller, &Controller::stopStateUnknown);
+    QHash<char, QByteArray> stateAt;
+    QObject::connect(
+        &rig.peer, &support::FakeController::realtimeReceived, &rig.peer, [&](char byte) {
+            if (reportsBack && byte == feedHold)
+                rig.machine.setReportsHeld(false);
+            if (!stateAt.contains(byte))
+                stateAt.insert(byte, rig.machine.state());
+        });
+    Asker asker;
+    asker.stop(&rig.controller);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, support::waitBoundMs);
+
+    QCOMPARE(rig.settledStopBytes(), hex(bytes));
+    QCOMPARE(rig.machine.resetsInMotion(), 0);
+    // The premise: the machine braked for longer than the board's stop
+    // delay and its margin.
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        rig.machine.isAtRestAndOff(), rig.machine.statusReport().constData(), support::waitBoundMs);
+    QVERIFY2(
+        rig.machine.lastHaltMs() > stopDelayMs(rig.controller.config.object()) + stopSettleMarginMs,
+        qPrintable(QString::number(rig.machine.lastHaltMs())));
+    if (reportsBack) {
+        // Seen at rest before the last byte went.
+        const QByteArray state = stateAt.value(bytes.back());
+        const QList<QByteArray> rest { "Idle", "Hold:0", "Door:0", "Door:1" };
+        QVERIFY2(rest.contains(state), state.constData());
+        QCOMPARE(unknown.count(), 0);
+    } else {
+        QCOMPARE(unknown.count(), 1);
+        QCOMPARE(hex(unknown.at(0).at(0).toByteArray()), hex(bytes));
+    }
+}
+
+// A board whose reports fell silent gets its stop byte no sooner than the
+// stop delay after the hold, as one that reports.
+void TestMachineStop::theBoardStopByteKeepsItsDelayOnSilence()
+{
+    StopRig rig(FakeMachine::Kind::Board, 200);
+    QVERIFY(rig.open());
+    rig.machine.setReportsHeld(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.status()->isSilent(), support::waitBoundMs);
+    rig.peer.clearReceived();
     ByteTimes times(rig.peer);
     Asker asker;
     asker.stop(&rig.controller);
     QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, support::waitBoundMs);
 
-    QCOMPARE(rig.settledStopBytes(), hex("!\x18"));
-    QCOMPARE(rig.machine.resetsInMotion(), 0);
-    QVERIFY2(rig.machine.lastHaltMs() > 800, qPrintable(QString::number(rig.machine.lastHaltMs())));
-    QVERIFY(times.at(softReset) - times.at(feedHold) >= longestBrakingMs(nullptr, 0));
-    QVERIFY(!rig.machine.isSpindleOn());
-    QCOMPARE(unknown.count(), 1);
-    QCOMPARE(hex(unknown.at(0).at(0).toByteArray()), hex("!\x18"));
+    QCOMPARE(rig.settledStopBytes(), hex("!\x19"));
+    QVERIFY2(times.at(boardStop) - times.at(feedHold)
+            >= stopDelayMs(rig.controller.config.object()) * 3 / 4,
+        qPrintable(QString::number(times.at(boardStop) - times.at(feedHold))));
 }
 
 // A busy board answers the first "$458" after the station gave up on it: the
@@ -355,6 +415,41 @@ void TestMachineStop::aStopDuringHomingCutsIt()
     QCOMPARE(rig.machine.homingsCut(), 1);
     QTRY_VERIFY(rig.status()->isAlarm());
     QCOMPARE(rig.machine.x(), 0.0);
+}
+
+// A homing line behind moves the controller has not read yet waits in the
+// station: GRBL would leave it unread behind its full planner, then refuse
+// it while the machine runs. While the reports say Run it is no homing, and
+// a stop is the ordinary one: the hold first, never the reset that cuts a
+// homing cycle. At rest after the moves it goes, and the machine homes.
+void TestMachineStop::aHomingLineWaitsForTheMachineAtRest()
+{
+    StopRig rig(FakeMachine::Kind::Board, 200);
+    rig.machine.setPlannerBlocks(2);
+    rig.machine.setHomingMs(600000);
+    QVERIFY(rig.open());
+    // Ten seconds each.
+    for (int i = 0; i < 3; ++i)
+        rig.controller.send(QStringLiteral("G91 G1 X1 F6"));
+    const command::TCommand homing = rig.controller.send(QStringLiteral("$H"));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.status()->isRun(), support::waitBoundMs);
+    QVERIFY(rig.pollFor(2 * CncStatus::silenceMs(pollMs)));
+
+    QVERIFY(!rig.status()->isHome());
+    QVERIFY(!rig.queue()->isHoming());
+    QVERIFY(!rig.peer.lineTexts().contains("$H"));
+    QVERIFY(!homing->isSent());
+    rig.peer.clearReceived();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    Asker asker;
+    asker.stop(&rig.controller);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, support::waitBoundMs);
+
+    QCOMPARE(rig.settledStopBytes(), hex("!\x19"));
+    QCOMPARE(rig.machine.resetsInMotion(), 0);
+    QCOMPARE(rig.machine.homingsCut(), 0);
+    QVERIFY(homing->isError());
+    QVERIFY(!rig.peer.lineTexts().contains("$H"));
 }
 
 // A second stop asked for while one runs joins it: the hold and the stop

@@ -269,8 +269,8 @@ void tst_ToolControl::toggle_data()
                                   << QByteArray("\x9E") << QList<QByteArray>() << 15000;
     // The torch goes off by the machine's stop: the feed hold, then the
     // board's stop byte, at once on a machine at rest; a machine still under
-    // way once the hold should have settled gets them again and the soft
-    // reset.
+    // way once the hold should have settled gets the hold and the stop byte
+    // (held back while it runs) then, and the soft reset if it runs on.
     QTest::newRow("plasma torch working")
         << QList<QByteArray> { "$32=4" } << QByteArray("Idle") << working << false
         << QByteArray("!\x19") << QList<QByteArray>() << 15000;
@@ -280,7 +280,7 @@ void tst_ToolControl::toggle_data()
         << false << QByteArray("!\x19") << QList<QByteArray>() << 5000;
     QTest::newRow("plasma torch working, the machine running on")
         << QList<QByteArray> { "$32=4" } << QByteArray("Run") << working + "|FS:1000,0" << false
-        << QByteArray("!\x19!\x19\x18") << QList<QByteArray>() << 15000;
+        << QByteArray("!!\x19\x18") << QList<QByteArray>() << 15000;
     QTest::newRow("plasma torch off")
         << QList<QByteArray> { "$32=4" } << QByteArray("Idle") << QByteArray("|Ov:100,100,100")
         << false << QByteArray() << QList<QByteArray> { "M3" } << 15000;

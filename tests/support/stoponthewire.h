@@ -19,6 +19,9 @@ public:
     static constexpr char jogCancel = char(0x85);
     static constexpr char boardStop = '\x19';
     static constexpr char softReset = '\x18';
+    // Plain GRBL's stop when the station cannot see it: GRBL brakes on its
+    // own settings and switches the tool off once the machine stands.
+    static constexpr char safetyDoor = char(0x84);
 
     explicit StopOnTheWire(FakeController &peer, char halt = feedHold, char stop = boardStop);
 

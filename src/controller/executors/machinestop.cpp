@@ -30,11 +30,12 @@ namespace {
 constexpr char feedHoldByte = '!';
 constexpr char boardStopByte = '\x19';
 constexpr char softResetByte = '\x18';
+// GRBL 1.1's safety door: a controlled stop on the controller's own settings
+// that switches the spindle and the coolant off once the machine stands.
+constexpr char safetyDoorByte = char(0x84);
 constexpr int defaultStopDelayMs = 1000;
-// GRBL's own acceleration, mm/s^2, and top rate, mm/min, for axes whose
-// settings were not read.
+// GRBL's own acceleration, mm/s^2, for axes whose settings were not read.
 constexpr double defaultAcceleration = 10;
-constexpr double defaultTopRate = 500;
 
 SendQueue *queueOf(const Controller *controller)
 {
@@ -71,8 +72,6 @@ int boundedBrakingMs(double rate, double acceleration)
     return std::isfinite(ms) ? int(qMin(ms, double(maxBrakingMs))) : maxBrakingMs;
 }
 
-constexpr int rateKeys[] = { config::ConfigKeys::AXIS_MAX_RATE_X,
-    config::ConfigKeys::AXIS_MAX_RATE_Y, config::ConfigKeys::AXIS_MAX_RATE_Z };
 constexpr int accelerationKeys[] = { config::ConfigKeys::AXIS_ACCELERATION_X,
     config::ConfigKeys::AXIS_ACCELERATION_Y, config::ConfigKeys::AXIS_ACCELERATION_Z };
 
@@ -100,7 +99,7 @@ bool isMachineBusy(const Controller *controller)
     if (status->isSilent())
         return true;
     if (status->isRun() || status->isJog() || status->isHome() || status->isHold()
-        || status->isToolWorking() || status->isFlood() || status->isMist())
+        || status->isDoor() || status->isToolWorking() || status->isFlood() || status->isMist())
         return true;
     const SendQueue *queue = queueOf(controller);
     return queue && queue->hasActedSinceReport();
@@ -115,8 +114,9 @@ bool hasBoardStopByte(const Controller *controller)
 bool isAtRestAndOff(const Controller *controller)
 {
     const CncStatus *status = controller ? controller->status.object() : nullptr;
-    return status && (status->isHold0() || status->isIdleOrAlarm()) && !status->isToolWorking()
-        && !status->isFlood() && !status->isMist() && !(status->spindleSpeed() > 0);
+    return status && (status->isHold0() || status->isIdleOrAlarm() || status->isDoorAtRest())
+        && !status->isToolWorking() && !status->isFlood() && !status->isMist()
+        && !(status->spindleSpeed() > 0);
 }
 
 bool isStopUnderWay(const Controller *controller)
@@ -134,17 +134,6 @@ int brakingMs(const config::Config *config, double rate)
             acceleration = value;
     }
     return boundedBrakingMs(rate, acceleration > 0 ? acceleration : defaultAcceleration);
-}
-
-int longestBrakingMs(const config::Config *config, double seenRate)
-{
-    int longest = brakingMs(config, seenRate);
-    for (size_t axis = 0; axis < std::size(rateKeys); ++axis) {
-        longest = qMax(longest,
-            boundedBrakingMs(positiveSetting(config, rateKeys[axis], defaultTopRate),
-                positiveSetting(config, accelerationKeys[axis], defaultAcceleration)));
-    }
-    return longest;
 }
 
 int longestStopMs(const config::Config *config)
@@ -206,7 +195,11 @@ public:
         connect(link, &connection::Connection::closed, this, [this] { finish(true); });
         connect(
             m_transport, &QObject::destroyed, this, [this] { finish(true); }, Qt::QueuedConnection);
-        connect(controller, &Controller::reseting, this, [this] { finish(true); });
+        connect(controller, &Controller::reseting, this, [this] {
+            // A controller that starts afresh has stopped.
+            m_restSeen = true;
+            finish(true);
+        });
     }
 
     ~StopProcedure() override
@@ -241,9 +234,9 @@ public:
             m_checked = true;
         } else {
             if (m_board)
-                QTimer::singleShot(m_delayMs, this, [this] { sendStopByte(); });
+                QTimer::singleShot(m_delayMs, this, [this] { onStopDelay(); });
             else
-                m_awaitingSettle = true;
+                m_awaitingRest = true;
             // Until the axes could have stopped from this rate, any motion is
             // the machine braking.
             const int braking = brakingMs(settingsRead(), status->feedRate());
@@ -291,11 +284,11 @@ private:
 
     static QString hex(const QByteArray &bytes) { return QString::fromLatin1(bytes.toHex(' ')); }
 
-    // Hold:1 brakes; a Run, Jog or Home is under way while it reports a
-    // rate or its position still changes.
+    // Hold:1 and the door's hold before it stands brake; a Run, Jog or Home
+    // is under way while it reports a rate or its position still changes.
     bool isUnderWay(const CncStatus &status) const
     {
-        if (status.isHold1())
+        if (status.isHold1() || status.isDoorMoving())
             return true;
         if (!status.isRun() && !status.isJog() && !status.isHome())
             return false;
@@ -305,7 +298,14 @@ private:
 
     static bool isSettled(const CncStatus &status)
     {
-        return status.isHold0() || status.isIdleOrAlarm();
+        return status.isHold0() || status.isIdleOrAlarm() || status.isDoorAtRest();
+    }
+
+    // The last report is fresh and shows the machine under way.
+    bool isSeenMoving() const
+    {
+        const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
+        return status && !status->isSilent() && !m_samples.empty() && m_samples.back().moving;
     }
 
     bool isAnswered() const
@@ -338,14 +338,18 @@ private:
             m_samples.pop_front();
         // Reports after the hold may have been made before it took.
         const RestSince::Shown shown = m_holdShown.take(*status);
-        if (m_awaitingSettle) {
+        if (shown == RestSince::Shown::Rest && isSettled(*status))
+            m_restSeen = true;
+        if (m_awaitingRest) {
             if (shown == RestSince::Shown::Rest && isSettled(*status))
                 sendStopByte();
             return;
         }
         if (!m_stopByteSent)
             return;
-        if (isAtRestAndOff(m_controller) && isAnswered()) {
+        // A machine the stop lost sight of is at rest only once reports a
+        // poll apart show it.
+        if (isAtRestAndOff(m_controller) && isAnswered() && (!m_unknown || m_restSeen)) {
             finish(true);
             return;
         }
@@ -355,9 +359,21 @@ private:
             stopTool();
     }
 
+    // The board's stop byte goes at its delay from the hold, unless fresh
+    // reports show the machine still braking: then once they show it at rest.
+    void onStopDelay()
+    {
+        if (m_finished || m_stopByteSent)
+            return;
+        if (isSeenMoving())
+            m_awaitingRest = true;
+        else
+            sendStopByte();
+    }
+
     void sendStopByte()
     {
-        m_awaitingSettle = false;
+        m_awaitingRest = false;
         if (m_stopByteSent || m_finished)
             return;
         m_stopByteSent = true;
@@ -367,20 +383,20 @@ private:
         }
         write(stopByte());
         m_toolLookFromMs = m_clock.elapsed();
+        // Reports that come back show the machine at rest; none leave its
+        // state unknown at the wait's end.
         m_restLimit.start(stopRestWaitMs);
-        // The machine's state is unknown: no report to wait for.
-        if (m_unknown)
-            finish(false);
     }
 
     // The controller's reports fell silent, before the stop or during it:
-    // the machine may move, however it was last seen. It gets the feed hold
-    // again when the stop began on a known state (and the board's stop byte,
-    // when that went already). The board's stop byte keeps its delay; plain
-    // GRBL's reset waits until the machine could have braked from its top
-    // rate, or for fresh reports of it settled, so that it never cuts a
-    // motion. The stop then ends without waiting for reports that may never
-    // come.
+    // the machine may move, however it was last seen, and nothing tells how
+    // long it brakes. It gets the feed hold again when the stop began on a
+    // known state (and the board's stop byte, when that went already). The
+    // board's stop byte keeps its delay from the hold; plain GRBL, whose
+    // settings the station does not read, gets the safety door, which brakes
+    // it on its own settings and then switches its tool off. No soft reset
+    // goes before fresh reports show the machine at rest; without them the
+    // stop ends, its state unknown, once the wait for them runs out.
     void onSilence()
     {
         const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
@@ -388,28 +404,27 @@ private:
             return;
         m_unknown = true;
         m_checked = true;
+        m_restSeen = false;
         if (!m_silentAtStart) {
             write(feedHoldByte);
             if (m_board && m_stopByteSent)
                 write(boardStopByte);
         }
+        if (!m_board && !m_stopByteSent) {
+            write(safetyDoorByte);
+            m_awaitingRest = true;
+        }
+        // The board's stop byte, held back while reports showed braking, has
+        // nothing to wait for now.
+        if (m_board && m_awaitingRest)
+            sendStopByte();
         qWarning().noquote() << "[ctrl]"
                              << "The controller sends no status report: the machine's state is "
                                 "unknown during the stop; sent so far"
                              << hex(m_sent);
-        if (m_stopByteSent) {
-            finish(false);
-            return;
-        }
-        if (m_board)
-            return;
-        m_awaitingSettle = true;
         m_holdShown.restart();
-        double seenRate = m_startRate;
-        for (const Sample &sample : m_samples)
-            seenRate = qMax(seenRate, sample.rate);
-        QTimer::singleShot(longestBrakingMs(settingsRead(), seenRate) + stopSettleMarginMs, this,
-            [this] { sendStopByte(); });
+        if (!m_restLimit.isActive())
+            m_restLimit.start(stopRestWaitMs);
     }
 
     // The stop byte again, then the soft reset: at Hold:0 or Idle it switches
@@ -491,9 +506,14 @@ private:
         // A silent controller's stop is the silence's to end.
         if (m_unknown || !link || !isWanted() || !moving || status->isSilent()) {
             m_checked = true;
-            // A plain controller whose reports never said it settled.
-            if (!m_stopByteSent && link && !m_unknown && !status->isSilent())
-                sendStopByte();
+            // A machine no longer under way whose reports have not yet shown
+            // it at rest (a jog or run at rate 0): its stop byte waits for
+            // them, as long as the wait for rest lasts.
+            if (!m_stopByteSent && link && !m_unknown && !status->isSilent()) {
+                m_awaitingRest = true;
+                if (!m_restLimit.isActive())
+                    m_restLimit.start(stopRestWaitMs);
+            }
             return;
         }
         // Reports late on a busy link: nothing to judge by yet.
@@ -506,11 +526,11 @@ private:
             QTimer::singleShot(stopSettleMarginMs, this, [this] { checkTaken(); });
             return;
         }
-        m_checked = true;
         QByteArray again(1, feedHoldByte);
         if (m_board)
             again += boardStopByte;
         if (braking) {
+            m_checked = true;
             // A reset into a machine that may still brake would cut the
             // motion; the real-time stops are all it gets.
             for (const char byte : qAsConst(again))
@@ -520,29 +540,52 @@ private:
                                     "stop; its state is unknown; sent"
                                  << hex(again);
             m_unknown = true;
+            m_restSeen = false;
             finish(false);
             return;
         }
-        again += softResetByte;
-        for (const char byte : qAsConst(again))
-            write(byte);
+        if (m_sentAgain.isEmpty()) {
+            // Once more, and a look at whether it brakes then: a reset right
+            // behind a hold that takes would cut the braking.
+            m_sentAgain = again;
+            for (const char byte : qAsConst(again))
+                write(byte);
+            qWarning().noquote() << "[ctrl]"
+                                 << "The controller did not stop: it still reported motion at"
+                                 << status->feedRate() << "after the stop; sent again"
+                                 << hex(again);
+            if (m_board)
+                noteStopByteSent();
+            QTimer::singleShot(2 * stopSettleMarginMs, this, [this] { checkTaken(); });
+            return;
+        }
+        m_checked = true;
+        write(softResetByte);
+        const QByteArray sent = m_sentAgain + softResetByte;
         qWarning().noquote() << "[ctrl]"
                              << "The controller did not stop: it still reported motion at"
-                             << status->feedRate() << "after the stop; sent" << hex(again);
-        if (!m_stopByteSent) {
-            m_stopByteSent = true;
-            m_awaitingSettle = false;
-            m_restLimit.start(stopRestWaitMs);
-        }
-        Q_EMIT m_controller->stopNotTaken(again);
+                             << status->feedRate() << "after the stop sent again; sent"
+                             << hex(QByteArray(1, softResetByte));
+        noteStopByteSent();
+        Q_EMIT m_controller->stopNotTaken(sent);
     }
 
-    // The wait for the machine at rest ran out: one still under way waits
-    // for the braking look, which ends within the longest braking.
+    // The stop byte went with the bytes the stop sent again.
+    void noteStopByteSent()
+    {
+        if (m_stopByteSent)
+            return;
+        m_stopByteSent = true;
+        m_awaitingRest = false;
+        m_toolLookFromMs = m_clock.elapsed();
+        m_restLimit.start(stopRestWaitMs);
+    }
+
+    // The wait for the machine at rest ran out: one that fresh reports show
+    // under way is waited for up to the longest braking.
     void onRestLimit()
     {
-        const bool moving = !m_samples.empty() && m_samples.back().moving;
-        if (moving && !m_checked) {
+        if (isSeenMoving() && m_clock.elapsed() < maxBrakingMs) {
             m_restLimit.start(stopSettleMarginMs);
             return;
         }
@@ -559,7 +602,7 @@ private:
         m_restLimit.stop();
         if (m_queue && m_queue->stopUnderWay() == this)
             m_queue->setStopUnderWay(nullptr);
-        if (m_unknown) {
+        if (m_unknown && !m_restSeen) {
             qWarning().noquote() << "[ctrl]"
                                  << "The stop ended without the machine's state known; it sent"
                                  << hex(m_sent);
@@ -599,8 +642,12 @@ private:
     QByteArray m_sent;
     // The controller's reports were silent when the stop began.
     bool m_silentAtStart = false;
-    // A plain controller's soft reset waits for reports of the settled hold.
-    bool m_awaitingSettle = false;
+    // The stop byte (plain GRBL's soft reset) waits for fresh reports of
+    // the machine at rest.
+    bool m_awaitingRest = false;
+    // Fresh reports showed the machine at rest after the stop's hold, or the
+    // controller started afresh.
+    bool m_restSeen = false;
     // What the reports show since the feed hold.
     RestSince m_holdShown;
     bool m_stopByteSent = false;
@@ -609,6 +656,9 @@ private:
     bool m_checked = false;
     // The stop ends, or ended, without knowing the machine's state.
     bool m_unknown = false;
+    // The feed hold (and the board's stop byte) sent again to a machine
+    // that did not take them.
+    QByteArray m_sentAgain;
     // The reports of the last few spans, the stop's start first.
     std::deque<Sample> m_samples;
     double m_startRate = 0;

@@ -33,12 +33,6 @@ int stopDelayMs(const config::Config *config);
 // none is read or there is no configuration, and at most maxBrakingMs.
 int brakingMs(const config::Config *config, double rate);
 
-// The longest the axes may brake: each from its top rate ($110..$112) at its
-// acceleration ($120..$122), GRBL's defaults (500 mm/min, 10 mm/s^2) where
-// unread or there is no configuration, or from the rate seen when that is
-// higher, at the lowest acceleration; at most maxBrakingMs.
-int longestBrakingMs(const config::Config *config, double seenRate);
-
 // The longest a stop may take from its first byte to its end: the settling,
 // the braking, the check that the hold took, the wait out of a braking no
 // report shows, the tool's own stop and the wait for the machine at rest.
@@ -46,15 +40,16 @@ int longestStopMs(const config::Config *config);
 
 // Whether the machine may be moving or its tool working: the controller's
 // reports fell silent (the last one is no state), the last report says Run,
-// Jog, Home or Hold, or the spindle or the coolant on, or a line the station
+// Jog, Home, Hold or Door, or the spindle or the coolant on, or a line the station
 // sent that may move the machine or switch its tool (G-code, a jog, a homing
 // cycle; not a query or a setting) or a cycle start has not been shown by
 // the reports since (SendQueue::hasActedSinceReport).
 bool isMachineBusy(const Controller *controller);
 
 // Whether the last status report shows the machine at rest with its tool
-// off: Idle, Hold:0 or Alarm, the spindle and the coolant off (the report's
-// accessories and its spindle speed).
+// off: Idle, Hold:0, Alarm or the door's hold at rest (Door:0, Door:1), the
+// spindle and the coolant off (the report's accessories and its spindle
+// speed).
 bool isAtRestAndOff(const Controller *controller);
 
 // Whether the controller identified itself as the board, which stops on its
@@ -79,8 +74,9 @@ bool isStopUnderWay(const Controller *controller);
 // no cycle start since, or Idle or Alarm with nothing since that may move
 // it), else the board's after the stop delay, a plain GRBL controller's soft
 // reset once reports a poll period apart say the hold settled (Hold:0, Idle
-// or Alarm; RestSince). Braking is judged with the board's settings read,
-// GRBL's defaults for any other controller. After the wait, on the
+// or Alarm; RestSince). The board's stop byte too waits for such reports
+// while fresh ones show the machine braking at its delay. Braking is judged
+// with the board's settings read, GRBL's defaults for any other controller. After the wait, on the
 // controller's thread, `wanted` says whether the stop still is (a reset or a
 // closed link meanwhile has stopped the machine by itself); only then the
 // stop byte goes. `stopped` runs once every line the station sent is
@@ -95,21 +91,27 @@ bool isStopUnderWay(const Controller *controller);
 // motion is braking; after that a machine whose rate, averaged over each
 // stopSettleMarginMs, still falls brakes on, up to maxBrakingMs. A machine
 // that keeps its rate past that time did not take the stop: it gets the feed
-// hold and the stop byte again, then the soft reset, and the controller
-// tells stopNotTaken with what was sent (and, when the controller answers
-// that reset with ALARM:3, logs once that the position was lost). One that
+// hold and the board's stop byte again; one that keeps its rate two spans
+// after those gets the soft reset, and the controller tells stopNotTaken
+// with what was sent (and, when the controller answers that reset with
+// ALARM:3, logs once that the position was lost). One that
 // brakes past maxBrakingMs gets the feed hold and the stop byte again and
 // nothing more, and the controller tells stopStateUnknown.
 //
 // A controller whose reports are silent (CncStatus::isSilent), when the stop
 // begins or while it runs, has a machine that may move, however it was last
-// seen: it gets the feed hold (again, when the stop began on a known state,
-// with the board's stop byte if that went already); the board its stop byte
-// after the stop delay, plain GRBL its soft reset once the machine could
-// have braked from its top rate (longestBrakingMs and stopSettleMarginMs
-// from the hold), or as soon as fresh reports show it settled. The stop then
-// ends without waiting for reports, and the controller tells
-// stopStateUnknown with every byte the stop sent. A settled machine whose
+// seen, and braking for as long as its settings say: it gets the feed hold
+// (again, when the stop began on a known state, with the board's stop byte
+// if that went already); the board its stop byte after the stop delay,
+// plain GRBL, whose settings the station does not read, the safety door
+// (0x84), with which GRBL brakes on its own settings and switches the
+// spindle and the coolant off once it stands. Every report that comes
+// meanwhile is read: plain GRBL's soft reset goes only once reports a poll
+// apart show the machine at rest (Door:0, Hold:0, Idle), and the stop ends
+// at rest as any other. Without such reports within stopRestWaitMs (longer
+// while fresh ones show it braking) the stop ends with the machine left in
+// its hold, and the controller tells stopStateUnknown with every byte the
+// stop sent. A settled machine whose
 // spindle or coolant is still on a while after the stop byte gets the stop
 // byte again, then the soft reset, and the controller tells toolOnAfterStop.
 //

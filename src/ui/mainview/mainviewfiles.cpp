@@ -334,11 +334,17 @@ void MainView::handleClose(QCloseEvent *event, bool unattended)
 
 QString MainView::stopStateUnknownText(const QByteArray &sent)
 {
-    return tr("The controller stopped reporting, or the machine still braked after the longest "
-              "braking time: the machine's state was unknown during the stop. The station sent "
-              "%1 without seeing the machine at rest: the feed hold first, a stop byte or soft "
-              "reset only once the machine could have braked. Check the machine.")
-        .arg(realtimeBytesText(sent));
+    QString text = tr("The controller stopped reporting, or the machine still braked after the "
+                      "longest braking time: the station did not see the machine at rest. It "
+                      "sent %1.")
+                       .arg(realtimeBytesText(sent));
+    // The door's hold lasts until a cycle start or a reset, which never came.
+    if (sent.contains(char(0x84)) && !sent.contains('\x18'))
+        text += QLatin1Char(' ')
+            + tr("The safety door (0x84) makes the controller brake on its own settings and "
+                 "switch the spindle and the coolant off once the machine stands; the machine "
+                 "was left in that hold.");
+    return text + QLatin1Char(' ') + tr("Check the machine.");
 }
 
 QString MainView::homingCutText()

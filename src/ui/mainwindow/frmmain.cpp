@@ -750,8 +750,9 @@ void frmMain::onStopNotTaken(const QByteArray &sent)
     if (m_stopNotTakenBox)
         m_stopNotTakenBox->close();
     showOnce(m_stopNotTakenBox,
-        tr("The controller did not stop: it still reported motion after the stop. The station "
-           "sent the feed hold, the stop byte and a soft reset again (%1). Check the machine.")
+        tr("The controller did not stop: it still reported motion after the stop, and after "
+           "the feed hold and the stop byte sent again. The station sent these and then a soft "
+           "reset (%1). Check the machine.")
             .arg(MainView::realtimeBytesText(sent)));
 }
 
