@@ -7,7 +7,6 @@
 #include "controller/connection/connectionsettings.h"
 #include "controller/controller.h"
 #include "controller/controllersession.h"
-#include "controller/executors/machinestop.h"
 #include "controller/sendqueue.h"
 #include "crash_report/crashreport.h"
 #include "gcode/programs/programexecutioncontext.h"
@@ -17,7 +16,6 @@
 #include "gui/virtualkeyboard.h"
 #include "input/hotkey/actions.h"
 #include "logger/logger.h"
-#include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
 #include "machine/machine.h"
 #include "machine/machinedescriptor.h"
@@ -355,16 +353,14 @@ void Application::applyConnection()
     controller::Controller *cnc = controller();
     controller::connection::Connection *link = cnc->connection.object();
     IMainExecutor *executor = m_mainWindow ? m_mainWindow->mainExecutor() : nullptr;
-    const bool busy = executor
-        && (executor->isExecuting() || controller::isMachineBusy(cnc)
-            || (Managers::controlFunctions() && Managers::jogController()->isJogging()));
-    if (!link || !link->isOpen() || !busy || !changesOpenLink()) {
+    if (!executor || !link || !link->isOpen() || !changesOpenLink()) {
         installConnection();
         return;
     }
-    // A machine under way is stopped as on the way out before its link goes.
+    // A machine under way is stopped as on the way out before its link goes;
+    // the way out judges it by a report asked for now.
     qInfo() << "[app]"
-            << "The connection settings changed while the machine is busy: it is stopped before "
+            << "The connection settings changed: the machine is stopped if it is busy before "
                "the link is replaced";
     m_connectionStopping = true;
     executor->stopForExit([this] {

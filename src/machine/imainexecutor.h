@@ -79,7 +79,8 @@ public:
     // what runs (job or macro) ends without its restore commands, and a
     // machine that runs a job, moves or has its tool working is stopped (the
     // jog cancel for a jog, else the feed hold; the stop delay; the stop
-    // byte); then stopped runs, at once when there was nothing to stop.
+    // byte); then stopped runs. A machine last seen at rest is judged by a
+    // report asked for after the call: without one it is stopped.
     virtual void stopForExit(const std::function<void()> &stopped) = 0;
     virtual MainExecutorEvents *events() = 0;
 };

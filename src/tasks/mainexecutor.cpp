@@ -3,6 +3,7 @@
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/executors/machinestop.h"
+#include "controller/freshreport.h"
 #include "controller/sendqueue.h"
 #include "controller/sendqueuecategory.h"
 #include "controller/status/cncstatus.h"
@@ -211,23 +212,45 @@ void MainExecutor::stopForExit(const std::function<void()> &stopped)
                  << "The station leaves: the run ends";
         m_current->abort(true);
     }
-    if (!running && !busy) {
-        stopped();
-        return;
-    }
-    if (!running)
-        qDebug() << "[ev_exec]"
-                 << "The station leaves while the machine moves or its tool works: it is stopped";
     std::function<void()> cancelJog;
     if (jogging)
         cancelJog = [jog] { jog->stop(); };
-    controller::stopMachine(
-        cnc, this, [] { return true; },
-        [stopped, jogLinesOut]() mutable {
-            jogLinesOut.clear();
+    const auto stopNow = [this, cnc, stopped, jogLinesOut, cancelJog] {
+        controller::stopMachine(
+            cnc, this, [] { return true; },
+            [stopped, jogLinesOut]() mutable {
+                jogLinesOut.clear();
+                stopped();
+            },
+            cancelJog);
+    };
+    if (running || busy) {
+        if (!running)
+            qDebug() << "[ev_exec]"
+                     << "The station leaves while the machine moves or its tool works: it is "
+                        "stopped";
+        stopNow();
+        return;
+    }
+    if (!inControl) {
+        stopped();
+        return;
+    }
+    // The last report is older than the decision: the machine may have
+    // started since (another sender's line) without a word. Only a report
+    // asked for now may say it rests; without one it is stopped.
+    controller::whenFreshReport(cnc, this, [cnc, stopped, stopNow](bool reported) {
+        if (reported && !controller::isMachineBusy(cnc)) {
             stopped();
-        },
-        cancelJog);
+            return;
+        }
+        qDebug() << "[ev_exec]"
+                 << (reported ? "The station leaves while the machine moves or its tool works: "
+                                "it is stopped"
+                              : "The station leaves with no fresh report of the machine: it is "
+                                "stopped");
+        stopNow();
+    });
 }
 
 void MainExecutor::pauseOrResume()
