@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace support {
 
@@ -146,6 +147,10 @@ void FakeMachine::onLine(const FakeController::Line &line)
         answer(line, "error:3");
         return;
     }
+    static const QRegularExpression settingLine(QStringLiteral("^\\$(\\d+)=(-?[0-9.]+)$"));
+    const QRegularExpressionMatch written = settingLine.match(QString::fromLatin1(text));
+    if (written.hasMatch())
+        storeSetting(written.captured(1).toInt(), text);
     if (text.startsWith('$') || text.startsWith('[')) {
         answer(line, "ok");
         return;
@@ -217,8 +222,52 @@ bool FakeMachine::parseMotion(const QByteArray &text, bool jog, Block *block) co
     if (!moves)
         return false;
     const bool rapid = !jog && (hasWord(text, "G0") || hasWord(text, "G00"));
-    *block = { target, rapid || !hasFeed ? m_topRate : qMin(feed, m_topRate), jog };
+    Position direction;
+    for (size_t i = 0; i < direction.size(); ++i)
+        direction[i] = target[i] - m_parserPosition[i];
+    const double topRate = alongAxes(direction, 110, m_topRate);
+    *block = { target, rapid || !hasFeed ? topRate : qMin(feed, topRate), jog };
     return true;
+}
+
+double FakeMachine::setting(int number, double fallback) const
+{
+    const QByteArray prefix = "$" + QByteArray::number(number) + "=";
+    for (const QByteArray &line : script.answers.value("$$")) {
+        bool ok = false;
+        const double value = line.mid(prefix.size()).toDouble(&ok);
+        if (line.startsWith(prefix) && ok)
+            return value;
+    }
+    return fallback;
+}
+
+void FakeMachine::storeSetting(int number, const QByteArray &line)
+{
+    // Kept where "$$" reads it, in place of the old value.
+    const QByteArray prefix = "$" + QByteArray::number(number) + "=";
+    BoardScript::Reply &settings = script.answers["$$"];
+    if (settings.isEmpty())
+        settings << "ok";
+    const auto old = std::find_if(settings.begin(), settings.end(),
+        [&](const QByteArray &kept) { return kept.startsWith(prefix); });
+    if (old != settings.end())
+        *old = line;
+    else
+        settings.insert(settings.size() - 1, line);
+}
+
+double FakeMachine::alongAxes(const Position &direction, int firstSetting, double fallback) const
+{
+    // GRBL limits a move so that no axis exceeds its own limit.
+    const double length = distance({ 0, 0, 0 }, direction);
+    double most = std::numeric_limits<double>::max();
+    for (size_t i = 0; i < direction.size(); ++i) {
+        const double share = length > 0 ? std::abs(direction[i]) / length : 1;
+        if (share > 1e-9)
+            most = std::min(most, setting(firstSetting + int(i), fallback) / share);
+    }
+    return most;
 }
 
 void FakeMachine::plan(const Block &block)
@@ -331,6 +380,12 @@ void FakeMachine::halt(State after)
     if (m_silentFromHalt)
         m_silent = true;
     const double rate = m_blocks.empty() ? 0 : m_blocks.front().feed / 60;
+    Position direction { 0, 0, 0 };
+    if (!m_blocks.empty()) {
+        for (size_t i = 0; i < direction.size(); ++i)
+            direction[i] = m_blocks.front().target[i] - m_headStart[i];
+    }
+    const double acceleration = alongAxes(direction, 120, m_acceleration);
     double left = 0;
     Position from = m_headStart;
     for (const Block &block : m_blocks) {
@@ -341,7 +396,7 @@ void FakeMachine::halt(State after)
     left -= m_haltFrom;
     // v / a, or sooner when the path ends first: the planner brakes for it
     // already.
-    double seconds = m_acceleration > 0 ? rate / m_acceleration : 0;
+    double seconds = acceleration > 0 ? rate / acceleration : 0;
     if (rate > 0 && rate * seconds / 2 > left)
         seconds = 2 * left / rate;
     m_haltStartedAt = now();

@@ -16,11 +16,13 @@ namespace support {
 // The machine behind a fake controller as GRBL 1.1 keeps it: a state, a
 // position that moves at the feed of the line it runs, the spindle and the
 // coolant. Every status poll gets a report of it ("<Run|MPos:..|FS:f,s|..>").
+// The top rates ($110..$112) and accelerations ($120..$122) are its settings:
+// the lines written to it, or those its script lists for "$$".
 // Moves ("G0", "G1"), jogs ("$J=") and the spindle ("M3 S..", "M5") are
 // answered "ok" once planned, the queries as the board or plain GRBL answers
 // them, anything else "ok". The real-time bytes act as the firmware's do:
 // the feed hold brakes a run to Hold:0 (Hold:1 meanwhile) and cancels a jog,
-// the jog cancel (0x85) ends a jog at Idle; either brakes at the machine's
+// the jog cancel (0x85) ends a jog at Idle; either brakes at the axes'
 // acceleration, for rate / acceleration, the position running on along the
 // path and the reported rate falling in GRBL's steps (the same rate in
 // reports close together, none over the last steps). The soft reset (0x18) drops every line,
@@ -37,9 +39,9 @@ public:
     enum class Kind { Board, PlainGrbl };
     FakeMachine(FakeController &peer, Kind kind);
 
-    // The axes' acceleration ($120..$122), mm/s^2: a feed hold or a jog
-    // cancel brakes at it. The default is quick, for suites that do not
-    // judge braking.
+    // The axes' acceleration ($120..$122), mm/s^2, where the settings do not
+    // name it: a feed hold or a jog cancel brakes at it. The default is
+    // quick, for suites that do not judge braking.
     void setAcceleration(double mmPerSecond2) { m_acceleration = mmPerSecond2; }
     // From the next feed hold or jog cancel on, no status report answers a
     // poll: a controller that falls silent while it brakes.
@@ -63,9 +65,12 @@ public:
     void setPlannerBlocks(int blocks) { m_plannerBlocks = blocks; }
     // The spindle turns at this speed (0: stopped), as after "M3 S..".
     void setSpindle(int speed) { m_spindleSpeed = speed; }
-    // The axes' top rate ($110..$112), mm/min: the rate of a G0 and of a
-    // move without a feed.
+    // The axes' top rate ($110..$112), mm/min, where the settings do not
+    // name it: the rate of a G0 and of a move without a feed.
     void setTopRate(double mmPerMinute) { m_topRate = mmPerMinute; }
+    // A setting as the firmware keeps it: the last "$n=" line written to it,
+    // else the line its script answers to "$$", else the fallback.
+    double setting(int number, double fallback) const;
     // How long a homing cycle takes; 0 (the default) answers "$H" at once.
     void setHomingMs(int ms) { m_homingMs = ms; }
     // The next move planned from rest is answered "ok" and then reported
@@ -109,6 +114,10 @@ private:
         double feed; // mm/min
         bool jog;
     };
+    // The most an axis setting from this number on ($110, $120) allows along
+    // the direction, where each axis has its own limit.
+    double alongAxes(const Position &direction, int firstSetting, double fallback) const;
+    void storeSetting(int number, const QByteArray &line);
 
     void onLine(const FakeController::Line &line);
     void answer(const FakeController::Line &line, const QByteArray &text);

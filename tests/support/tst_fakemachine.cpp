@@ -1,0 +1,157 @@
+#include "support/fakemachine.h"
+#include "support/waitbound.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QtTest>
+
+using support::FakeMachine;
+
+namespace {
+
+// The station's end of a loopback link to a fake machine: lines and
+// real-time bytes go out as written, every line that comes back is kept.
+class Wire
+{
+public:
+    explicit Wire(FakeMachine::Kind kind = FakeMachine::Kind::PlainGrbl)
+        : machine(peer, kind)
+    {
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] {
+            m_partial += m_socket.readAll();
+            for (int end = m_partial.indexOf("\r\n"); end >= 0; end = m_partial.indexOf("\r\n")) {
+                m_lines << m_partial.left(end);
+                m_partial.remove(0, end + 2);
+            }
+        });
+    }
+
+    bool open()
+    {
+        m_socket.connectToHost(QHostAddress::LocalHost, peer.listenTcp());
+        return m_socket.waitForConnected(support::waitBoundMs)
+            && QTest::qWaitFor([this] { return peer.isConnected(); }, support::waitBoundMs);
+    }
+    void send(const QByteArray &line) { m_socket.write(line + "\n"); }
+    void sendByte(char byte) { m_socket.write(QByteArray(1, byte)); }
+
+    // The next line that starts with the prefix, those before it passed
+    // over; empty when none comes.
+    QByteArray next(const QByteArray &prefix)
+    {
+        QByteArray found;
+        const bool came = QTest::qWaitFor(
+            [&] {
+                for (; m_read < m_lines.size() && found.isNull(); ++m_read) {
+                    if (m_lines.at(m_read).startsWith(prefix))
+                        found = m_lines.at(m_read);
+                }
+                return !found.isNull();
+            },
+            support::waitBoundMs);
+        return came ? found : QByteArray();
+    }
+    // A report asked for now.
+    QByteArray report()
+    {
+        sendByte('?');
+        return next("<");
+    }
+    // Polls until a report starts with the state.
+    QByteArray reportIn(const QByteArray &state)
+    {
+        QByteArray last;
+        const bool came = QTest::qWaitFor(
+            [&] { return (last = report()).startsWith("<" + state + "|"); }, support::waitBoundMs);
+        return came ? last : QByteArray();
+    }
+    // Every line but the reports, since the wire opened.
+    QList<QByteArray> answers() const
+    {
+        QList<QByteArray> answers;
+        for (const QByteArray &line : m_lines) {
+            if (!line.startsWith('<'))
+                answers << line;
+        }
+        return answers;
+    }
+
+    support::FakeController peer;
+    FakeMachine machine;
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_partial;
+    QList<QByteArray> m_lines;
+    int m_read = 0;
+};
+
+// The rate field of a report.
+double reportedRate(const QByteArray &report)
+{
+    const int at = report.indexOf("|FS:");
+    return at < 0 ? -1 : report.mid(at + 4, report.indexOf(',', at) - at - 4).toDouble();
+}
+
+} // namespace
+
+// The fake machine answers as GRBL 1.1h does, bytes and reports read on a
+// real link.
+class TestFakeMachine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The top rates and the accelerations are the settings the firmware
+    // keeps: written to it, or as its "$$" lists them; the move runs at the
+    // top rate of its axis, the feed hold brakes from it at the axis's
+    // acceleration.
+    void runsAndBrakesAtItsSettings_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("settings");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QByteArray>("move");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("brakingMs");
+
+        const QList<QByteArray> slowX { "$110=3000", "$120=10" };
+        QTest::newRow("written") << slowX << true << QByteArray("G0 X600") << 3000.0 << 5000;
+        QTest::newRow("listed") << slowX << false << QByteArray("G0 X600") << 3000.0 << 5000;
+        QTest::newRow("own axis") << QList<QByteArray> { "$111=600", "$121=50" } << true
+                                  << QByteArray("G0 Y100") << 600.0 << 200;
+    }
+    void runsAndBrakesAtItsSettings()
+    {
+        QFETCH(QList<QByteArray>, settings);
+        QFETCH(bool, written);
+        QFETCH(QByteArray, move);
+        QFETCH(double, rate);
+        QFETCH(int, brakingMs);
+
+        Wire wire;
+        if (!written)
+            wire.machine.script.answers.insert("$$", settings + QList<QByteArray> { "ok" });
+        QVERIFY(wire.open());
+        for (const QByteArray &line : settings) {
+            if (written) {
+                wire.send(line);
+                QCOMPARE(wire.next(""), QByteArray("ok"));
+            }
+        }
+        wire.send("$$");
+        const QList<QByteArray> before = wire.answers();
+        QCOMPARE(wire.next("ok"), QByteArray("ok"));
+        for (const QByteArray &line : settings)
+            QVERIFY2(wire.answers().mid(before.size()).contains(line), line.constData());
+
+        wire.send(move);
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+        QCOMPARE(reportedRate(wire.reportIn("Run")), rate);
+        wire.sendByte('!');
+        QVERIFY(wire.report().startsWith("<Hold:"));
+        QCOMPARE(wire.machine.lastHaltMs(), brakingMs);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFakeMachine)
+#include "tst_fakemachine.moc"
