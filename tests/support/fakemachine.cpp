@@ -69,32 +69,36 @@ FakeMachine::FakeMachine(FakeController &peer, Kind kind)
     // The banner follows the reset's effect, sent from here.
     peer.setResetBanner({});
     peer.setResponder([this](const FakeController::Line &line) { onLine(line); });
+    m_readAgain.setSingleShot(true);
+    m_readAgain.setInterval(10);
+    connect(&m_readAgain, &QTimer::timeout, this, &FakeMachine::readLines);
     connect(&peer, &FakeController::realtimeReceived, this, &FakeMachine::onRealtime);
 }
 
-bool FakeMachine::answerQuery(const FakeController::Line &line)
+bool FakeMachine::answerQuery(const Incoming &incoming)
 {
-    return line.text.startsWith('$') && !line.text.startsWith("$J=") && script.answer(m_peer, line);
+    const QByteArray &text = incoming.line.text;
+    return !incoming.foreign && text.startsWith('$') && !text.startsWith("$J=")
+        && script.answer(m_peer, incoming.line);
 }
 
-void FakeMachine::answer(const FakeController::Line &line, const QByteArray &text)
+void FakeMachine::answer(const Incoming &incoming, const QByteArray &text)
 {
-    if (!m_foreign)
-        m_peer.reply(line, text);
+    if (!incoming.foreign)
+        m_peer.reply(incoming.line, text);
 }
 
 void FakeMachine::runForeignLine(const QByteArray &text)
 {
-    m_foreign = true;
-    onLine({ text, -1 });
-    m_foreign = false;
+    m_unread.push_back({ { text, -1 }, true });
+    readLines();
 }
 
-void FakeMachine::startHoming(const FakeController::Line &line)
+void FakeMachine::startHoming(const Incoming &incoming)
 {
     advance();
     m_state = State::Home;
-    m_homingLine = line;
+    m_homingLine = incoming;
     QTimer::singleShot(m_homingMs, this, [this, started = m_resets] {
         // A reset meanwhile cut this cycle.
         if (m_resets == started && m_state == State::Home)
@@ -107,44 +111,70 @@ void FakeMachine::endHoming()
     m_position = m_parserPosition = { 0, 0, 0 };
     m_state = State::Idle;
     answer(m_homingLine, "ok");
-    const std::deque<FakeController::Line> read = std::exchange(m_readAfterHoming, {});
-    for (const FakeController::Line &line : read)
-        onLine(line);
+    readLines();
 }
 
 void FakeMachine::onLine(const FakeController::Line &line)
 {
-    if (m_state == State::Home) {
-        m_readAfterHoming.push_back(line);
-        return;
+    m_unread.push_back({ line, false });
+    readLines();
+}
+
+bool FakeMachine::hasRoom() const
+{
+    return m_haltEndsAt < 0 && (m_plannerBlocks <= 0 || int(m_blocks.size()) < m_plannerBlocks);
+}
+
+bool FakeMachine::isReading() const { return m_state != State::Home; }
+
+int FakeMachine::linesWaiting() const { return int(m_unread.size()) + (m_inPlanner ? 1 : 0); }
+
+void FakeMachine::readLines()
+{
+    advance();
+    if (m_inPlanner && isReading() && hasRoom()) {
+        const Waiting waiting = *std::exchange(m_inPlanner, std::nullopt);
+        plan(waiting.block);
+        answer(waiting.incoming, "ok");
     }
+    while (!m_inPlanner && !m_unread.empty() && isReading()) {
+        const Incoming incoming = m_unread.front();
+        m_unread.pop_front();
+        execute(incoming);
+    }
+    // Room comes as the machine runs on, whether or not a poll looks.
+    if (m_inPlanner && isReading() && !m_readAgain.isActive())
+        m_readAgain.start();
+}
+
+void FakeMachine::execute(const Incoming &incoming)
+{
+    const QByteArray &text = incoming.line.text;
     // Answered within this call: no report comes between.
-    if (!m_holdReportsAfter.isEmpty() && line.text == m_holdReportsAfter) {
+    if (!m_holdReportsAfter.isEmpty() && text == m_holdReportsAfter) {
         m_holdReportsAfter.clear();
         m_silent = true;
     }
-    const QByteArray &text = line.text;
     if (text.startsWith("$H") && m_homingMs > 0 && m_state != State::Run && m_state != State::Jog) {
-        startHoming(line);
+        startHoming(incoming);
         return;
     }
-    if (answerQuery(line))
+    if (answerQuery(incoming))
         return;
     if (text.startsWith("$J=")) {
         Block block;
         if (m_state == State::Alarm || !parseMotion(text.mid(3), true, &block)) {
-            answer(line, m_state == State::Alarm ? "error:9" : "error:22");
+            answer(incoming, m_state == State::Alarm ? "error:9" : "error:22");
             return;
         }
-        m_waiting.push_back({ line, block });
-        serveWaiting();
+        planOrWait(incoming, block);
         return;
     }
     // A setting's number without "=" is no statement to GRBL: "$458" with a
     // frame's digits joined reads so on its plain wire.
     static const QRegularExpression bareSetting(QStringLiteral("^\\$\\d+$"));
     if (m_kind == Kind::PlainGrbl && bareSetting.match(QString::fromLatin1(text)).hasMatch()) {
-        answer(line, "error:3");
+        answer(incoming, "error:3");
         return;
     }
     static const QRegularExpression settingLine(QStringLiteral("^\\$(\\d+)=(-?[0-9.]+)$"));
@@ -152,11 +182,11 @@ void FakeMachine::onLine(const FakeController::Line &line)
     if (written.hasMatch())
         storeSetting(written.captured(1).toInt(), text);
     if (text.startsWith('$') || text.startsWith('[')) {
-        answer(line, "ok");
+        answer(incoming, "ok");
         return;
     }
     if (m_state == State::Alarm) {
-        answer(line, "error:9");
+        answer(incoming, "error:9");
         return;
     }
     if (hasWord(text, "G90"))
@@ -173,33 +203,28 @@ void FakeMachine::onLine(const FakeController::Line &line)
     if (hasWord(text, "M9"))
         m_coolant = false;
     Block block;
-    const bool moves = parseMotion(text, false, &block);
-    if (moves && m_plannerBlocks > 0
-        && (int(m_blocks.size()) >= m_plannerBlocks || !m_waiting.empty())) {
-        m_waiting.push_back({ line, block });
+    if (parseMotion(text, false, &block))
+        planOrWait(incoming, block);
+    else
+        answer(incoming, "ok");
+}
+
+void FakeMachine::planOrWait(const Incoming &incoming, const Block &block)
+{
+    // GRBL plans a line from within its reading loop: a line that finds the
+    // planner full waits there, and nothing behind it is read meanwhile.
+    if (!hasRoom()) {
+        m_inPlanner = Waiting { incoming, block };
         return;
     }
     // The report a second sender asked for before the cycle started.
-    const bool oldReport = moves && m_oldReportAfterMove && m_state == State::Idle;
+    const bool oldReport = !block.jog && m_oldReportAfterMove && m_state == State::Idle;
     const QByteArray before = oldReport ? statusReport() : QByteArray();
-    if (moves)
-        plan(block);
-    answer(line, "ok");
+    plan(block);
+    answer(incoming, "ok");
     if (oldReport) {
         m_oldReportAfterMove = false;
         m_peer.sendLine(before);
-    }
-}
-
-void FakeMachine::serveWaiting()
-{
-    if (m_haltEndsAt >= 0)
-        return;
-    while (!m_waiting.empty() && (m_plannerBlocks <= 0 || int(m_blocks.size()) < m_plannerBlocks)) {
-        const Waiting waiting = m_waiting.front();
-        m_waiting.pop_front();
-        plan(waiting.block);
-        answer(waiting.line, "ok");
     }
 }
 
@@ -306,7 +331,7 @@ void FakeMachine::advance()
             m_parserPosition = m_position;
             // The cancel made room: the line that waited for it is planned
             // to its old target, and those behind it follow.
-            serveWaiting();
+            QMetaObject::invokeMethod(this, &FakeMachine::readLines, Qt::QueuedConnection);
         }
         return;
     }
@@ -325,13 +350,14 @@ void FakeMachine::advance()
         m_headStart = head.target;
         m_position = head.target;
         m_blocks.pop_front();
-        // Room for a line that waited, planned as the block ended.
-        if (!m_waiting.empty()) {
-            const Waiting waiting = m_waiting.front();
-            m_waiting.pop_front();
+        // Room for the line that waited, planned as the block ended; those
+        // behind it are read from the event loop.
+        if (m_inPlanner) {
+            const Waiting waiting = *std::exchange(m_inPlanner, std::nullopt);
             m_parserPosition = waiting.block.target;
             m_blocks.push_back(waiting.block);
-            m_peer.reply(waiting.line, "ok");
+            answer(waiting.incoming, "ok");
+            QMetaObject::invokeMethod(this, &FakeMachine::readLines, Qt::QueuedConnection);
         }
     }
     m_state = State::Idle;
@@ -435,7 +461,8 @@ double FakeMachine::x()
 bool FakeMachine::isAtRestAndOff()
 {
     const QByteArray now = state();
-    return (now == "Idle" || now == "Hold:0") && m_waiting.empty() && !isSpindleOn() && !m_coolant;
+    return (now == "Idle" || now == "Hold:0") && linesWaiting() == 0 && !isSpindleOn()
+        && !m_coolant;
 }
 
 QByteArray FakeMachine::statusReport()
@@ -457,7 +484,7 @@ void FakeMachine::softReset()
     if (m_state == State::Home) {
         ++m_resets;
         ++m_homingsCut;
-        m_readAfterHoming.clear();
+        m_unread.clear();
         m_state = State::Alarm;
         m_peer.sendLine("ALARM:6");
         answer(m_homingLine, "ok");
@@ -469,7 +496,7 @@ void FakeMachine::softReset()
     ++m_resets;
     if (moving)
         ++m_resetsInMotion;
-    m_waiting.clear();
+    m_unread.clear();
     m_blocks.clear();
     m_haltEndsAt = -1;
     m_parserPosition = m_position;
@@ -480,6 +507,10 @@ void FakeMachine::softReset()
     m_state = moving || m_state == State::Alarm ? State::Alarm : State::Idle;
     if (moving)
         m_peer.sendLine("ALARM:3");
+    // The line that waited for room inside the planner returns once the
+    // reset stops it, and is answered; the lines behind it are dropped.
+    if (m_inPlanner)
+        answer(std::exchange(m_inPlanner, std::nullopt)->incoming, "ok");
     m_peer.sendLine(script.banner);
 }
 
@@ -496,6 +527,12 @@ void FakeMachine::onRealtime(char byte)
             softReset();
         return;
     }
+    actOn(byte);
+    readLines();
+}
+
+void FakeMachine::actOn(char byte)
+{
     advance();
     const bool underWay = (m_state == State::Run || m_state == State::Jog) && m_haltEndsAt < 0;
     switch (byte) {

@@ -6,10 +6,12 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QVector>
 
 #include <array>
 #include <deque>
+#include <optional>
 
 namespace support {
 
@@ -32,7 +34,10 @@ namespace support {
 // does not identify itself ("$458" is refused). A homing cycle ("$H") takes
 // the time set; meanwhile the firmware reports nothing, reads no line and
 // takes no real-time byte but the soft reset, which cuts it ("ALARM:6", then
-// the homing's "ok" and the banner), as GRBL 1.1 does.
+// the homing's "ok" and the banner), as GRBL 1.1 does. Lines are read one
+// after another, as GRBL's reading loop takes them: a move that finds the
+// planner full waits inside it, and no line behind it is read meanwhile,
+// queries and "$H" included.
 class FakeMachine : public QObject
 {
 public:
@@ -61,7 +66,8 @@ public:
     // The planner holds this many blocks (0: no limit); a move or a jog line
     // that finds it full waits, unanswered, until a block ends, or until a
     // jog cancel has brought the machine to rest: then it is planned to the
-    // target it was parsed with, as GRBL does.
+    // target it was parsed with, as GRBL does. The lines behind it wait
+    // unread; a soft reset answers it "ok" and drops them.
     void setPlannerBlocks(int blocks) { m_plannerBlocks = blocks; }
     // The spindle turns at this speed (0: stopped), as after "M3 S..".
     void setSpindle(int speed) { m_spindleSpeed = speed; }
@@ -92,8 +98,9 @@ public:
     int resetsInMotion() const { return m_resetsInMotion; }
     // How long the last feed hold or jog cancel braked.
     int lastHaltMs() const { return m_lastHaltMs; }
-    // Lines read and not yet answered (jog lines waiting for room).
-    int linesWaiting() const { return int(m_waiting.size()); }
+    // Lines received and not yet answered: the one waiting for room and
+    // those behind it.
+    int linesWaiting() const;
     // Still (Idle or Hold:0, never Alarm), with nothing left to plan and the
     // spindle and the coolant off.
     bool isAtRestAndOff();
@@ -119,18 +126,34 @@ private:
     double alongAxes(const Position &direction, int firstSetting, double fallback) const;
     void storeSetting(int number, const QByteArray &line);
 
+    // A line as it came, and whether another sender's (answered to nobody).
+    struct Incoming
+    {
+        FakeController::Line line;
+        bool foreign;
+    };
+    struct Waiting
+    {
+        Incoming incoming;
+        Block block;
+    };
+
     void onLine(const FakeController::Line &line);
-    void answer(const FakeController::Line &line, const QByteArray &text);
-    void startHoming(const FakeController::Line &line);
+    // Reads the lines received, in order, as far as the firmware reads now.
+    void readLines();
+    bool isReading() const;
+    bool hasRoom() const;
+    void execute(const Incoming &incoming);
+    void planOrWait(const Incoming &incoming, const Block &block);
+    void answer(const Incoming &incoming, const QByteArray &text);
+    void startHoming(const Incoming &incoming);
     void endHoming();
     void onRealtime(char byte);
-    bool answerQuery(const FakeController::Line &line);
+    void actOn(char byte);
+    bool answerQuery(const Incoming &incoming);
     // The target and the feed of a move or a jog line; false when it has none.
     bool parseMotion(const QByteArray &text, bool jog, Block *block) const;
     void plan(const Block &block);
-    // Plans and answers the waiting jog lines the planner has room for;
-    // none while a halt is under way.
-    void serveWaiting();
     // Moves the position along the blocks up to now.
     void advance();
     // Where the machine is this far along the blocks from the head's start.
@@ -166,25 +189,18 @@ private:
     double m_topRate = 3000;
     int m_homingMs = 0;
     int m_homingsCut = 0;
-    // The homing cycle's line, and the lines read while it runs: GRBL reads
-    // them once it is done.
-    FakeController::Line m_homingLine;
-    std::deque<FakeController::Line> m_readAfterHoming;
+    Incoming m_homingLine;
     bool m_oldReportAfterMove = false;
-    // A line of another sender is being run: its answers go nowhere.
-    bool m_foreign = false;
     bool m_silentFromHalt = false;
     bool m_silent = false;
     QByteArray m_holdReportsAfter;
     int m_resets = 0;
     int m_resetsInMotion = 0;
     int m_lastHaltMs = 0;
-    struct Waiting
-    {
-        FakeController::Line line;
-        Block block;
-    };
-    std::deque<Waiting> m_waiting;
+    std::deque<Incoming> m_unread;
+    std::optional<Waiting> m_inPlanner;
+    // Reads again while a line waits for room.
+    QTimer m_readAgain;
     std::array<int, 256> m_ignored {};
 };
 

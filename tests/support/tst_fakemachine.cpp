@@ -151,6 +151,50 @@ private Q_SLOTS:
         QVERIFY(wire.report().startsWith("<Hold:"));
         QCOMPARE(wire.machine.lastHaltMs(), brakingMs);
     }
+
+    // GRBL reads its lines in order: a move that finds the planner full
+    // waits inside it, and nothing behind it is read, queries included,
+    // until a block ends; then all are answered in order.
+    void readsNothingBehindAFullPlanner()
+    {
+        Wire wire;
+        wire.machine.setPlannerBlocks(2);
+        QVERIFY(wire.open());
+        wire.send("G91 G1 X1 F600");
+        for (int i = 0; i < 2; ++i)
+            wire.send("G1 X1");
+        wire.send("$G");
+        wire.send("G1 X1");
+        wire.report();
+        QCOMPARE(wire.answers(), QList<QByteArray>({ "ok", "ok" }));
+        QCOMPARE(wire.machine.linesWaiting(), 3);
+
+        QVERIFY(!wire.next("[GC:").isEmpty());
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+        QCOMPARE(wire.answers(),
+            QList<QByteArray>(
+                { "ok", "ok", "ok", "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok", "ok" }));
+    }
+
+    // A soft reset stops the line that waits inside the planner: GRBL
+    // answers it after the alarm; the lines behind it are dropped unread.
+    void aResetAnswersTheLineInThePlanner()
+    {
+        Wire wire;
+        wire.machine.setPlannerBlocks(1);
+        QVERIFY(wire.open());
+        wire.send("G1 X100 F600");
+        wire.send("G1 X200");
+        wire.send("$G");
+        wire.reportIn("Run");
+        wire.sendByte('\x18');
+        QCOMPARE(wire.next("Grbl"), wire.machine.script.banner);
+        wire.reportIn("Alarm");
+        QCOMPARE(wire.answers(),
+            QList<QByteArray>({ "ok", "ALARM:3", "ok", wire.machine.script.banner }));
+        QCOMPARE(wire.machine.linesWaiting(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFakeMachine)
