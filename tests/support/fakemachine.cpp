@@ -125,7 +125,14 @@ bool FakeMachine::hasRoom() const
     return m_haltEndsAt < 0 && (m_plannerBlocks <= 0 || int(m_blocks.size()) < m_plannerBlocks);
 }
 
-bool FakeMachine::isReading() const { return m_state != State::Home; }
+bool FakeMachine::isReading() const
+{
+    // GRBL's suspend loop reads nothing: a settled hold until the cycle
+    // start, a jog brought to a stop until it stands.
+    const bool halting = m_haltEndsAt >= 0;
+    return m_state != State::Home && !(m_state == State::Hold && !halting)
+        && !(m_state == State::Jog && halting);
+}
 
 int FakeMachine::linesWaiting() const { return int(m_unread.size()) + (m_inPlanner ? 1 : 0); }
 
@@ -142,8 +149,10 @@ void FakeMachine::readLines()
         m_unread.pop_front();
         execute(incoming);
     }
-    // Room comes as the machine runs on, whether or not a poll looks.
-    if (m_inPlanner && isReading() && !m_readAgain.isActive())
+    // Room comes as the machine runs on, and a halt ends, whether or not a
+    // poll looks.
+    const bool waiting = m_inPlanner || !m_unread.empty();
+    if (waiting && (isReading() || m_haltEndsAt >= 0) && !m_readAgain.isActive())
         m_readAgain.start();
 }
 
@@ -162,12 +171,14 @@ void FakeMachine::execute(const Incoming &incoming)
     if (answerQuery(incoming))
         return;
     if (text.startsWith("$J=")) {
+        // A jog only at rest or behind another jog.
         Block block;
-        if (m_state == State::Alarm || !parseMotion(text.mid(3), true, &block)) {
-            answer(incoming, m_state == State::Alarm ? "error:9" : "error:22");
-            return;
-        }
-        planOrWait(incoming, block);
+        if (m_state != State::Idle && m_state != State::Jog)
+            answer(incoming, "error:8");
+        else if (!parseMotion(text.mid(3), true, &block))
+            answer(incoming, "error:22");
+        else
+            planOrWait(incoming, block);
         return;
     }
     // A setting's number without "=" is no statement to GRBL: "$458" with a
@@ -185,7 +196,8 @@ void FakeMachine::execute(const Incoming &incoming)
         answer(incoming, "ok");
         return;
     }
-    if (m_state == State::Alarm) {
+    // G-code is locked out in an alarm and while jogging.
+    if (m_state == State::Alarm || m_state == State::Jog) {
         answer(incoming, "error:9");
         return;
     }

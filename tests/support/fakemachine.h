@@ -37,7 +37,10 @@ namespace support {
 // the homing's "ok" and the banner), as GRBL 1.1 does. Lines are read one
 // after another, as GRBL's reading loop takes them: a move that finds the
 // planner full waits inside it, and no line behind it is read meanwhile,
-// queries and "$H" included.
+// queries and "$H" included. A settled hold reads no line until the cycle
+// start, a jog brought to a stop none until it stands; a G-code line while it
+// jogs is refused ("error:9"), and so is a jog but at rest or behind a jog
+// ("error:8").
 class FakeMachine : public QObject
 {
 public:

@@ -195,6 +195,82 @@ private Q_SLOTS:
             QList<QByteArray>({ "ok", "ALARM:3", "ok", wire.machine.script.banner }));
         QCOMPARE(wire.machine.linesWaiting(), 0);
     }
+
+    // A settled feed hold, and a jog brought to a stop, read no line: GRBL
+    // answers them after the cycle start, or once the jog stands.
+    void readsNoLineWhileHeld_data()
+    {
+        QTest::addColumn<QByteArray>("move");
+        QTest::addColumn<char>("stop");
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<bool>("resumed");
+
+        QTest::newRow("held at rest") << QByteArray() << '!' << QByteArray("Hold:0") << true;
+        QTest::newRow("held after braking")
+            << QByteArray("G1 X100 F600") << '!' << QByteArray("Hold:0") << true;
+        QTest::newRow("jog braking")
+            << QByteArray("$J=G91 X100 F600") << char(0x85) << QByteArray("Jog") << false;
+    }
+    void readsNoLineWhileHeld()
+    {
+        QFETCH(QByteArray, move);
+        QFETCH(char, stop);
+        QFETCH(QByteArray, held);
+        QFETCH(bool, resumed);
+
+        Wire wire;
+        wire.machine.setAcceleration(10);
+        QVERIFY(wire.open());
+        if (!move.isEmpty()) {
+            wire.send(move);
+            QCOMPARE(wire.next(""), QByteArray("ok"));
+        }
+        wire.sendByte(stop);
+        if (held == "Hold:0")
+            wire.reportIn(held);
+        wire.send("$G");
+        QVERIFY(wire.report().startsWith("<" + held));
+        QCOMPARE(wire.answers().size(), move.isEmpty() ? 0 : 1);
+
+        if (resumed)
+            wire.sendByte('~');
+        QVERIFY(!wire.next("[GC:").isEmpty());
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+    }
+
+    // What GRBL refuses in the state it is in.
+    void refusesWhatItsStateForbids_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("answer");
+
+        const QByteArray run = "G1 X100 F600";
+        const QByteArray jog = "$J=G91 X100 F600";
+        QTest::newRow("move while jogging")
+            << jog << QByteArray("Jog") << QByteArray("G1 X1") << QByteArray("error:9");
+        QTest::newRow("jog while running")
+            << run << QByteArray("Run") << jog << QByteArray("error:8");
+        QTest::newRow("jog in an alarm")
+            << run + "\n\x18" << QByteArray("Alarm") << jog << QByteArray("error:8");
+    }
+    void refusesWhatItsStateForbids()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, state);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, answer);
+
+        Wire wire;
+        QVERIFY(wire.open());
+        wire.send(before);
+        wire.reportIn(state);
+        const int answered = wire.answers().size();
+        wire.send(line);
+        wire.report();
+        QCOMPARE(wire.answers().mid(answered), QList<QByteArray>({ answer }));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFakeMachine)
