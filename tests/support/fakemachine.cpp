@@ -134,7 +134,21 @@ bool FakeMachine::isReading() const
         && !(m_state == State::Jog && halting);
 }
 
-int FakeMachine::linesWaiting() const { return int(m_unread.size()) + (m_inPlanner ? 1 : 0); }
+int FakeMachine::linesWaiting() const
+{
+    return int(m_unread.size()) + (m_inPlanner ? 1 : 0) + (m_inSync ? 1 : 0);
+}
+
+bool FakeMachine::changesTool(const QByteArray &text) const
+{
+    double speed = m_spindleSpeed;
+    const bool newSpeed = wordValue(text, 'S', &speed) && int(speed) != m_spindleSpeed;
+    const bool on = m_spindleSpeed > 0;
+    return ((hasWord(text, "M3") || hasWord(text, "M4")) && (!on || newSpeed))
+        || (on && (hasWord(text, "M5") || newSpeed))
+        || (!m_coolant && (hasWord(text, "M7") || hasWord(text, "M8")))
+        || (m_coolant && hasWord(text, "M9"));
+}
 
 void FakeMachine::readLines()
 {
@@ -144,14 +158,16 @@ void FakeMachine::readLines()
         plan(waiting.block);
         answer(waiting.incoming, "ok");
     }
-    while (!m_inPlanner && !m_unread.empty() && isReading()) {
+    if (m_inSync && isReading() && m_blocks.empty())
+        execute(*std::exchange(m_inSync, std::nullopt));
+    while (!m_inPlanner && !m_inSync && !m_unread.empty() && isReading()) {
         const Incoming incoming = m_unread.front();
         m_unread.pop_front();
         execute(incoming);
     }
     // Room comes as the machine runs on, and a halt ends, whether or not a
     // poll looks.
-    const bool waiting = m_inPlanner || !m_unread.empty();
+    const bool waiting = linesWaiting() > 0;
     if (waiting && (isReading() || m_haltEndsAt >= 0) && !m_readAgain.isActive())
         m_readAgain.start();
 }
@@ -199,6 +215,12 @@ void FakeMachine::execute(const Incoming &incoming)
     // G-code is locked out in an alarm and while jogging.
     if (m_state == State::Alarm || m_state == State::Jog) {
         answer(incoming, "error:9");
+        return;
+    }
+    // A change of the spindle or the coolant waits for the motion planned
+    // before it to end, and nothing behind it is read: GRBL's buffer sync.
+    if (!m_blocks.empty() && changesTool(text)) {
+        m_inSync = incoming;
         return;
     }
     if (hasWord(text, "G90"))
@@ -523,6 +545,8 @@ void FakeMachine::softReset()
     // reset stops it, and is answered; the lines behind it are dropped.
     if (m_inPlanner)
         answer(std::exchange(m_inPlanner, std::nullopt)->incoming, "ok");
+    if (m_inSync)
+        answer(*std::exchange(m_inSync, std::nullopt), "ok");
     m_peer.sendLine(script.banner);
 }
 

@@ -40,7 +40,8 @@ namespace support {
 // queries and "$H" included. A settled hold reads no line until the cycle
 // start, a jog brought to a stop none until it stands; a G-code line while it
 // jogs is refused ("error:9"), and so is a jog but at rest or behind a jog
-// ("error:8").
+// ("error:8"). A line that switches the spindle or the coolant waits for the
+// motion before it to end, as GRBL's buffer sync does.
 class FakeMachine : public QObject
 {
 public:
@@ -101,8 +102,8 @@ public:
     int resetsInMotion() const { return m_resetsInMotion; }
     // How long the last feed hold or jog cancel braked.
     int lastHaltMs() const { return m_lastHaltMs; }
-    // Lines received and not yet answered: the one waiting for room and
-    // those behind it.
+    // Lines received and not yet answered: the one waiting for room or for
+    // the motion before it to end, and those behind it.
     int linesWaiting() const;
     // Still (Idle or Hold:0, never Alarm), with nothing left to plan and the
     // spindle and the coolant off.
@@ -146,6 +147,9 @@ private:
     void readLines();
     bool isReading() const;
     bool hasRoom() const;
+    // The line switches the spindle or the coolant, or changes the speed of
+    // a turning spindle.
+    bool changesTool(const QByteArray &text) const;
     void execute(const Incoming &incoming);
     void planOrWait(const Incoming &incoming, const Block &block);
     void answer(const Incoming &incoming, const QByteArray &text);
@@ -202,6 +206,8 @@ private:
     int m_lastHaltMs = 0;
     std::deque<Incoming> m_unread;
     std::optional<Waiting> m_inPlanner;
+    // A line that changes the tool, waiting for the motion before it.
+    std::optional<Incoming> m_inSync;
     // Reads again while a line waits for room.
     QTimer m_readAgain;
     std::array<int, 256> m_ignored {};

@@ -177,15 +177,46 @@ private Q_SLOTS:
                 { "ok", "ok", "ok", "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok", "ok" }));
     }
 
-    // A soft reset stops the line that waits inside the planner: GRBL
-    // answers it after the alarm; the lines behind it are dropped unread.
-    void aResetAnswersTheLineInThePlanner()
+    // A change of the spindle or the coolant waits for the motion before it
+    // to end, and nothing behind it is read meanwhile.
+    void aToolChangeWaitsForTheMotion()
     {
         Wire wire;
-        wire.machine.setPlannerBlocks(1);
+        QVERIFY(wire.open());
+        wire.send("G1 X1 F600");
+        wire.send("M3 S1000");
+        wire.send("$G");
+        wire.report();
+        QCOMPARE(wire.answers(), QList<QByteArray>({ "ok" }));
+        QVERIFY(!wire.machine.isSpindleOn());
+
+        QVERIFY(!wire.next("[GC:").isEmpty());
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+        QCOMPARE(wire.answers().mid(1, 1), QList<QByteArray>({ "ok" }));
+        QVERIFY(wire.machine.isSpindleOn());
+    }
+
+    // A soft reset stops the line that waits inside the planner, for room
+    // or for the motion before it: GRBL answers it after the alarm; the
+    // lines behind it are dropped unread.
+    void aResetAnswersTheLineInThePlanner_data()
+    {
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<QByteArray>("waiting");
+
+        QTest::newRow("for room") << 1 << QByteArray("G1 X200");
+        QTest::newRow("for the motion") << 0 << QByteArray("M8");
+    }
+    void aResetAnswersTheLineInThePlanner()
+    {
+        QFETCH(int, blocks);
+        QFETCH(QByteArray, waiting);
+
+        Wire wire;
+        wire.machine.setPlannerBlocks(blocks);
         QVERIFY(wire.open());
         wire.send("G1 X100 F600");
-        wire.send("G1 X200");
+        wire.send(waiting);
         wire.send("$G");
         wire.reportIn("Run");
         wire.sendByte('\x18');
@@ -194,6 +225,7 @@ private Q_SLOTS:
         QCOMPARE(wire.answers(),
             QList<QByteArray>({ "ok", "ALARM:3", "ok", wire.machine.script.banner }));
         QCOMPARE(wire.machine.linesWaiting(), 0);
+        QVERIFY(!wire.machine.isCoolantOn());
     }
 
     // A settled feed hold, and a jog brought to a stop, read no line: GRBL
