@@ -17,6 +17,8 @@ constexpr char softResetByte = '\x18';
 constexpr char boardStopByte = '\x19';
 constexpr char jogCancel = char(0x85);
 const char axisLetters[] = "XYZ";
+// "$22": homing enabled.
+constexpr int homingSetting = 22;
 
 double distance(const std::array<double, 3> &from, const std::array<double, 3> &to)
 {
@@ -180,35 +182,11 @@ void FakeMachine::execute(const Incoming &incoming)
         m_holdReportsAfter.clear();
         m_silent = true;
     }
-    if (text.startsWith("$H") && m_homingMs > 0 && m_state != State::Run && m_state != State::Jog) {
-        startHoming(incoming);
+    if (text.startsWith('$')) {
+        executeSystem(incoming);
         return;
     }
-    if (answerQuery(incoming))
-        return;
-    if (text.startsWith("$J=")) {
-        // A jog only at rest or behind another jog.
-        Block block;
-        if (m_state != State::Idle && m_state != State::Jog)
-            answer(incoming, "error:8");
-        else if (!parseMotion(text.mid(3), true, &block))
-            answer(incoming, "error:22");
-        else
-            planOrWait(incoming, block);
-        return;
-    }
-    // A setting's number without "=" is no statement to GRBL: "$458" with a
-    // frame's digits joined reads so on its plain wire.
-    static const QRegularExpression bareSetting(QStringLiteral("^\\$\\d+$"));
-    if (m_kind == Kind::PlainGrbl && bareSetting.match(QString::fromLatin1(text)).hasMatch()) {
-        answer(incoming, "error:3");
-        return;
-    }
-    static const QRegularExpression settingLine(QStringLiteral("^\\$(\\d+)=(-?[0-9.]+)$"));
-    const QRegularExpressionMatch written = settingLine.match(QString::fromLatin1(text));
-    if (written.hasMatch())
-        storeSetting(written.captured(1).toInt(), text);
-    if (text.startsWith('$') || text.startsWith('[')) {
+    if (text.startsWith('[')) {
         answer(incoming, "ok");
         return;
     }
@@ -241,6 +219,55 @@ void FakeMachine::execute(const Incoming &incoming)
         planOrWait(incoming, block);
     else
         answer(incoming, "ok");
+}
+
+void FakeMachine::executeSystem(const Incoming &incoming)
+{
+    const QByteArray &text = incoming.line.text;
+    if (text.startsWith("$J=")) {
+        // A jog only at rest or behind another jog.
+        Block block;
+        if (m_state != State::Idle && m_state != State::Jog)
+            answer(incoming, "error:8");
+        else if (!parseMotion(text.mid(3), true, &block))
+            answer(incoming, "error:22");
+        else
+            planOrWait(incoming, block);
+        return;
+    }
+    // GRBL's own commands but "$G", "$C" and "$X" want it at rest or in an
+    // alarm; "$$" only not while it runs or holds. The board answers its
+    // identification itself, whatever the state.
+    static const QRegularExpression wantsRest(QStringLiteral("^\\$([HIN#0-9]|RST|SLP)"));
+    const bool identification = m_kind == Kind::Board && (text == "$458" || text == "$459");
+    const bool atRest = m_state == State::Idle || m_state == State::Alarm;
+    const bool busy = m_state == State::Run || m_state == State::Hold;
+    if ((!atRest && !identification && wantsRest.match(QString::fromLatin1(text)).hasMatch())
+        || (busy && text == "$$")) {
+        answer(incoming, "error:8");
+        return;
+    }
+    if (text.startsWith("$H")) {
+        if (setting(homingSetting, 1) == 0)
+            answer(incoming, "error:5");
+        else
+            startHoming(incoming);
+        return;
+    }
+    if (answerQuery(incoming))
+        return;
+    // A setting's number without "=" is no statement to GRBL: "$458" with a
+    // frame's digits joined reads so on its plain wire.
+    static const QRegularExpression bareSetting(QStringLiteral("^\\$\\d+$"));
+    if (m_kind == Kind::PlainGrbl && bareSetting.match(QString::fromLatin1(text)).hasMatch()) {
+        answer(incoming, "error:3");
+        return;
+    }
+    static const QRegularExpression settingLine(QStringLiteral("^\\$(\\d+)=(-?[0-9.]+)$"));
+    const QRegularExpressionMatch written = settingLine.match(QString::fromLatin1(text));
+    if (written.hasMatch())
+        storeSetting(written.captured(1).toInt(), text);
+    answer(incoming, "ok");
 }
 
 void FakeMachine::planOrWait(const Incoming &incoming, const Block &block)
@@ -462,7 +489,7 @@ void FakeMachine::halt(State after)
     m_haltStartedAt = now();
     m_haltRate = rate;
     m_haltEndsAt = m_haltStartedAt + std::max(seconds, 1e-3);
-    m_lastHaltMs = int(1000 * (m_haltEndsAt - m_haltStartedAt));
+    m_lastHaltMs = qRound(1000 * (m_haltEndsAt - m_haltStartedAt));
     m_afterHalt = after;
 }
 

@@ -31,15 +31,15 @@ namespace support {
 // switches the spindle and the coolant off, keeps the position and leaves Alarm when it cut a
 // motion ("ALARM:3") or the machine was in Alarm, else Idle, with the banner. The board also stops
 // on its stop byte (0x19: motion, spindle and coolant, at Idle); plain GRBL ignores that byte and
-// does not identify itself ("$458" is refused). A homing cycle ("$H") takes
-// the time set; meanwhile the firmware reports nothing, reads no line and
-// takes no real-time byte but the soft reset, which cuts it ("ALARM:6", then
-// the homing's "ok" and the banner), as GRBL 1.1 does. Lines are read one
-// after another, as GRBL's reading loop takes them: a move that finds the
-// planner full waits inside it, and no line behind it is read meanwhile,
-// queries and "$H" included. A settled hold reads no line until the cycle
-// start, a jog brought to a stop none until it stands; a G-code line while it
-// jogs is refused ("error:9"), and so is a jog but at rest or behind a jog
+// does not identify itself ("$458" is refused). A homing cycle ("$H") is
+// taken only at rest or in an alarm ("error:8" else), and only with homing
+// enabled ("$22", on unless set to 0: "error:5"); it takes the time set; meanwhile the firmware
+// reports nothing, reads no line and takes no real-time byte but the soft reset, which cuts it
+// ("ALARM:6", then the homing's "ok" and the banner), as GRBL 1.1 does. Lines are read one after
+// another, as GRBL's reading loop takes them: a move that finds the planner full waits inside it,
+// and no line behind it is read meanwhile, queries and "$H" included. A settled hold reads no line
+// until the cycle start, a jog brought to a stop none until it stands; a G-code line while it jogs
+// is refused ("error:9"), and so is a jog but at rest or behind a jog
 // ("error:8"). A line that switches the spindle or the coolant waits for the
 // motion before it to end, as GRBL's buffer sync does.
 class FakeMachine : public QObject
@@ -81,7 +81,8 @@ public:
     // A setting as the firmware keeps it: the last "$n=" line written to it,
     // else the line its script answers to "$$", else the fallback.
     double setting(int number, double fallback) const;
-    // How long a homing cycle takes; 0 (the default) answers "$H" at once.
+    // How long a homing cycle takes; 0 (the default) ends it on the next turn
+    // of the event loop.
     void setHomingMs(int ms) { m_homingMs = ms; }
     // The next move planned from rest is answered "ok" and then reported
     // once in the state from before it, as GRBL does when a report was
@@ -151,6 +152,7 @@ private:
     // a turning spindle.
     bool changesTool(const QByteArray &text) const;
     void execute(const Incoming &incoming);
+    void executeSystem(const Incoming &incoming);
     void planOrWait(const Incoming &incoming, const Block &block);
     void answer(const Incoming &incoming, const QByteArray &text);
     void startHoming(const Incoming &incoming);

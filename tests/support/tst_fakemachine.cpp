@@ -270,6 +270,23 @@ private Q_SLOTS:
         QCOMPARE(wire.next(""), QByteArray("ok"));
     }
 
+    // "$H" at rest homes, in the default's instant too: nothing is read and
+    // no report comes until it ends, at the home position.
+    void homesAtRest()
+    {
+        Wire wire;
+        QVERIFY(wire.open());
+        wire.send("G1 X1 F600");
+        wire.reportIn("Idle");
+        wire.send("$H");
+        wire.send("$G");
+        wire.sendByte('?');
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+        QVERIFY(wire.next("").startsWith("[GC:"));
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+        QVERIFY2(wire.report().startsWith("<Idle|MPos:0.000,"), wire.report().constData());
+    }
+
     // What GRBL refuses in the state it is in.
     void refusesWhatItsStateForbids_data()
     {
@@ -286,6 +303,16 @@ private Q_SLOTS:
             << run << QByteArray("Run") << jog << QByteArray("error:8");
         QTest::newRow("jog in an alarm")
             << run + "\n\x18" << QByteArray("Alarm") << jog << QByteArray("error:8");
+        QTest::newRow("homing while running")
+            << run << QByteArray("Run") << QByteArray("$H") << QByteArray("error:8");
+        QTest::newRow("homing while jogging")
+            << jog << QByteArray("Jog") << QByteArray("$H") << QByteArray("error:8");
+        QTest::newRow("homing disabled") << QByteArray("$22=0") << QByteArray("Idle")
+                                         << QByteArray("$H") << QByteArray("error:5");
+        QTest::newRow("settings listed while running")
+            << run << QByteArray("Run") << QByteArray("$$") << QByteArray("error:8");
+        QTest::newRow("setting written while running")
+            << run << QByteArray("Run") << QByteArray("$110=100") << QByteArray("error:8");
     }
     void refusesWhatItsStateForbids()
     {
