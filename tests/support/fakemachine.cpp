@@ -16,6 +16,10 @@ constexpr char cycleStart = '~';
 constexpr char softResetByte = '\x18';
 constexpr char boardStopByte = '\x19';
 constexpr char jogCancel = char(0x85);
+constexpr char safetyDoor = char(0x84);
+// GRBL's waits after a door, for the spindle and the coolant to come back.
+constexpr double spindleBackSeconds = 4;
+constexpr double coolantBackSeconds = 1;
 const char axisLetters[] = "XYZ";
 // "$22": homing enabled.
 constexpr int homingSetting = 22;
@@ -130,9 +134,10 @@ bool FakeMachine::hasRoom() const
 bool FakeMachine::isReading() const
 {
     // GRBL's suspend loop reads nothing: a settled hold until the cycle
-    // start, a jog brought to a stop until it stands.
+    // start, a jog brought to a stop until it stands, the door until it
+    // resumes.
     const bool halting = m_haltEndsAt >= 0;
-    return m_state != State::Home && !(m_state == State::Hold && !halting)
+    return m_state != State::Home && m_state != State::Door && !(m_state == State::Hold && !halting)
         && !(m_state == State::Jog && halting);
 }
 
@@ -387,14 +392,28 @@ void FakeMachine::advance()
             m_blocks.pop_front();
         }
         m_state = m_afterHalt;
-        if (m_state == State::Idle) {
+        if (m_haltDropsPlan) {
             m_blocks.clear();
             m_parserPosition = m_position;
             // The cancel made room: the line that waited for it is planned
             // to its old target, and those behind it follow.
             QMetaObject::invokeMethod(this, &FakeMachine::readLines, Qt::QueuedConnection);
         }
+        // The door's hold, once complete, switches the tool off.
+        if (m_state == State::Door)
+            switchToolOff();
         return;
+    }
+    if (m_state == State::Door && m_restoreEndsAt >= 0) {
+        if (time >= m_coolantBackAt)
+            m_coolant = m_restoreCoolant;
+        if (time < m_restoreEndsAt)
+            return;
+        m_state = m_blocks.empty() ? State::Idle : State::Run;
+        m_headStart = m_position;
+        m_headStartedAt = m_restoreEndsAt;
+        m_restoreEndsAt = -1;
+        QMetaObject::invokeMethod(this, &FakeMachine::readLines, Qt::QueuedConnection);
     }
     if (m_state != State::Run && m_state != State::Jog)
         return;
@@ -491,6 +510,8 @@ void FakeMachine::halt(State after)
     m_haltEndsAt = m_haltStartedAt + std::max(seconds, 1e-3);
     m_lastHaltMs = qRound(1000 * (m_haltEndsAt - m_haltStartedAt));
     m_afterHalt = after;
+    // A jog's hold flushes what was planned.
+    m_haltDropsPlan = m_state == State::Jog;
 }
 
 QByteArray FakeMachine::state()
@@ -509,6 +530,9 @@ QByteArray FakeMachine::state()
         return "Alarm";
     case State::Home:
         return "Home";
+    case State::Door:
+        // Braking, then closed and ready to resume, or resuming.
+        return m_haltEndsAt >= 0 ? "Door:2" : m_restoreEndsAt >= 0 ? "Door:3" : "Door:0";
     }
     return "Idle";
 }
@@ -522,8 +546,9 @@ double FakeMachine::x()
 bool FakeMachine::isAtRestAndOff()
 {
     const QByteArray now = state();
-    return (now == "Idle" || now == "Hold:0") && linesWaiting() == 0 && !isSpindleOn()
-        && !m_coolant;
+    // A settled hold or door reads no line until a cycle start.
+    return ((now == "Idle" && linesWaiting() == 0) || now == "Hold:0" || now == "Door:0")
+        && !isSpindleOn() && !m_coolant;
 }
 
 QByteArray FakeMachine::statusReport()
@@ -540,16 +565,60 @@ QByteArray FakeMachine::statusReport()
     return report + ">";
 }
 
+void FakeMachine::cutHoming(const QByteArray &alarm)
+{
+    ++m_resets;
+    ++m_homingsCut;
+    m_unread.clear();
+    m_state = State::Alarm;
+    m_peer.sendLine(alarm);
+    answer(m_homingLine, "ok");
+    m_peer.sendLine(script.banner);
+}
+
+void FakeMachine::switchToolOff()
+{
+    m_restoreSpindle = std::exchange(m_spindleSpeed, 0);
+    m_restoreCoolant = std::exchange(m_coolant, false);
+}
+
+void FakeMachine::openDoor()
+{
+    m_peer.sendLine("[MSG:Check Door]");
+    const bool underWay = (m_state == State::Run || m_state == State::Jog) && m_haltEndsAt < 0;
+    if (m_state == State::Door)
+        return;
+    if (m_state == State::Jog) {
+        // The jog is cancelled first; the door's hold follows once it stands.
+        if (underWay)
+            halt(State::Door);
+        m_afterHalt = State::Door;
+    } else if (underWay || m_haltEndsAt >= 0) {
+        m_state = State::Door;
+        if (underWay)
+            halt(State::Door);
+        m_afterHalt = State::Door;
+    } else {
+        m_state = State::Door;
+        switchToolOff();
+    }
+}
+
+void FakeMachine::closeDoorAndResume()
+{
+    // The spindle comes back, then the coolant, each after its wait, and
+    // then the motion that was held goes on.
+    const double at = now();
+    m_spindleSpeed = m_restoreSpindle;
+    m_coolantBackAt = at + (m_restoreSpindle > 0 ? spindleBackSeconds : 0);
+    m_restoreEndsAt = m_coolantBackAt + (m_restoreCoolant ? coolantBackSeconds : 0);
+    advance();
+}
+
 void FakeMachine::softReset()
 {
     if (m_state == State::Home) {
-        ++m_resets;
-        ++m_homingsCut;
-        m_unread.clear();
-        m_state = State::Alarm;
-        m_peer.sendLine("ALARM:6");
-        answer(m_homingLine, "ok");
-        m_peer.sendLine(script.banner);
+        cutHoming("ALARM:6");
         return;
     }
     advance();
@@ -560,6 +629,7 @@ void FakeMachine::softReset()
     m_unread.clear();
     m_blocks.clear();
     m_haltEndsAt = -1;
+    m_restoreEndsAt = -1;
     m_parserPosition = m_position;
     m_relative = false;
     m_spindleSpeed = 0;
@@ -584,10 +654,13 @@ void FakeMachine::onRealtime(char byte)
         --ignored;
         return;
     }
-    // Homing reads no real-time byte but the reset, and reports nothing.
+    // Homing reads no real-time byte but the reset and the door, which cut
+    // it, and reports nothing.
     if (m_state == State::Home) {
         if (byte == softResetByte)
             softReset();
+        else if (byte == safetyDoor)
+            cutHoming("ALARM:7");
         return;
     }
     actOn(byte);
@@ -615,7 +688,13 @@ void FakeMachine::actOn(char byte)
             m_state = State::Hold;
         }
         return;
+    case safetyDoor:
+        if (m_state != State::Alarm)
+            openDoor();
+        return;
     case cycleStart:
+        if (m_state == State::Door && m_haltEndsAt < 0 && m_restoreEndsAt < 0)
+            closeDoorAndResume();
         if (m_state == State::Hold && m_haltEndsAt < 0) {
             m_state = m_blocks.empty() ? State::Idle : State::Run;
             m_headStart = m_position;
