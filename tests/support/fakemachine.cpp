@@ -134,11 +134,11 @@ bool FakeMachine::hasRoom() const
 bool FakeMachine::isReading() const
 {
     // GRBL's suspend loop reads nothing: a settled hold until the cycle
-    // start, a jog brought to a stop until it stands, the door until it
-    // resumes.
+    // start, a jog (or the board) brought to a stop until it stands, the
+    // door until it resumes.
     const bool halting = m_haltEndsAt >= 0;
     return m_state != State::Home && m_state != State::Door && !(m_state == State::Hold && !halting)
-        && !(m_state == State::Jog && halting);
+        && !(m_haltDropsPlan && halting);
 }
 
 int FakeMachine::linesWaiting() const
@@ -399,8 +399,9 @@ void FakeMachine::advance()
             // to its old target, and those behind it follow.
             QMetaObject::invokeMethod(this, &FakeMachine::readLines, Qt::QueuedConnection);
         }
-        // The door's hold, once complete, switches the tool off.
-        if (m_state == State::Door)
+        // The door's hold and the board's stop, once complete, switch the
+        // tool off.
+        if (m_state == State::Door || m_haltSwitchesToolOff)
             switchToolOff();
         return;
     }
@@ -512,6 +513,7 @@ void FakeMachine::halt(State after)
     m_afterHalt = after;
     // A jog's hold flushes what was planned.
     m_haltDropsPlan = m_state == State::Jog;
+    m_haltSwitchesToolOff = false;
 }
 
 QByteArray FakeMachine::state()
@@ -615,6 +617,33 @@ void FakeMachine::closeDoorAndResume()
     advance();
 }
 
+void FakeMachine::stopBoard()
+{
+    // It drops what it holds of the station's lines, unanswered, brakes as
+    // the feed hold does and then drops what it had planned.
+    m_inPlanner.reset();
+    m_inSync.reset();
+    m_unread.clear();
+    m_restoreEndsAt = -1;
+    const bool underWay = (m_state == State::Run || m_state == State::Jog) && m_haltEndsAt < 0;
+    if (underWay) {
+        if (m_state == State::Run)
+            m_state = State::Hold;
+        halt(State::Idle);
+    }
+    if (m_haltEndsAt >= 0) {
+        m_afterHalt = State::Idle;
+        m_haltDropsPlan = true;
+        m_haltSwitchesToolOff = true;
+        return;
+    }
+    m_blocks.clear();
+    m_parserPosition = m_position;
+    switchToolOff();
+    if (m_state != State::Alarm)
+        m_state = State::Idle;
+}
+
 void FakeMachine::softReset()
 {
     if (m_state == State::Home) {
@@ -709,15 +738,8 @@ void FakeMachine::actOn(char byte)
         softReset();
         return;
     case boardStopByte:
-        if (m_kind != Kind::Board || (underWay && m_keepsRunning))
-            return;
-        m_blocks.clear();
-        m_haltEndsAt = -1;
-        m_parserPosition = m_position;
-        m_spindleSpeed = 0;
-        m_coolant = false;
-        if (m_state != State::Alarm)
-            m_state = State::Idle;
+        if (m_kind == Kind::Board && !(underWay && m_keepsRunning))
+            stopBoard();
         return;
     default:
         return;

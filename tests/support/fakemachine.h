@@ -46,8 +46,10 @@ namespace support {
 // planner, drops the others, switches the spindle and the coolant off, keeps
 // the position and leaves Alarm when it cut a motion ("ALARM:3") or the
 // machine was in Alarm, else Idle, with the banner. The board also stops on
-// its stop byte (0x19: motion, spindle and coolant, at Idle); plain GRBL
-// ignores that byte and does not identify itself ("$458" is refused).
+// its stop byte (0x19): it drops the lines it holds, unanswered, brakes as
+// the feed hold does (Hold:1), and then drops what it had planned and
+// switches the spindle and the coolant off, at Idle; plain GRBL ignores that
+// byte and does not identify itself ("$458" is refused).
 //
 // A homing cycle ("$H") is taken only at rest or in an alarm ("error:8" else)
 // and with homing enabled ("$22", on unless set to 0: "error:5"); it takes
@@ -187,6 +189,7 @@ private:
     // As the door's hold does, keeping what comes back on the resume.
     void switchToolOff();
     void openDoor();
+    void stopBoard();
     void closeDoorAndResume();
     double now() const { return double(m_clock.nsecsElapsed()) / 1e9; }
     double currentFeed();
@@ -210,6 +213,7 @@ private:
     double m_haltRate = 0;
     State m_afterHalt = State::Idle;
     bool m_haltDropsPlan = false;
+    bool m_haltSwitchesToolOff = false;
     // The door's resume: when the coolant comes back and when it ends; what
     // the door switched off.
     double m_coolantBackAt = -1;

@@ -430,6 +430,46 @@ private Q_SLOTS:
             wire.answers(), QList<QByteArray>({ "ALARM:7", "ok", wire.machine.script.banner }));
         QCOMPARE(wire.machine.state(), QByteArray("Alarm"));
     }
+
+    // The board's stop byte (0x19) brakes at the machine's acceleration as a
+    // feed hold does, the tool still on; then what was planned is dropped,
+    // and the lines it held, unanswered, and it rests at Idle, tool off.
+    void theBoardStopBrakesThenDropsThePlan_data()
+    {
+        QTest::addColumn<QByteArray>("work");
+        QTest::addColumn<QByteArray>("working");
+        QTest::addColumn<QByteArray>("braking");
+
+        QTest::newRow("running") << QByteArray("M3 S1000\nM8\nG1 X100 F600\nG1 X0")
+                                 << QByteArray("Run") << QByteArray("Hold:1");
+        QTest::newRow("jogging") << QByteArray("M3 S1000\n$J=G91 X100 F600\n$J=G91 X-100 F600")
+                                 << QByteArray("Jog") << QByteArray("Jog");
+    }
+    void theBoardStopBrakesThenDropsThePlan()
+    {
+        QFETCH(QByteArray, work);
+        QFETCH(QByteArray, working);
+        QFETCH(QByteArray, braking);
+
+        Wire wire(FakeMachine::Kind::Board);
+        wire.machine.setAcceleration(10);
+        wire.machine.setPlannerBlocks(1);
+        QVERIFY(wire.open());
+        wire.send(work);
+        wire.reportIn(working);
+        QCOMPARE(wire.machine.linesWaiting(), 1);
+        const int answered = wire.answers().size();
+        wire.sendByte('\x19');
+        const QByteArray report = wire.report();
+        QVERIFY2(
+            report.startsWith("<" + braking + "|") && report.contains("|A:S"), report.constData());
+        const QByteArray idle = wire.reportIn("Idle");
+        QVERIFY2(idle.contains("|FS:0,0|") && !idle.contains("|A:"), idle.constData());
+        QCOMPARE(wire.machine.lastHaltMs(), 1000);
+        QCOMPARE(wire.reportIn("Idle").mid(0, 20), idle.mid(0, 20));
+        QCOMPARE(wire.answers().size(), answered);
+        QCOMPARE(wire.machine.linesWaiting(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFakeMachine)
