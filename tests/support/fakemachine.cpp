@@ -17,6 +17,7 @@ constexpr char softResetByte = '\x18';
 constexpr char boardStopByte = '\x19';
 constexpr char jogCancel = char(0x85);
 constexpr char safetyDoor = char(0x84);
+const char unlockMessage[] = "[MSG:'$H'|'$X' to unlock]";
 // GRBL's waits after a door, for the spindle and the coolant to come back.
 constexpr double spindleBackSeconds = 4;
 constexpr double coolantBackSeconds = 1;
@@ -250,6 +251,14 @@ void FakeMachine::executeSystem(const Incoming &incoming)
     if ((!atRest && !identification && wantsRest.match(QString::fromLatin1(text)).hasMatch())
         || (busy && text == "$$")) {
         answer(incoming, "error:8");
+        return;
+    }
+    if (text == "$X") {
+        if (m_state == State::Alarm) {
+            answer(incoming, "[MSG:Caution: Unlocked]");
+            m_state = State::Idle;
+        }
+        answer(incoming, "ok");
         return;
     }
     if (text.startsWith("$H")) {
@@ -575,7 +584,17 @@ void FakeMachine::cutHoming(const QByteArray &alarm)
     m_state = State::Alarm;
     m_peer.sendLine(alarm);
     answer(m_homingLine, "ok");
+    sendBanner();
+}
+
+void FakeMachine::sendBanner()
+{
+    // GRBL begins its banner on a line of its own, and asks for an unlock
+    // when it starts in an alarm.
+    m_peer.sendLine({});
     m_peer.sendLine(script.banner);
+    if (m_state == State::Alarm)
+        m_peer.sendLine(unlockMessage);
 }
 
 void FakeMachine::switchToolOff()
@@ -673,7 +692,7 @@ void FakeMachine::softReset()
         answer(std::exchange(m_inPlanner, std::nullopt)->incoming, "ok");
     if (m_inSync)
         answer(*std::exchange(m_inSync, std::nullopt), "ok");
-    m_peer.sendLine(script.banner);
+    sendBanner();
 }
 
 void FakeMachine::onRealtime(char byte)

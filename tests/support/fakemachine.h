@@ -45,7 +45,8 @@ namespace support {
 // the last steps). The soft reset (0x18) answers the line waiting inside the
 // planner, drops the others, switches the spindle and the coolant off, keeps
 // the position and leaves Alarm when it cut a motion ("ALARM:3") or the
-// machine was in Alarm, else Idle, with the banner. The board also stops on
+// machine was in Alarm (asking for an unlock: "$X" gives it), else Idle,
+// with the banner. The board also stops on
 // its stop byte (0x19): it drops the lines it holds, unanswered, brakes as
 // the feed hold does (Hold:1), and then drops what it had planned and
 // switches the spindle and the coolant off, at Idle; plain GRBL ignores that
@@ -186,6 +187,7 @@ private:
     void softReset();
     // Ends a homing cycle with this alarm, as a reset does.
     void cutHoming(const QByteArray &alarm);
+    void sendBanner();
     // As the door's hold does, keeping what comes back on the resume.
     void switchToolOff();
     void openDoor();

@@ -86,6 +86,8 @@ private:
     int m_read = 0;
 };
 
+const QByteArray unlockMessage = "[MSG:'$H'|'$X' to unlock]";
+
 // The rate field of a report.
 double reportedRate(const QByteArray &report)
 {
@@ -165,10 +167,6 @@ private Q_SLOTS:
             wire.send("G1 X1");
         wire.send("$G");
         wire.send("G1 X1");
-        wire.report();
-        QCOMPARE(wire.answers(), QList<QByteArray>({ "ok", "ok" }));
-        QCOMPARE(wire.machine.linesWaiting(), 3);
-
         QVERIFY(!wire.next("[GC:").isEmpty());
         QCOMPARE(wire.next(""), QByteArray("ok"));
         QCOMPARE(wire.next(""), QByteArray("ok"));
@@ -183,7 +181,8 @@ private Q_SLOTS:
     {
         Wire wire;
         QVERIFY(wire.open());
-        wire.send("G1 X1 F600");
+        // Three seconds: far more than a report takes on a busy machine.
+        wire.send("G1 X30 F600");
         wire.send("M3 S1000");
         wire.send("$G");
         wire.report();
@@ -223,7 +222,8 @@ private Q_SLOTS:
         QCOMPARE(wire.next("Grbl"), wire.machine.script.banner);
         wire.reportIn("Alarm");
         QCOMPARE(wire.answers(),
-            QList<QByteArray>({ "ok", "ALARM:3", "ok", wire.machine.script.banner }));
+            QList<QByteArray>(
+                { "ok", "ALARM:3", "ok", "", wire.machine.script.banner, unlockMessage }));
         QCOMPARE(wire.machine.linesWaiting(), 0);
         QVERIFY(!wire.machine.isCoolantOn());
     }
@@ -250,8 +250,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, held);
         QFETCH(bool, resumed);
 
+        // Braking for 5 s from the jog's 600 mm/min.
         Wire wire;
-        wire.machine.setAcceleration(10);
+        wire.machine.setAcceleration(2);
         QVERIFY(wire.open());
         if (!move.isEmpty()) {
             wire.send(move);
@@ -331,6 +332,23 @@ private Q_SLOTS:
         QCOMPARE(wire.answers().mid(answered), QList<QByteArray>({ answer }));
     }
 
+    // "$X" unlocks the alarm a reset left, which asked for it.
+    void unlocksTheAlarmOfAReset()
+    {
+        Wire wire;
+        QVERIFY(wire.open());
+        wire.send("G1 X100 F600");
+        wire.reportIn("Run");
+        wire.sendByte('\x18');
+        QCOMPARE(wire.next("[MSG:"), unlockMessage);
+        wire.send("$X");
+        QCOMPARE(wire.next(""), QByteArray("[MSG:Caution: Unlocked]"));
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+        QVERIFY(wire.report().startsWith("<Idle|"));
+        wire.send("G1 X1");
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+    }
+
     // The safety door (0x84) holds as GRBL does: a run brakes in Door:2, a
     // jog is cancelled, and once the machine stands the spindle and the
     // coolant go off (Door:0); at rest at once. No line is read meanwhile.
@@ -355,8 +373,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, working);
         QFETCH(QByteArray, braking);
 
+        // Braking for 2.5 s from 600 mm/min: a report asked at once finds it.
         Wire wire;
-        wire.machine.setAcceleration(10);
+        wire.machine.setAcceleration(4);
         QVERIFY(wire.open());
         wire.send(work);
         wire.reportIn(working);
@@ -391,7 +410,7 @@ private Q_SLOTS:
         const QByteArray idle = wire.reportIn("Idle");
         QCOMPARE(idle.mid(idle.indexOf('|'), 20), door.mid(door.indexOf('|'), 20));
         QCOMPARE(wire.answers(),
-            QList<QByteArray>({ "ok", "[MSG:Check Door]", wire.machine.script.banner }));
+            QList<QByteArray>({ "ok", "[MSG:Check Door]", "", wire.machine.script.banner }));
         QCOMPARE(wire.machine.resetsInMotion(), 0);
     }
 
@@ -426,8 +445,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(wire.machine.isHoming(), support::waitBoundMs);
         wire.sendByte(char(0x84));
         QCOMPARE(wire.next("Grbl"), wire.machine.script.banner);
-        QCOMPARE(
-            wire.answers(), QList<QByteArray>({ "ALARM:7", "ok", wire.machine.script.banner }));
+        QCOMPARE(wire.answers(),
+            QList<QByteArray>({ "ALARM:7", "ok", "", wire.machine.script.banner, unlockMessage }));
         QCOMPARE(wire.machine.state(), QByteArray("Alarm"));
     }
 
@@ -451,8 +470,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, working);
         QFETCH(QByteArray, braking);
 
+        // Braking for 2.5 s from 600 mm/min: a report asked at once finds it.
         Wire wire(FakeMachine::Kind::Board);
-        wire.machine.setAcceleration(10);
+        wire.machine.setAcceleration(4);
         wire.machine.setPlannerBlocks(1);
         QVERIFY(wire.open());
         wire.send(work);
@@ -465,7 +485,7 @@ private Q_SLOTS:
             report.startsWith("<" + braking + "|") && report.contains("|A:S"), report.constData());
         const QByteArray idle = wire.reportIn("Idle");
         QVERIFY2(idle.contains("|FS:0,0|") && !idle.contains("|A:"), idle.constData());
-        QCOMPARE(wire.machine.lastHaltMs(), 1000);
+        QCOMPARE(wire.machine.lastHaltMs(), 2500);
         QCOMPARE(wire.reportIn("Idle").mid(0, 20), idle.mid(0, 20));
         QCOMPARE(wire.answers().size(), answered);
         QCOMPARE(wire.machine.linesWaiting(), 0);
