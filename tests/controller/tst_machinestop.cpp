@@ -42,14 +42,21 @@ struct StopRig
     StopRig(FakeMachine::Kind kind, double acceleration)
         : machine(peer, kind)
     {
-        machine.setAcceleration(acceleration);
+        setAcceleration(acceleration);
+        controller.setStatusPollInterval(pollMs);
+        controller.setReadTimings(support::identificationTimings(kind));
+    }
+
+    // The machine's own settings, which the board lists when asked and the
+    // fake brakes by: a change after the session start is one the station
+    // has not read.
+    void setAcceleration(double acceleration)
+    {
         const QByteArray rate = "=3000";
         const QByteArray accel = "=" + QByteArray::number(acceleration);
         machine.script.answers.insert("$$",
             { "$110" + rate, "$111" + rate, "$112" + rate, "$120" + accel, "$121" + accel,
                 "$122" + accel, "ok" });
-        controller.setStatusPollInterval(pollMs);
-        controller.setReadTimings(support::identificationTimings(kind));
     }
 
     bool open()
@@ -197,8 +204,8 @@ void TestMachineStop::anUnseenMachineBrakesOnItsOwn()
     QFETCH(bool, reportsBack);
     QFETCH(QByteArray, bytes);
     StopRig rig(board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl, 50);
-    rig.machine.setAcceleration(10);
     QVERIFY(rig.open());
+    rig.setAcceleration(10);
     rig.machine.setReportsHeld(true);
     QTRY_VERIFY_WITH_TIMEOUT(rig.status()->isSilent(), support::waitBoundMs);
     rig.machine.runForeignLine("M3 S1000 G0 X150");
