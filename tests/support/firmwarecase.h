@@ -1,0 +1,36 @@
+#pragma once
+
+#include "support/simulatorbridge.h"
+#include "support/stationrig.h"
+#include "support/wiretrace.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace support {
+
+// One case of the station against the simulated firmware: a fresh bridge
+// with the options, the station linked to it as the board or as plain GRBL,
+// the station's part (act: empty when it went as far as the case needs,
+// else why not; it leaves the link closed or it is closed after it), then
+// the bridge's trace. A stall of the simulator, read from the firmware's own
+// reports, is printed and the case runs once more on a fresh simulator; a
+// second stall fails it. Whatever the station did is never run again.
+struct FirmwareCase
+{
+    using Act = std::function<QString(StationRig &rig)>;
+
+    // The station for a suite's cases, started; null where this build has
+    // no simulator, with the one line that says so in missing, or where the
+    // station did not start.
+    static std::unique_ptr<StationRig> startStation(QString *missing);
+
+    // Empty when the case ran to its trace, else why not.
+    static QString run(
+        StationRig &rig, bool board, const QStringList &options, const Act &act, WireTrace *trace);
+};
+
+} // namespace support

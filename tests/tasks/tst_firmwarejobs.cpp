@@ -1,0 +1,258 @@
+#include "controller/axisid.h"
+#include "controller/config/config.h"
+#include "controller/controller.h"
+#include "controller/executors/machinestop.h"
+#include "controller/sendqueue.h"
+#include "controller/status/cncstatus.h"
+#include "gcode/programs/gcodeprogram.h"
+#include "machine/jogcontroller.h"
+#include "support/firmwarecase.h"
+#include "support/gantryprogram.h"
+#include "support/stationrig.h"
+#include "support/stopverdict.h"
+#include "support/waitbound.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using support::FirmwareCase;
+using support::StationRig;
+using support::StopVerdict;
+using support::WireTrace;
+
+namespace {
+
+// A job's run through the main executor, ended by the executor.
+bool runEnds(StationRig &rig)
+{
+    return QTest::qWaitFor([&] { return !rig.executor().isExecuting(); }, 5 * support::waitBoundMs);
+}
+
+QStringList numberedMoves(int count)
+{
+    QStringList lines { QStringLiteral("G21 G90") };
+    for (int x = 1; x <= count; ++x)
+        lines << QStringLiteral("G1 X%1 F600").arg(x);
+    return lines;
+}
+
+} // namespace
+
+// The station's homing, jogs, jobs and settings against the GRBL 1.1
+// firmware in its simulator, on the board: what GRBL does with "$H" at rest
+// and behind a full planner, a continuous jog left at the exit, a job
+// through withheld reports and a job whose last line is answered before the
+// machine has done it, and settings read back as GRBL prints them.
+class tst_FirmwareJobs : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<StationRig> m_rig;
+
+    StopVerdict boardStop() const
+    {
+        StopVerdict verdict;
+        verdict.boardStopDelayMs = controller::stopDelayMs(m_rig->controller()->config.object());
+        return verdict;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QString missing;
+        m_rig = FirmwareCase::startStation(&missing);
+        if (!missing.isEmpty())
+            QSKIP(qPrintable(missing));
+        QVERIFY(m_rig);
+    }
+
+    // "$H" at rest with homing on: GRBL homes and sends no report meanwhile;
+    // the exit cuts the cycle with the soft reset (ALARM:6), which loses no
+    // position that the cycle had set.
+    void anExitCutsAHomingCycle()
+    {
+        WireTrace trace;
+        const QString problem = FirmwareCase::run(
+            *m_rig, true, { "--preset", "$22=1", "--preset", "$X" },
+            [&](StationRig &rig) {
+                rig.controller()->send(QStringLiteral("$H"));
+                if (!QTest::qWaitFor([&] { return rig.status()->isHome(); }, support::waitBoundMs))
+                    return QStringLiteral("the station never took the machine for homing");
+                return rig.leave();
+            },
+            &trace);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QCOMPARE(trace.stopBytes(), QByteArray("\x18"));
+        QCOMPARE(trace.alarms(), QList<QByteArray> { "ALARM:6" });
+    }
+
+    // GRBL reads no line while its planner is full, and "$H" only at rest:
+    // behind seventeen slow moves it waits unread while Run reports come.
+    // That is no homing cycle, and the exit's stop is the ordinary one.
+    void aHomingLineBehindMovesIsNoHoming()
+    {
+        WireTrace trace;
+        bool seenHome = false;
+        const QString problem = FirmwareCase::run(
+            *m_rig, true, {},
+            [&](StationRig &rig) {
+                QObject context;
+                QObject::connect(rig.status(), &controller::CncStatus::reported, &context,
+                    [&] { seenHome = seenHome || rig.status()->isHome(); });
+                rig.controller()->send(QStringLiteral("G91 G1 X1 F60"));
+                for (int i = 0; i < 17; ++i)
+                    rig.controller()->send(QStringLiteral("G1 X1"));
+                const auto homing = rig.controller()->send(QStringLiteral("$H"));
+                // Reports of the moves while "$H" waits unread.
+                QSignalSpy reports(rig.status(), &controller::CncStatus::reported);
+                if (!QTest::qWaitFor([&] { return homing->isSent() && reports.count() > 20; },
+                        support::waitBoundMs))
+                    return QStringLiteral("\"$H\" was not sent behind the moves");
+                return rig.leave();
+            },
+            &trace);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(!seenHome);
+        const QString stop = boardStop().problem(trace);
+        QVERIFY2(stop.isEmpty(), qPrintable(stop));
+    }
+
+    // A continuous jog held when the station leaves: the jog cancel, the
+    // board's stop byte after the stop delay, the machine at rest.
+    void anExitStopsAHeldJog_data()
+    {
+        QTest::addColumn<bool>("board");
+        QTest::newRow("board") << true;
+        QTest::newRow("plain GRBL") << false;
+    }
+    void anExitStopsAHeldJog()
+    {
+        QFETCH(bool, board);
+        WireTrace trace;
+        const QString problem = FirmwareCase::run(
+            *m_rig, board, {},
+            [&](StationRig &rig) {
+                JogController jog(rig.controller(), &rig.executor());
+                jog.setSteps({});
+                jog.continuousJogStart(controller::AxisId::X, 400);
+                if (!QTest::qWaitFor([&] { return rig.status()->isJog(); }, support::waitBoundMs))
+                    return QStringLiteral("the machine never jogged");
+                return rig.leave();
+            },
+            &trace);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        StopVerdict verdict = board ? boardStop() : StopVerdict();
+        verdict.halt = StopVerdict::jogCancel;
+        const QString stop = verdict.problem(trace);
+        QVERIFY2(stop.isEmpty(), qPrintable(stop));
+    }
+
+    // Reports withheld for 3 s in a job: the line refused for the silence
+    // holds the job and the machine; once reports are back the job goes on
+    // from that line, and every line goes once.
+    void aJobHeldInASilenceResumes()
+    {
+        WireTrace trace;
+        const QStringList lines = numberedMoves(30);
+        GCodeProgram job;
+        support::loadGantryProgram(&job, lines.join(QLatin1Char('\n')) + QStringLiteral("\nM30"));
+        bool held = false;
+        bool succeeded = false;
+        const QString problem = FirmwareCase::run(
+            *m_rig, true, { "--mute-status-after", "G1 X5 F600", "--mute-seconds", "3" },
+            [&](StationRig &rig) {
+                QSignalSpy done(job.signals(), &ExecutableSignals::doneSuccessfully);
+                QObject context;
+                QObject::connect(
+                    &rig.executor(), &MainExecutor::runHeld, &context, [&] { held = true; });
+                rig.executor().start(&job);
+                if (!QTest::qWaitFor(
+                        [&] { return held || done.count() > 0; }, 5 * support::waitBoundMs))
+                    return QStringLiteral("the job neither ended nor was held");
+                if (held
+                    && !QTest::qWaitFor(
+                        [&] { return rig.executor().canResumeHeldRun(); }, support::waitBoundMs))
+                    return QStringLiteral("the held job could not be resumed");
+                rig.executor().pauseOrResume();
+                if (!runEnds(rig))
+                    return QStringLiteral("the job did not end");
+                succeeded = done.count() == 1;
+                return QString();
+            },
+            &trace);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(held);
+        QVERIFY(succeeded);
+        for (const QString &line : lines)
+            QCOMPARE(trace.timesSent(line.toLatin1()), 1);
+        QVERIFY2(support::StatusReport::parse(trace.finalStatus).isAtRestIn({ "Idle" }),
+            trace.finalStatus.constData());
+    }
+
+    // A job without a program end whose last line GRBL answers at once and
+    // runs for seconds: the run lasts while the machine runs it, and Abort
+    // stops it with the feed hold.
+    void aJobRunsUntilTheMachineHasDoneIt()
+    {
+        WireTrace trace;
+        GCodeProgram job;
+        support::loadGantryProgram(&job, QStringLiteral("G21 G90\nG1 Z0.3 F6"));
+        bool runningWhileMoving = false;
+        const QString problem = FirmwareCase::run(
+            *m_rig, true, {},
+            [&](StationRig &rig) {
+                rig.executor().start(&job);
+                if (!QTest::qWaitFor([&] { return rig.status()->isRun(); }, support::waitBoundMs))
+                    return QStringLiteral("the job's move never ran");
+                if (!QTest::qWaitFor(
+                        [&] { return rig.queue()->sentCount() == 0; }, support::waitBoundMs))
+                    return QStringLiteral("the job's lines were not answered");
+                runningWhileMoving = rig.executor().isExecuting() && rig.status()->isRun();
+                rig.executor().stop(false);
+                if (!runEnds(rig))
+                    return QStringLiteral("the aborted job did not end");
+                return rig.leave();
+            },
+            &trace);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(runningWhileMoving);
+        const QString stop = boardStop().problem(trace);
+        QVERIFY2(stop.isEmpty(), qPrintable(stop));
+    }
+
+    // Settings written and read back as this GRBL prints them: the read-back
+    // holds what was written.
+    void restoredSettingsReadBackAsHeld()
+    {
+        const QList<QPair<int, QString>> written { { 110, QStringLiteral("4926.7") },
+            { 112, QStringLiteral("12079.970") }, { 120, QStringLiteral("46952.722") } };
+        WireTrace trace;
+        const QString problem = FirmwareCase::run(
+            *m_rig, true, {},
+            [&](StationRig &rig) {
+                for (const auto &[key, value] : written)
+                    rig.controller()->send(QStringLiteral("$%1=%2").arg(key).arg(value));
+                const auto readBack = rig.controller()->send(QStringLiteral("$$"));
+                if (!QTest::qWaitFor([&] { return readBack->isOk(); }, support::waitBoundMs))
+                    return QStringLiteral("the settings were not read back");
+                return QString();
+            },
+            &trace);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        for (const auto &[key, value] : written) {
+            QString reported;
+            for (const WireTrace::Event &event : trace.events) {
+                const QByteArray prefix = "$" + QByteArray::number(key) + "=";
+                if (event.kind == WireTrace::Event::Reply && event.text.startsWith(prefix))
+                    reported = QString::fromLatin1(event.text.mid(prefix.size()));
+            }
+            QVERIFY2(controller::config::holdsWritten(key, reported, value),
+                qPrintable(QStringLiteral("$%1=%2 read back %3").arg(key).arg(value, reported)));
+        }
+    }
+};
+
+QTEST_MAIN(tst_FirmwareJobs)
+#include "tst_firmwarejobs.moc"
