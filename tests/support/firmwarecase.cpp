@@ -1,10 +1,26 @@
 #include "firmwarecase.h"
 
+#include "support/simulatorbridge.h"
 #include "support/simulatorstall.h"
+
+#include <QTest>
 
 #include <QtDebug>
 
 namespace support {
+
+void FirmwareCase::addBackendColumn() { QTest::addColumn<FirmwareBackend::Kind>("backend"); }
+
+void FirmwareCase::addBackendRows(const char *name, const std::function<void(QTestData &row)> &fill)
+{
+    for (const auto &[backend, backendName] :
+        { std::pair { FirmwareBackend::Kind::Simulator, "firmware" },
+            std::pair { FirmwareBackend::Kind::Fake, "fake" } }) {
+        QTestData &row = QTest::addRow("%s, %s", name, backendName);
+        row << backend;
+        fill(row);
+    }
+}
 
 std::unique_ptr<StationRig> FirmwareCase::startStation(QString *missing)
 {
@@ -17,8 +33,8 @@ std::unique_ptr<StationRig> FirmwareCase::startStation(QString *missing)
     return rig->start() ? std::move(rig) : nullptr;
 }
 
-QString FirmwareCase::run(
-    StationRig &rig, bool board, const QStringList &options, const Act &act, WireTrace *trace)
+QString FirmwareCase::run(FirmwareBackend::Kind backend, StationRig &rig, bool board,
+    const QStringList &options, const Act &act, WireTrace *trace)
 {
     // Where the machine stands a while after the station left, too: a
     // machine left moving shows it.
@@ -27,17 +43,17 @@ QString FirmwareCase::run(
     if (board)
         all << QStringLiteral("--board") << QStringLiteral("--stop-byte");
     for (int attempt = 1;; ++attempt) {
-        SimulatorBridge bridge(all);
-        const quint16 port = bridge.start();
+        const std::unique_ptr<FirmwareBackend> machine = FirmwareBackend::make(backend, all);
+        const quint16 port = machine->start();
         if (port == 0)
-            return bridge.error();
+            return machine->error();
         QString problem = rig.open(port, board)
             ? act(rig)
             : QStringLiteral("the station's link did not come up");
         rig.closeLink();
-        if (!bridge.finish())
-            return bridge.error();
-        *trace = bridge.trace();
+        if (!machine->finish())
+            return machine->error();
+        *trace = machine->trace();
         const QString stall = simulatorStall(*trace);
         if (stall.isEmpty()) {
             if (!problem.isEmpty())

@@ -1,19 +1,21 @@
 #pragma once
 
-#include "support/simulatorbridge.h"
+#include "support/firmwarebackend.h"
 #include "support/stationrig.h"
 #include "support/wiretrace.h"
 
 #include <QString>
 #include <QStringList>
+#include <QTestData>
 
 #include <functional>
 #include <memory>
 
 namespace support {
 
-// One case of the station against the simulated firmware: a fresh bridge
-// with the options, the station linked to it as the board or as plain GRBL,
+// One case of the station against the simulated firmware or the fake
+// machine: a fresh controller set up by the simulator bridge's options, the
+// station linked to it as the board or as plain GRBL,
 // the station's part (act: empty when it went as far as the case needs,
 // else why not; it leaves the link closed or it is closed after it), then
 // the bridge's trace. A stall of the simulator, read from the firmware's own
@@ -29,8 +31,14 @@ struct FirmwareCase
     static std::unique_ptr<StationRig> startStation(QString *missing);
 
     // Empty when the case ran to its trace, else why not.
-    static QString run(
-        StationRig &rig, bool board, const QStringList &options, const Act &act, WireTrace *trace);
+    static QString run(FirmwareBackend::Kind backend, StationRig &rig, bool board,
+        const QStringList &options, const Act &act, WireTrace *trace);
+
+    // The column "backend", first of a case's table, and a row for each
+    // backend, named after the case's row and the backend: the same case on
+    // the firmware and on the fake.
+    static void addBackendColumn();
+    static void addBackendRows(const char *name, const std::function<void(QTestData &row)> &fill);
 };
 
 } // namespace support

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/firmwarebackend.h"
 #include "support/wiretrace.h"
 
 #include <QByteArray>
@@ -18,7 +19,7 @@ namespace support {
 // starts), on 127.0.0.1. The bridge and its simulator end with this object,
 // also when a case fails; the simulator runs on a core of its own where the
 // process may use three or more.
-class SimulatorBridge
+class SimulatorBridge : public FirmwareBackend
 {
 public:
     // Where the simulator and its bridge are; empty when this build has them
@@ -28,19 +29,19 @@ public:
     // The bridge's options besides --sim, --port and --trace: "--board",
     // "--preset", "$110=3000", "--inject", "1.5", "G0 X150" ...
     explicit SimulatorBridge(const QStringList &options);
-    ~SimulatorBridge();
+    ~SimulatorBridge() override;
 
     // Starts the bridge and waits for its port; 0 when it did not come, with
     // the bridge's output in error().
-    quint16 start();
+    quint16 start() override;
     // Once the station has closed its link: waits for the bridge's end and
     // reads its trace and its figures. False when the bridge did not end.
-    bool finish();
+    bool finish() override;
 
-    const WireTrace &trace() const { return m_trace; }
+    const WireTrace &trace() const override { return m_trace; }
     // The bridge's figures ("STATS"): lines, replies, final_status ...
     const QJsonObject &stats() const { return m_stats; }
-    QString error() const { return m_error; }
+    QString error() const override { return m_error; }
 
 private:
     void stop();

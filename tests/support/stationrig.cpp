@@ -5,10 +5,13 @@
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "machine/aapplication.h"
+#include "machine/jogcontroller.h"
+#include "services/control/controlfunctions.h"
 #include "support/fakemachine.h"
 #include "support/identificationtimings.h"
 #include "support/sessionstart.h"
 #include "support/waitbound.h"
+#include "tasks/gcodeexecutor.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -36,6 +39,8 @@ StationRig::StationRig()
 StationRig::~StationRig()
 {
     closeLink();
+    m_controlFunctions.reset();
+    m_jog.reset();
     m_executor.reset();
     m_application.reset();
     MainProviderInheritable::setMainSettings(nullptr);
@@ -45,8 +50,14 @@ bool StationRig::start()
 {
     if (!QTest::qWaitFor([this] { return controller() != nullptr; }, waitBoundMs))
         return false;
+    // Programs run as the application runs them: through the executor that
+    // holds a job at a line refused while the reports are silent.
+    GCodeExecutor::installForGCodePrograms();
     m_executor = std::make_unique<MainExecutor>(nullptr, nullptr);
-    m_executor->initServices(nullptr, &m_scriptVars);
+    m_jog = std::make_unique<JogController>(controller(), m_executor.get());
+    m_controlFunctions = std::make_unique<ControlFunctions>(m_jog.get(), nullptr);
+    m_executor->initServices(m_controlFunctions.get(), &m_scriptVars);
+    m_executor->initChild(m_controlFunctions.get());
     QObject::connect(status(), &controller::CncStatus::reported, m_executor.get(),
         [this] { m_lastReport.start(); });
     QObject::connect(controller()->connection.object(), &controller::connection::Connection::opened,

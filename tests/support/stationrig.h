@@ -11,6 +11,8 @@
 #include <memory>
 
 class AApplication;
+class ControlFunctions;
+class JogController;
 
 namespace controller {
 class CncStatus;
@@ -21,8 +23,10 @@ class SendQueue;
 namespace support {
 
 // The station without a window: the application base with its controller,
-// the settings and the main executor that jobs, Abort and the exit's stop go
-// through. One to a process; each case links it to a controller of its own.
+// the settings, the main executor that jobs, Abort and the exit's stop go
+// through, and the jog controller and the control functions it reads at the
+// exit, made as the main window makes them. One to a process; each case links it to a controller of
+// its own.
 class StationRig
 {
 public:
@@ -36,6 +40,7 @@ public:
     controller::CncStatus *status() const;
     controller::SendQueue *queue() const;
     MainExecutor &executor() { return *m_executor; }
+    JogController &jog() { return *m_jog; }
 
     // Links the controller to 127.0.0.1:port and waits for the board's
     // session, or plain GRBL's refused identification, and a first report.
@@ -60,6 +65,8 @@ private:
     ScriptVars m_scriptVars;
     std::unique_ptr<AApplication> m_application;
     std::unique_ptr<MainExecutor> m_executor;
+    std::unique_ptr<JogController> m_jog;
+    std::unique_ptr<ControlFunctions> m_controlFunctions;
     QElapsedTimer m_opened;
     QElapsedTimer m_lastReport;
 };

@@ -30,6 +30,12 @@ bool runEnds(StationRig &rig)
     return QTest::qWaitFor([&] { return !rig.executor().isExecuting(); }, 5 * support::waitBoundMs);
 }
 
+void bothBackends()
+{
+    FirmwareCase::addBackendColumn();
+    FirmwareCase::addBackendRows("board", [](QTestData &) {});
+}
+
 QStringList numberedMoves(int count)
 {
     QStringList lines { QStringLiteral("G21 G90") };
@@ -71,11 +77,16 @@ private Q_SLOTS:
     // "$H" at rest with homing on: GRBL homes and sends no report meanwhile;
     // the exit cuts the cycle with the soft reset (ALARM:6), which loses no
     // position that the cycle had set.
+    void anExitCutsAHomingCycle_data() { bothBackends(); }
     void anExitCutsAHomingCycle()
     {
+        QFETCH(support::FirmwareBackend::Kind, backend);
         WireTrace trace;
+        // Homing on, the limit pins read as open: the cycle seeks for the
+        // switches over the axes' travel, half a minute or more.
+        const QStringList homing { "--preset", "$22=1", "--preset", "$5=1", "--preset", "$X" };
         const QString problem = FirmwareCase::run(
-            *m_rig, true, { "--preset", "$22=1", "--preset", "$X" },
+            backend, *m_rig, true, homing,
             [&](StationRig &rig) {
                 rig.controller()->send(QStringLiteral("$H"));
                 if (!QTest::qWaitFor([&] { return rig.status()->isHome(); }, support::waitBoundMs))
@@ -84,6 +95,12 @@ private Q_SLOTS:
             },
             &trace);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        StopVerdict cut;
+        cut.halt = StopVerdict::softReset;
+        cut.allowedAlarm = "ALARM:6";
+        cut.restStates = { "Alarm" };
+        const QString stop = cut.problem(trace);
+        QVERIFY2(stop.isEmpty(), qPrintable(stop));
         QCOMPARE(trace.stopBytes(), QByteArray("\x18"));
         QCOMPARE(trace.alarms(), QList<QByteArray> { "ALARM:6" });
     }
@@ -91,12 +108,14 @@ private Q_SLOTS:
     // GRBL reads no line while its planner is full, and "$H" only at rest:
     // behind seventeen slow moves it waits unread while Run reports come.
     // That is no homing cycle, and the exit's stop is the ordinary one.
+    void aHomingLineBehindMovesIsNoHoming_data() { bothBackends(); }
     void aHomingLineBehindMovesIsNoHoming()
     {
+        QFETCH(support::FirmwareBackend::Kind, backend);
         WireTrace trace;
         bool seenHome = false;
         const QString problem = FirmwareCase::run(
-            *m_rig, true, {},
+            backend, *m_rig, true, {},
             [&](StationRig &rig) {
                 QObject context;
                 QObject::connect(rig.status(), &controller::CncStatus::reported, &context,
@@ -123,20 +142,20 @@ private Q_SLOTS:
     // board's stop byte after the stop delay, the machine at rest.
     void anExitStopsAHeldJog_data()
     {
+        FirmwareCase::addBackendColumn();
         QTest::addColumn<bool>("board");
-        QTest::newRow("board") << true;
-        QTest::newRow("plain GRBL") << false;
+        FirmwareCase::addBackendRows("board", [](QTestData &row) { row << true; });
+        FirmwareCase::addBackendRows("plain GRBL", [](QTestData &row) { row << false; });
     }
     void anExitStopsAHeldJog()
     {
+        QFETCH(support::FirmwareBackend::Kind, backend);
         QFETCH(bool, board);
         WireTrace trace;
         const QString problem = FirmwareCase::run(
-            *m_rig, board, {},
+            backend, *m_rig, board, {},
             [&](StationRig &rig) {
-                JogController jog(rig.controller(), &rig.executor());
-                jog.setSteps({});
-                jog.continuousJogStart(controller::AxisId::X, 400);
+                rig.jog().continuousJogStart(controller::AxisId::X, 400);
                 if (!QTest::qWaitFor([&] { return rig.status()->isJog(); }, support::waitBoundMs))
                     return QStringLiteral("the machine never jogged");
                 return rig.leave();
@@ -152,8 +171,10 @@ private Q_SLOTS:
     // Reports withheld for 3 s in a job: the line refused for the silence
     // holds the job and the machine; once reports are back the job goes on
     // from that line, and every line goes once.
+    void aJobHeldInASilenceResumes_data() { bothBackends(); }
     void aJobHeldInASilenceResumes()
     {
+        QFETCH(support::FirmwareBackend::Kind, backend);
         WireTrace trace;
         const QStringList lines = numberedMoves(30);
         GCodeProgram job;
@@ -161,7 +182,7 @@ private Q_SLOTS:
         bool held = false;
         bool succeeded = false;
         const QString problem = FirmwareCase::run(
-            *m_rig, true, { "--mute-status-after", "G1 X5 F600", "--mute-seconds", "3" },
+            backend, *m_rig, true, { "--mute-status-after", "G1 X5 F600", "--mute-seconds", "3" },
             [&](StationRig &rig) {
                 QSignalSpy done(job.signals(), &ExecutableSignals::doneSuccessfully);
                 QObject context;
@@ -194,14 +215,16 @@ private Q_SLOTS:
     // A job without a program end whose last line GRBL answers at once and
     // runs for seconds: the run lasts while the machine runs it, and Abort
     // stops it with the feed hold.
+    void aJobRunsUntilTheMachineHasDoneIt_data() { bothBackends(); }
     void aJobRunsUntilTheMachineHasDoneIt()
     {
+        QFETCH(support::FirmwareBackend::Kind, backend);
         WireTrace trace;
         GCodeProgram job;
         support::loadGantryProgram(&job, QStringLiteral("G21 G90\nG1 Z0.3 F6"));
         bool runningWhileMoving = false;
         const QString problem = FirmwareCase::run(
-            *m_rig, true, {},
+            backend, *m_rig, true, {},
             [&](StationRig &rig) {
                 rig.executor().start(&job);
                 if (!QTest::qWaitFor([&] { return rig.status()->isRun(); }, support::waitBoundMs))
@@ -222,7 +245,8 @@ private Q_SLOTS:
         QVERIFY2(stop.isEmpty(), qPrintable(stop));
     }
 
-    // Settings written and read back as this GRBL prints them: the read-back
+    // Settings written and read back as this GRBL prints them (on the
+    // firmware alone: the fake answers "$$" from its script): the read-back
     // holds what was written.
     void restoredSettingsReadBackAsHeld()
     {
@@ -230,7 +254,7 @@ private Q_SLOTS:
             { 112, QStringLiteral("12079.970") }, { 120, QStringLiteral("46952.722") } };
         WireTrace trace;
         const QString problem = FirmwareCase::run(
-            *m_rig, true, {},
+            support::FirmwareBackend::Kind::Simulator, *m_rig, true, {},
             [&](StationRig &rig) {
                 for (const auto &[key, value] : written)
                     rig.controller()->send(QStringLiteral("$%1=%2").arg(key).arg(value));

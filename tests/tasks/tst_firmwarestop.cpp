@@ -39,9 +39,10 @@ QStringList injected(double at)
 
 void boardAndPlainRows()
 {
+    FirmwareCase::addBackendColumn();
     QTest::addColumn<bool>("board");
-    QTest::newRow("board") << true;
-    QTest::newRow("plain GRBL") << false;
+    FirmwareCase::addBackendRows("board", [](QTestData &row) { row << true; });
+    FirmwareCase::addBackendRows("plain GRBL", [](QTestData &row) { row << false; });
 }
 
 // The stop the station owes the machine: on the board the feed hold and its
@@ -100,10 +101,11 @@ private Q_SLOTS:
     // cycle: an exit right after that old Idle stops a moving machine.
     void anOldIdleAfterAMovesAnswerIsNoRest()
     {
+        QFETCH(support::FirmwareBackend::Kind, backend);
         QFETCH(bool, board);
         WireTrace trace;
         const QString problem = FirmwareCase::run(
-            *m_rig, board, slowBraking + QStringList { "--race-after", foreignMove },
+            backend, *m_rig, board, slowBraking + QStringList { "--race-after", foreignMove },
             [&](StationRig &rig) {
                 const auto move = rig.controller()->send(foreignMove);
                 bool oldIdle = false;
@@ -124,16 +126,21 @@ private Q_SLOTS:
 
     void aMachineUnseenIsStoppedByItsFirmware_data()
     {
+        FirmwareCase::addBackendColumn();
         QTest::addColumn<bool>("board");
         QTest::addColumn<double>("age");
         QTest::addColumn<bool>("abort");
-        for (const double age : { 0.3, 1.6 }) {
-            QTest::addRow("exit %.1f s into the silence, board", age) << true << age << false;
-            QTest::addRow("exit %.1f s into the silence, plain GRBL", age) << false << age << false;
-        }
-        QTest::newRow("exit once silent, board") << true << -1.0 << false;
-        QTest::newRow("exit once silent, plain GRBL") << false << -1.0 << false;
-        QTest::newRow("abort of a job once silent, board") << true << -1.0 << true;
+        const auto rows = [](const char *name, bool board, double age, bool abort) {
+            FirmwareCase::addBackendRows(
+                name, [=](QTestData &row) { row << board << age << abort; });
+        };
+        rows("exit 0.3 s into the silence, board", true, 0.3, false);
+        rows("exit 0.3 s into the silence, plain GRBL", false, 0.3, false);
+        rows("exit 1.6 s into the silence, board", true, 1.6, false);
+        rows("exit 1.6 s into the silence, plain GRBL", false, 1.6, false);
+        rows("exit once silent, board", true, -1, false);
+        rows("exit once silent, plain GRBL", false, -1, false);
+        rows("abort of a job once silent, board", true, -1, true);
     }
     // Reports withheld, another sender's rapid: the exit, or the Abort of a
     // job, lets the firmware brake on its own settings, which the station
@@ -143,6 +150,7 @@ private Q_SLOTS:
     // negative: once the station found the reports silent).
     void aMachineUnseenIsStoppedByItsFirmware()
     {
+        QFETCH(support::FirmwareBackend::Kind, backend);
         QFETCH(bool, board);
         QFETCH(double, age);
         QFETCH(bool, abort);
@@ -150,7 +158,7 @@ private Q_SLOTS:
         GCodeProgram job;
         support::loadGantryProgram(&job, QStringLiteral("G21 G90\nG1 X30 F3000\nG1 X0\nM30"));
         const QString problem = FirmwareCase::run(
-            *m_rig, board, slowBraking + reportsWithheld + injected(foreignMoveAt),
+            backend, *m_rig, board, slowBraking + reportsWithheld + injected(foreignMoveAt),
             [&](StationRig &rig) {
                 const QString late = intoTheSilence(rig, qMax(age, 0.4));
                 if (!late.isEmpty())
@@ -177,25 +185,30 @@ private Q_SLOTS:
 
     void aMoveAfterAResetInASilenceIsRefused_data()
     {
+        FirmwareCase::addBackendColumn();
         QTest::addColumn<bool>("board");
         QTest::addColumn<double>("after");
-        for (const double after : { 0.3, 1.8 }) {
-            QTest::addRow("%.1f s, board", after) << true << after;
-            QTest::addRow("%.1f s, plain GRBL", after) << false << after;
-        }
+        const auto rows = [](const char *name, bool board, double after) {
+            FirmwareCase::addBackendRows(name, [=](QTestData &row) { row << board << after; });
+        };
+        rows("0.3 s, board", true, 0.3);
+        rows("0.3 s, plain GRBL", false, 0.3);
+        rows("1.8 s, board", true, 1.8);
+        rows("1.8 s, plain GRBL", false, 1.8);
     }
     // The operator's Reset while the reports are silent: until a report
     // comes after the reset's banner nothing is known of the machine, and a
     // move is refused with its reason.
     void aMoveAfterAResetInASilenceIsRefused()
     {
+        QFETCH(support::FirmwareBackend::Kind, backend);
         QFETCH(bool, board);
         QFETCH(double, after);
         WireTrace trace;
         const QByteArray move = "G0 X20";
         QString refusal;
         const QString problem = FirmwareCase::run(
-            *m_rig, board, reportsWithheld,
+            backend, *m_rig, board, reportsWithheld,
             [&](StationRig &rig) {
                 rig.controller()->send(muteLine);
                 if (!QTest::qWaitFor(
