@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace support {
 
@@ -68,32 +69,36 @@ FakeMachine::FakeMachine(FakeController &peer, Kind kind)
     // The banner follows the reset's effect, sent from here.
     peer.setResetBanner({});
     peer.setResponder([this](const FakeController::Line &line) { onLine(line); });
+    m_readAgain.setSingleShot(true);
+    m_readAgain.setInterval(10);
+    connect(&m_readAgain, &QTimer::timeout, this, &FakeMachine::readLines);
     connect(&peer, &FakeController::realtimeReceived, this, &FakeMachine::onRealtime);
 }
 
-bool FakeMachine::answerQuery(const FakeController::Line &line)
+bool FakeMachine::answerQuery(const Incoming &incoming)
 {
-    return line.text.startsWith('$') && !line.text.startsWith("$J=") && script.answer(m_peer, line);
+    const QByteArray &text = incoming.line.text;
+    return !incoming.foreign && text.startsWith('$') && !text.startsWith("$J=")
+        && script.answer(m_peer, incoming.line);
 }
 
-void FakeMachine::answer(const FakeController::Line &line, const QByteArray &text)
+void FakeMachine::answer(const Incoming &incoming, const QByteArray &text)
 {
-    if (!m_foreign)
-        m_peer.reply(line, text);
+    if (!incoming.foreign)
+        m_peer.reply(incoming.line, text);
 }
 
 void FakeMachine::runForeignLine(const QByteArray &text)
 {
-    m_foreign = true;
-    onLine({ text, -1 });
-    m_foreign = false;
+    m_unread.push_back({ { text, -1 }, true });
+    readLines();
 }
 
-void FakeMachine::startHoming(const FakeController::Line &line)
+void FakeMachine::startHoming(const Incoming &incoming)
 {
     advance();
     m_state = State::Home;
-    m_homingLine = line;
+    m_homingLine = incoming;
     QTimer::singleShot(m_homingMs, this, [this, started = m_resets] {
         // A reset meanwhile cut this cycle.
         if (m_resets == started && m_state == State::Home)
@@ -106,52 +111,116 @@ void FakeMachine::endHoming()
     m_position = m_parserPosition = { 0, 0, 0 };
     m_state = State::Idle;
     answer(m_homingLine, "ok");
-    const std::deque<FakeController::Line> read = std::exchange(m_readAfterHoming, {});
-    for (const FakeController::Line &line : read)
-        onLine(line);
+    readLines();
 }
 
 void FakeMachine::onLine(const FakeController::Line &line)
 {
-    if (m_state == State::Home) {
-        m_readAfterHoming.push_back(line);
-        return;
+    m_unread.push_back({ line, false });
+    readLines();
+}
+
+bool FakeMachine::hasRoom() const
+{
+    return m_haltEndsAt < 0 && (m_plannerBlocks <= 0 || int(m_blocks.size()) < m_plannerBlocks);
+}
+
+bool FakeMachine::isReading() const
+{
+    // GRBL's suspend loop reads nothing: a settled hold until the cycle
+    // start, a jog brought to a stop until it stands.
+    const bool halting = m_haltEndsAt >= 0;
+    return m_state != State::Home && !(m_state == State::Hold && !halting)
+        && !(m_state == State::Jog && halting);
+}
+
+int FakeMachine::linesWaiting() const
+{
+    return int(m_unread.size()) + (m_inPlanner ? 1 : 0) + (m_inSync ? 1 : 0);
+}
+
+bool FakeMachine::changesTool(const QByteArray &text) const
+{
+    double speed = m_spindleSpeed;
+    const bool newSpeed = wordValue(text, 'S', &speed) && int(speed) != m_spindleSpeed;
+    const bool on = m_spindleSpeed > 0;
+    return ((hasWord(text, "M3") || hasWord(text, "M4")) && (!on || newSpeed))
+        || (on && (hasWord(text, "M5") || newSpeed))
+        || (!m_coolant && (hasWord(text, "M7") || hasWord(text, "M8")))
+        || (m_coolant && hasWord(text, "M9"));
+}
+
+void FakeMachine::readLines()
+{
+    advance();
+    if (m_inPlanner && isReading() && hasRoom()) {
+        const Waiting waiting = *std::exchange(m_inPlanner, std::nullopt);
+        plan(waiting.block);
+        answer(waiting.incoming, "ok");
     }
+    if (m_inSync && isReading() && m_blocks.empty())
+        execute(*std::exchange(m_inSync, std::nullopt));
+    while (!m_inPlanner && !m_inSync && !m_unread.empty() && isReading()) {
+        const Incoming incoming = m_unread.front();
+        m_unread.pop_front();
+        execute(incoming);
+    }
+    // Room comes as the machine runs on, and a halt ends, whether or not a
+    // poll looks.
+    const bool waiting = linesWaiting() > 0;
+    if (waiting && (isReading() || m_haltEndsAt >= 0) && !m_readAgain.isActive())
+        m_readAgain.start();
+}
+
+void FakeMachine::execute(const Incoming &incoming)
+{
+    const QByteArray &text = incoming.line.text;
     // Answered within this call: no report comes between.
-    if (!m_holdReportsAfter.isEmpty() && line.text == m_holdReportsAfter) {
+    if (!m_holdReportsAfter.isEmpty() && text == m_holdReportsAfter) {
         m_holdReportsAfter.clear();
         m_silent = true;
     }
-    const QByteArray &text = line.text;
     if (text.startsWith("$H") && m_homingMs > 0 && m_state != State::Run && m_state != State::Jog) {
-        startHoming(line);
+        startHoming(incoming);
         return;
     }
-    if (answerQuery(line))
+    if (answerQuery(incoming))
         return;
     if (text.startsWith("$J=")) {
+        // A jog only at rest or behind another jog.
         Block block;
-        if (m_state == State::Alarm || !parseMotion(text.mid(3), true, &block)) {
-            answer(line, m_state == State::Alarm ? "error:9" : "error:22");
-            return;
-        }
-        m_waiting.push_back({ line, block });
-        serveWaiting();
+        if (m_state != State::Idle && m_state != State::Jog)
+            answer(incoming, "error:8");
+        else if (!parseMotion(text.mid(3), true, &block))
+            answer(incoming, "error:22");
+        else
+            planOrWait(incoming, block);
         return;
     }
     // A setting's number without "=" is no statement to GRBL: "$458" with a
     // frame's digits joined reads so on its plain wire.
     static const QRegularExpression bareSetting(QStringLiteral("^\\$\\d+$"));
     if (m_kind == Kind::PlainGrbl && bareSetting.match(QString::fromLatin1(text)).hasMatch()) {
-        answer(line, "error:3");
+        answer(incoming, "error:3");
         return;
     }
+    static const QRegularExpression settingLine(QStringLiteral("^\\$(\\d+)=(-?[0-9.]+)$"));
+    const QRegularExpressionMatch written = settingLine.match(QString::fromLatin1(text));
+    if (written.hasMatch())
+        storeSetting(written.captured(1).toInt(), text);
     if (text.startsWith('$') || text.startsWith('[')) {
-        answer(line, "ok");
+        answer(incoming, "ok");
         return;
     }
-    if (m_state == State::Alarm) {
-        answer(line, "error:9");
+    // G-code is locked out in an alarm and while jogging.
+    if (m_state == State::Alarm || m_state == State::Jog) {
+        answer(incoming, "error:9");
+        return;
+    }
+    // A change of the spindle or the coolant waits for the motion planned
+    // before it to end, and nothing behind it is read: GRBL's buffer sync.
+    if (!m_blocks.empty() && changesTool(text)) {
+        m_inSync = incoming;
         return;
     }
     if (hasWord(text, "G90"))
@@ -168,33 +237,28 @@ void FakeMachine::onLine(const FakeController::Line &line)
     if (hasWord(text, "M9"))
         m_coolant = false;
     Block block;
-    const bool moves = parseMotion(text, false, &block);
-    if (moves && m_plannerBlocks > 0
-        && (int(m_blocks.size()) >= m_plannerBlocks || !m_waiting.empty())) {
-        m_waiting.push_back({ line, block });
+    if (parseMotion(text, false, &block))
+        planOrWait(incoming, block);
+    else
+        answer(incoming, "ok");
+}
+
+void FakeMachine::planOrWait(const Incoming &incoming, const Block &block)
+{
+    // GRBL plans a line from within its reading loop: a line that finds the
+    // planner full waits there, and nothing behind it is read meanwhile.
+    if (!hasRoom()) {
+        m_inPlanner = Waiting { incoming, block };
         return;
     }
     // The report a second sender asked for before the cycle started.
-    const bool oldReport = moves && m_oldReportAfterMove && m_state == State::Idle;
+    const bool oldReport = !block.jog && m_oldReportAfterMove && m_state == State::Idle;
     const QByteArray before = oldReport ? statusReport() : QByteArray();
-    if (moves)
-        plan(block);
-    answer(line, "ok");
+    plan(block);
+    answer(incoming, "ok");
     if (oldReport) {
         m_oldReportAfterMove = false;
         m_peer.sendLine(before);
-    }
-}
-
-void FakeMachine::serveWaiting()
-{
-    if (m_haltEndsAt >= 0)
-        return;
-    while (!m_waiting.empty() && (m_plannerBlocks <= 0 || int(m_blocks.size()) < m_plannerBlocks)) {
-        const Waiting waiting = m_waiting.front();
-        m_waiting.pop_front();
-        plan(waiting.block);
-        answer(waiting.line, "ok");
     }
 }
 
@@ -217,8 +281,52 @@ bool FakeMachine::parseMotion(const QByteArray &text, bool jog, Block *block) co
     if (!moves)
         return false;
     const bool rapid = !jog && (hasWord(text, "G0") || hasWord(text, "G00"));
-    *block = { target, rapid || !hasFeed ? m_topRate : qMin(feed, m_topRate), jog };
+    Position direction;
+    for (size_t i = 0; i < direction.size(); ++i)
+        direction[i] = target[i] - m_parserPosition[i];
+    const double topRate = alongAxes(direction, 110, m_topRate);
+    *block = { target, rapid || !hasFeed ? topRate : qMin(feed, topRate), jog };
     return true;
+}
+
+double FakeMachine::setting(int number, double fallback) const
+{
+    const QByteArray prefix = "$" + QByteArray::number(number) + "=";
+    for (const QByteArray &line : script.answers.value("$$")) {
+        bool ok = false;
+        const double value = line.mid(prefix.size()).toDouble(&ok);
+        if (line.startsWith(prefix) && ok)
+            return value;
+    }
+    return fallback;
+}
+
+void FakeMachine::storeSetting(int number, const QByteArray &line)
+{
+    // Kept where "$$" reads it, in place of the old value.
+    const QByteArray prefix = "$" + QByteArray::number(number) + "=";
+    BoardScript::Reply &settings = script.answers["$$"];
+    if (settings.isEmpty())
+        settings << "ok";
+    const auto old = std::find_if(settings.begin(), settings.end(),
+        [&](const QByteArray &kept) { return kept.startsWith(prefix); });
+    if (old != settings.end())
+        *old = line;
+    else
+        settings.insert(settings.size() - 1, line);
+}
+
+double FakeMachine::alongAxes(const Position &direction, int firstSetting, double fallback) const
+{
+    // GRBL limits a move so that no axis exceeds its own limit.
+    const double length = distance({ 0, 0, 0 }, direction);
+    double most = std::numeric_limits<double>::max();
+    for (size_t i = 0; i < direction.size(); ++i) {
+        const double share = length > 0 ? std::abs(direction[i]) / length : 1;
+        if (share > 1e-9)
+            most = std::min(most, setting(firstSetting + int(i), fallback) / share);
+    }
+    return most;
 }
 
 void FakeMachine::plan(const Block &block)
@@ -257,7 +365,7 @@ void FakeMachine::advance()
             m_parserPosition = m_position;
             // The cancel made room: the line that waited for it is planned
             // to its old target, and those behind it follow.
-            serveWaiting();
+            QMetaObject::invokeMethod(this, &FakeMachine::readLines, Qt::QueuedConnection);
         }
         return;
     }
@@ -276,13 +384,14 @@ void FakeMachine::advance()
         m_headStart = head.target;
         m_position = head.target;
         m_blocks.pop_front();
-        // Room for a line that waited, planned as the block ended.
-        if (!m_waiting.empty()) {
-            const Waiting waiting = m_waiting.front();
-            m_waiting.pop_front();
+        // Room for the line that waited, planned as the block ended; those
+        // behind it are read from the event loop.
+        if (m_inPlanner) {
+            const Waiting waiting = *std::exchange(m_inPlanner, std::nullopt);
             m_parserPosition = waiting.block.target;
             m_blocks.push_back(waiting.block);
-            m_peer.reply(waiting.line, "ok");
+            answer(waiting.incoming, "ok");
+            QMetaObject::invokeMethod(this, &FakeMachine::readLines, Qt::QueuedConnection);
         }
     }
     m_state = State::Idle;
@@ -331,6 +440,12 @@ void FakeMachine::halt(State after)
     if (m_silentFromHalt)
         m_silent = true;
     const double rate = m_blocks.empty() ? 0 : m_blocks.front().feed / 60;
+    Position direction { 0, 0, 0 };
+    if (!m_blocks.empty()) {
+        for (size_t i = 0; i < direction.size(); ++i)
+            direction[i] = m_blocks.front().target[i] - m_headStart[i];
+    }
+    const double acceleration = alongAxes(direction, 120, m_acceleration);
     double left = 0;
     Position from = m_headStart;
     for (const Block &block : m_blocks) {
@@ -341,7 +456,7 @@ void FakeMachine::halt(State after)
     left -= m_haltFrom;
     // v / a, or sooner when the path ends first: the planner brakes for it
     // already.
-    double seconds = m_acceleration > 0 ? rate / m_acceleration : 0;
+    double seconds = acceleration > 0 ? rate / acceleration : 0;
     if (rate > 0 && rate * seconds / 2 > left)
         seconds = 2 * left / rate;
     m_haltStartedAt = now();
@@ -380,7 +495,8 @@ double FakeMachine::x()
 bool FakeMachine::isAtRestAndOff()
 {
     const QByteArray now = state();
-    return (now == "Idle" || now == "Hold:0") && m_waiting.empty() && !isSpindleOn() && !m_coolant;
+    return (now == "Idle" || now == "Hold:0") && linesWaiting() == 0 && !isSpindleOn()
+        && !m_coolant;
 }
 
 QByteArray FakeMachine::statusReport()
@@ -402,7 +518,7 @@ void FakeMachine::softReset()
     if (m_state == State::Home) {
         ++m_resets;
         ++m_homingsCut;
-        m_readAfterHoming.clear();
+        m_unread.clear();
         m_state = State::Alarm;
         m_peer.sendLine("ALARM:6");
         answer(m_homingLine, "ok");
@@ -414,7 +530,7 @@ void FakeMachine::softReset()
     ++m_resets;
     if (moving)
         ++m_resetsInMotion;
-    m_waiting.clear();
+    m_unread.clear();
     m_blocks.clear();
     m_haltEndsAt = -1;
     m_parserPosition = m_position;
@@ -425,6 +541,12 @@ void FakeMachine::softReset()
     m_state = moving || m_state == State::Alarm ? State::Alarm : State::Idle;
     if (moving)
         m_peer.sendLine("ALARM:3");
+    // The line that waited for room inside the planner returns once the
+    // reset stops it, and is answered; the lines behind it are dropped.
+    if (m_inPlanner)
+        answer(std::exchange(m_inPlanner, std::nullopt)->incoming, "ok");
+    if (m_inSync)
+        answer(*std::exchange(m_inSync, std::nullopt), "ok");
     m_peer.sendLine(script.banner);
 }
 
@@ -441,6 +563,12 @@ void FakeMachine::onRealtime(char byte)
             softReset();
         return;
     }
+    actOn(byte);
+    readLines();
+}
+
+void FakeMachine::actOn(char byte)
+{
     advance();
     const bool underWay = (m_state == State::Run || m_state == State::Jog) && m_haltEndsAt < 0;
     switch (byte) {

@@ -6,21 +6,25 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <QVector>
 
 #include <array>
 #include <deque>
+#include <optional>
 
 namespace support {
 
 // The machine behind a fake controller as GRBL 1.1 keeps it: a state, a
 // position that moves at the feed of the line it runs, the spindle and the
 // coolant. Every status poll gets a report of it ("<Run|MPos:..|FS:f,s|..>").
+// The top rates ($110..$112) and accelerations ($120..$122) are its settings:
+// the lines written to it, or those its script lists for "$$".
 // Moves ("G0", "G1"), jogs ("$J=") and the spindle ("M3 S..", "M5") are
 // answered "ok" once planned, the queries as the board or plain GRBL answers
 // them, anything else "ok". The real-time bytes act as the firmware's do:
 // the feed hold brakes a run to Hold:0 (Hold:1 meanwhile) and cancels a jog,
-// the jog cancel (0x85) ends a jog at Idle; either brakes at the machine's
+// the jog cancel (0x85) ends a jog at Idle; either brakes at the axes'
 // acceleration, for rate / acceleration, the position running on along the
 // path and the reported rate falling in GRBL's steps (the same rate in
 // reports close together, none over the last steps). The soft reset (0x18) drops every line,
@@ -30,16 +34,23 @@ namespace support {
 // does not identify itself ("$458" is refused). A homing cycle ("$H") takes
 // the time set; meanwhile the firmware reports nothing, reads no line and
 // takes no real-time byte but the soft reset, which cuts it ("ALARM:6", then
-// the homing's "ok" and the banner), as GRBL 1.1 does.
+// the homing's "ok" and the banner), as GRBL 1.1 does. Lines are read one
+// after another, as GRBL's reading loop takes them: a move that finds the
+// planner full waits inside it, and no line behind it is read meanwhile,
+// queries and "$H" included. A settled hold reads no line until the cycle
+// start, a jog brought to a stop none until it stands; a G-code line while it
+// jogs is refused ("error:9"), and so is a jog but at rest or behind a jog
+// ("error:8"). A line that switches the spindle or the coolant waits for the
+// motion before it to end, as GRBL's buffer sync does.
 class FakeMachine : public QObject
 {
 public:
     enum class Kind { Board, PlainGrbl };
     FakeMachine(FakeController &peer, Kind kind);
 
-    // The axes' acceleration ($120..$122), mm/s^2: a feed hold or a jog
-    // cancel brakes at it. The default is quick, for suites that do not
-    // judge braking.
+    // The axes' acceleration ($120..$122), mm/s^2, where the settings do not
+    // name it: a feed hold or a jog cancel brakes at it. The default is
+    // quick, for suites that do not judge braking.
     void setAcceleration(double mmPerSecond2) { m_acceleration = mmPerSecond2; }
     // From the next feed hold or jog cancel on, no status report answers a
     // poll: a controller that falls silent while it brakes.
@@ -59,13 +70,17 @@ public:
     // The planner holds this many blocks (0: no limit); a move or a jog line
     // that finds it full waits, unanswered, until a block ends, or until a
     // jog cancel has brought the machine to rest: then it is planned to the
-    // target it was parsed with, as GRBL does.
+    // target it was parsed with, as GRBL does. The lines behind it wait
+    // unread; a soft reset answers it "ok" and drops them.
     void setPlannerBlocks(int blocks) { m_plannerBlocks = blocks; }
     // The spindle turns at this speed (0: stopped), as after "M3 S..".
     void setSpindle(int speed) { m_spindleSpeed = speed; }
-    // The axes' top rate ($110..$112), mm/min: the rate of a G0 and of a
-    // move without a feed.
+    // The axes' top rate ($110..$112), mm/min, where the settings do not
+    // name it: the rate of a G0 and of a move without a feed.
     void setTopRate(double mmPerMinute) { m_topRate = mmPerMinute; }
+    // A setting as the firmware keeps it: the last "$n=" line written to it,
+    // else the line its script answers to "$$", else the fallback.
+    double setting(int number, double fallback) const;
     // How long a homing cycle takes; 0 (the default) answers "$H" at once.
     void setHomingMs(int ms) { m_homingMs = ms; }
     // The next move planned from rest is answered "ok" and then reported
@@ -87,8 +102,9 @@ public:
     int resetsInMotion() const { return m_resetsInMotion; }
     // How long the last feed hold or jog cancel braked.
     int lastHaltMs() const { return m_lastHaltMs; }
-    // Lines read and not yet answered (jog lines waiting for room).
-    int linesWaiting() const { return int(m_waiting.size()); }
+    // Lines received and not yet answered: the one waiting for room or for
+    // the motion before it to end, and those behind it.
+    int linesWaiting() const;
     // Still (Idle or Hold:0, never Alarm), with nothing left to plan and the
     // spindle and the coolant off.
     bool isAtRestAndOff();
@@ -109,19 +125,42 @@ private:
         double feed; // mm/min
         bool jog;
     };
+    // The most an axis setting from this number on ($110, $120) allows along
+    // the direction, where each axis has its own limit.
+    double alongAxes(const Position &direction, int firstSetting, double fallback) const;
+    void storeSetting(int number, const QByteArray &line);
+
+    // A line as it came, and whether another sender's (answered to nobody).
+    struct Incoming
+    {
+        FakeController::Line line;
+        bool foreign;
+    };
+    struct Waiting
+    {
+        Incoming incoming;
+        Block block;
+    };
 
     void onLine(const FakeController::Line &line);
-    void answer(const FakeController::Line &line, const QByteArray &text);
-    void startHoming(const FakeController::Line &line);
+    // Reads the lines received, in order, as far as the firmware reads now.
+    void readLines();
+    bool isReading() const;
+    bool hasRoom() const;
+    // The line switches the spindle or the coolant, or changes the speed of
+    // a turning spindle.
+    bool changesTool(const QByteArray &text) const;
+    void execute(const Incoming &incoming);
+    void planOrWait(const Incoming &incoming, const Block &block);
+    void answer(const Incoming &incoming, const QByteArray &text);
+    void startHoming(const Incoming &incoming);
     void endHoming();
     void onRealtime(char byte);
-    bool answerQuery(const FakeController::Line &line);
+    void actOn(char byte);
+    bool answerQuery(const Incoming &incoming);
     // The target and the feed of a move or a jog line; false when it has none.
     bool parseMotion(const QByteArray &text, bool jog, Block *block) const;
     void plan(const Block &block);
-    // Plans and answers the waiting jog lines the planner has room for;
-    // none while a halt is under way.
-    void serveWaiting();
     // Moves the position along the blocks up to now.
     void advance();
     // Where the machine is this far along the blocks from the head's start.
@@ -157,25 +196,20 @@ private:
     double m_topRate = 3000;
     int m_homingMs = 0;
     int m_homingsCut = 0;
-    // The homing cycle's line, and the lines read while it runs: GRBL reads
-    // them once it is done.
-    FakeController::Line m_homingLine;
-    std::deque<FakeController::Line> m_readAfterHoming;
+    Incoming m_homingLine;
     bool m_oldReportAfterMove = false;
-    // A line of another sender is being run: its answers go nowhere.
-    bool m_foreign = false;
     bool m_silentFromHalt = false;
     bool m_silent = false;
     QByteArray m_holdReportsAfter;
     int m_resets = 0;
     int m_resetsInMotion = 0;
     int m_lastHaltMs = 0;
-    struct Waiting
-    {
-        FakeController::Line line;
-        Block block;
-    };
-    std::deque<Waiting> m_waiting;
+    std::deque<Incoming> m_unread;
+    std::optional<Waiting> m_inPlanner;
+    // A line that changes the tool, waiting for the motion before it.
+    std::optional<Incoming> m_inSync;
+    // Reads again while a line waits for room.
+    QTimer m_readAgain;
     std::array<int, 256> m_ignored {};
 };
 

@@ -1,0 +1,309 @@
+#include "support/fakemachine.h"
+#include "support/waitbound.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QtTest>
+
+using support::FakeMachine;
+
+namespace {
+
+// The station's end of a loopback link to a fake machine: lines and
+// real-time bytes go out as written, every line that comes back is kept.
+class Wire
+{
+public:
+    explicit Wire(FakeMachine::Kind kind = FakeMachine::Kind::PlainGrbl)
+        : machine(peer, kind)
+    {
+        QObject::connect(&m_socket, &QTcpSocket::readyRead, [this] {
+            m_partial += m_socket.readAll();
+            for (int end = m_partial.indexOf("\r\n"); end >= 0; end = m_partial.indexOf("\r\n")) {
+                m_lines << m_partial.left(end);
+                m_partial.remove(0, end + 2);
+            }
+        });
+    }
+
+    bool open()
+    {
+        m_socket.connectToHost(QHostAddress::LocalHost, peer.listenTcp());
+        return m_socket.waitForConnected(support::waitBoundMs)
+            && QTest::qWaitFor([this] { return peer.isConnected(); }, support::waitBoundMs);
+    }
+    void send(const QByteArray &line) { m_socket.write(line + "\n"); }
+    void sendByte(char byte) { m_socket.write(QByteArray(1, byte)); }
+
+    // The next line that starts with the prefix, those before it passed
+    // over; empty when none comes.
+    QByteArray next(const QByteArray &prefix)
+    {
+        QByteArray found;
+        const bool came = QTest::qWaitFor(
+            [&] {
+                for (; m_read < m_lines.size() && found.isNull(); ++m_read) {
+                    if (m_lines.at(m_read).startsWith(prefix))
+                        found = m_lines.at(m_read);
+                }
+                return !found.isNull();
+            },
+            support::waitBoundMs);
+        return came ? found : QByteArray();
+    }
+    // A report asked for now.
+    QByteArray report()
+    {
+        sendByte('?');
+        return next("<");
+    }
+    // Polls until a report starts with the state.
+    QByteArray reportIn(const QByteArray &state)
+    {
+        QByteArray last;
+        const bool came = QTest::qWaitFor(
+            [&] { return (last = report()).startsWith("<" + state + "|"); }, support::waitBoundMs);
+        return came ? last : QByteArray();
+    }
+    // Every line but the reports, since the wire opened.
+    QList<QByteArray> answers() const
+    {
+        QList<QByteArray> answers;
+        for (const QByteArray &line : m_lines) {
+            if (!line.startsWith('<'))
+                answers << line;
+        }
+        return answers;
+    }
+
+    support::FakeController peer;
+    FakeMachine machine;
+
+private:
+    QTcpSocket m_socket;
+    QByteArray m_partial;
+    QList<QByteArray> m_lines;
+    int m_read = 0;
+};
+
+// The rate field of a report.
+double reportedRate(const QByteArray &report)
+{
+    const int at = report.indexOf("|FS:");
+    return at < 0 ? -1 : report.mid(at + 4, report.indexOf(',', at) - at - 4).toDouble();
+}
+
+} // namespace
+
+// The fake machine answers as GRBL 1.1h does, bytes and reports read on a
+// real link.
+class TestFakeMachine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // The top rates and the accelerations are the settings the firmware
+    // keeps: written to it, or as its "$$" lists them; the move runs at the
+    // top rate of its axis, the feed hold brakes from it at the axis's
+    // acceleration.
+    void runsAndBrakesAtItsSettings_data()
+    {
+        QTest::addColumn<QList<QByteArray>>("settings");
+        QTest::addColumn<bool>("written");
+        QTest::addColumn<QByteArray>("move");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<int>("brakingMs");
+
+        const QList<QByteArray> slowX { "$110=3000", "$120=10" };
+        QTest::newRow("written") << slowX << true << QByteArray("G0 X600") << 3000.0 << 5000;
+        QTest::newRow("listed") << slowX << false << QByteArray("G0 X600") << 3000.0 << 5000;
+        QTest::newRow("own axis") << QList<QByteArray> { "$111=600", "$121=50" } << true
+                                  << QByteArray("G0 Y100") << 600.0 << 200;
+    }
+    void runsAndBrakesAtItsSettings()
+    {
+        QFETCH(QList<QByteArray>, settings);
+        QFETCH(bool, written);
+        QFETCH(QByteArray, move);
+        QFETCH(double, rate);
+        QFETCH(int, brakingMs);
+
+        Wire wire;
+        if (!written)
+            wire.machine.script.answers.insert("$$", settings + QList<QByteArray> { "ok" });
+        QVERIFY(wire.open());
+        for (const QByteArray &line : settings) {
+            if (written) {
+                wire.send(line);
+                QCOMPARE(wire.next(""), QByteArray("ok"));
+            }
+        }
+        wire.send("$$");
+        const QList<QByteArray> before = wire.answers();
+        QCOMPARE(wire.next("ok"), QByteArray("ok"));
+        for (const QByteArray &line : settings)
+            QVERIFY2(wire.answers().mid(before.size()).contains(line), line.constData());
+
+        wire.send(move);
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+        QCOMPARE(reportedRate(wire.reportIn("Run")), rate);
+        wire.sendByte('!');
+        QVERIFY(wire.report().startsWith("<Hold:"));
+        QCOMPARE(wire.machine.lastHaltMs(), brakingMs);
+    }
+
+    // GRBL reads its lines in order: a move that finds the planner full
+    // waits inside it, and nothing behind it is read, queries included,
+    // until a block ends; then all are answered in order.
+    void readsNothingBehindAFullPlanner()
+    {
+        Wire wire;
+        wire.machine.setPlannerBlocks(2);
+        QVERIFY(wire.open());
+        wire.send("G91 G1 X1 F600");
+        for (int i = 0; i < 2; ++i)
+            wire.send("G1 X1");
+        wire.send("$G");
+        wire.send("G1 X1");
+        wire.report();
+        QCOMPARE(wire.answers(), QList<QByteArray>({ "ok", "ok" }));
+        QCOMPARE(wire.machine.linesWaiting(), 3);
+
+        QVERIFY(!wire.next("[GC:").isEmpty());
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+        QCOMPARE(wire.answers(),
+            QList<QByteArray>(
+                { "ok", "ok", "ok", "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok", "ok" }));
+    }
+
+    // A change of the spindle or the coolant waits for the motion before it
+    // to end, and nothing behind it is read meanwhile.
+    void aToolChangeWaitsForTheMotion()
+    {
+        Wire wire;
+        QVERIFY(wire.open());
+        wire.send("G1 X1 F600");
+        wire.send("M3 S1000");
+        wire.send("$G");
+        wire.report();
+        QCOMPARE(wire.answers(), QList<QByteArray>({ "ok" }));
+        QVERIFY(!wire.machine.isSpindleOn());
+
+        QVERIFY(!wire.next("[GC:").isEmpty());
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+        QCOMPARE(wire.answers().mid(1, 1), QList<QByteArray>({ "ok" }));
+        QVERIFY(wire.machine.isSpindleOn());
+    }
+
+    // A soft reset stops the line that waits inside the planner, for room
+    // or for the motion before it: GRBL answers it after the alarm; the
+    // lines behind it are dropped unread.
+    void aResetAnswersTheLineInThePlanner_data()
+    {
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<QByteArray>("waiting");
+
+        QTest::newRow("for room") << 1 << QByteArray("G1 X200");
+        QTest::newRow("for the motion") << 0 << QByteArray("M8");
+    }
+    void aResetAnswersTheLineInThePlanner()
+    {
+        QFETCH(int, blocks);
+        QFETCH(QByteArray, waiting);
+
+        Wire wire;
+        wire.machine.setPlannerBlocks(blocks);
+        QVERIFY(wire.open());
+        wire.send("G1 X100 F600");
+        wire.send(waiting);
+        wire.send("$G");
+        wire.reportIn("Run");
+        wire.sendByte('\x18');
+        QCOMPARE(wire.next("Grbl"), wire.machine.script.banner);
+        wire.reportIn("Alarm");
+        QCOMPARE(wire.answers(),
+            QList<QByteArray>({ "ok", "ALARM:3", "ok", wire.machine.script.banner }));
+        QCOMPARE(wire.machine.linesWaiting(), 0);
+        QVERIFY(!wire.machine.isCoolantOn());
+    }
+
+    // A settled feed hold, and a jog brought to a stop, read no line: GRBL
+    // answers them after the cycle start, or once the jog stands.
+    void readsNoLineWhileHeld_data()
+    {
+        QTest::addColumn<QByteArray>("move");
+        QTest::addColumn<char>("stop");
+        QTest::addColumn<QByteArray>("held");
+        QTest::addColumn<bool>("resumed");
+
+        QTest::newRow("held at rest") << QByteArray() << '!' << QByteArray("Hold:0") << true;
+        QTest::newRow("held after braking")
+            << QByteArray("G1 X100 F600") << '!' << QByteArray("Hold:0") << true;
+        QTest::newRow("jog braking")
+            << QByteArray("$J=G91 X100 F600") << char(0x85) << QByteArray("Jog") << false;
+    }
+    void readsNoLineWhileHeld()
+    {
+        QFETCH(QByteArray, move);
+        QFETCH(char, stop);
+        QFETCH(QByteArray, held);
+        QFETCH(bool, resumed);
+
+        Wire wire;
+        wire.machine.setAcceleration(10);
+        QVERIFY(wire.open());
+        if (!move.isEmpty()) {
+            wire.send(move);
+            QCOMPARE(wire.next(""), QByteArray("ok"));
+        }
+        wire.sendByte(stop);
+        if (held == "Hold:0")
+            wire.reportIn(held);
+        wire.send("$G");
+        QVERIFY(wire.report().startsWith("<" + held));
+        QCOMPARE(wire.answers().size(), move.isEmpty() ? 0 : 1);
+
+        if (resumed)
+            wire.sendByte('~');
+        QVERIFY(!wire.next("[GC:").isEmpty());
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+    }
+
+    // What GRBL refuses in the state it is in.
+    void refusesWhatItsStateForbids_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QByteArray>("answer");
+
+        const QByteArray run = "G1 X100 F600";
+        const QByteArray jog = "$J=G91 X100 F600";
+        QTest::newRow("move while jogging")
+            << jog << QByteArray("Jog") << QByteArray("G1 X1") << QByteArray("error:9");
+        QTest::newRow("jog while running")
+            << run << QByteArray("Run") << jog << QByteArray("error:8");
+        QTest::newRow("jog in an alarm")
+            << run + "\n\x18" << QByteArray("Alarm") << jog << QByteArray("error:8");
+    }
+    void refusesWhatItsStateForbids()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArray, state);
+        QFETCH(QByteArray, line);
+        QFETCH(QByteArray, answer);
+
+        Wire wire;
+        QVERIFY(wire.open());
+        wire.send(before);
+        wire.reportIn(state);
+        const int answered = wire.answers().size();
+        wire.send(line);
+        wire.report();
+        QCOMPARE(wire.answers().mid(answered), QList<QByteArray>({ answer }));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFakeMachine)
+#include "tst_fakemachine.moc"
