@@ -124,6 +124,7 @@ void FakeFirmware::onConnected()
         QTimer::singleShot(int(m_injectAt * 1000), m_machine.get(), [this] {
             record(WireTrace::Event::Note, "- INJECT " + m_injected);
             m_machine->runForeignLine(m_injected);
+            m_hasInjected = true;
         });
     }
 }

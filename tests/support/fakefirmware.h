@@ -29,6 +29,7 @@ public:
     quint16 start() override;
     bool finish() override;
     const WireTrace &trace() const override { return m_trace; }
+    bool hasInjected() const override { return m_hasInjected; }
     QString error() const override { return m_error; }
 
 private:
@@ -52,6 +53,7 @@ private:
     int m_homingsCut = 0;
     double m_injectAt = -1;
     QByteArray m_injected;
+    bool m_hasInjected = false;
     double m_finalAgain = 0;
     bool m_stationGone = false;
 };

@@ -29,6 +29,8 @@ public:
     // not come (error()).
     virtual bool finish() = 0;
     virtual const WireTrace &trace() const = 0;
+    // Whether the other sender's line (--inject) has gone to the controller.
+    virtual bool hasInjected() const = 0;
     virtual QString error() const = 0;
 };
 

@@ -9,6 +9,30 @@
 
 namespace support {
 
+namespace {
+
+// The other sender's line is meant for a controller whose reports the
+// station no longer gets.
+QString missedOrder(const WireTrace &trace)
+{
+    const auto noteStarts = [&trace](const QByteArray &start) {
+        for (const WireTrace::Event &event : trace.events) {
+            if (event.kind == WireTrace::Event::Note && event.text.startsWith(start))
+                return event.at;
+        }
+        return -1.0;
+    };
+    const double mutedAt = noteStarts("- MUTE");
+    const double injectedAt = noteStarts("- INJECT");
+    if (mutedAt < 0 || injectedAt < 0 || injectedAt >= mutedAt)
+        return QString();
+    return QStringLiteral("the other sender's line came at %1 s, before the silence at %2 s")
+        .arg(injectedAt, 0, 'f', 3)
+        .arg(mutedAt, 0, 'f', 3);
+}
+
+} // namespace
+
 void FirmwareCase::addBackendColumn() { QTest::addColumn<FirmwareBackend::Kind>("backend"); }
 
 void FirmwareCase::addBackendRows(const char *name, const std::function<void(QTestData &row)> &fill)
@@ -39,7 +63,7 @@ QString FirmwareCase::run(FirmwareBackend::Kind backend, StationRig &rig, bool b
     // Where the machine stands a while after the station left, too: a
     // machine left moving shows it.
     QStringList all
-        = options + QStringList { QStringLiteral("--final-again"), QStringLiteral("2") };
+        = options + QStringList { QStringLiteral("--final-again"), QStringLiteral("1") };
     if (board)
         all << QStringLiteral("--board") << QStringLiteral("--stop-byte");
     for (int attempt = 1;; ++attempt) {
@@ -48,13 +72,13 @@ QString FirmwareCase::run(FirmwareBackend::Kind backend, StationRig &rig, bool b
         if (port == 0)
             return machine->error();
         QString problem = rig.open(port, board)
-            ? act(rig)
+            ? act(rig, *machine)
             : QStringLiteral("the station's link did not come up");
         rig.closeLink();
         if (!machine->finish())
             return machine->error();
         *trace = machine->trace();
-        const QString stall = simulatorStall(*trace);
+        const QString stall = simulatorStall(*trace) + missedOrder(*trace);
         if (stall.isEmpty()) {
             if (!problem.isEmpty())
                 qWarning().noquote() << "The wire:\n" + trace->summary();

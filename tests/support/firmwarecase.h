@@ -15,15 +15,16 @@ namespace support {
 
 // One case of the station against the simulated firmware or the fake
 // machine: a fresh controller set up by the simulator bridge's options, the
-// station linked to it as the board or as plain GRBL,
-// the station's part (act: empty when it went as far as the case needs,
-// else why not; it leaves the link closed or it is closed after it), then
-// the bridge's trace. A stall of the simulator, read from the firmware's own
-// reports, is printed and the case runs once more on a fresh simulator; a
-// second stall fails it. Whatever the station did is never run again.
+// station linked to it as the board or as plain GRBL, the station's part
+// (act: empty when it went as far as the case needs, else why not; it leaves
+// the link closed or it is closed after it), then the trace. A stall of the
+// simulator, read from the firmware's own reports, or a set-up that missed
+// its order (another sender's line before the reports fell silent) is
+// printed and the case runs once more on a fresh controller; a second one
+// fails it. The station's verdict is never run again.
 struct FirmwareCase
 {
-    using Act = std::function<QString(StationRig &rig)>;
+    using Act = std::function<QString(StationRig &rig, FirmwareBackend &machine)>;
 
     // The station for a suite's cases, started; null where this build has
     // no simulator, with the one line that says so in missing, or where the

@@ -1,6 +1,7 @@
 #include "simulatorbridge.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
@@ -137,6 +138,12 @@ bool SimulatorBridge::finish()
     if (!final.isEmpty())
         m_trace.finalStatus = final;
     return true;
+}
+
+bool SimulatorBridge::hasInjected() const
+{
+    QFile trace(m_folder.filePath(QStringLiteral("wire.trace")));
+    return trace.open(QIODevice::ReadOnly) && trace.readAll().contains(" - INJECT ");
 }
 
 void SimulatorBridge::stop()

@@ -39,6 +39,7 @@ public:
     bool finish() override;
 
     const WireTrace &trace() const override { return m_trace; }
+    bool hasInjected() const override;
     // The bridge's figures ("STATS"): lines, replies, final_status ...
     const QJsonObject &stats() const { return m_stats; }
     QString error() const override { return m_error; }

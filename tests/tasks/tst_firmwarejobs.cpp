@@ -7,6 +7,7 @@
 #include "gcode/programs/gcodeprogram.h"
 #include "machine/jogcontroller.h"
 #include "support/firmwarecase.h"
+#include "support/firmwaresuite.h"
 #include "support/gantryprogram.h"
 #include "support/stationrig.h"
 #include "support/stopverdict.h"
@@ -51,11 +52,9 @@ QStringList numberedMoves(int count)
 // and behind a full planner, a continuous jog left at the exit, a job
 // through withheld reports and a job whose last line is answered before the
 // machine has done it, and settings read back as GRBL prints them.
-class tst_FirmwareJobs : public QObject
+class tst_FirmwareJobs : public support::FirmwareSuite
 {
     Q_OBJECT
-
-    std::unique_ptr<StationRig> m_rig;
 
     StopVerdict boardStop() const
     {
@@ -65,15 +64,6 @@ class tst_FirmwareJobs : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QString missing;
-        m_rig = FirmwareCase::startStation(&missing);
-        if (!missing.isEmpty())
-            QSKIP(qPrintable(missing));
-        QVERIFY(m_rig);
-    }
-
     // "$H" at rest with homing on: GRBL homes and sends no report meanwhile;
     // the exit cuts the cycle with the soft reset (ALARM:6), which loses no
     // position that the cycle had set.
@@ -87,7 +77,7 @@ private Q_SLOTS:
         const QStringList homing { "--preset", "$22=1", "--preset", "$5=1", "--preset", "$X" };
         const QString problem = FirmwareCase::run(
             backend, *m_rig, true, homing,
-            [&](StationRig &rig) {
+            [&](StationRig &rig, support::FirmwareBackend &) {
                 rig.controller()->send(QStringLiteral("$H"));
                 if (!QTest::qWaitFor([&] { return rig.status()->isHome(); }, support::waitBoundMs))
                     return QStringLiteral("the station never took the machine for homing");
@@ -116,7 +106,7 @@ private Q_SLOTS:
         bool seenHome = false;
         const QString problem = FirmwareCase::run(
             backend, *m_rig, true, {},
-            [&](StationRig &rig) {
+            [&](StationRig &rig, support::FirmwareBackend &) {
                 QObject context;
                 QObject::connect(rig.status(), &controller::CncStatus::reported, &context,
                     [&] { seenHome = seenHome || rig.status()->isHome(); });
@@ -154,7 +144,7 @@ private Q_SLOTS:
         WireTrace trace;
         const QString problem = FirmwareCase::run(
             backend, *m_rig, board, {},
-            [&](StationRig &rig) {
+            [&](StationRig &rig, support::FirmwareBackend &) {
                 rig.jog().continuousJogStart(controller::AxisId::X, 400);
                 if (!QTest::qWaitFor([&] { return rig.status()->isJog(); }, support::waitBoundMs))
                     return QStringLiteral("the machine never jogged");
@@ -168,22 +158,23 @@ private Q_SLOTS:
         QVERIFY2(stop.isEmpty(), qPrintable(stop));
     }
 
-    // Reports withheld for 3 s in a job: the line refused for the silence
-    // holds the job and the machine; once reports are back the job goes on
-    // from that line, and every line goes once.
+    // Reports withheld for 3 s in a job long enough that the station finds
+    // them silent mid-job: the line refused for the silence holds the job and
+    // the machine; once reports are back the job goes on from that line, and
+    // every line goes once.
     void aJobHeldInASilenceResumes_data() { bothBackends(); }
     void aJobHeldInASilenceResumes()
     {
         QFETCH(support::FirmwareBackend::Kind, backend);
         WireTrace trace;
-        const QStringList lines = numberedMoves(30);
+        const QStringList lines = numberedMoves(50);
         GCodeProgram job;
         support::loadGantryProgram(&job, lines.join(QLatin1Char('\n')) + QStringLiteral("\nM30"));
         bool held = false;
         bool succeeded = false;
         const QString problem = FirmwareCase::run(
             backend, *m_rig, true, { "--mute-status-after", "G1 X5 F600", "--mute-seconds", "3" },
-            [&](StationRig &rig) {
+            [&](StationRig &rig, support::FirmwareBackend &) {
                 QSignalSpy done(job.signals(), &ExecutableSignals::doneSuccessfully);
                 QObject context;
                 QObject::connect(
@@ -225,7 +216,7 @@ private Q_SLOTS:
         bool runningWhileMoving = false;
         const QString problem = FirmwareCase::run(
             backend, *m_rig, true, {},
-            [&](StationRig &rig) {
+            [&](StationRig &rig, support::FirmwareBackend &) {
                 rig.executor().start(&job);
                 if (!QTest::qWaitFor([&] { return rig.status()->isRun(); }, support::waitBoundMs))
                     return QStringLiteral("the job's move never ran");
@@ -255,7 +246,7 @@ private Q_SLOTS:
         WireTrace trace;
         const QString problem = FirmwareCase::run(
             support::FirmwareBackend::Kind::Simulator, *m_rig, true, {},
-            [&](StationRig &rig) {
+            [&](StationRig &rig, support::FirmwareBackend &) {
                 for (const auto &[key, value] : written)
                     rig.controller()->send(QStringLiteral("$%1=%2").arg(key).arg(value));
                 const auto readBack = rig.controller()->send(QStringLiteral("$$"));
