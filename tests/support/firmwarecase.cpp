@@ -9,6 +9,8 @@
 
 namespace support {
 
+const QString FirmwareCase::missedSetUp = QStringLiteral("The case's set-up missed: ");
+
 namespace {
 
 // The other sender's line is meant for a controller whose reports the
@@ -78,15 +80,17 @@ QString FirmwareCase::run(FirmwareBackend::Kind backend, StationRig &rig, bool b
         if (!machine->finish())
             return machine->error();
         *trace = machine->trace();
-        const QString stall = simulatorStall(*trace) + missedOrder(*trace);
-        if (stall.isEmpty()) {
+        QString missed = simulatorStall(*trace) + missedOrder(*trace);
+        if (problem.startsWith(missedSetUp))
+            missed += std::exchange(problem, QString());
+        if (missed.isEmpty()) {
             if (!problem.isEmpty())
                 qWarning().noquote() << "The wire:\n" + trace->summary();
             return problem;
         }
-        qWarning().noquote() << stall;
+        qWarning().noquote() << missed;
         if (attempt == 2)
-            return QStringLiteral("twice: ") + stall;
+            return QStringLiteral("twice: ") + missed;
     }
 }
 

@@ -25,6 +25,9 @@ namespace support {
 struct FirmwareCase
 {
     using Act = std::function<QString(StationRig &rig, FirmwareBackend &machine)>;
+    // What an act's answer begins with where the controller did not do what
+    // the case needs of it (GRBL gave no old report, say): run once more.
+    static const QString missedSetUp;
 
     // The station for a suite's cases, started; null where this build has
     // no simulator, with the one line that says so in missing, or where the

@@ -61,8 +61,9 @@ inline QString intoTheSilence(
 {
     const double muteAt = foreignMoveAt - (age < 1 ? 0.25 : 1.0);
     if (rig.sinceOpen() > muteAt)
-        return QStringLiteral("the session came %1 s after the link, later than the silence")
-            .arg(rig.sinceOpen());
+        return QString(support::FirmwareCase::missedSetUp
+            + QStringLiteral("the session came %1 s after the link, later than the silence")
+                  .arg(rig.sinceOpen()));
     rig.runUntil(muteAt);
     rig.controller()->send(muteLine);
     if (!QTest::qWaitFor([&] { return machine.hasInjected() && rig.sinceReport() >= age; },

@@ -37,14 +37,20 @@ private Q_SLOTS:
             backend, *m_rig, board, slowBraking + QStringList { "--race-after", foreignMove },
             [&](StationRig &rig, support::FirmwareBackend &) {
                 const auto move = rig.controller()->send(foreignMove);
-                bool oldIdle = false;
+                // The first report after the answer, whatever it shows.
+                QByteArray afterAnswer;
                 QObject context;
-                QObject::connect(rig.status(), &controller::CncStatus::reported, &context,
-                    [&] { oldIdle = oldIdle || (move->isOk() && rig.status()->isIdle()); });
-                if (!QTest::qWaitFor(
-                        [&] { return oldIdle || move->isError(); }, support::waitBoundMs)
-                    || !oldIdle)
-                    return QStringLiteral("no old Idle after the move's answer");
+                QObject::connect(rig.status(), &controller::CncStatus::reported, &context, [&] {
+                    if (move->isOk() && afterAnswer.isEmpty())
+                        afterAnswer = rig.status()->isIdle() ? "Idle" : "another state";
+                });
+                if (!QTest::qWaitFor([&] { return !afterAnswer.isEmpty() || move->isError(); },
+                        support::waitBoundMs))
+                    return QStringLiteral("no report after the move's answer");
+                if (afterAnswer != "Idle")
+                    return QString(FirmwareCase::missedSetUp
+                        + QStringLiteral(
+                            "the report after the move's answer was not the old Idle"));
                 return rig.leave();
             },
             &trace);
