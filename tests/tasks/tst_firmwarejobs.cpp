@@ -158,10 +158,11 @@ private Q_SLOTS:
         QVERIFY2(stop.isEmpty(), qPrintable(stop));
     }
 
-    // Reports withheld for 3 s in a job long enough that the station finds
-    // them silent mid-job: the line refused for the silence holds the job and
-    // the machine; once reports are back the job goes on from that line, and
-    // every line goes once.
+    // Reports withheld for 6 s (three times the silence limit, which the
+    // station counts in its own polls, late on busy cores) in a job long
+    // enough that the station finds them silent mid-job: the line refused
+    // for the silence holds the job and the machine; once reports are back
+    // the job goes on from that line, and every line goes once.
     void aJobHeldInASilenceResumes_data() { bothBackends(); }
     void aJobHeldInASilenceResumes()
     {
@@ -173,22 +174,23 @@ private Q_SLOTS:
         bool held = false;
         bool succeeded = false;
         const QString problem = FirmwareCase::run(
-            backend, *m_rig, true, { "--mute-status-after", "G1 X5 F600", "--mute-seconds", "3" },
+            backend, *m_rig, true, { "--mute-status-after", "G1 X5 F600", "--mute-seconds", "6" },
             [&](StationRig &rig, support::FirmwareBackend &) {
                 QSignalSpy done(job.signals(), &ExecutableSignals::doneSuccessfully);
                 QObject context;
                 QObject::connect(
                     &rig.executor(), &MainExecutor::runHeld, &context, [&] { held = true; });
+                QSignalSpy ended(job.signals(), &ExecutableSignals::done);
                 rig.executor().start(&job);
+                // Resumed whenever it is held and may be: on busy cores the
+                // reports may fall silent more than once.
                 if (!QTest::qWaitFor(
-                        [&] { return held || done.count() > 0; }, 5 * support::waitBoundMs))
-                    return QStringLiteral("the job neither ended nor was held");
-                if (held
-                    && !QTest::qWaitFor(
-                        [&] { return rig.executor().canResumeHeldRun(); }, support::waitBoundMs))
-                    return QStringLiteral("the held job could not be resumed");
-                rig.executor().pauseOrResume();
-                if (!runEnds(rig))
+                        [&] {
+                            if (rig.executor().canResumeHeldRun())
+                                rig.executor().pauseOrResume();
+                            return ended.count() > 0;
+                        },
+                        5 * support::waitBoundMs))
                     return QStringLiteral("the job did not end");
                 succeeded = done.count() == 1;
                 return QString();
@@ -223,6 +225,10 @@ private Q_SLOTS:
                 if (!QTest::qWaitFor(
                         [&] { return rig.queue()->sentCount() == 0; }, support::waitBoundMs))
                     return QStringLiteral("the job's lines were not answered");
+                // Reports of the move after its answer: the run has had them.
+                QSignalSpy reports(rig.status(), &controller::CncStatus::reported);
+                if (!QTest::qWaitFor([&] { return reports.count() >= 3; }, support::waitBoundMs))
+                    return QStringLiteral("no report after the job's answers");
                 runningWhileMoving = rig.executor().isExecuting() && rig.status()->isRun();
                 rig.executor().stop(false);
                 if (!runEnds(rig))

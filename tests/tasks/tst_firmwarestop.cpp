@@ -64,7 +64,7 @@ private Q_SLOTS:
         const QString problem = FirmwareCase::run(
             backend, *m_rig, board, slowBraking + reportsWithheld + injected(foreignMoveAt),
             [&](StationRig &rig, support::FirmwareBackend &machine) {
-                const QString late = intoTheSilence(rig, machine, qMax(age, 0.4));
+                const QString late = intoTheSilence(rig, machine, age < 0 ? 1.0 : age);
                 if (!late.isEmpty())
                     return late;
                 if (abort)
