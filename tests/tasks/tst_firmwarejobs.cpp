@@ -123,8 +123,8 @@ private Q_SLOTS:
             },
             &trace);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        QVERIFY(!seenHome);
         const QString stop = boardStop().problem(trace);
+        QVERIFY2(!seenHome, qPrintable(QStringLiteral("taken for homing; the stop: ") + stop));
         QVERIFY2(stop.isEmpty(), qPrintable(stop));
     }
 
