@@ -171,8 +171,10 @@ private Q_SLOTS:
 void TestMachineStop::aMachineOfUnknownStateIsResetOnlyOnceItCouldHaveBraked()
 {
     StopRig rig(FakeMachine::Kind::PlainGrbl, 10);
-    // GRBL's defaults: 500 mm/min, braking for 833 ms at 10 mm/s^2.
-    rig.machine.setTopRate(500);
+    // GRBL's defaults, as its settings list them: 500 mm/min, braking for
+    // 833 ms at 10 mm/s^2.
+    rig.machine.script.answers.insert(
+        "$$", { "$110=500", "$111=500", "$112=500", "$120=10", "$121=10", "$122=10", "ok" });
     QVERIFY(rig.open());
     rig.machine.setReportsHeld(true);
     QTRY_VERIFY_WITH_TIMEOUT(rig.status()->isSilent(), support::waitBoundMs);

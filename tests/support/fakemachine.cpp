@@ -16,7 +16,13 @@ constexpr char cycleStart = '~';
 constexpr char softResetByte = '\x18';
 constexpr char boardStopByte = '\x19';
 constexpr char jogCancel = char(0x85);
+constexpr char safetyDoor = char(0x84);
+// GRBL's waits after a door, for the spindle and the coolant to come back.
+constexpr double spindleBackSeconds = 4;
+constexpr double coolantBackSeconds = 1;
 const char axisLetters[] = "XYZ";
+// "$22": homing enabled.
+constexpr int homingSetting = 22;
 
 double distance(const std::array<double, 3> &from, const std::array<double, 3> &to)
 {
@@ -128,10 +134,11 @@ bool FakeMachine::hasRoom() const
 bool FakeMachine::isReading() const
 {
     // GRBL's suspend loop reads nothing: a settled hold until the cycle
-    // start, a jog brought to a stop until it stands.
+    // start, a jog (or the board) brought to a stop until it stands, the
+    // door until it resumes.
     const bool halting = m_haltEndsAt >= 0;
-    return m_state != State::Home && !(m_state == State::Hold && !halting)
-        && !(m_state == State::Jog && halting);
+    return m_state != State::Home && m_state != State::Door && !(m_state == State::Hold && !halting)
+        && !(m_haltDropsPlan && halting);
 }
 
 int FakeMachine::linesWaiting() const
@@ -180,35 +187,11 @@ void FakeMachine::execute(const Incoming &incoming)
         m_holdReportsAfter.clear();
         m_silent = true;
     }
-    if (text.startsWith("$H") && m_homingMs > 0 && m_state != State::Run && m_state != State::Jog) {
-        startHoming(incoming);
+    if (text.startsWith('$')) {
+        executeSystem(incoming);
         return;
     }
-    if (answerQuery(incoming))
-        return;
-    if (text.startsWith("$J=")) {
-        // A jog only at rest or behind another jog.
-        Block block;
-        if (m_state != State::Idle && m_state != State::Jog)
-            answer(incoming, "error:8");
-        else if (!parseMotion(text.mid(3), true, &block))
-            answer(incoming, "error:22");
-        else
-            planOrWait(incoming, block);
-        return;
-    }
-    // A setting's number without "=" is no statement to GRBL: "$458" with a
-    // frame's digits joined reads so on its plain wire.
-    static const QRegularExpression bareSetting(QStringLiteral("^\\$\\d+$"));
-    if (m_kind == Kind::PlainGrbl && bareSetting.match(QString::fromLatin1(text)).hasMatch()) {
-        answer(incoming, "error:3");
-        return;
-    }
-    static const QRegularExpression settingLine(QStringLiteral("^\\$(\\d+)=(-?[0-9.]+)$"));
-    const QRegularExpressionMatch written = settingLine.match(QString::fromLatin1(text));
-    if (written.hasMatch())
-        storeSetting(written.captured(1).toInt(), text);
-    if (text.startsWith('$') || text.startsWith('[')) {
+    if (text.startsWith('[')) {
         answer(incoming, "ok");
         return;
     }
@@ -241,6 +224,55 @@ void FakeMachine::execute(const Incoming &incoming)
         planOrWait(incoming, block);
     else
         answer(incoming, "ok");
+}
+
+void FakeMachine::executeSystem(const Incoming &incoming)
+{
+    const QByteArray &text = incoming.line.text;
+    if (text.startsWith("$J=")) {
+        // A jog only at rest or behind another jog.
+        Block block;
+        if (m_state != State::Idle && m_state != State::Jog)
+            answer(incoming, "error:8");
+        else if (!parseMotion(text.mid(3), true, &block))
+            answer(incoming, "error:22");
+        else
+            planOrWait(incoming, block);
+        return;
+    }
+    // GRBL's own commands but "$G", "$C" and "$X" want it at rest or in an
+    // alarm; "$$" only not while it runs or holds. The board answers its
+    // identification itself, whatever the state.
+    static const QRegularExpression wantsRest(QStringLiteral("^\\$([HIN#0-9]|RST|SLP)"));
+    const bool identification = m_kind == Kind::Board && (text == "$458" || text == "$459");
+    const bool atRest = m_state == State::Idle || m_state == State::Alarm;
+    const bool busy = m_state == State::Run || m_state == State::Hold;
+    if ((!atRest && !identification && wantsRest.match(QString::fromLatin1(text)).hasMatch())
+        || (busy && text == "$$")) {
+        answer(incoming, "error:8");
+        return;
+    }
+    if (text.startsWith("$H")) {
+        if (setting(homingSetting, 1) == 0)
+            answer(incoming, "error:5");
+        else
+            startHoming(incoming);
+        return;
+    }
+    if (answerQuery(incoming))
+        return;
+    // A setting's number without "=" is no statement to GRBL: "$458" with a
+    // frame's digits joined reads so on its plain wire.
+    static const QRegularExpression bareSetting(QStringLiteral("^\\$\\d+$"));
+    if (m_kind == Kind::PlainGrbl && bareSetting.match(QString::fromLatin1(text)).hasMatch()) {
+        answer(incoming, "error:3");
+        return;
+    }
+    static const QRegularExpression settingLine(QStringLiteral("^\\$(\\d+)=(-?[0-9.]+)$"));
+    const QRegularExpressionMatch written = settingLine.match(QString::fromLatin1(text));
+    if (written.hasMatch())
+        storeSetting(written.captured(1).toInt(), text);
+    answer(incoming, "ok");
 }
 
 void FakeMachine::planOrWait(const Incoming &incoming, const Block &block)
@@ -360,14 +392,29 @@ void FakeMachine::advance()
             m_blocks.pop_front();
         }
         m_state = m_afterHalt;
-        if (m_state == State::Idle) {
+        if (m_haltDropsPlan) {
             m_blocks.clear();
             m_parserPosition = m_position;
             // The cancel made room: the line that waited for it is planned
             // to its old target, and those behind it follow.
             QMetaObject::invokeMethod(this, &FakeMachine::readLines, Qt::QueuedConnection);
         }
+        // The door's hold and the board's stop, once complete, switch the
+        // tool off.
+        if (m_state == State::Door || m_haltSwitchesToolOff)
+            switchToolOff();
         return;
+    }
+    if (m_state == State::Door && m_restoreEndsAt >= 0) {
+        if (time >= m_coolantBackAt)
+            m_coolant = m_restoreCoolant;
+        if (time < m_restoreEndsAt)
+            return;
+        m_state = m_blocks.empty() ? State::Idle : State::Run;
+        m_headStart = m_position;
+        m_headStartedAt = m_restoreEndsAt;
+        m_restoreEndsAt = -1;
+        QMetaObject::invokeMethod(this, &FakeMachine::readLines, Qt::QueuedConnection);
     }
     if (m_state != State::Run && m_state != State::Jog)
         return;
@@ -462,8 +509,11 @@ void FakeMachine::halt(State after)
     m_haltStartedAt = now();
     m_haltRate = rate;
     m_haltEndsAt = m_haltStartedAt + std::max(seconds, 1e-3);
-    m_lastHaltMs = int(1000 * (m_haltEndsAt - m_haltStartedAt));
+    m_lastHaltMs = qRound(1000 * (m_haltEndsAt - m_haltStartedAt));
     m_afterHalt = after;
+    // A jog's hold flushes what was planned.
+    m_haltDropsPlan = m_state == State::Jog;
+    m_haltSwitchesToolOff = false;
 }
 
 QByteArray FakeMachine::state()
@@ -482,6 +532,9 @@ QByteArray FakeMachine::state()
         return "Alarm";
     case State::Home:
         return "Home";
+    case State::Door:
+        // Braking, then closed and ready to resume, or resuming.
+        return m_haltEndsAt >= 0 ? "Door:2" : m_restoreEndsAt >= 0 ? "Door:3" : "Door:0";
     }
     return "Idle";
 }
@@ -495,8 +548,9 @@ double FakeMachine::x()
 bool FakeMachine::isAtRestAndOff()
 {
     const QByteArray now = state();
-    return (now == "Idle" || now == "Hold:0") && linesWaiting() == 0 && !isSpindleOn()
-        && !m_coolant;
+    // A settled hold or door reads no line until a cycle start.
+    return ((now == "Idle" && linesWaiting() == 0) || now == "Hold:0" || now == "Door:0")
+        && !isSpindleOn() && !m_coolant;
 }
 
 QByteArray FakeMachine::statusReport()
@@ -513,16 +567,87 @@ QByteArray FakeMachine::statusReport()
     return report + ">";
 }
 
+void FakeMachine::cutHoming(const QByteArray &alarm)
+{
+    ++m_resets;
+    ++m_homingsCut;
+    m_unread.clear();
+    m_state = State::Alarm;
+    m_peer.sendLine(alarm);
+    answer(m_homingLine, "ok");
+    m_peer.sendLine(script.banner);
+}
+
+void FakeMachine::switchToolOff()
+{
+    m_restoreSpindle = std::exchange(m_spindleSpeed, 0);
+    m_restoreCoolant = std::exchange(m_coolant, false);
+}
+
+void FakeMachine::openDoor()
+{
+    m_peer.sendLine("[MSG:Check Door]");
+    const bool underWay = (m_state == State::Run || m_state == State::Jog) && m_haltEndsAt < 0;
+    if (m_state == State::Door)
+        return;
+    if (m_state == State::Jog) {
+        // The jog is cancelled first; the door's hold follows once it stands.
+        if (underWay)
+            halt(State::Door);
+        m_afterHalt = State::Door;
+    } else if (underWay || m_haltEndsAt >= 0) {
+        m_state = State::Door;
+        if (underWay)
+            halt(State::Door);
+        m_afterHalt = State::Door;
+    } else {
+        m_state = State::Door;
+        switchToolOff();
+    }
+}
+
+void FakeMachine::closeDoorAndResume()
+{
+    // The spindle comes back, then the coolant, each after its wait, and
+    // then the motion that was held goes on.
+    const double at = now();
+    m_spindleSpeed = m_restoreSpindle;
+    m_coolantBackAt = at + (m_restoreSpindle > 0 ? spindleBackSeconds : 0);
+    m_restoreEndsAt = m_coolantBackAt + (m_restoreCoolant ? coolantBackSeconds : 0);
+    advance();
+}
+
+void FakeMachine::stopBoard()
+{
+    // It drops what it holds of the station's lines, unanswered, brakes as
+    // the feed hold does and then drops what it had planned.
+    m_inPlanner.reset();
+    m_inSync.reset();
+    m_unread.clear();
+    m_restoreEndsAt = -1;
+    const bool underWay = (m_state == State::Run || m_state == State::Jog) && m_haltEndsAt < 0;
+    if (underWay) {
+        if (m_state == State::Run)
+            m_state = State::Hold;
+        halt(State::Idle);
+    }
+    if (m_haltEndsAt >= 0) {
+        m_afterHalt = State::Idle;
+        m_haltDropsPlan = true;
+        m_haltSwitchesToolOff = true;
+        return;
+    }
+    m_blocks.clear();
+    m_parserPosition = m_position;
+    switchToolOff();
+    if (m_state != State::Alarm)
+        m_state = State::Idle;
+}
+
 void FakeMachine::softReset()
 {
     if (m_state == State::Home) {
-        ++m_resets;
-        ++m_homingsCut;
-        m_unread.clear();
-        m_state = State::Alarm;
-        m_peer.sendLine("ALARM:6");
-        answer(m_homingLine, "ok");
-        m_peer.sendLine(script.banner);
+        cutHoming("ALARM:6");
         return;
     }
     advance();
@@ -533,6 +658,7 @@ void FakeMachine::softReset()
     m_unread.clear();
     m_blocks.clear();
     m_haltEndsAt = -1;
+    m_restoreEndsAt = -1;
     m_parserPosition = m_position;
     m_relative = false;
     m_spindleSpeed = 0;
@@ -557,10 +683,13 @@ void FakeMachine::onRealtime(char byte)
         --ignored;
         return;
     }
-    // Homing reads no real-time byte but the reset, and reports nothing.
+    // Homing reads no real-time byte but the reset and the door, which cut
+    // it, and reports nothing.
     if (m_state == State::Home) {
         if (byte == softResetByte)
             softReset();
+        else if (byte == safetyDoor)
+            cutHoming("ALARM:7");
         return;
     }
     actOn(byte);
@@ -588,7 +717,13 @@ void FakeMachine::actOn(char byte)
             m_state = State::Hold;
         }
         return;
+    case safetyDoor:
+        if (m_state != State::Alarm)
+            openDoor();
+        return;
     case cycleStart:
+        if (m_state == State::Door && m_haltEndsAt < 0 && m_restoreEndsAt < 0)
+            closeDoorAndResume();
         if (m_state == State::Hold && m_haltEndsAt < 0) {
             m_state = m_blocks.empty() ? State::Idle : State::Run;
             m_headStart = m_position;
@@ -603,15 +738,8 @@ void FakeMachine::actOn(char byte)
         softReset();
         return;
     case boardStopByte:
-        if (m_kind != Kind::Board || (underWay && m_keepsRunning))
-            return;
-        m_blocks.clear();
-        m_haltEndsAt = -1;
-        m_parserPosition = m_position;
-        m_spindleSpeed = 0;
-        m_coolant = false;
-        if (m_state != State::Alarm)
-            m_state = State::Idle;
+        if (m_kind == Kind::Board && !(underWay && m_keepsRunning))
+            stopBoard();
         return;
     default:
         return;

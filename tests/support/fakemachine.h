@@ -15,33 +15,47 @@
 
 namespace support {
 
-// The machine behind a fake controller as GRBL 1.1 keeps it: a state, a
+// The machine behind a fake controller as GRBL 1.1h keeps it: a state, a
 // position that moves at the feed of the line it runs, the spindle and the
 // coolant. Every status poll gets a report of it ("<Run|MPos:..|FS:f,s|..>").
 // The top rates ($110..$112) and accelerations ($120..$122) are its settings:
 // the lines written to it, or those its script lists for "$$".
-// Moves ("G0", "G1"), jogs ("$J=") and the spindle ("M3 S..", "M5") are
-// answered "ok" once planned, the queries as the board or plain GRBL answers
-// them, anything else "ok". The real-time bytes act as the firmware's do:
-// the feed hold brakes a run to Hold:0 (Hold:1 meanwhile) and cancels a jog,
-// the jog cancel (0x85) ends a jog at Idle; either brakes at the axes'
-// acceleration, for rate / acceleration, the position running on along the
-// path and the reported rate falling in GRBL's steps (the same rate in
-// reports close together, none over the last steps). The soft reset (0x18) drops every line,
-// switches the spindle and the coolant off, keeps the position and leaves Alarm when it cut a
-// motion ("ALARM:3") or the machine was in Alarm, else Idle, with the banner. The board also stops
-// on its stop byte (0x19: motion, spindle and coolant, at Idle); plain GRBL ignores that byte and
-// does not identify itself ("$458" is refused). A homing cycle ("$H") takes
-// the time set; meanwhile the firmware reports nothing, reads no line and
-// takes no real-time byte but the soft reset, which cuts it ("ALARM:6", then
-// the homing's "ok" and the banner), as GRBL 1.1 does. Lines are read one
-// after another, as GRBL's reading loop takes them: a move that finds the
-// planner full waits inside it, and no line behind it is read meanwhile,
+//
+// Lines are read one after another, as GRBL's reading loop takes them. Moves
+// ("G0", "G1"), jogs ("$J=") and the spindle ("M3 S..", "M5") are answered
+// "ok" once planned, the queries as the board or plain GRBL answers them,
+// anything else "ok". A move that finds the planner full waits inside it, and
+// a line that switches the spindle or the coolant waits for the motion before
+// it to end (GRBL's buffer sync); no line behind either is read meanwhile,
 // queries and "$H" included. A settled hold reads no line until the cycle
-// start, a jog brought to a stop none until it stands; a G-code line while it
-// jogs is refused ("error:9"), and so is a jog but at rest or behind a jog
-// ("error:8"). A line that switches the spindle or the coolant waits for the
-// motion before it to end, as GRBL's buffer sync does.
+// start, a jog brought to a stop none until it stands, the door none until it
+// resumes. G-code while jogging is refused ("error:9"), a jog but at rest or
+// behind a jog "error:8", and so are GRBL's own "$" commands but "$G" away
+// from rest or an alarm.
+//
+// The real-time bytes act as the firmware's do. The feed hold brakes a run to
+// Hold:0 (Hold:1 meanwhile) and cancels a jog; the jog cancel (0x85) ends a
+// jog at Idle. The safety door (0x84, "[MSG:Check Door]") brakes a run as the
+// feed hold does (Door:2) or cancels a jog, and once the machine stands
+// switches the spindle and the coolant off (Door:0; at rest at once; the door
+// reads closed); a cycle start brings them back after GRBL's waits (Door:3)
+// and resumes. Each brakes at the axes' acceleration, for rate /
+// acceleration, the position running on along the path and the reported rate
+// falling in GRBL's steps (the same rate in reports close together, none over
+// the last steps). The soft reset (0x18) answers the line waiting inside the
+// planner, drops the others, switches the spindle and the coolant off, keeps
+// the position and leaves Alarm when it cut a motion ("ALARM:3") or the
+// machine was in Alarm, else Idle, with the banner. The board also stops on
+// its stop byte (0x19): it drops the lines it holds, unanswered, brakes as
+// the feed hold does (Hold:1), and then drops what it had planned and
+// switches the spindle and the coolant off, at Idle; plain GRBL ignores that
+// byte and does not identify itself ("$458" is refused).
+//
+// A homing cycle ("$H") is taken only at rest or in an alarm ("error:8" else)
+// and with homing enabled ("$22", on unless set to 0: "error:5"); it takes
+// the time set. Meanwhile the firmware reports nothing, reads no line and
+// takes no real-time byte but the soft reset and the door, which cut it
+// ("ALARM:6", "ALARM:7", then the homing's "ok" and the banner).
 class FakeMachine : public QObject
 {
 public:
@@ -81,7 +95,8 @@ public:
     // A setting as the firmware keeps it: the last "$n=" line written to it,
     // else the line its script answers to "$$", else the fallback.
     double setting(int number, double fallback) const;
-    // How long a homing cycle takes; 0 (the default) answers "$H" at once.
+    // How long a homing cycle takes; 0 (the default) ends it on the next turn
+    // of the event loop.
     void setHomingMs(int ms) { m_homingMs = ms; }
     // The next move planned from rest is answered "ok" and then reported
     // once in the state from before it, as GRBL does when a report was
@@ -92,7 +107,8 @@ public:
     void runForeignLine(const QByteArray &text);
 
     Kind kind() const { return m_kind; }
-    // "Idle", "Run", "Jog", "Hold:0", "Hold:1", "Alarm", as the report says.
+    // "Idle", "Run", "Jog", "Hold:0", "Hold:1", "Door:0", "Door:2",
+    // "Door:3", "Alarm", "Home", as the report says.
     QByteArray state();
     bool isSpindleOn() const { return m_spindleSpeed > 0; }
     bool isCoolantOn() const { return m_coolant; }
@@ -105,8 +121,8 @@ public:
     // Lines received and not yet answered: the one waiting for room or for
     // the motion before it to end, and those behind it.
     int linesWaiting() const;
-    // Still (Idle or Hold:0, never Alarm), with nothing left to plan and the
-    // spindle and the coolant off.
+    // Still, the spindle and the coolant off: Idle with no line left to
+    // read, or Hold:0 or Door:0 (never Alarm).
     bool isAtRestAndOff();
     bool isHoming() const { return m_state == State::Home; }
     // Homing cycles the soft reset cut.
@@ -117,7 +133,7 @@ public:
     BoardScript script;
 
 private:
-    enum class State { Idle, Run, Jog, Hold, Alarm, Home };
+    enum class State { Idle, Run, Jog, Hold, Alarm, Home, Door };
     using Position = std::array<double, 3>;
     struct Block
     {
@@ -151,6 +167,7 @@ private:
     // a turning spindle.
     bool changesTool(const QByteArray &text) const;
     void execute(const Incoming &incoming);
+    void executeSystem(const Incoming &incoming);
     void planOrWait(const Incoming &incoming, const Block &block);
     void answer(const Incoming &incoming, const QByteArray &text);
     void startHoming(const Incoming &incoming);
@@ -167,6 +184,13 @@ private:
     Position alongPath(double distance) const;
     void halt(State after);
     void softReset();
+    // Ends a homing cycle with this alarm, as a reset does.
+    void cutHoming(const QByteArray &alarm);
+    // As the door's hold does, keeping what comes back on the resume.
+    void switchToolOff();
+    void openDoor();
+    void stopBoard();
+    void closeDoorAndResume();
     double now() const { return double(m_clock.nsecsElapsed()) / 1e9; }
     double currentFeed();
 
@@ -188,6 +212,14 @@ private:
     double m_haltFrom = 0;
     double m_haltRate = 0;
     State m_afterHalt = State::Idle;
+    bool m_haltDropsPlan = false;
+    bool m_haltSwitchesToolOff = false;
+    // The door's resume: when the coolant comes back and when it ends; what
+    // the door switched off.
+    double m_coolantBackAt = -1;
+    double m_restoreEndsAt = -1;
+    int m_restoreSpindle = 0;
+    bool m_restoreCoolant = false;
     int m_spindleSpeed = 0;
     bool m_coolant = false;
     bool m_keepsRunning = false;

@@ -270,6 +270,23 @@ private Q_SLOTS:
         QCOMPARE(wire.next(""), QByteArray("ok"));
     }
 
+    // "$H" at rest homes, in the default's instant too: nothing is read and
+    // no report comes until it ends, at the home position.
+    void homesAtRest()
+    {
+        Wire wire;
+        QVERIFY(wire.open());
+        wire.send("G1 X1 F600");
+        wire.reportIn("Idle");
+        wire.send("$H");
+        wire.send("$G");
+        wire.sendByte('?');
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+        QVERIFY(wire.next("").startsWith("[GC:"));
+        QCOMPARE(wire.next(""), QByteArray("ok"));
+        QVERIFY2(wire.report().startsWith("<Idle|MPos:0.000,"), wire.report().constData());
+    }
+
     // What GRBL refuses in the state it is in.
     void refusesWhatItsStateForbids_data()
     {
@@ -286,6 +303,16 @@ private Q_SLOTS:
             << run << QByteArray("Run") << jog << QByteArray("error:8");
         QTest::newRow("jog in an alarm")
             << run + "\n\x18" << QByteArray("Alarm") << jog << QByteArray("error:8");
+        QTest::newRow("homing while running")
+            << run << QByteArray("Run") << QByteArray("$H") << QByteArray("error:8");
+        QTest::newRow("homing while jogging")
+            << jog << QByteArray("Jog") << QByteArray("$H") << QByteArray("error:8");
+        QTest::newRow("homing disabled") << QByteArray("$22=0") << QByteArray("Idle")
+                                         << QByteArray("$H") << QByteArray("error:5");
+        QTest::newRow("settings listed while running")
+            << run << QByteArray("Run") << QByteArray("$$") << QByteArray("error:8");
+        QTest::newRow("setting written while running")
+            << run << QByteArray("Run") << QByteArray("$110=100") << QByteArray("error:8");
     }
     void refusesWhatItsStateForbids()
     {
@@ -302,6 +329,146 @@ private Q_SLOTS:
         wire.send(line);
         wire.report();
         QCOMPARE(wire.answers().mid(answered), QList<QByteArray>({ answer }));
+    }
+
+    // The safety door (0x84) holds as GRBL does: a run brakes in Door:2, a
+    // jog is cancelled, and once the machine stands the spindle and the
+    // coolant go off (Door:0); at rest at once. No line is read meanwhile.
+    void theDoorHoldsAndSwitchesTheToolOff_data()
+    {
+        QTest::addColumn<QByteArray>("work");
+        QTest::addColumn<QByteArray>("working");
+        QTest::addColumn<QByteArray>("braking");
+
+        QTest::newRow("running") << QByteArray("M3 S1000\nM8\nG1 X100 F600") << QByteArray("Run")
+                                 << QByteArray("Door:2");
+        QTest::newRow("jogging") << QByteArray("M3 S1000\n$J=G91 X100 F600") << QByteArray("Jog")
+                                 << QByteArray("Jog");
+        QTest::newRow("at rest") << QByteArray("M3 S1000\nM8") << QByteArray("Idle")
+                                 << QByteArray();
+        QTest::newRow("held") << QByteArray("M3 S1000\nG1 X100 F600\n!") << QByteArray("Hold:0")
+                              << QByteArray();
+    }
+    void theDoorHoldsAndSwitchesTheToolOff()
+    {
+        QFETCH(QByteArray, work);
+        QFETCH(QByteArray, working);
+        QFETCH(QByteArray, braking);
+
+        Wire wire;
+        wire.machine.setAcceleration(10);
+        QVERIFY(wire.open());
+        wire.send(work);
+        wire.reportIn(working);
+        wire.sendByte(char(0x84));
+        QCOMPARE(wire.next("[MSG:"), QByteArray("[MSG:Check Door]"));
+        if (!braking.isEmpty()) {
+            const QByteArray report = wire.report();
+            QVERIFY2(report.startsWith("<" + braking + "|") && report.contains("|A:S"),
+                report.constData());
+        }
+        wire.send("G1 X1");
+        const QByteArray door = wire.reportIn("Door:0");
+        QVERIFY2(door.contains("|FS:0,0|") && !door.contains("|A:"), door.constData());
+        QVERIFY(wire.machine.isAtRestAndOff());
+        QCOMPARE(wire.answers().constLast(), QByteArray("[MSG:Check Door]"));
+    }
+
+    // A soft reset in Door:0 gives the banner and Idle, with no alarm and
+    // the position kept; the line sent in the door is never read.
+    void aResetInTheDoorKeepsThePosition()
+    {
+        Wire wire;
+        wire.machine.setAcceleration(10);
+        QVERIFY(wire.open());
+        wire.send("G1 X100 F600");
+        wire.reportIn("Run");
+        wire.sendByte(char(0x84));
+        const QByteArray door = wire.reportIn("Door:0");
+        wire.send("G1 X1");
+        wire.sendByte('\x18');
+        QCOMPARE(wire.next("Grbl"), wire.machine.script.banner);
+        const QByteArray idle = wire.reportIn("Idle");
+        QCOMPARE(idle.mid(idle.indexOf('|'), 20), door.mid(door.indexOf('|'), 20));
+        QCOMPARE(wire.answers(),
+            QList<QByteArray>({ "ok", "[MSG:Check Door]", wire.machine.script.banner }));
+        QCOMPARE(wire.machine.resetsInMotion(), 0);
+    }
+
+    // A cycle start in Door:0 brings the spindle back (Door:3) and, after
+    // GRBL's wait for it, resumes the run; the lines are read then.
+    void aCycleStartResumesFromTheDoor()
+    {
+        Wire wire;
+        wire.machine.setAcceleration(10);
+        QVERIFY(wire.open());
+        wire.send("M3 S1000");
+        wire.send("G1 X100 F600");
+        wire.reportIn("Run");
+        wire.sendByte(char(0x84));
+        wire.reportIn("Door:0");
+        wire.send("$G");
+        wire.sendByte('~');
+        const QByteArray resuming = wire.report();
+        QVERIFY2(resuming.startsWith("<Door:3|") && resuming.contains("|FS:0,1000|"),
+            resuming.constData());
+        QVERIFY(!wire.reportIn("Run").isEmpty());
+        QVERIFY(!wire.next("[GC:").isEmpty());
+    }
+
+    // The door cuts a homing cycle, as the reset does, with its own alarm.
+    void theDoorCutsHoming()
+    {
+        Wire wire;
+        wire.machine.setHomingMs(600000);
+        QVERIFY(wire.open());
+        wire.send("$H");
+        QTRY_VERIFY_WITH_TIMEOUT(wire.machine.isHoming(), support::waitBoundMs);
+        wire.sendByte(char(0x84));
+        QCOMPARE(wire.next("Grbl"), wire.machine.script.banner);
+        QCOMPARE(
+            wire.answers(), QList<QByteArray>({ "ALARM:7", "ok", wire.machine.script.banner }));
+        QCOMPARE(wire.machine.state(), QByteArray("Alarm"));
+    }
+
+    // The board's stop byte (0x19) brakes at the machine's acceleration as a
+    // feed hold does, the tool still on; then what was planned is dropped,
+    // and the lines it held, unanswered, and it rests at Idle, tool off.
+    void theBoardStopBrakesThenDropsThePlan_data()
+    {
+        QTest::addColumn<QByteArray>("work");
+        QTest::addColumn<QByteArray>("working");
+        QTest::addColumn<QByteArray>("braking");
+
+        QTest::newRow("running") << QByteArray("M3 S1000\nM8\nG1 X100 F600\nG1 X0")
+                                 << QByteArray("Run") << QByteArray("Hold:1");
+        QTest::newRow("jogging") << QByteArray("M3 S1000\n$J=G91 X100 F600\n$J=G91 X-100 F600")
+                                 << QByteArray("Jog") << QByteArray("Jog");
+    }
+    void theBoardStopBrakesThenDropsThePlan()
+    {
+        QFETCH(QByteArray, work);
+        QFETCH(QByteArray, working);
+        QFETCH(QByteArray, braking);
+
+        Wire wire(FakeMachine::Kind::Board);
+        wire.machine.setAcceleration(10);
+        wire.machine.setPlannerBlocks(1);
+        QVERIFY(wire.open());
+        wire.send(work);
+        wire.reportIn(working);
+        QCOMPARE(wire.machine.linesWaiting(), 1);
+        const int answered = wire.answers().size();
+        wire.sendByte('\x19');
+        const QByteArray report = wire.report();
+        QVERIFY2(
+            report.startsWith("<" + braking + "|") && report.contains("|A:S"), report.constData());
+        const QByteArray idle = wire.reportIn("Idle");
+        QVERIFY2(idle.contains("|FS:0,0|") && !idle.contains("|A:"), idle.constData());
+        QCOMPARE(wire.machine.lastHaltMs(), 1000);
+        QCOMPARE(wire.reportIn("Idle").mid(0, 20), idle.mid(0, 20));
+        QCOMPARE(wire.answers().size(), answered);
+        QCOMPARE(wire.machine.linesWaiting(), 0);
     }
 };
 
