@@ -61,12 +61,8 @@ struct StopRig
 
     bool open()
     {
-        support::SessionStart start(&controller, &peer);
-        QSignalSpy refused(&controller, &Controller::identificationFailed);
-        controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
-        const bool ready = machine.kind() == FakeMachine::Kind::Board
-            ? start.wait()
-            : refused.wait(support::SessionStart::boundMs) || !refused.isEmpty();
+        const bool ready = support::openLink(
+            &controller, peer.listenTcp(), machine.kind() == FakeMachine::Kind::Board, &peer);
         return ready
             && QTest::qWaitFor(
                 [this] { return status()->isIdle() && isAnswered(); }, support::waitBoundMs);

@@ -174,4 +174,16 @@ private:
     int m_pollsSinceStep = 0;
 };
 
+// Points the controller at a controller on 127.0.0.1 and waits until the
+// start is over: the board's session, or plain GRBL's refusal of the
+// identification (plain GRBL behind the station's framing gets no session).
+inline bool openLink(
+    controller::Controller *controller, quint16 port, bool board, FakeController *peer = nullptr)
+{
+    SessionStart start(controller, peer);
+    QSignalSpy refused(controller, &controller::Controller::identificationFailed);
+    controller->setTcpConnection(QStringLiteral("127.0.0.1"), port);
+    return board ? start.wait() : refused.wait(SessionStart::boundMs) || !refused.isEmpty();
+}
+
 } // namespace support

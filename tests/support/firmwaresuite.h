@@ -1,0 +1,24 @@
+#pragma once
+
+#include "support/stationrig.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace support {
+
+// The base of a firmware suite: its station, started before the cases,
+// and the suite skipped on one line where this build has no simulator.
+class FirmwareSuite : public QObject
+{
+    Q_OBJECT
+
+protected:
+    std::unique_ptr<StationRig> m_rig;
+
+private Q_SLOTS:
+    void initTestCase();
+};
+
+} // namespace support

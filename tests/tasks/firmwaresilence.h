@@ -1,0 +1,75 @@
+#pragma once
+
+#include "controller/controller.h"
+#include "controller/executors/machinestop.h"
+#include "support/firmwarebackend.h"
+#include "support/firmwarecase.h"
+#include "support/stationrig.h"
+#include "support/stopverdict.h"
+#include "support/waitbound.h"
+
+#include <QStringList>
+#include <QTest>
+
+// What the firmware suites' stop cases set up: axes that brake for seconds,
+// the reports held back from a line of the station's, another sender's
+// rapid meanwhile, and the stop they owe such a machine.
+namespace firmwaresilence {
+
+// Axes that brake for seconds from their top rate: 3000 mm/min at 10 mm/s^2.
+inline const QStringList slowBraking { "--preset", "$110=3000", "--preset", "$120=10" };
+// Another sender's rapid, and when the bridge sends it (s after the link
+// opened): past the session's start on busy cores.
+inline const QString foreignMove = QStringLiteral("G0 X150");
+inline constexpr double foreignMoveAt = 4;
+// The station's line from which the reports are held back, for longer than
+// any case: a query of GRBL's that moves nothing and that the station never
+// sends by itself.
+inline const QString muteLine = QStringLiteral("$N");
+inline const QStringList reportsWithheld { "--mute-status-after", "$N", "--mute-seconds", "3600" };
+
+inline QStringList injected(double at)
+{
+    return { QStringLiteral("--inject"), QString::number(at), foreignMove };
+}
+
+inline void boardAndPlainRows()
+{
+    support::FirmwareCase::addBackendColumn();
+    QTest::addColumn<bool>("board");
+    support::FirmwareCase::addBackendRows("board", [](QTestData &row) { row << true; });
+    support::FirmwareCase::addBackendRows("plain GRBL", [](QTestData &row) { row << false; });
+}
+
+// The stop the station owes the machine: on the board the feed hold and its
+// stop byte after the stop delay; on plain GRBL that it cannot see, the
+// feed hold and the safety door.
+inline support::StopVerdict stopOf(support::StationRig &rig, bool board, bool unseen)
+{
+    support::StopVerdict verdict;
+    if (board)
+        verdict.boardStopDelayMs = controller::stopDelayMs(rig.controller()->config.object());
+    verdict.door = unseen && !board;
+    return verdict;
+}
+
+// The station sends the line that starts the silence shortly before the
+// other sender's rapid, then waits until the rapid has gone out and the
+// silence is this old (s); why not, when it cannot.
+inline QString intoTheSilence(
+    support::StationRig &rig, support::FirmwareBackend &machine, double age)
+{
+    const double muteAt = foreignMoveAt - (age < 1 ? 0.25 : 1.0);
+    if (rig.sinceOpen() > muteAt)
+        return QString(support::FirmwareCase::missedSetUp
+            + QStringLiteral("the session came %1 s after the link, later than the silence")
+                  .arg(rig.sinceOpen()));
+    rig.runUntil(muteAt);
+    rig.controller()->send(muteLine);
+    if (!QTest::qWaitFor([&] { return machine.hasInjected() && rig.sinceReport() >= age; },
+            support::waitBoundMs))
+        return QStringLiteral("the other sender's rapid did not go out");
+    return QString();
+}
+
+} // namespace firmwaresilence

@@ -1,0 +1,92 @@
+#include "controller/controller.h"
+#include "controller/status/cncstatus.h"
+#include "firmwaresilence.h"
+#include "gcode/programs/gcodeprogram.h"
+#include "support/firmwarecase.h"
+#include "support/firmwaresuite.h"
+#include "support/gantryprogram.h"
+#include "support/stationrig.h"
+#include "support/stopverdict.h"
+#include "support/waitbound.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace firmwaresilence;
+using support::FirmwareCase;
+using support::StationRig;
+using support::WireTrace;
+
+// The station's stops against the GRBL 1.1 firmware in its simulator and
+// against the fake machine, on the board and on plain GRBL behind the
+// station's framing, where the station cannot see the machine: its reports
+// withheld while another sender's rapid runs. Judged by the bytes on the
+// wire and where the machine stood once the station had left.
+class tst_FirmwareStop : public support::FirmwareSuite
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aMachineUnseenIsStoppedByItsFirmware_data()
+    {
+        FirmwareCase::addBackendColumn();
+        QTest::addColumn<bool>("board");
+        QTest::addColumn<double>("age");
+        QTest::addColumn<bool>("abort");
+        const auto rows = [](const char *name, bool board, double age, bool abort) {
+            FirmwareCase::addBackendRows(
+                name, [=](QTestData &row) { row << board << age << abort; });
+        };
+        rows("exit 0.3 s into the silence, board", true, 0.3, false);
+        rows("exit 0.3 s into the silence, plain GRBL", false, 0.3, false);
+        rows("exit 1.6 s into the silence, board", true, 1.6, false);
+        rows("exit 1.6 s into the silence, plain GRBL", false, 1.6, false);
+        rows("exit once silent, board", true, -1, false);
+        rows("exit once silent, plain GRBL", false, -1, false);
+        rows("abort of a job once silent, board", true, -1, true);
+    }
+    // Reports withheld, another sender's rapid: the exit, or the Abort of a
+    // job, lets the firmware brake on its own settings, which the station
+    // does not know, and never resets it into the braking. The last report,
+    // an Idle from before the rapid, came before the exit and decides
+    // nothing, also while it is younger than the silence limit (age, s;
+    // negative: once the station found the reports silent).
+    void aMachineUnseenIsStoppedByItsFirmware()
+    {
+        QFETCH(support::FirmwareBackend::Kind, backend);
+        QFETCH(bool, board);
+        QFETCH(double, age);
+        QFETCH(bool, abort);
+        WireTrace trace;
+        GCodeProgram job;
+        support::loadGantryProgram(&job, QStringLiteral("G21 G90\nG1 X30 F3000\nG1 X0\nM30"));
+        const QString problem = FirmwareCase::run(
+            backend, *m_rig, board, slowBraking + reportsWithheld + injected(foreignMoveAt),
+            [&](StationRig &rig, support::FirmwareBackend &machine) {
+                const QString late = intoTheSilence(rig, machine, age < 0 ? 1.0 : age);
+                if (!late.isEmpty())
+                    return late;
+                if (abort)
+                    rig.executor().start(&job);
+                if (age < 0
+                    && !QTest::qWaitFor(
+                        [&] { return rig.status()->isSilent(); }, support::waitBoundMs))
+                    return QStringLiteral("the station did not find the reports silent");
+                if (abort) {
+                    rig.executor().stop(false);
+                    if (!QTest::qWaitFor([&] { return !rig.executor().isExecuting(); },
+                            support::waitBoundMs * 5))
+                        return QStringLiteral("the aborted job did not end");
+                }
+                return rig.leave();
+            },
+            &trace);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        const QString stop = stopOf(*m_rig, board, true).problem(trace);
+        QVERIFY2(stop.isEmpty(), qPrintable(stop));
+    }
+};
+
+QTEST_MAIN(tst_FirmwareStop)
+#include "tst_firmwarestop.moc"
