@@ -423,7 +423,8 @@ private:
                                 "unknown during the stop; sent so far"
                              << hex(m_sent);
         m_holdShown.restart();
-        if (!m_restLimit.isActive())
+        // The board's stop byte still to come starts its own wait.
+        if (!m_restLimit.isActive() && (!m_board || m_stopByteSent))
             m_restLimit.start(stopRestWaitMs);
     }
 
