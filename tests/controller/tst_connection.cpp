@@ -107,6 +107,33 @@ private:
     int m_watch;
 };
 
+// A failed link is tried again a second later: the try comes within twice
+// that, counted here rather than read from the connection, so that a longer
+// delay there shows.
+constexpr int retryBoundMs = 2000;
+
+// What comes first from the call on: the connection's signal ("signal") or
+// the retry's bound ("bound"); empty when the signal does not come at all.
+// Both are turns of the same loop, so a loop that busy cores hold up delays
+// them alike.
+template <typename Signal> QString firstOfSignalAndRetryBound(Connection &connection, Signal signal)
+{
+    QString first;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&first] {
+        if (first.isEmpty())
+            first = QStringLiteral("bound");
+    });
+    QObject::connect(&connection, signal, &bound, [&first] {
+        if (first.isEmpty())
+            first = QStringLiteral("signal");
+    });
+    bound.start(retryBoundMs);
+    QSignalSpy next(&connection, signal);
+    return next.wait(support::waitBoundMs) ? first : QString();
+}
+
 class ScriptedConnection : public ConnectionImpl
 {
 public:
@@ -454,8 +481,10 @@ void TestConnection::errorsAndRecovery()
     QVERIFY(!link.connection.isOpen());
 
     // A new transport a second later.
-    QTRY_COMPARE_WITH_TIMEOUT(link.made.size(), 2, support::waitBoundMs);
-    QTRY_VERIFY(link.connection.isOpen());
+    QCOMPARE(
+        firstOfSignalAndRetryBound(link.connection, &Connection::opened), QStringLiteral("signal"));
+    QCOMPARE(link.made.size(), 2);
+    QVERIFY(link.connection.isOpen());
     QCOMPARE(link.connection.lastError(), QString());
 
     // Failing before it opened reports an open error.
@@ -563,7 +592,8 @@ void TestConnection::tcpPeerDropGivesClosedAndReconnect()
     peer.dropConnection();
     QTRY_COMPARE(closed.count(), 1);
     QVERIFY(!closed.at(0).at(0).toString().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, support::waitBoundMs);
+    QCOMPARE(firstOfSignalAndRetryBound(connection, &Connection::opened), QStringLiteral("signal"));
+    QCOMPARE(opened.count(), 2);
     QCOMPARE(peer.connectionCount(), 2);
     // The socket of the new link as well.
     QCOMPARE(lowDelay(connection), 1);
@@ -583,7 +613,9 @@ void TestConnection::tcpRefusedRetriesEverySecond()
     QTRY_COMPARE(openError.count(), 1);
     QElapsedTimer clock;
     clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(openError.count(), 2, support::waitBoundMs);
+    QCOMPARE(
+        firstOfSignalAndRetryBound(connection, &Connection::openError), QStringLiteral("signal"));
+    QCOMPARE(openError.count(), 2);
     QVERIFY2(clock.elapsed() >= 900, "the retry comes about a second later");
     QVERIFY(openError.at(1).at(0).toString().startsWith(QLatin1String("0: ")));
 }
@@ -642,7 +674,9 @@ void TestConnection::serialPortNotThereFailsAsItsOpen()
     connection.setSettings(new SerialSettings(port, 115200));
     QTRY_COMPARE(openError.count(), 1);
     QCOMPARE(openError.at(0).at(0).toString(), told);
-    QTRY_COMPARE_WITH_TIMEOUT(openError.count(), 2, support::waitBoundMs);
+    QCOMPARE(
+        firstOfSignalAndRetryBound(connection, &Connection::openError), QStringLiteral("signal"));
+    QCOMPARE(openError.count(), 2);
     QCOMPARE(openError.at(1).at(0).toString(), told);
     QVERIFY(!connection.isOpen());
     QCOMPARE(locks.take().filter(portName), QStringList());
