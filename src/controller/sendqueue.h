@@ -19,6 +19,10 @@ namespace controller {
 
 class CncStatus;
 
+namespace connection {
+class Connection;
+}
+
 // The gate to the connection. Commands leave strictly in arrival order and
 // only while the bytes of everything sent and unanswered fit into the
 // controller's receive buffer; replies find their command by its number.
@@ -92,6 +96,10 @@ public:
     void setStopUnderWay(QObject *stop);
 
     void updateBufferSize();
+
+    // The link the lines go out on; their timeouts wait for what it has
+    // received (Command::markSent).
+    void setLink(connection::Connection *link) { m_link = link; }
 
     Framing framing() const { return m_framing; }
     // Why a line does not go now; the empty error once the framing is taken.
@@ -172,6 +180,7 @@ private:
     bool m_resumed = false;
     RestSince m_resumeShown;
     QPointer<QObject> m_stop;
+    QPointer<connection::Connection> m_link;
 };
 
 } // namespace controller

@@ -242,6 +242,7 @@ private Q_SLOTS:
     void splitsLines_data();
     void splitsLines();
     void oneLineARound();
+    void callAfterInputFollowsTheLinesBeforeIt();
     void writesOfOneTurnLeaveTogether();
     void partialReportsNeverHandOverTwice();
     void errorsAndRecovery();
@@ -429,6 +430,38 @@ void TestConnection::oneLineARound()
     QCOMPARE(seen,
         (QStringList { "ok", "error:1", "handled ok", "ok", "handled error:1", "late", "handled ok",
             "handled late" }));
+}
+
+// A call made after input came runs once the lines received before it and
+// what their receivers batched are through. The rest of a line not yet come
+// whole is not waited for, and a transport that goes lets its calls run.
+void TestConnection::callAfterInputFollowsTheLinesBeforeIt()
+{
+    ScriptedLink link;
+    QVERIFY(link.openNow());
+    QStringList seen;
+    QObject receiver;
+    connect(&link.connection, &Connection::onLine, &receiver, [&](const QString &line) {
+        postBatched(&receiver, [&seen, line] { seen.append("handled " + line); });
+    });
+    const auto note = [&seen](const QString &text) { return [&seen, text] { seen.append(text); }; };
+
+    link.current()->device->feed("ok\r\nerror:1\r\npart");
+    link.connection.afterInputRead(&receiver, note("after two lines"));
+    support::runTurns(3);
+    QCOMPARE(seen, (QStringList { "handled ok", "handled error:1", "after two lines" }));
+
+    seen.clear();
+    link.connection.afterInputRead(&receiver, note("after none"));
+    support::runOneTurn();
+    QCOMPARE(seen, QStringList { "after none" });
+
+    seen.clear();
+    link.current()->device->feed("ial\r\nok\r\n");
+    link.connection.afterInputRead(&receiver, note("after a transport gone"));
+    link.connection.recreate();
+    support::runTurns(3);
+    QCOMPARE(seen, (QStringList { "handled partial", "after a transport gone" }));
 }
 
 void TestConnection::writesOfOneTurnLeaveTogether()
