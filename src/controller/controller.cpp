@@ -166,6 +166,7 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     setObject(connection, m_connection);
     setObject(parserState, new CncParserState(q));
 
+    m_queue->setLink(m_connection);
     QObject::connect(m_queue, &SendQueue::actualSend, q,
         [this](const QByteArray &bytes) { m_connection->write(bytes); });
     QObject::connect(m_connection, &connection::Connection::closed, q, [this] {

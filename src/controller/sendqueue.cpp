@@ -285,7 +285,7 @@ bool SendQueue::send(const TCommand &command)
     if (number >= 0)
         m_progress->addSentCommand(command, number);
     Q_EMIT actualSend(bytes);
-    command->markSent();
+    command->markSent(m_link);
     Q_EMIT events()->commandSent(command);
     if (m_written.empty())
         postBatched(this, [this] { announceWritten(); });

@@ -19,6 +19,10 @@ namespace controller {
 
 class CncStatus;
 
+namespace connection {
+class Connection;
+}
+
 // The gate to the connection. Commands leave strictly in arrival order and
 // only while the bytes of everything sent and unanswered fit into the
 // controller's receive buffer; replies find their command by its number.
@@ -95,6 +99,10 @@ public:
     void setStopUnderWay(QObject *stop);
 
     void updateBufferSize();
+
+    // The link the lines go out on; their timeouts wait for what it has
+    // received (Command::markSent).
+    void setLink(connection::Connection *link) { m_link = link; }
 
     Framing framing() const { return m_framing; }
     // Why a line does not go now; the empty error once the framing is taken.
@@ -180,6 +188,7 @@ private:
     QPointer<QObject> m_stop;
     // A report since the last homing line went showed motion or a hold.
     bool m_homingDisproved = false;
+    QPointer<connection::Connection> m_link;
 };
 
 } // namespace controller

@@ -179,14 +179,24 @@ void TestCommand::responseTimeout()
     QTest::qWait(150); // the clock starts when the command is sent, not before
     QCOMPARE(timeouts.count(), 0);
 
+    // Nor later than twice its setting: judged by the order of the two,
+    // which holds however late the loop turns.
+    QStringList order;
+    QTimer twiceTheSetting;
+    twiceTheSetting.setSingleShot(true);
+    connect(&twiceTheSetting, &QTimer::timeout, this, [&order] { order << "twice the setting"; });
+    connect(command.data(), &Command::responseTimeout, &twiceTheSetting,
+        [&order] { order << "timeout"; });
     QElapsedTimer clock;
     clock.start();
     command->markSent();
+    twiceTheSetting.start(200);
     QVERIFY(timeouts.wait(support::waitBoundMs));
     // A coarse timer may fire up to 5 % early, and the clock counts whole
     // milliseconds.
     QVERIFY2(clock.elapsed() >= 90, QByteArray::number(clock.elapsed()).constData());
     QCOMPARE(timeouts.at(0).at(0).value<TCommand>(), command);
+    QTRY_COMPARE(order, (QStringList { "timeout", "twice the setting" }));
 
     // An answer stops a running timer.
     const TCommand answeredInTime = Command::create(QStringLiteral("g1"));

@@ -132,7 +132,8 @@ void TestConfig::writableLines()
 // A value read back after a write: the controller shows its numbers
 // rounded to the places it prints and keeps them as single floats. The rows
 // "as GRBL prints" are what GRBL 1.1 answered to "$$" after the write, and
-// after its own answer was written back.
+// after its own answer was written back; "as an 8-bit board prints" what
+// its reader and printer give built with float constants, as for the board.
 void TestConfig::reportedHoldsWritten_data()
 {
     QTest::addColumn<int>("key");
@@ -165,6 +166,18 @@ void TestConfig::reportedHoldsWritten_data()
                                                                        << "148293.219" << true;
     QTest::newRow("as GRBL prints an acceleration it keeps per minute") << 122 << "46952.716"
                                                                         << "46952.722" << true;
+    QTest::newRow("as an 8-bit board prints 8389.1") << 110 << "8389.102"
+                                                     << "8389.1" << true;
+    QTest::newRow("as an 8-bit board prints 10021.1") << 111 << "10021.102"
+                                                      << "10021.1" << true;
+    QTest::newRow("as an 8-bit board prints 4194.8") << 112 << "4194.801"
+                                                     << "4194.8" << true;
+    QTest::newRow("as an 8-bit board prints an acceleration") << 121 << "10486.102"
+                                                              << "10486.1" << true;
+    QTest::newRow("a unit past the board's print") << 112 << "4194.802"
+                                                   << "4194.8" << true;
+    QTest::newRow("two units past the board's print") << 110 << "8389.104"
+                                                      << "8389.1" << false;
     QTest::newRow("two units past GRBL's print") << 110 << "4926.703"
                                                  << "4926.7" << false;
     QTest::newRow("a whole number a unit off") << 0 << "11"

@@ -107,6 +107,33 @@ private:
     int m_watch;
 };
 
+// A failed link is tried again a second later: the try comes within twice
+// that, counted here rather than read from the connection, so that a longer
+// delay there shows.
+constexpr int retryBoundMs = 2000;
+
+// What comes first from the call on: the connection's signal ("signal") or
+// the retry's bound ("bound"); empty when the signal does not come at all.
+// Both are turns of the same loop, so a loop that busy cores hold up delays
+// them alike.
+template <typename Signal> QString firstOfSignalAndRetryBound(Connection &connection, Signal signal)
+{
+    QString first;
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [&first] {
+        if (first.isEmpty())
+            first = QStringLiteral("bound");
+    });
+    QObject::connect(&connection, signal, &bound, [&first] {
+        if (first.isEmpty())
+            first = QStringLiteral("signal");
+    });
+    bound.start(retryBoundMs);
+    QSignalSpy next(&connection, signal);
+    return next.wait(support::waitBoundMs) ? first : QString();
+}
+
 class ScriptedConnection : public ConnectionImpl
 {
 public:
@@ -215,6 +242,7 @@ private Q_SLOTS:
     void splitsLines_data();
     void splitsLines();
     void oneLineARound();
+    void callAfterInputFollowsTheLinesBeforeIt();
     void writesOfOneTurnLeaveTogether();
     void partialReportsNeverHandOverTwice();
     void errorsAndRecovery();
@@ -404,6 +432,38 @@ void TestConnection::oneLineARound()
             "handled late" }));
 }
 
+// A call made after input came runs once the lines received before it and
+// what their receivers batched are through. The rest of a line not yet come
+// whole is not waited for, and a transport that goes lets its calls run.
+void TestConnection::callAfterInputFollowsTheLinesBeforeIt()
+{
+    ScriptedLink link;
+    QVERIFY(link.openNow());
+    QStringList seen;
+    QObject receiver;
+    connect(&link.connection, &Connection::onLine, &receiver, [&](const QString &line) {
+        postBatched(&receiver, [&seen, line] { seen.append("handled " + line); });
+    });
+    const auto note = [&seen](const QString &text) { return [&seen, text] { seen.append(text); }; };
+
+    link.current()->device->feed("ok\r\nerror:1\r\npart");
+    link.connection.afterInputRead(&receiver, note("after two lines"));
+    support::runTurns(3);
+    QCOMPARE(seen, (QStringList { "handled ok", "handled error:1", "after two lines" }));
+
+    seen.clear();
+    link.connection.afterInputRead(&receiver, note("after none"));
+    support::runOneTurn();
+    QCOMPARE(seen, QStringList { "after none" });
+
+    seen.clear();
+    link.current()->device->feed("ial\r\nok\r\n");
+    link.connection.afterInputRead(&receiver, note("after a transport gone"));
+    link.connection.recreate();
+    support::runTurns(3);
+    QCOMPARE(seen, (QStringList { "handled partial", "after a transport gone" }));
+}
+
 void TestConnection::writesOfOneTurnLeaveTogether()
 {
     ScriptedLink link;
@@ -454,8 +514,10 @@ void TestConnection::errorsAndRecovery()
     QVERIFY(!link.connection.isOpen());
 
     // A new transport a second later.
-    QTRY_COMPARE_WITH_TIMEOUT(link.made.size(), 2, support::waitBoundMs);
-    QTRY_VERIFY(link.connection.isOpen());
+    QCOMPARE(
+        firstOfSignalAndRetryBound(link.connection, &Connection::opened), QStringLiteral("signal"));
+    QCOMPARE(link.made.size(), 2);
+    QVERIFY(link.connection.isOpen());
     QCOMPARE(link.connection.lastError(), QString());
 
     // Failing before it opened reports an open error.
@@ -563,7 +625,8 @@ void TestConnection::tcpPeerDropGivesClosedAndReconnect()
     peer.dropConnection();
     QTRY_COMPARE(closed.count(), 1);
     QVERIFY(!closed.at(0).at(0).toString().isEmpty());
-    QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 2, support::waitBoundMs);
+    QCOMPARE(firstOfSignalAndRetryBound(connection, &Connection::opened), QStringLiteral("signal"));
+    QCOMPARE(opened.count(), 2);
     QCOMPARE(peer.connectionCount(), 2);
     // The socket of the new link as well.
     QCOMPARE(lowDelay(connection), 1);
@@ -583,7 +646,9 @@ void TestConnection::tcpRefusedRetriesEverySecond()
     QTRY_COMPARE(openError.count(), 1);
     QElapsedTimer clock;
     clock.start();
-    QTRY_COMPARE_WITH_TIMEOUT(openError.count(), 2, support::waitBoundMs);
+    QCOMPARE(
+        firstOfSignalAndRetryBound(connection, &Connection::openError), QStringLiteral("signal"));
+    QCOMPARE(openError.count(), 2);
     QVERIFY2(clock.elapsed() >= 900, "the retry comes about a second later");
     QVERIFY(openError.at(1).at(0).toString().startsWith(QLatin1String("0: ")));
 }
@@ -642,7 +707,9 @@ void TestConnection::serialPortNotThereFailsAsItsOpen()
     connection.setSettings(new SerialSettings(port, 115200));
     QTRY_COMPARE(openError.count(), 1);
     QCOMPARE(openError.at(0).at(0).toString(), told);
-    QTRY_COMPARE_WITH_TIMEOUT(openError.count(), 2, support::waitBoundMs);
+    QCOMPARE(
+        firstOfSignalAndRetryBound(connection, &Connection::openError), QStringLiteral("signal"));
+    QCOMPARE(openError.count(), 2);
     QCOMPARE(openError.at(1).at(0).toString(), told);
     QVERIFY(!connection.isOpen());
     QCOMPARE(locks.take().filter(portName), QStringList());

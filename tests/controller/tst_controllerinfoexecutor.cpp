@@ -5,6 +5,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -101,6 +103,8 @@ private Q_SLOTS:
     void failedAttemptStartsOver_data();
     void failedAttemptStartsOver();
     void errorReplyEndsTheRun();
+    void answerWaitingAtTheTimeoutIsRead_data();
+    void answerWaitingAtTheTimeoutIsRead();
 };
 
 void TestCncInfoExecutor::repliesFillTheInformation_data()
@@ -208,6 +212,55 @@ void TestCncInfoExecutor::errorReplyEndsTheRun()
     QCOMPARE(identification.errors.count(), 1);
     QCOMPARE(link.writtenLines(), Reply({ "$458", "$459" }));
     QVERIFY(!link.controller.info->isValid());
+}
+
+void TestCncInfoExecutor::answerWaitingAtTheTimeoutIsRead_data()
+{
+    QTest::addColumn<bool>("timersEveryTurn");
+    // The turn after the hold takes the answer in and fires the timer
+    // before the answer is handed on.
+    QTest::newRow("answer taken in with the timeout") << false;
+    // Timers run on the turn of the hold itself: the timer fires while the
+    // answer still waits in the system.
+    QTest::newRow("answer still in the system") << true;
+}
+
+// On a busy start the loop is held up past the query's timeout right after
+// the board answered it: the answer waits unread when the timeout is due.
+// It is read first, so the query neither times out nor goes again.
+void TestCncInfoExecutor::answerWaitingAtTheTimeoutIsRead()
+{
+    QFETCH(bool, timersEveryTurn);
+    int timeouts = 0;
+    ControllerLink link;
+    QVERIFY(link.open());
+    QObject::connect(link.queue()->events(), &QueueEvents::commandSent, &link.peer,
+        [&link, &timeouts](const command::TCommand &sent) {
+            QObject::connect(sent.data(), &command::Command::responseTimeout, &link.peer,
+                [&timeouts] { ++timeouts; });
+        });
+    // No report on the way either: the answer is the first input after the
+    // hold.
+    link.reportsHeld = true;
+    QVERIFY(link.peer.waitPolls(2));
+    QTimer everyTurn;
+    if (timersEveryTurn)
+        everyTurn.start(0);
+    Identification identification(link);
+    bool held = false;
+    link.peer.setResponder([&link, &held](const Line &line) {
+        if (!link.board.answer(link.peer, line))
+            link.peer.reply(line, "ok");
+        if (line.text != "$458" || std::exchange(held, true))
+            return;
+        link.peer.flush();
+        QThread::msleep(CncInfoExecutor::defaultResponseTimeoutMs * 3 / 2);
+    });
+    QVERIFY(identification.finish());
+    QVERIFY(held);
+    QCOMPARE(link.writtenLines(), Reply({ "$458", "$459", "$I" }));
+    QCOMPARE(timeouts, 0);
+    QVERIFY(link.controller.info->isValid());
 }
 
 QTEST_MAIN(TestCncInfoExecutor)

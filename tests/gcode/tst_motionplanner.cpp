@@ -320,17 +320,36 @@ void TestMotionPlanner::everyWindowDepthKeepsItsTotal()
 
 void TestMotionPlanner::deepWindowCostsNoMorePerBlock()
 {
-    // A pass over the whole window for every block would take minutes of
-    // processor time here; the child is stopped after 20 seconds.
+    // Timing a block passes backward through the window only until the
+    // speeds come out as the last pass left them: here about 50 blocks per
+    // block added, in the deepest window as in one a sixteenth as deep,
+    // where a pass over the whole window would visit 4095 and 255. Counted,
+    // not timed; the child's processor cap only ends a hang.
+    constexpr int blocks = 100000;
+    constexpr int shallowerDepth = MotionPlanner::MaxBlockCount / 16;
     const support::ChildResult result = support::runInChild(
         []() -> QString {
-            MotionPlanner planner;
-            planner.setBlockCount(MotionPlanner::MaxBlockCount);
-            return QString::number(curveMinutes(planner, 1000000));
+            const auto visitsPerBlock = [](int depth) {
+                MotionPlanner planner;
+                planner.setBlockCount(depth);
+                curveMinutes(planner, blocks);
+                return QString::number(double(planner.blocksVisited()) / blocks);
+            };
+            return visitsPerBlock(MotionPlanner::MaxBlockCount) + QLatin1Char(' ')
+                + visitsPerBlock(shallowerDepth);
         },
-        20);
+        600);
     QVERIFY(result.finished);
-    QVERIFY(result.text.toDouble() > 0);
+    const QStringList perBlock = result.text.split(QLatin1Char(' '));
+    QCOMPARE(perBlock.size(), 2);
+    const double deepest = perBlock.at(0).toDouble();
+    const double shallower = perBlock.at(1).toDouble();
+    QVERIFY2(shallower > 0 && deepest < 2 * shallower,
+        qPrintable(QStringLiteral("blocks visited per block added: %1 at depth %2, %3 at depth %4")
+                       .arg(deepest)
+                       .arg(MotionPlanner::MaxBlockCount)
+                       .arg(shallower)
+                       .arg(shallowerDepth)));
 }
 
 void TestMotionPlanner::estimateStopsWhereItsBlocksAreSpent()

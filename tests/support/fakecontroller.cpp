@@ -275,6 +275,12 @@ void FakeController::sendLine(const QByteArray &text) { writeNow(text + "\r\n");
 
 void FakeController::sendRaw(const QByteArray &bytes) { writeNow(bytes); }
 
+void FakeController::flush()
+{
+    if (m_client)
+        m_client->flush();
+}
+
 void FakeController::writeNow(const QByteArray &bytes)
 {
     if (m_client) {

@@ -84,6 +84,9 @@ public:
     // text and "\r\n", unframed.
     void sendLine(const QByteArray &text);
     void sendRaw(const QByteArray &bytes);
+    // Puts what was written on the wire now instead of on the next turn of
+    // the event loop.
+    void flush();
     // Closes the client's link (TCP) or the pseudo-terminal.
     void dropConnection();
     // New connections are refused from now on (TCP).

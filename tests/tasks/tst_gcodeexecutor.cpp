@@ -312,7 +312,7 @@ void TestGCodeExecutor::drawnPathIsSentPath_data()
     // Calls read as the controller reads words: blanks dropped, P and L in
     // any order.
     const QString blankCall = QStringLiteral("G91 G1 X1 F100\n%1\nM30\nO5\nG91 G1 Y1\nM99");
-    for (const char *call : { "M 98 P5", "M98 P 5", "G 65 P5" }) {
+    for (const char *call : { "M 98 P5", "M98 P 5", "G 65 P5", "G6 5 P5" }) {
         QTest::addRow("call spelled \"%s\"", call)
             << blankCall.arg(QLatin1String(call)) << QString() << QStringList { "1,0", "1,1" }
             << QStringList { "G91 G1 X1 F100", "G91 G1 Y1", "M30" } << QString();

@@ -1,6 +1,7 @@
 #include "command.h"
 
 #include "controller/commandcategory.h"
+#include "controller/connection/connection.h"
 #include "util/textformat.h"
 
 #include <QTimer>
@@ -101,11 +102,12 @@ QString Command::dumpText() const
     return text + QStringLiteral("response = %1").arg(responseText());
 }
 
-void Command::markSent()
+void Command::markSent(connection::Connection *link)
 {
     if (m_sent)
         return;
     m_sent = true;
+    m_link = link;
     m_elapsed.start();
     startResponseTimer();
     const TCommand self = sharedFromThis();
@@ -163,12 +165,28 @@ void Command::startResponseTimer()
     const qint64 left = m_responseTimeout - m_elapsed.elapsed();
     m_responseTimer = std::make_unique<QTimer>();
     m_responseTimer->setSingleShot(true);
-    connect(m_responseTimer.get(), &QTimer::timeout, this,
-        [this] { Q_EMIT responseTimeout(sharedFromThis()); });
+    connect(m_responseTimer.get(), &QTimer::timeout, this, [this] {
+        m_timeoutDue = true;
+        // A loop held up past the time may not have read the answer yet.
+        if (m_link)
+            m_link->afterInputRead(this, [this] { declareTimeout(); });
+        else
+            declareTimeout();
+    });
     m_responseTimer->start(int(qMax<qint64>(0, left)));
 }
 
-void Command::stopResponseTimer() { m_responseTimer.reset(); }
+void Command::stopResponseTimer()
+{
+    m_responseTimer.reset();
+    m_timeoutDue = false;
+}
+
+void Command::declareTimeout()
+{
+    if (std::exchange(m_timeoutDue, false))
+        Q_EMIT responseTimeout(sharedFromThis());
+}
 
 error::Error makeCommandError(const TCommand &command)
 {

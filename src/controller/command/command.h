@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QEnableSharedFromThis>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QStringList>
 #include <QWeakPointer>
@@ -13,6 +14,10 @@
 #include <memory>
 
 class QTimer;
+
+namespace controller::connection {
+class Connection;
+}
 
 namespace controller::command {
 
@@ -47,7 +52,10 @@ public:
     bool isError() const;
     QString dumpText() const;
 
-    void markSent();
+    // Sent over the link: the timeout is then declared only once the link
+    // has read what it received before the time was up, so that an answer
+    // already there is taken first. Without a link, at once.
+    void markSent(connection::Connection *link = nullptr);
     void setResponseTimeout(int ms);
     int responseTimeoutMs() const { return m_responseTimeout; }
     void addResponse(const QString &line);
@@ -73,6 +81,7 @@ protected:
 private:
     void startResponseTimer();
     void stopResponseTimer();
+    void declareTimeout();
 
     QString m_text;
     CommandContext::Ptr m_context;
@@ -83,6 +92,9 @@ private:
     QElapsedTimer m_elapsed;
     int m_responseTimeout = 0;
     std::unique_ptr<QTimer> m_responseTimer;
+    QPointer<connection::Connection> m_link;
+    // The time is up and the timeout not yet declared.
+    bool m_timeoutDue = false;
 };
 
 // The controller error in the command's replies, or the error it ended with

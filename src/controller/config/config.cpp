@@ -114,20 +114,23 @@ bool holdsWritten(int key, const QString &reported, const QString &written)
     // binary fraction of its decimal text.
     if (std::abs(shown - sent) <= std::max(rounding, storage) * (1.0 + 1e-9))
         return true;
-    // Else a fraction as GRBL keeps and prints it, one unit either way for a
-    // controller whose float arithmetic differs in its last bit. Whole
-    // numbers GRBL prints exactly.
-    if (places == 0)
-        return false;
+    // Else a fraction as GRBL keeps and prints it, built for a host or for an
+    // 8-bit board, one unit either way for a controller whose float
+    // arithmetic differs in its last bit. Whole numbers GRBL prints exactly.
     const std::optional<qint64> shownUnits = decimalUnits(reported);
-    std::optional<float> kept = grblnumber::stored(written);
+    if (places == 0 || !shownUnits)
+        return false;
     const bool acceleration
         = key >= ConfigKeys::AXIS_ACCELERATION_X && key <= ConfigKeys::AXIS_ACCELERATION_C;
-    if (kept && acceleration)
-        kept = grblnumber::shownAcceleration(*kept);
-    const std::optional<qint64> printed
-        = kept ? grblnumber::printedUnits(*kept, places) : std::nullopt;
-    return shownUnits && printed && std::abs(*shownUnits - *printed) <= 1;
+    const auto printedAs = [&](grblnumber::Constants constants) {
+        std::optional<float> kept = grblnumber::stored(written, constants);
+        if (kept && acceleration)
+            kept = grblnumber::shownAcceleration(*kept);
+        const std::optional<qint64> printed
+            = kept ? grblnumber::printedUnits(*kept, places) : std::nullopt;
+        return printed && std::abs(*shownUnits - *printed) <= 1;
+    };
+    return printedAs(grblnumber::Constants::Double) || printedAs(grblnumber::Constants::Float);
 }
 
 Config::Config(bool fromController, QObject *parent, const Values &values)

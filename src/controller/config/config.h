@@ -29,8 +29,8 @@ QString settingText(double value);
 // Whether the text the controller reports for setting key holds the value
 // text written to it: a number as the controller keeps it (a single float)
 // and shows it (rounded to the places it prints), or a fraction as GRBL 1.1
-// keeps and prints that setting (grblnumber.h), one unit in the last place
-// either way; any other text as it stands.
+// keeps and prints that setting (grblnumber.h) with either build's reader,
+// one unit in the last place either way; any other text as it stands.
 bool holdsWritten(int key, const QString &reported, const QString &written);
 
 // The station's image of the controller's numbered settings: key number to

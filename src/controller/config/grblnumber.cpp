@@ -4,7 +4,7 @@
 
 namespace controller::config::grblnumber {
 
-std::optional<float> stored(QStringView text)
+std::optional<float> stored(QStringView text, Constants constants)
 {
     // The digits past the eighth are dropped; those of the whole part still
     // count for its size.
@@ -35,16 +35,18 @@ std::optional<float> stored(QStringView text)
     }
     if (count == 0)
         return std::nullopt;
-    // Each step is a product in double rounded to float, as the firmware's
-    // double constants make it where it was built for the simulator.
+    const auto scaled = [constants](float value, double factor) {
+        return constants == Constants::Double ? float(double(value) * factor)
+                                              : value * float(factor);
+    };
     float value = float(digits);
     if (value != 0) {
         for (; exponent <= -2; exponent += 2)
-            value = float(double(value) * 0.01);
+            value = scaled(value, 0.01);
         if (exponent < 0)
-            value = float(double(value) * 0.1);
+            value = scaled(value, 0.1);
         for (; exponent > 0; --exponent)
-            value = float(double(value) * 10.0);
+            value = scaled(value, 10.0);
     }
     return negative ? -value : value;
 }

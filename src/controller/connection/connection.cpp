@@ -80,6 +80,11 @@ void Connection::writeByte(char byte)
     Q_EMIT realtimeWritten(byte);
 }
 
+void Connection::afterInputRead(QObject *context, PostedCall call)
+{
+    m_impl->afterInputRead(context, std::move(call));
+}
+
 void Connection::close() { m_impl->close(); }
 
 bool Connection::isOpen() const { return m_impl->isOpen(); }

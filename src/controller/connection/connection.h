@@ -2,6 +2,7 @@
 
 #include "connectionsettings.h"
 #include "util/genericfactory.h"
+#include "util/postable.h"
 
 #include <QObject>
 
@@ -36,6 +37,9 @@ public:
     // Real-time bytes bypass the send queue but share the write order.
     void writeByte(char byte);
     void writeRealtime(char byte) { writeByte(byte); }
+    // Runs the call once what the link has received by now has been handed
+    // out as lines (ConnectionImpl::afterInputRead).
+    void afterInputRead(QObject *context, PostedCall call);
 
     void close();
     bool isOpen() const;

@@ -5,7 +5,11 @@
 #include <QBuffer>
 #include <QDebug>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+
+#include <sys/ioctl.h>
 
 namespace controller::connection {
 
@@ -55,7 +59,12 @@ ConnectionImpl::ConnectionImpl(Connection *owner)
     setDevice(new QBuffer());
 }
 
-ConnectionImpl::~ConnectionImpl() { releaseDevice(); }
+ConnectionImpl::~ConnectionImpl()
+{
+    releaseDevice();
+    // No more input comes through this transport.
+    postCalls(m_callsAfterInput);
+}
 
 QString ConnectionImpl::name() const { return {}; }
 
@@ -75,6 +84,44 @@ void ConnectionImpl::write(const char *data, int size)
     // While a hand-over is out, its written report hands over the rest.
     if (m_handedOver == 0)
         flush();
+}
+
+void ConnectionImpl::afterInputRead(QObject *context, PostedCall call)
+{
+    // A socket takes what the system holds only when the loop turns next. A
+    // device that holds input of its own has announced it already, and a
+    // socket whose buffer is full would fail the wait.
+    if (m_state == State::Open && m_device->bytesAvailable() == 0 && bytesWaitingBelow() > 0)
+        m_device->waitForReadyRead(0);
+    if (!m_splitPending) {
+        postBatched(context, std::move(call));
+        return;
+    }
+    m_callsAfterInput.push_back(
+        { m_bytesRead + m_device->bytesAvailable(), QPointer<QObject>(context), std::move(call) });
+}
+
+std::vector<ConnectionImpl::CallAfterInput> ConnectionImpl::takeCallsAfterInput()
+{
+    std::vector<CallAfterInput> taken;
+    if (m_callsAfterInput.empty())
+        return taken;
+    const qint64 handedOut = m_bytesRead - (m_readBuffer.size() - m_lineStart);
+    const auto isPassed = [this, handedOut](const CallAfterInput &waiting) {
+        return !m_splitPending || handedOut >= waiting.received;
+    };
+    const auto passed
+        = std::stable_partition(m_callsAfterInput.begin(), m_callsAfterInput.end(), isPassed);
+    std::move(m_callsAfterInput.begin(), passed, std::back_inserter(taken));
+    m_callsAfterInput.erase(m_callsAfterInput.begin(), passed);
+    return taken;
+}
+
+void ConnectionImpl::postCalls(std::vector<CallAfterInput> &calls)
+{
+    // A context gone drops its call.
+    for (CallAfterInput &waiting : calls)
+        postBatched(waiting.context.data(), std::move(waiting.call));
 }
 
 void ConnectionImpl::setDevice(QIODevice *device)
@@ -193,6 +240,14 @@ void ConnectionImpl::flushStep()
 
 qint64 ConnectionImpl::sendDirectly(const char *, qint64) { return 0; }
 
+qint64 ConnectionImpl::systemCount(qintptr descriptor, unsigned long request)
+{
+    int count = 0;
+    if (descriptor < 0 || ::ioctl(int(descriptor), request, &count) != 0)
+        return 0;
+    return count;
+}
+
 void ConnectionImpl::handOver()
 {
     if (m_handedOver > 0 || m_writeBuffer.isEmpty())
@@ -243,14 +298,16 @@ void ConnectionImpl::splitLines()
     QString line;
     while (line.isEmpty() && nextLineReady())
         line = takeLine();
-    if (line.isEmpty())
-        return;
-    if (nextLineReady()) {
+    if (!line.isEmpty() && nextLineReady()) {
         m_splitPending = true;
         postBatched(this, [this] { splitLines(); });
     }
+    std::vector<CallAfterInput> afterInput = takeCallsAfterInput();
     // Last: a receiver may close the connection or replace this object.
-    Q_EMIT m_owner->onLine(line);
+    if (!line.isEmpty())
+        Q_EMIT m_owner->onLine(line);
+    // Behind what the line's receivers batched.
+    postCalls(afterInput);
 }
 
 bool ConnectionImpl::nextLineReady()
@@ -332,8 +389,10 @@ bool ConnectionImpl::readChunk()
     }
     const int start = m_readBuffer.size();
     m_readBuffer.resize(start + readChunkSize);
-    const qint64 count = m_device->read(m_readBuffer.data() + start, readChunkSize);
-    m_readBuffer.resize(start + int(qMax<qint64>(0, count)));
+    const qint64 count
+        = qMax<qint64>(0, m_device->read(m_readBuffer.data() + start, readChunkSize));
+    m_readBuffer.resize(start + int(count));
+    m_bytesRead += count;
     return count > 0;
 }
 

@@ -4,7 +4,10 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
+
+#include <vector>
 
 class QIODevice;
 
@@ -46,6 +49,12 @@ public:
     // dropping what the system still holds to send.
     void close();
     void write(const char *data, int size);
+    // Runs the call once the lines the link has received by now, the ones
+    // the system holds for it among them, have been handed out, and after
+    // the calls their receivers batched meanwhile (postBatched). The part of
+    // a line that has not come whole is not waited for. For a decision that
+    // an answer may not have come: it is taken first if it is there.
+    void afterInputRead(QObject *context, PostedCall call);
 
     State state() const { return m_state; }
     bool isOpen() const { return m_state == State::Open; }
@@ -72,6 +81,11 @@ protected:
     // device closes: a socket closed with unread input is reset instead of
     // closed, and its peer may drop what it has not yet read.
     virtual void dropUnreadInput() { }
+    // Bytes the system received and the device has not yet taken.
+    virtual qint64 bytesWaitingBelow() const { return 0; }
+    // The count of bytes that an ioctl request (FIONREAD, TIOCOUTQ,
+    // SIOCOUTQ) reports for the descriptor; 0 without one, or on failure.
+    static qint64 systemCount(qintptr descriptor, unsigned long request);
 
     Connection *owner() const { return m_owner; }
     void setDevice(QIODevice *device);
@@ -100,6 +114,18 @@ private:
     void dropUnfinishedLine();
     void warnLineTooLong() const;
     void releaseDevice();
+    // A call of afterInputRead with the count of bytes read, or held by the
+    // device, when it was made.
+    struct CallAfterInput
+    {
+        qint64 received;
+        QPointer<QObject> context;
+        PostedCall call;
+    };
+    // The calls of afterInputRead whose input has been handed out, taken
+    // from the waiting ones: all when no line is left to hand out.
+    std::vector<CallAfterInput> takeCallsAfterInput();
+    static void postCalls(std::vector<CallAfterInput> &calls);
 
     Connection *m_owner;
     State m_state = State::Closed;
@@ -114,6 +140,9 @@ private:
     // The line at m_lineStart grew too long and is dropped up to its end.
     bool m_droppingLine = false;
     bool m_splitPending = false;
+    // Bytes taken into the read buffer in all.
+    qint64 m_bytesRead = 0;
+    std::vector<CallAfterInput> m_callsAfterInput;
     QByteArray m_writeBuffer;
     // Leading bytes of the write buffer that the device holds and has not yet
     // reported written. They are never handed over a second time.

@@ -75,11 +75,12 @@ qint64 SerialConnection::bytesHeldBelow() const
 {
     // The port's old settings come back as it closes, its speed among them:
     // bytes still queued then would leave garbled.
-    int count = 0;
-    const int port = int(m_port->handle());
-    if (port < 0 || ::ioctl(port, TIOCOUTQ, &count) != 0)
-        return 0;
-    return count;
+    return systemCount(m_port->handle(), TIOCOUTQ);
+}
+
+qint64 SerialConnection::bytesWaitingBelow() const
+{
+    return systemCount(m_port->handle(), FIONREAD);
 }
 
 } // namespace controller::connection

@@ -21,6 +21,7 @@ public:
 protected:
     void doOpen() override;
     qint64 bytesHeldBelow() const override;
+    qint64 bytesWaitingBelow() const override;
 
 private:
     QSerialPort *m_port;

@@ -66,11 +66,12 @@ qint64 TCPConnection::bytesHeldBelow() const
 {
     // Sent but not acknowledged counts too: until the peer has them, a reset
     // of the socket would drop them.
-    int count = 0;
-    const qintptr socket = m_socket->socketDescriptor();
-    if (socket < 0 || ::ioctl(int(socket), SIOCOUTQ, &count) != 0)
-        return 0;
-    return count;
+    return systemCount(m_socket->socketDescriptor(), SIOCOUTQ);
+}
+
+qint64 TCPConnection::bytesWaitingBelow() const
+{
+    return systemCount(m_socket->socketDescriptor(), FIONREAD);
 }
 
 void TCPConnection::dropUnreadInput()

@@ -19,6 +19,7 @@ protected:
     void doOpen() override;
     qint64 sendDirectly(const char *data, qint64 size) override;
     qint64 bytesHeldBelow() const override;
+    qint64 bytesWaitingBelow() const override;
     void dropUnreadInput() override;
 
 private:

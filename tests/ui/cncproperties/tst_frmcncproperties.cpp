@@ -455,6 +455,9 @@ private Q_SLOTS:
         QTest::newRow("restore, numbers as GRBL prints them")
             << "restore" << QByteArray("printed by GRBL") << QByteArray() << restored
             << QList<QByteArray>();
+        QTest::newRow("restore, numbers as an 8-bit board prints them")
+            << "restore" << QByteArray("printed by an 8-bit board") << QByteArray() << restored
+            << QList<QByteArray>();
         QTest::newRow("upload of one setting")
             << "upload" << QByteArray() << QByteArray()
             << QStringLiteral("GRBL settings are restored from:\n%1")
@@ -504,12 +507,19 @@ private Q_SLOTS:
             QList<QByteArray> lines = held;
             if (file == "key twice") {
                 lines.prepend("$110=600.000");
-            } else if (file == "printed by GRBL") {
-                // What GRBL 1.1 answered to "$$" after these lines.
-                const QList<QPair<QByteArray, QByteArray>> printed {
-                    { "$111=4926.7", "$111=4926.701" }, { "$112=12079.970", "$112=12079.972" },
-                    { "$130=36216.089", "$130=36216.084" }
-                };
+            } else if (file.startsWith("printed by")) {
+                // What GRBL 1.1 answered to "$$" after these lines; on the
+                // board, what its reader and printer give built with float
+                // constants. Accelerations come back through GRBL's x3600.
+                const QList<QPair<QByteArray, QByteArray>> printed = file == "printed by GRBL"
+                    ? QList<QPair<QByteArray, QByteArray>> { { "$111=4926.7", "$111=4926.701" },
+                          { "$112=12079.970", "$112=12079.972" },
+                          { "$120=46952.722", "$120=46952.716" },
+                          { "$130=36216.089", "$130=36216.084" } }
+                    : QList<QPair<QByteArray, QByteArray>> { { "$111=8389.1", "$111=8389.102" },
+                          { "$112=10021.1", "$112=10021.102" },
+                          { "$121=10486.1", "$121=10486.102" },
+                          { "$130=36216.089", "$130=36216.088" } };
                 for (const auto &[line, answer] : printed) {
                     const QByteArray key = line.left(line.indexOf('=') + 1);
                     const auto same
