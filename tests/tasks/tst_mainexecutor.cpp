@@ -6,6 +6,7 @@
 #include "controller/controller.h"
 #include "controller/controllersession.h"
 #include "controller/executors/machinestop.h"
+#include "controller/isendqueue.h"
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/devicestatus.h"
@@ -25,6 +26,7 @@
 #include "tasks/mainexecutor.h"
 #include "ui/mainwindow/frmmain.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
@@ -467,6 +469,69 @@ private Q_SLOTS:
             if (box && box->text() == refused.at(0).at(0).toString())
                 box->close();
         }
+    }
+
+    void aRunLastsWhileTheMachineRunsIt_data()
+    {
+        QTest::addColumn<QStringList>("job");
+        // The last report before the last answer: Run, or an Idle from
+        // before the move's cycle.
+        QTest::addColumn<bool>("oldIdle");
+        QTest::addColumn<bool>("aborted");
+        const QStringList noEnd { QStringLiteral("G21 G90"), QStringLiteral("G1 Z0.3 F6") };
+        QTest::newRow("no program end, at rest") << noEnd << false << false;
+        QTest::newRow("program end, at rest")
+            << noEnd + QStringList { QStringLiteral("M30") } << false << false;
+        QTest::newRow("answered after an old Idle") << noEnd << true << false;
+        QTest::newRow("aborted while the machine runs") << noEnd << false << true;
+    }
+
+    // The controller answers a move once it has planned it: a job whose
+    // lines are all answered runs on, Pause and Abort live, until a report
+    // shows the machine at rest, and an Abort meanwhile stops the machine.
+    // At rest it ends, done only when it sent its program end.
+    void aRunLastsWhileTheMachineRunsIt()
+    {
+        QFETCH(QStringList, job);
+        QFETCH(bool, oldIdle);
+        QFETCH(bool, aborted);
+        const QByteArray last = job.constLast().toLatin1();
+        m_hold = [last](const QByteArray &text) { return text == last; };
+        loadProgram(job);
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        QSignalSpy report(executor(), &MainExecutor::showWorkReport);
+        executor()->startOrContinue();
+        QVERIFY(waitForLine(last));
+        if (oldIdle) {
+            // Every poll the board reads from the answer on gets Run.
+            m_board->state = "Run";
+            releaseHeld();
+            QVERIFY(reportState("Run"));
+        } else {
+            QVERIFY(reportState("Run"));
+            releaseHeld();
+        }
+        controller::ISendQueue *queue = Managers::controller()->sendQueue.object();
+        QTRY_COMPARE(queue->sentCount(), 0);
+        QVERIFY(peer().waitPolls(3));
+
+        QVERIFY(executor()->isExecutingProgram());
+        auto *pause = window()->findChild<QAbstractButton *>(QStringLiteral("cmdFilePause"));
+        auto *abort = window()->findChild<QAbstractButton *>(QStringLiteral("cmdFileAbort"));
+        QVERIFY(pause && abort);
+        QTRY_VERIFY(pause->isEnabled() && abort->isEnabled());
+        QCOMPARE(done.count(), 0);
+        if (aborted) {
+            peer().clearReceived();
+            QTest::mouseClick(abort, Qt::LeftButton);
+            QCOMPARE(realtimeSoFar(), QByteArray("!"));
+        }
+        QVERIFY(reportState("Idle"));
+        QVERIFY(!done.isEmpty() || done.wait(support::waitBoundMs));
+        QCOMPARE(report.count(), !aborted && job.contains(QStringLiteral("M30")) ? 1 : 0);
+        if (aborted)
+            QTRY_COMPARE_WITH_TIMEOUT(
+                withoutPolls(peer().realtimeBytes()), QByteArray("!\x19"), support::waitBoundMs);
     }
 
     void programRunReportsItsWork()
