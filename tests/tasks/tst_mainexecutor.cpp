@@ -51,6 +51,16 @@ const QByteArray barrier = "$BARRIER";
 
 QByteArray withoutPolls(QByteArray bytes) { return bytes.replace('?', QByteArray()); }
 
+// Closes the window's box that shows the text.
+void closeBox(const QString &text)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->text() == text)
+            box->close();
+    }
+}
+
 } // namespace
 
 // The main executor of the running application against the fake controller:
@@ -463,12 +473,37 @@ private Q_SLOTS:
         QCOMPARE(realtimeSoFar(), stop);
         const QList<QByteArray> lines = peer().lineTexts();
         QCOMPARE(int(std::count(lines.cbegin(), lines.cend(), QByteArray("G1 X1"))), 1);
-        // The window's box of the refusal.
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(widget);
-            if (box && box->text() == refused.at(0).at(0).toString())
-                box->close();
-        }
+        closeBox(refused.at(0).at(0).toString());
+    }
+
+    // A start while a stopped run still ends is refused with the reason,
+    // not taken for a pause or a resume of the stopped job.
+    void aStartWhileAStoppedRunEndsSaysWhy()
+    {
+        m_hold = [](const QByteArray &text) { return text == "G1 X1"; };
+        loadProgram({ QStringLiteral("G1 X1"), QStringLiteral("G1 X2") });
+        QSignalSpy started(executor()->events(), &MainExecutorEvents::executionStarted);
+        executor()->startOrContinue();
+        QVERIFY(waitForLine("G1 X1"));
+        QVERIFY(reportState("Run"));
+        peer().clearReceived();
+        executor()->stop(false);
+        QCOMPARE(realtimeSoFar(), QByteArray("!"));
+        QVERIFY(reportState("Hold:0"));
+        QVERIFY(executor()->isExecuting());
+
+        QSignalSpy refused(executor(), &MainExecutor::startRefused);
+        executor()->startOrContinue();
+        QCOMPARE(refused.count(), 1);
+        const QString reason = refused.at(0).at(0).toString();
+        QVERIFY2(
+            reason.startsWith(QLatin1String("The machine is being stopped")), qPrintable(reason));
+        QCOMPARE(realtimeSoFar(), QByteArray("!"));
+        QCOMPARE(started.count(), 1);
+        releaseHeld();
+        QVERIFY(reportState("Idle"));
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
+        closeBox(reason);
     }
 
     void aRunLastsWhileTheMachineRunsIt_data()
