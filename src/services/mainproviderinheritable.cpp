@@ -1,6 +1,7 @@
 #include "services/mainproviderinheritable.h"
 
 #include "controller/controller.h"
+#include "controller/sendqueuecategory.h"
 #include "controller/status/cncstatus.h"
 #include "machine/aapplication.h"
 #include "machine/ijogcontroller.h"
@@ -122,7 +123,10 @@ bool MainProviderInheritable::isMachineAvailable() const
 
 bool MainProviderInheritable::isMachineReady() const
 {
-    return isMachineAvailable() && cncStatus()->isIdle();
+    // A silent controller's last Idle is no state: its lines that may act
+    // are refused.
+    const controller::CncStatus *status = cncStatus();
+    return isMachineAvailable() && status->isIdle() && !status->isSilent();
 }
 
 QString MainProviderInheritable::notReadyReason() const
@@ -144,14 +148,18 @@ QString MainProviderInheritable::notReadyReason() const
         const QString refused = linesRefusedReason();
         return refused.isEmpty() ? text("The controller is not connected.") : refused;
     }
+    if (status->isSilent())
+        return error::SendQueueCategory::make(error::SendQueueCategory::ReportsSilent).message();
     return text("The machine is %1, not Idle.").arg(status->statusName());
 }
 
 void MainProviderInheritable::bindMachineStateChanges(
     QObject *context, const std::function<void()> &function) const
 {
-    if (controller::CncStatus *status = cncStatus())
+    if (controller::CncStatus *status = cncStatus()) {
         QObject::connect(status, &controller::CncStatus::statusChanged, context, function);
+        QObject::connect(status, &controller::CncStatus::silenceChanged, context, function);
+    }
     // Whether lines go at all changes without a change of status.
     if (controller::Controller *cnc = controller())
         QObject::connect(cnc, &controller::Controller::framingChanged, context, function);

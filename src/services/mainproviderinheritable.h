@@ -82,14 +82,15 @@ public:
 
     // Nothing runs, no jog is pending and the controller is online.
     bool isMachineAvailable() const;
-    // Available and Idle.
+    // Available, Idle and reporting.
     bool isMachineReady() const;
     // Why the machine is not ready, in the operator's words; empty while it
     // is. The controls that wait for a ready machine name it.
     QString notReadyReason() const;
-    // Calls function, with context as receiver, on every status change, at
-    // every start and end of a run, on every change of the jogging state and
-    // of whether the controller takes the station's framing.
+    // Calls function, with context as receiver, on every change of the
+    // status or of the reports' silence, at every start and end of a run,
+    // on every change of the jogging state and of whether the controller
+    // takes the station's framing.
     void bindMachineStateChanges(QObject *context, const std::function<void()> &function) const;
 
     // Hands the five services to the child, then lets it finish its set-up.

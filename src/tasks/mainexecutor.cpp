@@ -288,7 +288,10 @@ void MainExecutor::resumeHeldRun()
 
 void MainExecutor::startOrContinue()
 {
-    if (isExecuting())
+    // A stopped run lasts until its stop has ended: then a start may go.
+    if (isExecuting() && m_current->isAborted())
+        refuseStart();
+    else if (isExecuting())
         pauseOrResume();
     else if (m_heldAfterStop)
         Q_EMIT heldAfterStop();
@@ -322,15 +325,20 @@ void MainExecutor::start(Executable *executable)
             return;
         // Its first lines would be refused, or meet the stop's reset.
         if (controller::isStopUnderWay(controller())) {
-            const QString reason
-                = error::SendQueueCategory::make(error::SendQueueCategory::StopUnderWay).message();
-            qWarning().noquote() << "[ev_exec]"
-                                 << "Not started:" << reason;
-            Q_EMIT startRefused(reason);
+            refuseStart();
             return;
         }
         attach(executable, true);
     });
+}
+
+void MainExecutor::refuseStart()
+{
+    const QString reason
+        = error::SendQueueCategory::make(error::SendQueueCategory::StopUnderWay).message();
+    qWarning().noquote() << "[ev_exec]"
+                         << "Not started:" << reason;
+    Q_EMIT startRefused(reason);
 }
 
 void MainExecutor::attach(Executable *executable, bool reportWork)

@@ -74,7 +74,8 @@ Q_SIGNALS:
     // The running job was held at the refused line, and the machine with it.
     void runHeld(const error::Error &refusal);
     void runResumed();
-    // A start came while the machine was being stopped: nothing started.
+    // A start came while the machine was being stopped, by a stop of its
+    // own or a stopped run's: nothing started.
     void startRefused(const QString &reason);
     // A running program is being stopped: whether to remember it for resuming.
     void setRestoreOnAbort(bool restore);
@@ -87,6 +88,8 @@ protected:
 private:
     Executable *defaultExecutable() const;
     bool isStarting() const;
+    // Tells why nothing starts while the machine is being stopped.
+    void refuseStart();
     void attach(Executable *executable, bool reportWork);
     void runMacroProgram(Macro *macro);
     void endRunOnLinkLoss();

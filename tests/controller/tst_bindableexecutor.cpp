@@ -43,6 +43,7 @@ private Q_SLOTS:
     void startsWhenInactive_data();
     void startsWhenInactive();
     void abortedExecutorNeverStarts();
+    void prolongedUntilTheMachineStops_data();
     void prolongedUntilTheMachineStops();
     void commandCheckMessages();
 };
@@ -191,8 +192,18 @@ void TestBindableExecutor::abortedExecutorNeverStarts()
     QVERIFY(link.writtenLines().isEmpty());
 }
 
+void TestBindableExecutor::prolongedUntilTheMachineStops_data()
+{
+    QTest::addColumn<bool>("oldIdle");
+    QTest::newRow("Run reported before the answer") << false;
+    // The controller answers the move once planned; the report before its
+    // cycle still says Idle.
+    QTest::newRow("an old Idle at the answer") << true;
+}
+
 void TestBindableExecutor::prolongedUntilTheMachineStops()
 {
+    QFETCH(bool, oldIdle);
     ControllerLink link;
     QVERIFY(link.open());
     link.peer.setAutoOk(false);
@@ -202,11 +213,15 @@ void TestBindableExecutor::prolongedUntilTheMachineStops()
     executor->start(link.context());
     executor.reset();
     QTRY_COMPARE(link.peer.lines().size(), 1);
-    QVERIFY(link.report("Run"));
+    if (oldIdle)
+        link.state = "Run"; // every poll read from the answer on
+    else
+        QVERIFY(link.report("Run"));
 
     link.peer.reply(link.peer.lines().at(0), "ok");
     QTRY_COMPARE(link.queue()->sentCount(), 0);
-    QTest::qWait(50);
+    QVERIFY(link.report("Run"));
+    QVERIFY(link.peer.waitPolls(3));
     QCOMPARE(done.count(), 0); // answered, but the machine still moves
 
     // The end may come while the report is taken in.

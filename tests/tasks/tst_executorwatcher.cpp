@@ -7,6 +7,7 @@
 #include "tasks/executorwatcher.h"
 #include "tasks/macroexecutor.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -31,6 +32,8 @@ struct WatchedRun
     ControllerLink link;
     QSharedPointer<WatchedExecutor> executor;
     ExecutorWatcher *watcher = nullptr;
+    // The run holds at a line refused while the reports are silent.
+    bool holdsWhenSilent = false;
 
     // baseInterval 0 keeps the watcher's own.
     bool start(const QStringList &lines, const QStringList &macro = {}, int baseInterval = 0)
@@ -40,6 +43,8 @@ struct WatchedRun
         link.peer.setAutoOk(false);
         executor = SharedPtrDelayedDelete::makeShared<WatchedExecutor>();
         executor->feedFromList(lines);
+        if (holdsWhenSilent)
+            executor->holdWhenReportsSilent();
         // The line "CALL" runs a macro of the given lines in its place.
         executor->addBinder(new support::ProgramBinder<MacroExecutor>(
             executor.data(), QStringLiteral("CALL"), macro));
@@ -168,6 +173,31 @@ private Q_SLOTS:
                     run.link.peer.sendLine("<Idle|MPos:0.000,0.000,0.000>");
             });
         QVERIFY(hangs.wait(support::waitBoundMs));
+    }
+
+    // A run held at a line refused while the reports were silent waits for
+    // the operator: at Idle, reported again, it is no hang however long.
+    void heldRunIsNoHang()
+    {
+        WatchedRun run;
+        QVERIFY(run.link.open());
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[prog\\] ")));
+        run.link.reportsHeld = true;
+        QTRY_VERIFY_WITH_TIMEOUT(run.link.status()->isSilent(), support::waitBoundMs);
+        run.holdsWhenSilent = true;
+        QVERIFY(run.start({ "G1 X1" }, {}, shortInterval));
+        QTRY_VERIFY(run.executor->isFeedingHeld());
+        run.link.reportsHeld = false;
+        QTRY_VERIFY(!run.link.status()->isSilent());
+        QSignalSpy hangs(run.watcher, &ExecutorWatcher::hangDetected);
+
+        QVERIFY(shortIntervalPasses());
+        QVERIFY(shortIntervalPasses());
+        QCOMPARE(hangs.count(), 0);
+        QVERIFY(run.watcher->isWatching());
+        QVERIFY(run.executor->isFeedingHeld());
+        QVERIFY(run.link.writtenLines().isEmpty());
     }
 
     void completedCommandsKeepWatching()

@@ -6,6 +6,7 @@
 #include "controller/controller.h"
 #include "controller/controllersession.h"
 #include "controller/executors/machinestop.h"
+#include "controller/isendqueue.h"
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/devicestatus.h"
@@ -25,6 +26,7 @@
 #include "tasks/mainexecutor.h"
 #include "ui/mainwindow/frmmain.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMessageBox>
@@ -48,6 +50,16 @@ MainExecutor *executor() { return dynamic_cast<MainExecutor *>(window()->mainExe
 const QByteArray barrier = "$BARRIER";
 
 QByteArray withoutPolls(QByteArray bytes) { return bytes.replace('?', QByteArray()); }
+
+// Closes the window's box that shows the text.
+void closeBox(const QString &text)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->text() == text)
+            box->close();
+    }
+}
 
 } // namespace
 
@@ -461,12 +473,100 @@ private Q_SLOTS:
         QCOMPARE(realtimeSoFar(), stop);
         const QList<QByteArray> lines = peer().lineTexts();
         QCOMPARE(int(std::count(lines.cbegin(), lines.cend(), QByteArray("G1 X1"))), 1);
-        // The window's box of the refusal.
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(widget);
-            if (box && box->text() == refused.at(0).at(0).toString())
-                box->close();
+        closeBox(refused.at(0).at(0).toString());
+    }
+
+    // A start while a stopped run still ends is refused with the reason,
+    // not taken for a pause or a resume of the stopped job.
+    void aStartWhileAStoppedRunEndsSaysWhy()
+    {
+        m_hold = [](const QByteArray &text) { return text == "G1 X1"; };
+        loadProgram({ QStringLiteral("G1 X1"), QStringLiteral("G1 X2") });
+        QSignalSpy started(executor()->events(), &MainExecutorEvents::executionStarted);
+        executor()->startOrContinue();
+        QVERIFY(waitForLine("G1 X1"));
+        QVERIFY(reportState("Run"));
+        peer().clearReceived();
+        executor()->stop(false);
+        QCOMPARE(realtimeSoFar(), QByteArray("!"));
+        QVERIFY(reportState("Hold:0"));
+        QVERIFY(executor()->isExecuting());
+
+        QSignalSpy refused(executor(), &MainExecutor::startRefused);
+        executor()->startOrContinue();
+        QCOMPARE(refused.count(), 1);
+        const QString reason = refused.at(0).at(0).toString();
+        QVERIFY2(
+            reason.startsWith(QLatin1String("The machine is being stopped")), qPrintable(reason));
+        QCOMPARE(realtimeSoFar(), QByteArray("!"));
+        QCOMPARE(started.count(), 1);
+        releaseHeld();
+        QVERIFY(reportState("Idle"));
+        QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
+        closeBox(reason);
+    }
+
+    void aRunLastsWhileTheMachineRunsIt_data()
+    {
+        QTest::addColumn<QStringList>("job");
+        // The last report before the last answer: Run, or an Idle from
+        // before the move's cycle.
+        QTest::addColumn<bool>("oldIdle");
+        QTest::addColumn<bool>("aborted");
+        const QStringList noEnd { QStringLiteral("G21 G90"), QStringLiteral("G1 Z0.3 F6") };
+        QTest::newRow("no program end, at rest") << noEnd << false << false;
+        QTest::newRow("program end, at rest")
+            << noEnd + QStringList { QStringLiteral("M30") } << false << false;
+        QTest::newRow("answered after an old Idle") << noEnd << true << false;
+        QTest::newRow("aborted while the machine runs") << noEnd << false << true;
+    }
+
+    // The controller answers a move once it has planned it: a job whose
+    // lines are all answered runs on, Pause and Abort live, until a report
+    // shows the machine at rest, and an Abort meanwhile stops the machine.
+    // At rest it ends, done only when it sent its program end.
+    void aRunLastsWhileTheMachineRunsIt()
+    {
+        QFETCH(QStringList, job);
+        QFETCH(bool, oldIdle);
+        QFETCH(bool, aborted);
+        const QByteArray last = job.constLast().toLatin1();
+        m_hold = [last](const QByteArray &text) { return text == last; };
+        loadProgram(job);
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        QSignalSpy report(executor(), &MainExecutor::showWorkReport);
+        executor()->startOrContinue();
+        QVERIFY(waitForLine(last));
+        if (oldIdle) {
+            // Every poll the board reads from the answer on gets Run.
+            m_board->state = "Run";
+            releaseHeld();
+            QVERIFY(reportState("Run"));
+        } else {
+            QVERIFY(reportState("Run"));
+            releaseHeld();
         }
+        controller::ISendQueue *queue = Managers::controller()->sendQueue.object();
+        QTRY_COMPARE(queue->sentCount(), 0);
+        QVERIFY(peer().waitPolls(3));
+
+        QVERIFY(executor()->isExecutingProgram());
+        auto *pause = window()->findChild<QAbstractButton *>(QStringLiteral("cmdFilePause"));
+        auto *abort = window()->findChild<QAbstractButton *>(QStringLiteral("cmdFileAbort"));
+        QVERIFY(pause && abort);
+        QTRY_VERIFY(pause->isEnabled() && abort->isEnabled());
+        QCOMPARE(done.count(), 0);
+        if (aborted) {
+            peer().clearReceived();
+            QTest::mouseClick(abort, Qt::LeftButton);
+            QCOMPARE(realtimeSoFar(), QByteArray("!"));
+        }
+        QVERIFY(reportState("Idle"));
+        QVERIFY(!done.isEmpty() || done.wait(support::waitBoundMs));
+        QCOMPARE(report.count(), !aborted && job.contains(QStringLiteral("M30")) ? 1 : 0);
+        if (aborted)
+            QTRY_COMPARE_WITH_TIMEOUT(
+                withoutPolls(peer().realtimeBytes()), QByteArray("!\x19"), support::waitBoundMs);
     }
 
     void programRunReportsItsWork()

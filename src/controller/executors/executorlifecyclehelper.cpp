@@ -1,6 +1,7 @@
 #include "executorlifecyclehelper.h"
 
 #include "controller/controller.h"
+#include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "controllerexecutioncontext.h"
 #include "programexecutor.h"
@@ -9,6 +10,23 @@
 #include <QPointer>
 
 #include <exception>
+
+namespace {
+
+// Whether the machine has done all it was sent: a fresh report shows it
+// Idle, in Alarm or in Check, and nothing sent since a report showed what it
+// does may still act. A closed link has no state left to wait for.
+bool isDoneMoving(const controller::Controller &controller)
+{
+    const controller::CncStatus *status = controller.status.object();
+    if (!status || !status->isValid())
+        return true;
+    const auto *queue = dynamic_cast<const controller::SendQueue *>(controller.sendQueue.object());
+    return !status->isSilent() && status->isIdleAlarmOrCheck()
+        && !(queue && queue->hasActedSinceReport());
+}
+
+} // namespace
 
 ExecutorLifecycleHelper::ExecutorLifecycleHelper(const QSharedPointer<ProgramExecutor> &executor)
     : QObject(executor.data())
@@ -21,7 +39,8 @@ ExecutorLifecycleHelper::ExecutorLifecycleHelper(const QSharedPointer<ProgramExe
 ExecutorLifecycleHelper::~ExecutorLifecycleHelper()
 {
     QObject::disconnect(m_statusConnection);
-    QObject::disconnect(m_prolongConnection);
+    for (const QMetaObject::Connection &connection : qAsConst(m_prolongConnections))
+        QObject::disconnect(connection);
 }
 
 void ExecutorLifecycleHelper::onStarted()
@@ -82,12 +101,17 @@ void ExecutorLifecycleHelper::prolongToInactivity()
         m_prolongPending = true;
         return;
     }
-    QPointer<controller::CncStatus> watched(status);
-    m_prolongCondition
-        = [watched] { return !watched || watched->isIdleAlarmOrCheck() || !watched->isValid(); };
-    QObject::disconnect(m_prolongConnection);
-    m_prolongConnection = connect(
-        status, &controller::CncStatus::statusChanged, this, &ExecutorLifecycleHelper::testProlong);
+    const QPointer<controller::Controller> watched(controller);
+    m_prolongCondition = [watched] { return !watched || isDoneMoving(*watched); };
+    for (const QMetaObject::Connection &connection : qAsConst(m_prolongConnections))
+        QObject::disconnect(connection);
+    const auto test = [this] { testProlong(); };
+    // Each report, changed or not: the one that shows the machine at rest
+    // after the last answer may repeat the state of an old one.
+    m_prolongConnections = { connect(status, &controller::CncStatus::reported, this, test),
+        connect(status, &controller::CncStatus::silenceChanged, this, test),
+        // Held before the answered line lets the executor go.
+        connect(executor.data(), &ProgramExecutor::commandAnswered, this, test) };
     testProlong();
 }
 
@@ -107,7 +131,8 @@ void ExecutorLifecycleHelper::detach()
 {
     m_detached = true;
     QObject::disconnect(m_statusConnection);
-    QObject::disconnect(m_prolongConnection);
+    for (const QMetaObject::Connection &connection : qAsConst(m_prolongConnections))
+        QObject::disconnect(connection);
     m_startCondition = nullptr;
     m_prolongCondition = nullptr;
     m_startHold.reset();

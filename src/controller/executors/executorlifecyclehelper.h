@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QSharedPointer>
+#include <QVector>
 #include <QWeakPointer>
 
 #include <functional>
@@ -25,6 +26,12 @@ public:
     ~ExecutorLifecycleHelper() override;
 
     void startWhenInactive(controller::Controller *controller);
+    // Once started, the run lasts until the machine has done what the
+    // controller answered: a fresh report shows it Idle, in Alarm or in
+    // Check, and none of the lines answered or cycle starts written since
+    // may still act (SendQueue::hasActedSinceReport). A controller that
+    // answers a move once it is planned, and a report from before its
+    // cycle, never end the run early.
     void prolongToInactivity();
     // Stops all waiting for good; the executor's abort calls it.
     void detach();
@@ -43,5 +50,5 @@ private:
     std::function<bool()> m_startCondition;
     std::function<bool()> m_prolongCondition;
     QMetaObject::Connection m_statusConnection;
-    QMetaObject::Connection m_prolongConnection;
+    QVector<QMetaObject::Connection> m_prolongConnections;
 };

@@ -52,6 +52,8 @@ struct PanelBoard
     QList<Line> held;
     // The real-time bytes the station wrote, status polls left out.
     QByteArray realtime;
+    // While true, no poll is answered: a board whose reports stop.
+    bool reportsHeld = false;
 
     // The rates and accelerations of a machine to jog on, for "$$".
     static QList<QByteArray> jogSettings()
@@ -71,10 +73,12 @@ struct PanelBoard
         peer.setResetBanner(script.banner);
         answerAsScripted();
         QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
-            if (b == '?')
-                peer.sendLine("<" + state + "|MPos:" + position + fields + ">");
-            else
+            if (b == '?') {
+                if (!reportsHeld)
+                    peer.sendLine("<" + state + "|MPos:" + position + fields + ">");
+            } else {
                 realtime.append(b);
+            }
         });
     }
 

@@ -1,3 +1,4 @@
+#include "controller/sendqueuecategory.h"
 #include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
 #include "panelboard.h"
@@ -82,6 +83,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_panel.reset();
+        m_board->reportsHeld = false;
         if (executor()->isExecuting())
             executor()->abort();
         m_board->releaseHeld();
@@ -309,13 +311,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("state");
         QTest::addColumn<bool>("jogging");
+        QTest::addColumn<bool>("silent");
         QTest::addColumn<QString>("reason");
         QTest::newRow("the machine moves")
-            << QByteArray("Run") << false << "The machine is Run, not Idle.";
-        QTest::newRow("held") << QByteArray("Hold:0") << false << "The machine is Hold, not Idle.";
-        QTest::newRow("in alarm") << QByteArray("Alarm") << false
+            << QByteArray("Run") << false << false << "The machine is Run, not Idle.";
+        QTest::newRow("held") << QByteArray("Hold:0") << false << false
+                              << "The machine is Hold, not Idle.";
+        QTest::newRow("in alarm") << QByteArray("Alarm") << false << false
                                   << "The machine is Alarm, not Idle.";
-        QTest::newRow("jogging") << QByteArray("Idle") << true << "The machine is jogging.";
+        QTest::newRow("jogging") << QByteArray("Idle") << true << false
+                                 << "The machine is jogging.";
+        // Its last report said Idle: no state any more.
+        QTest::newRow("reports silent")
+            << QByteArray("Idle") << false << true
+            << error::SendQueueCategory::make(error::SendQueueCategory::ReportsSilent).message();
     }
 
     // A macro the panel will not run now (a stop macro during a move, say)
@@ -325,12 +334,15 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, state);
         QFETCH(bool, jogging);
+        QFETCH(bool, silent);
         QFETCH(QString, reason);
         MacroAction *macro = addMacro(
             QStringLiteral("Stop"), 0, QStringLiteral("{ $.rt.stop(); }"), true, false, "Stops");
         reload();
         QAbstractButton *button = buttonOf(macro);
         QVERIFY(m_board->reportState(state));
+        m_board->reportsHeld = silent;
+        QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isSilent() == silent, support::waitBoundMs);
         if (jogging) {
             m_board->hold = [](const QByteArray &text) { return text.startsWith("$J="); };
             mainWindow()->controlFunctions()->jogController()->goToWorkZero(controller::X);
@@ -350,6 +362,7 @@ private Q_SLOTS:
         QToolTip::hideText();
 
         m_board->releaseHeld();
+        m_board->reportsHeld = false;
         QVERIFY(m_board->reportState("Idle"));
         QTRY_VERIFY(button->isEnabled());
         QCOMPARE(button->toolTip(), QStringLiteral("Stops"));
