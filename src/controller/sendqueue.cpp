@@ -2,6 +2,7 @@
 
 #include "actinglines.h"
 #include "commandcategory.h"
+#include "connection/connection.h"
 #include "controller/status/cncstatus.h"
 #include "identificationqueries.h"
 #include "sendqueuecategory.h"
@@ -437,6 +438,8 @@ void SendQueue::forgetUnansweredAtRest()
 }
 
 int SendQueue::droppedUnansweredBytes() const { return m_unansweredBytes; }
+
+void SendQueue::setLink(connection::Connection *link) { m_link = link; }
 
 void SendQueue::forgetUnanswered()
 {

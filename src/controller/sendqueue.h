@@ -102,7 +102,7 @@ public:
 
     // The link the lines go out on; their timeouts wait for what it has
     // received (Command::markSent).
-    void setLink(connection::Connection *link) { m_link = link; }
+    void setLink(connection::Connection *link);
 
     Framing framing() const { return m_framing; }
     // Why a line does not go now; the empty error once the framing is taken.

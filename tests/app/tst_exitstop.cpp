@@ -320,11 +320,11 @@ private Q_SLOTS:
         QCOMPARE(withoutPolls(peer.realtimeBytes()), QByteArray("!!\x19"));
         QCOMPARE(machine.resetsInMotion(), 0);
         QCOMPARE(answers.texts.filter(stopNotTakenStart), QStringList());
-        // Past the reset's own queries and a few reports: no G-code line.
+        // Past the abort's own lines and a few reports: no line of the job.
         QVERIFY(peer.waitPolls(5));
         QVERIFY(linesBeforeHold >= 0);
         for (const QByteArray &line : peer.lineTexts().mid(linesBeforeHold))
-            QVERIFY2(line.startsWith('$'), line.constData());
+            QVERIFY2(!line.startsWith("G1 X"), line.constData());
         QVERIFY(!window()->mainExecutor()->isExecuting());
 
         window()->close();

@@ -95,9 +95,11 @@ private Q_SLOTS:
         QCOMPARE(trace.alarms(), QList<QByteArray> { "ALARM:6" });
     }
 
-    // GRBL reads no line while its planner is full, and "$H" only at rest:
-    // behind seventeen slow moves it waits unread while Run reports come.
-    // That is no homing cycle, and the exit's stop is the ordinary one.
+    // GRBL reads no line while its planner is full, and takes "$H" only at
+    // rest: behind seventeen slow moves the station keeps it until every
+    // move is answered and the machine is seen at rest. While Run reports
+    // come there is no homing cycle, and the exit's stop is the ordinary one;
+    // the waiting "$H" never goes.
     void aHomingLineBehindMovesIsNoHoming_data() { bothBackends(); }
     void aHomingLineBehindMovesIsNoHoming()
     {
@@ -114,11 +116,12 @@ private Q_SLOTS:
                 for (int i = 0; i < 17; ++i)
                     rig.controller()->send(QStringLiteral("G1 X1"));
                 const auto homing = rig.controller()->send(QStringLiteral("$H"));
-                // Reports of the moves while "$H" waits unread.
+                // Reports of the moves while "$H" waits.
                 QSignalSpy reports(rig.status(), &controller::CncStatus::reported);
-                if (!QTest::qWaitFor([&] { return homing->isSent() && reports.count() > 20; },
-                        support::waitBoundMs))
-                    return QStringLiteral("\"$H\" was not sent behind the moves");
+                if (!QTest::qWaitFor([&] { return reports.count() > 20; }, support::waitBoundMs))
+                    return QStringLiteral("no reports of the moves");
+                if (homing->isSent())
+                    return QStringLiteral("\"$H\" went while the machine ran its moves");
                 return rig.leave();
             },
             &trace);
@@ -126,6 +129,7 @@ private Q_SLOTS:
         const QString stop = boardStop().problem(trace);
         QVERIFY2(!seenHome, qPrintable(QStringLiteral("taken for homing; the stop: ") + stop));
         QVERIFY2(stop.isEmpty(), qPrintable(stop));
+        QCOMPARE(trace.timesSent("$H"), 0);
     }
 
     // A continuous jog held when the station leaves: the jog cancel, the
