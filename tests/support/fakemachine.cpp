@@ -48,6 +48,13 @@ bool wordValue(const QByteArray &text, char letter, double *value)
     return false;
 }
 
+bool hasAxisWord(const QByteArray &text)
+{
+    double value = 0;
+    return std::any_of(std::begin(axisLetters), std::end(axisLetters) - 1,
+        [&](char axis) { return wordValue(text, axis, &value); });
+}
+
 bool hasWord(const QByteArray &text, const char *word)
 {
     const QByteArray upper = text.toUpper();
@@ -207,6 +214,18 @@ void FakeMachine::execute(const Incoming &incoming)
         m_inSync = incoming;
         return;
     }
+    // The motion mode and the feed are modal; a feed move wants a feed.
+    const bool rapid = hasWord(text, "G0") || hasWord(text, "G00")          ? true
+        : hasWord(text, "G1") || hasWord(text, "G2") || hasWord(text, "G3") ? false
+                                                                            : m_rapid;
+    double feed = m_feed;
+    wordValue(text, 'F', &feed);
+    if (!rapid && feed <= 0 && hasAxisWord(text)) {
+        answer(incoming, "error:22");
+        return;
+    }
+    m_rapid = rapid;
+    m_feed = feed;
     if (hasWord(text, "G90"))
         m_relative = false;
     if (hasWord(text, "G91"))
@@ -315,18 +334,18 @@ bool FakeMachine::parseMotion(const QByteArray &text, bool jog, Block *block) co
         target[size_t(axis)] = relative ? target[size_t(axis)] + value : value;
         moves = true;
     }
-    double feed = 0;
-    const bool hasFeed = wordValue(text, 'F', &feed);
-    if (jog && !hasFeed)
+    // A jog's feed is its own; a move's is the modal one.
+    double feed = jog ? 0 : m_feed;
+    if (jog && !wordValue(text, 'F', &feed))
         return false;
     if (!moves)
         return false;
-    const bool rapid = !jog && (hasWord(text, "G0") || hasWord(text, "G00"));
+    const bool rapid = !jog && m_rapid;
     Position direction;
     for (size_t i = 0; i < direction.size(); ++i)
         direction[i] = target[i] - m_parserPosition[i];
     const double topRate = alongAxes(direction, 110, m_topRate);
-    *block = { target, rapid || !hasFeed ? topRate : qMin(feed, topRate), jog };
+    *block = { target, rapid ? topRate : qMin(feed, topRate), jog };
     return true;
 }
 
@@ -680,6 +699,8 @@ void FakeMachine::softReset()
     m_restoreEndsAt = -1;
     m_parserPosition = m_position;
     m_relative = false;
+    m_rapid = true;
+    m_feed = 0;
     m_spindleSpeed = 0;
     m_coolant = false;
     // A reset does not clear an alarm.

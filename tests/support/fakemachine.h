@@ -16,8 +16,9 @@
 namespace support {
 
 // The machine behind a fake controller as GRBL 1.1h keeps it: a state, a
-// position that moves at the feed of the line it runs, the spindle and the
-// coolant. Every status poll gets a report of it ("<Run|MPos:..|FS:f,s|..>").
+// position that moves at the modal feed (or the top rate for G0) of the line
+// it runs, the spindle and the coolant; a feed move with no feed set is
+// refused ("error:22"). Every status poll gets a report of it ("<Run|MPos:..|FS:f,s|..>").
 // The top rates ($110..$112) and accelerations ($120..$122) are its settings:
 // the lines written to it, or those its script lists for "$$".
 //
@@ -91,7 +92,7 @@ public:
     // The spindle turns at this speed (0: stopped), as after "M3 S..".
     void setSpindle(int speed) { m_spindleSpeed = speed; }
     // The axes' top rate ($110..$112), mm/min, where the settings do not
-    // name it: the rate of a G0 and of a move without a feed.
+    // name it: the rate of a G0, and the most of any move.
     void setTopRate(double mmPerMinute) { m_topRate = mmPerMinute; }
     // A setting as the firmware keeps it: the last "$n=" line written to it,
     // else the line its script answers to "$$", else the fallback.
@@ -204,6 +205,9 @@ private:
     // Where the last parsed line ends: relative lines start here.
     Position m_parserPosition { 0, 0, 0 };
     bool m_relative = false;
+    // The modal motion (G0 or a feed move) and feed, mm/min.
+    bool m_rapid = true;
+    double m_feed = 0;
     std::deque<Block> m_blocks;
     double m_headStartedAt = 0;
     Position m_headStart { 0, 0, 0 };

@@ -154,6 +154,26 @@ private Q_SLOTS:
         QCOMPARE(wire.machine.lastHaltMs(), brakingMs);
     }
 
+    // The motion mode and the feed are modal: a line without them moves as
+    // the one before it said.
+    void keepsTheFeedAndTheMotion_data()
+    {
+        QTest::addColumn<QByteArray>("move");
+
+        QTest::newRow("feed") << QByteArray("G1 X100");
+        QTest::newRow("feed and motion") << QByteArray("X100");
+    }
+    void keepsTheFeedAndTheMotion()
+    {
+        QFETCH(QByteArray, move);
+
+        Wire wire;
+        QVERIFY(wire.open());
+        wire.send("G1 F600");
+        wire.send(move);
+        QCOMPARE(reportedRate(wire.reportIn("Run")), 600.0);
+    }
+
     // GRBL reads its lines in order: a move that finds the planner full
     // waits inside it, and nothing behind it is read, queries included,
     // until a block ends; then all are answered in order.
@@ -304,6 +324,8 @@ private Q_SLOTS:
             << run << QByteArray("Run") << jog << QByteArray("error:8");
         QTest::newRow("jog in an alarm")
             << run + "\n\x18" << QByteArray("Alarm") << jog << QByteArray("error:8");
+        QTest::newRow("move without a feed")
+            << QByteArray() << QByteArray("Idle") << QByteArray("G1 X1") << QByteArray("error:22");
         QTest::newRow("homing while running")
             << run << QByteArray("Run") << QByteArray("$H") << QByteArray("error:8");
         QTest::newRow("homing while jogging")
@@ -345,7 +367,7 @@ private Q_SLOTS:
         QCOMPARE(wire.next(""), QByteArray("[MSG:Caution: Unlocked]"));
         QCOMPARE(wire.next(""), QByteArray("ok"));
         QVERIFY(wire.report().startsWith("<Idle|"));
-        wire.send("G1 X1");
+        wire.send("G1 X1 F600");
         QCOMPARE(wire.next(""), QByteArray("ok"));
     }
 
