@@ -144,16 +144,17 @@ JogWidget::JogWidget(QWidget *parent)
         if (QLineEdit *edit = box->lineEdit())
             edit->setInputMethodHints(hints);
     };
-    // A step box also takes continuous jogging.
+    // A step is a distance the machine moves, and only continuous jogging,
+    // by its name, jogs on; a feed of 0 moves nothing.
     for (JogValueBox *box : stepBoxes()) {
-        box->setRange(0, 10000);
+        box->setRange(IJogController::finestStep, 10000);
         box->setSpecialText(settings_adapter::stepfilter::continuousText());
         hint(box, Qt::ImhFormattedNumbersOnly);
     }
-    m_ui->cboOnHoldStep->setRange(0, 10000);
+    m_ui->cboOnHoldStep->setRange(IJogController::finestStep, 10000);
     hint(m_ui->cboOnHoldStep, Qt::ImhFormattedNumbersOnly);
     for (JogValueBox *box : feedBoxes()) {
-        box->setRange(0, 100000);
+        box->setRange(IJogController::slowestFeed, 100000);
         hint(box, Qt::ImhDigitsOnly);
     }
     connect(m_ui->grpJog, &QGroupBox::toggled, this, &JogWidget::onGroupToggled);

@@ -849,7 +849,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("jog");
         QTest::addColumn<QByteArray>("cancel");
         const QString steps = QStringLiteral(
-            "was refused: this box takes a number from 0 to 10000 or \"Continuously\".");
+            "was refused: this box takes a number from 0.0001 to 10000 or \"Continuously\".");
+        const QString feeds
+            = QStringLiteral("was refused: this box takes a number from 1 to 100000.");
         // A continuous jog is cancelled as the button is let go.
         QTest::newRow("step typed") << "cboJogStepXYZ"
                                     << "5" << true << "7"
@@ -915,14 +917,39 @@ private Q_SLOTS:
             << "Continuously"
             << "\"Continuously6\" " + steps << "jogStepXYZ"
             << "~" << QByteArray("F600") << QByteArray("\x85");
-        QTest::newRow("feed beyond the range")
-            << "cboJogFeedXY"
-            << "500" << true << "200000"
+        QTest::newRow("feed beyond the range") << "cboJogFeedXY"
+                                               << "500" << true << "200000"
+                                               << "Return"
+                                               << "500"
+                                               << "\"200000\" " + feeds << "jogFeedXY"
+                                               << "500" << QByteArray("F500") << QByteArray("\x85");
+        // A step is a distance: only Continuously jogs on.
+        QTest::newRow("step 0") << "cboJogStepXYZ"
+                                << "5" << true << "0"
+                                << "Return"
+                                << "5"
+                                << "\"0\" " + steps << "jogStepXYZ"
+                                << "5" << QByteArray("X5.0000F") << QByteArray();
+        QTest::newRow("a negative step") << "cboJogStepXYZ"
+                                         << "5" << true << "-5"
+                                         << "Return"
+                                         << "5"
+                                         << "\"-5\" " + steps << "jogStepXYZ"
+                                         << "5" << QByteArray("X5.0000F") << QByteArray();
+        // Written to a jog line's four places it would be 0.
+        QTest::newRow("a step finer than a jog line states")
+            << "cboJogStepXYZ"
+            << "5" << true << "0.00000001"
             << "Return"
-            << "500"
-            << "\"200000\" was refused: this box takes a number from 0 to 100000."
-            << "jogFeedXY"
-            << "500" << QByteArray("F500") << QByteArray("\x85");
+            << "5"
+            << "\"0.00000001\" " + steps << "jogStepXYZ"
+            << "5" << QByteArray("X5.0000F") << QByteArray();
+        QTest::newRow("feed 0") << "cboJogFeedXY"
+                                << "500" << true << "0"
+                                << "Return"
+                                << "500"
+                                << "\"0\" " + feeds << "jogFeedXY"
+                                << "500" << QByteArray("F500") << QByteArray("\x85");
     }
 
     // A value typed into a jog box the operator clicked into, then Return,
