@@ -67,6 +67,8 @@ public:
     virtual void continuousJogContinue(controller::AxisId axis, double feed) = 0;
     virtual void continuousJogStop(controller::AxisId axis, double feed) = 0;
     virtual bool isJogging() const = 0;
+    // Jog lines unanswered, or the machine reports that it jogs.
+    virtual bool isJogRunning() const = 0;
     virtual bool canJog() const = 0;
     virtual bool canStop() const = 0;
     virtual const QList<int> &feeds(const controller::AxisId &axis) const = 0;

@@ -14,6 +14,7 @@
 #include "gui/thememanager.h"
 #include "gui/wheelblocker.h"
 #include "input/hotkey/actions.h"
+#include "input/hotkey/keyfilter.h"
 #include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
 #include "services/icontrolfunctions.h"
@@ -300,6 +301,7 @@ void JogWidget::collectJogButtons()
     if (ThemeManager *theme = ThemeManager::instance(); theme && m_pad)
         theme->attachToolButtons(m_pad);
     for (QToolButton *button : qAsConst(m_jogButtons)) {
+        hotkey::KeyFilter::markJogButton(button);
         setStyleSheetOnce(button, padButtonStyle);
         if (!button->property(arrowIconProperty).isValid())
             button->setProperty(arrowIconProperty, button->icon());
