@@ -1,7 +1,5 @@
 #include "jogvaluebox.h"
 
-#include "input/hotkey/keyfilter.h"
-
 #include <QApplication>
 #include <QDebug>
 #include <QFocusEvent>
@@ -62,7 +60,6 @@ JogValueBox::JogValueBox(QWidget *parent)
     setInsertPolicy(QComboBox::NoInsert);
     // What is typed is the value: no item's text completes it.
     setCompleter(nullptr);
-    hotkey::KeyFilter::markJogInput(this);
     connect(this, &QComboBox::currentTextChanged, this, &JogValueBox::onTextChanged);
     // Picked again, the value shown is taken anew.
     connect(this, &QComboBox::textActivated, this, &JogValueBox::take);
@@ -110,6 +107,12 @@ QString JogValueBox::finestItem() const
     return finest;
 }
 
+bool JogValueBox::takeTyped(bool duringClick)
+{
+    const QScopedValueRollback<bool> click(m_duringClick, duringClick);
+    return finishTyping();
+}
+
 void JogValueBox::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
@@ -126,8 +129,8 @@ void JogValueBox::focusOutEvent(QFocusEvent *event)
 {
     // A list or menu opened over the field does not leave it.
     if (event->reason() != Qt::PopupFocusReason && !QApplication::activePopupWidget()) {
-        const QScopedValueRollback<bool> byMouse(
-            m_leftByMouse, event->reason() == Qt::MouseFocusReason);
+        const QScopedValueRollback<bool> click(
+            m_duringClick, event->reason() == Qt::MouseFocusReason);
         finishTyping();
     }
     ComboBoxKey::focusOutEvent(event);
@@ -146,12 +149,15 @@ bool JogValueBox::isGood(const QString &text) const
     return number >= m_bottom && number <= m_top;
 }
 
-void JogValueBox::take(const QString &text)
+bool JogValueBox::take(const QString &text)
 {
-    if (!setValue(text) || !m_refused)
-        return;
-    m_refused = false;
-    setToolTip(m_plainToolTip);
+    if (!setValue(text))
+        return false;
+    if (m_refused) {
+        m_refused = false;
+        setToolTip(m_plainToolTip);
+    }
+    return true;
 }
 
 void JogValueBox::onTextChanged(const QString &text)
@@ -164,13 +170,13 @@ void JogValueBox::onTextChanged(const QString &text)
     take(text);
 }
 
-void JogValueBox::finishTyping()
+bool JogValueBox::finishTyping()
 {
     QLineEdit *edit = lineEdit();
     if (!edit || !edit->isModified())
-        return;
+        return true;
     edit->setModified(false);
-    take(edit->text());
+    return take(edit->text());
 }
 
 void JogValueBox::showValue()
@@ -198,7 +204,7 @@ void JogValueBox::showRefusal(const QString &text)
                   .arg(shown, range, m_specialText));
     // Shown once the focus has settled, or the click that took it is over:
     // a tool tip goes at a focus change and a mouse release.
-    if (m_leftByMouse)
+    if (m_duringClick)
         new ReleaseWatch(this, [this] { popUpRefusal(); });
     else
         QTimer::singleShot(0, this, &JogValueBox::popUpRefusal);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comboboxkey.h"
+#include "input/hotkey/joginput.h"
 
 #include <QString>
 
@@ -9,17 +10,17 @@ class QKeyEvent;
 
 // The editable box of a jog step or feed. Its value is the last good one: an
 // item picked from the list, a text the program sets, or a typed text, which
-// counts as typed (neither completed nor added to the list) on Return or
-// when the field is left; Return gives the focus back to the window, as a
-// pick does. One rule judges a typed and a stored text alike: a good value
-// is a plain number within the box's range, whatever its places, or the
-// special text (continuous jogging). No validator drops a key as it is
-// typed, which would cut a text to its digits: anything else is refused
-// whole, logged, and told in the box's tool tip, which pops up and keeps it
-// until the operator takes a value; the last good value is shown again.
-// While keyboard control is on, the keys that jog go to the jog, never into
-// the box.
-class JogValueBox : public ComboBoxKey
+// counts as typed (neither completed nor added to the list) on Return, when
+// the field is left, or when something jogs; Return gives the focus back to
+// the window, as a pick does. One rule judges a typed and a stored text
+// alike: a good value is a plain number within the box's range, whatever its
+// places, or the special text (continuous jogging). No validator drops a key
+// as it is typed, which would cut a text to its digits: anything else is
+// refused whole, logged, and told in the box's tool tip, which pops up and
+// keeps it until the operator takes a value; the last good value is shown
+// again. While keyboard control is on, the keys that jog go to the jog,
+// never into the box.
+class JogValueBox : public ComboBoxKey, public hotkey::JogInput
 {
     Q_OBJECT
 public:
@@ -41,6 +42,7 @@ public:
     bool setValue(const QString &text);
     // The item of the smallest number above 0; empty when there is none.
     QString finestItem() const;
+    bool takeTyped(bool duringClick) override;
 
 Q_SIGNALS:
     void valueChanged(const QString &value);
@@ -52,10 +54,11 @@ protected:
 private:
     bool isGood(const QString &text) const;
     // The operator's pick or typing: a good value ends a refusal shown.
-    void take(const QString &text);
+    bool take(const QString &text);
     void onTextChanged(const QString &text);
-    // The text typed since the last value, if any, is taken or refused.
-    void finishTyping();
+    // The text typed since the last value, if any, is taken or refused;
+    // false when refused.
+    bool finishTyping();
     void showValue();
     void showRefusal(const QString &text);
     void popUpRefusal();
@@ -68,5 +71,6 @@ private:
     QString m_plainToolTip;
     bool m_refused = false;
     bool m_showing = false;
-    bool m_leftByMouse = false;
+    // A refusal now waits for the mouse button's release.
+    bool m_duringClick = false;
 };

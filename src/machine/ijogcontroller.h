@@ -19,6 +19,12 @@ class IJogController : public QObject
 public:
     using QObject::QObject;
 
+    // A jog line states its distances to four places and its feed in whole
+    // units per minute: a finer step or a slower feed would be written as 0.
+    static constexpr int stepPlaces = 4;
+    static constexpr double finestStep = 0.0001;
+    static constexpr double slowestFeed = 1;
+
     // Per axis X Y Z A B C; a step of 0 jogs continuously.
     virtual void setSteps(const Vector6D &steps) = 0;
     virtual void setFeeds(const Vector6D &feeds) = 0;
@@ -61,6 +67,8 @@ public:
     virtual void continuousJogContinue(controller::AxisId axis, double feed) = 0;
     virtual void continuousJogStop(controller::AxisId axis, double feed) = 0;
     virtual bool isJogging() const = 0;
+    // Jog lines unanswered, or the machine reports that it jogs.
+    virtual bool isJogRunning() const = 0;
     virtual bool canJog() const = 0;
     virtual bool canStop() const = 0;
     virtual const QList<int> &feeds(const controller::AxisId &axis) const = 0;

@@ -377,6 +377,12 @@ void JogController::continuousJogStop(AxisId axis, double feed)
 
 bool JogController::isJogging() const { return JogCmdSender::isJogging(); }
 
+bool JogController::isJogRunning() const
+{
+    const controller::CncStatus *cncStatus = status();
+    return isJogUnderWay() || (cncStatus && cncStatus->isJog());
+}
+
 bool JogController::canJog() const { return JogCmdSender::canJog(); }
 
 bool JogController::canStop() const { return JogCmdSender::canStop(); }

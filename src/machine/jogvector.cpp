@@ -1,5 +1,6 @@
 #include "jogvector.h"
 
+#include "ijogcontroller.h"
 #include "jogcmdsender.h"
 #include "jogcontext.h"
 
@@ -180,7 +181,7 @@ bool JogVector::sendStep()
         const float delta = m_direction[i] * step;
         if (isZero(delta))
             continue;
-        line += m_axisNames.at(i) + QString::number(double(delta), 'f', 4);
+        line += m_axisNames.at(i) + QString::number(double(delta), 'f', IJogController::stepPlaces);
         moves = true;
     }
     // A line without an axis word, or with a feed written as 0, is refused by

@@ -93,6 +93,7 @@ public:
     void bindAMinus(IKeyPress *key) override { pass(&IJogController::bindAMinus, key); }
     void bindAPlus(IKeyPress *key) override { pass(&IJogController::bindAPlus, key); }
     bool isJogging() const override { return m_real && m_real->isJogging(); }
+    bool isJogRunning() const override { return m_real && m_real->isJogRunning(); }
     bool canJog() const override { return m_real && m_real->canJog(); }
     bool canStop() const override { return m_real && m_real->canStop(); }
     const QList<int> &feeds(const controller::AxisId &axis) const override

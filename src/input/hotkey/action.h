@@ -3,6 +3,7 @@
 #include "input/hotkey/serializableholder.h"
 
 #include <functional>
+#include <utility>
 
 class IKeyPress;
 class QAction;
@@ -38,6 +39,11 @@ public:
     // Runs function unless it is already running for this action.
     void triggerGuard(const std::function<void()> &function);
 
+    // While when() holds, the action's keys act wherever the focus is in the
+    // window, in a text input too: the stop key while a jog runs.
+    void setActsOverTyping(std::function<bool()> when) { m_actsOverTyping = std::move(when); }
+    bool actsOverTyping() const { return isEnabled() && m_actsOverTyping && m_actsOverTyping(); }
+
 Q_SIGNALS:
     void started(bool autoRepeat);
     void finished(bool autoRepeat);
@@ -48,6 +54,7 @@ protected:
 private:
     bool m_guard = false;
     IKeyPress *m_keyPress;
+    std::function<bool()> m_actsOverTyping;
 };
 
 } // namespace hotkey

@@ -11,7 +11,6 @@
 #include <QDebug>
 #include <QDialog>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QWidget>
 
 namespace hotkey {
@@ -148,6 +147,20 @@ QString translated(const char *text)
     return QCoreApplication::translate("hotkey::Actions", text);
 }
 
+// Whether one of the holder's single combinations is the key; the keypad's
+// keys are the main row's, and the modifiers count unless anyModifiers.
+bool bindsKey(const HotKeysHolder *holder, const QKeyEvent *event, bool anyModifiers)
+{
+    const int modifiers = int(event->modifiers() & ~Qt::KeypadModifier);
+    for (const QKeySequence &keys : holder->keySequences()) {
+        const int combination = keys[0];
+        if (keys.count() == 1 && (combination & ~int(Qt::KeyboardModifierMask)) == event->key()
+            && (anyModifiers || (combination & int(Qt::KeyboardModifierMask)) == modifiers))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void Actions::setFileStore(FileStore store) { theFileStore() = std::move(store); }
@@ -183,21 +196,7 @@ void Actions::init(QObject *window)
     m_factory->registerType(widget);
     if (widget) {
         new KeyboardGrabber(widget, this);
-        // The keys of the moves that are on: held down to jog.
-        new KeyFilter(widget, [self = QPointer<Actions>(this)](const QKeyEvent *event) {
-            if (!self)
-                return false;
-            for (auto entry = self->m_actions.cbegin(); entry != self->m_actions.cend(); ++entry) {
-                if (!HotKeys::isMoveAction(entry.key()) || !entry.value()->isEnabled())
-                    continue;
-                for (const QKeySequence &keys : entry.value()->keySequences()) {
-                    if (keys.count() == 1
-                        && (keys[0] & ~int(Qt::KeyboardModifierMask)) == event->key())
-                        return true;
-                }
-            }
-            return false;
-        });
+        new KeyFilter(widget, this);
     }
     createActions();
     // Switched off before it was filled: the new entries follow.
@@ -291,6 +290,25 @@ void Actions::save()
 {
     if (const FileStore &store = theFileStore(); store.save)
         store.save(*this);
+}
+
+bool Actions::jogsWith(const QKeyEvent *event) const
+{
+    for (auto entry = m_actions.cbegin(); entry != m_actions.cend(); ++entry) {
+        if (HotKeys::isMoveAction(entry.key()) && entry.value()->isEnabled()
+            && bindsKey(entry.value(), event, true))
+            return true;
+    }
+    return false;
+}
+
+bool Actions::actsOverTyping(const QKeyEvent *event) const
+{
+    for (const Action *action : m_actions) {
+        if (action->actsOverTyping() && bindsKey(action, event, false))
+            return true;
+    }
+    return false;
 }
 
 QPair<QString, QString> Actions::findByKeyText(const QString &text) const

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QDialog;
+class QKeyEvent;
 class QWidget;
 
 namespace hotkey {
@@ -75,6 +76,13 @@ public:
     void apply(const Actions &edited);
     // Rewrites "hotkeys.ini" with every entry.
     void save();
+
+    // Whether the key is one of a move that is on, held down to jog; Alt and
+    // Ctrl with it jog too.
+    bool jogsWith(const QKeyEvent *event) const;
+    // Whether the key's action acts now wherever the focus is, in a text
+    // input too.
+    bool actsOverTyping(const QKeyEvent *event) const;
 
     // The shown text of the action that holds this combination (in portable
     // text) and the text; two empty texts when no action does.

@@ -1,5 +1,8 @@
 #include "input/hotkey/keyfilter.h"
 
+#include "input/hotkey/actions.h"
+#include "input/hotkey/joginput.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -9,6 +12,8 @@
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTextEdit>
+
+#include <utility>
 
 namespace hotkey {
 
@@ -48,8 +53,18 @@ bool isInputKey(const QKeyEvent *event)
     return !(key >= Qt::Key_F1 && key <= Qt::Key_F35) && key != Qt::Key_ScrollLock;
 }
 
-// Jog control value boxes carry this property, true.
-const char jogInputProperty[] = "jogInput";
+// Inputs that type every key, and controls that jog, carry these, true.
+const char typingInputProperty[] = "typesEveryKey";
+const char jogButtonProperty[] = "jogButton";
+
+// A key of the keypad that types a character: a digit, the point or an
+// operator. Its Enter, and with Num Lock off its arrows, Home, End and
+// Delete, type none.
+bool isKeypadCharacter(const QKeyEvent *event)
+{
+    const QString text = event->text();
+    return (event->modifiers() & Qt::KeypadModifier) && text.size() == 1 && text.at(0).isPrint();
+}
 
 // The keys with which a value is typed, off the keypad.
 bool typesAValue(const QKeyEvent *event)
@@ -68,10 +83,10 @@ bool isInMessageBox(const QObject *watched)
 
 } // namespace
 
-KeyFilter::KeyFilter(QWidget *window, KeyTest holdsKeys)
+KeyFilter::KeyFilter(QWidget *window, const Actions *actions)
     : QObject(window)
     , m_window(window)
-    , m_holdsKeys(std::move(holdsKeys))
+    , m_actions(actions)
 {
     m_releaseWait.setSingleShot(true);
     m_releaseWait.setTimerType(Qt::PreciseTimer);
@@ -82,7 +97,9 @@ KeyFilter::KeyFilter(QWidget *window, KeyTest holdsKeys)
 
 KeyFilter::~KeyFilter() { qApp->removeEventFilter(this); }
 
-void KeyFilter::markJogInput(QWidget *input) { input->setProperty(jogInputProperty, true); }
+void KeyFilter::markTypingInput(QWidget *input) { input->setProperty(typingInputProperty, true); }
+
+void KeyFilter::markJogButton(QWidget *button) { button->setProperty(jogButtonProperty, true); }
 
 QWidget *KeyFilter::focusedInput() const
 {
@@ -99,10 +116,25 @@ QWidget *KeyFilter::focusedTextInput() const
 QWidget *KeyFilter::inputTaking(const QKeyEvent *event) const
 {
     QWidget *input = focusedTextInput();
-    if (!input || !m_entered->property(jogInputProperty).toBool() || !m_holdsKeys
-        || !m_holdsKeys(event) || typesAValue(event))
+    if (!input || !m_actions)
         return input;
-    return nullptr;
+    if (m_actions->actsOverTyping(event))
+        return nullptr;
+    if (m_entered->property(typingInputProperty).toBool())
+        return input;
+    if (m_actions->isEnabled() && isKeypadCharacter(event))
+        return nullptr;
+    if (dynamic_cast<JogInput *>(m_entered.data()) && m_actions->jogsWith(event)
+        && !typesAValue(event))
+        return nullptr;
+    return input;
+}
+
+bool KeyFilter::refusesJogKey(const QKeyEvent *event) const
+{
+    QWidget *input = focusedInput();
+    auto *box = input ? dynamic_cast<JogInput *>(textInputOf(input)) : nullptr;
+    return box && m_actions && m_actions->jogsWith(event) && !box->takeTyped(false);
 }
 
 bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
@@ -121,7 +153,8 @@ bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
         onFocusChange(watched, static_cast<QFocusEvent *>(event));
     if (type == QEvent::MouseButtonPress) {
         m_tabPressed = false;
-        onMousePress(watched);
+        if (onMousePress(watched))
+            return true;
     }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
@@ -143,8 +176,13 @@ bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
     if (!watched->isWidgetType())
         return false;
     QWidget *input = inputTaking(key);
-    if (!input)
-        return false;
+    if (!input) {
+        if (type != QEvent::ShortcutOverride || !refusesJogKey(key))
+            return false;
+        // Accepted: no shortcut acts, and the press goes to the window.
+        key->accept();
+        return true;
+    }
     if (type == QEvent::ShortcutOverride) {
         if (!isInputKey(key))
             return false;
@@ -165,6 +203,11 @@ void KeyFilter::onFocusChange(QObject *watched, const QFocusEvent *event)
     if (!input || !m_window->isAncestorOf(input))
         return;
     if (event->lostFocus()) {
+        // Left by a click: a jog box takes what was typed into it before the
+        // click acts.
+        auto *box = dynamic_cast<JogInput *>(input);
+        if (box && event->reason() == Qt::MouseFocusReason && !box->takeTyped(true))
+            m_clickRefusedTyping = true;
         // Entered until the focus goes elsewhere in the window: a list or
         // another window that has it for a while changes nothing.
         QWidget *next = QApplication::focusWidget();
@@ -183,18 +226,23 @@ void KeyFilter::onFocusChange(QObject *watched, const QFocusEvent *event)
         m_entered = input;
 }
 
-void KeyFilter::onMousePress(QObject *watched)
+bool KeyFilter::onMousePress(QObject *watched)
 {
+    // The press reaches the window first, and the widget clicked once the
+    // focus has moved for it.
+    bool refused = std::exchange(m_clickRefusedTyping, false);
     if (!watched->isWidgetType())
-        return;
+        return false;
     auto *clicked = static_cast<QWidget *>(watched);
     if (QWidget *entered = textInputOf(clicked); entered && m_window->isAncestorOf(entered))
         m_entered = entered;
     QWidget *input = focusedInput();
-    if (!input || clicked == input || input->isAncestorOf(clicked) || isTextInput(clicked)
-        || !m_window->isAncestorOf(clicked) || (clicked->focusPolicy() & Qt::ClickFocus))
-        return;
-    m_window->setFocus(Qt::MouseFocusReason);
+    if (input && clicked != input && !input->isAncestorOf(clicked) && !isTextInput(clicked)
+        && m_window->isAncestorOf(clicked) && !(clicked->focusPolicy() & Qt::ClickFocus)) {
+        m_window->setFocus(Qt::MouseFocusReason);
+        refused = std::exchange(m_clickRefusedTyping, false);
+    }
+    return refused && clicked->property(jogButtonProperty).toBool();
 }
 
 bool KeyFilter::handToInput(QWidget *input, QKeyEvent *event)
@@ -227,8 +275,8 @@ bool KeyFilter::holdsRelease(QObject *watched, QKeyEvent *event)
         deliverRelease();
     }
     // A time stamp of 0 tells nothing (a key sent by the program itself).
-    if (event->timestamp() == 0 || !watched->isWidgetType() || !m_holdsKeys || !m_holdsKeys(event)
-        || inputTaking(event))
+    if (event->timestamp() == 0 || !watched->isWidgetType() || !m_actions
+        || !m_actions->jogsWith(event) || inputTaking(event))
         return false;
     // Offered to the shortcuts first, which may take the press.
     if (type != QEvent::KeyRelease) {

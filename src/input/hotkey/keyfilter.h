@@ -5,7 +5,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
 #include <optional>
 
 class QEvent;
@@ -14,6 +13,8 @@ class QKeyEvent;
 class QWidget;
 
 namespace hotkey {
+
+class Actions;
 
 // Decides, for every key the application gets, whether the window's
 // shortcuts may act on it.
@@ -25,11 +26,20 @@ namespace hotkey {
 //   the shortcuts, so the keyboard switch works from the console too. An
 //   input that the focus only came to otherwise (back as the window was
 //   activated or a list closed, or on from a control hidden or disabled)
-//   types nothing: the keys stay the shortcuts'. A Tab counts for the focus
-//   move of its own press only.
-// - A key that jogs now goes to the jog in a jog control's value box too,
-//   entered or not, and never into it: the keypad is the jog's there. The
-//   main row's digits, point and comma still type the value.
+//   types nothing: the keys stay the shortcuts'. A Tab counts for its own
+//   press only.
+// - While keyboard control is on, the keypad is the machine's: a keypad key
+//   that types a character goes to the shortcuts in every input of the
+//   window, and into none, whether a shortcut takes it or not. Its Enter and
+//   the keys that move or delete work the input as usual. An input marked
+//   as typing every key (the console's command line) takes the keypad too.
+// - A key whose action acts over typing now (the stop key while a jog runs)
+//   goes to the shortcuts from any input, the console's included.
+// - A key that jogs goes to the jog from a jog control's value box too,
+//   entered or not, and never into it; the main row's digits, point and
+//   comma still type the value there. Whatever jogs, a key or a click on a
+//   jog button, takes the text typed into the box first; refused, it jogs
+//   nothing.
 // - While the window holds the keyboard, the keys that no shortcut took are
 //   handed to that input, as they would reach it without the grab; a release
 //   still reaches the window, whose hot keys end their presses on it.
@@ -47,11 +57,9 @@ namespace hotkey {
 class KeyFilter : public QObject
 {
 public:
-    using KeyTest = std::function<bool(const QKeyEvent *)>;
-
-    // A child of window, filtering the application's events; holdsKeys tells
-    // the keys that jog now, which are held down to act.
-    explicit KeyFilter(QWidget *window, KeyTest holdsKeys = {});
+    // A child of window, filtering the application's events for the hot
+    // keys of actions.
+    KeyFilter(QWidget *window, const Actions *actions);
     ~KeyFilter() override;
 
     // How long a held key's release waits for a press of its time stamp, and
@@ -59,8 +67,10 @@ public:
     static constexpr int repeatWaitMs = 15;
     static constexpr ulong repeatDelayMs = 200;
 
-    // Marks a text input as a jog control's value box.
-    static void markJogInput(QWidget *input);
+    // Marks a text input that types every key, the keypad's included.
+    static void markTypingInput(QWidget *input);
+    // Marks a control that jogs when it is pressed.
+    static void markJogButton(QWidget *button);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -70,16 +80,21 @@ private:
     QWidget *focusedInput() const;
     // The same, when the operator entered it to type.
     QWidget *focusedTextInput() const;
-    // The entered input a key goes to: none for a key that jogs in a jog
-    // control's value box.
+    // The entered input a key goes to: none for a key of the keypad, one
+    // that acts over typing, or one that jogs in a jog control's value box.
     QWidget *inputTaking(const QKeyEvent *event) const;
+    // True when the key jogs and the jog box with the focus refused the text
+    // typed into it: the key jogs nothing.
+    bool refusesJogKey(const QKeyEvent *event) const;
     // A text input given the focus by a click, the Tab key or the program
     // is entered until the focus leaves it; the focus given back to one or
     // moved on to it is no entry.
     void onFocusChange(QObject *watched, const QFocusEvent *event);
     // A click on a text input enters it; a click on a control that takes
-    // no focus takes the focus from a text input to the window.
-    void onMousePress(QObject *watched);
+    // no focus takes the focus from a text input to the window. True when
+    // the click goes no further: a jog button's that took the focus from a
+    // jog box, which refused the text typed into it.
+    bool onMousePress(QObject *watched);
     // Sends the event to the input; true when it should go no further.
     bool handToInput(QWidget *input, QKeyEvent *event);
     // True when the event is a held key's release that waits, or the press
@@ -98,11 +113,13 @@ private:
     };
 
     QWidget *m_window;
-    KeyTest m_holdsKeys;
+    QPointer<const Actions> m_actions;
     // The text input the operator entered last, and whether the last key
     // pressed was Tab.
     QPointer<QWidget> m_entered;
     bool m_tabPressed = false;
+    // A jog box that a click took the focus from refused what was typed.
+    bool m_clickRefusedTyping = false;
     std::optional<Release> m_release;
     // The key held down to act and the time stamp of its first press.
     int m_heldKey = 0;

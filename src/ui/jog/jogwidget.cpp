@@ -14,6 +14,7 @@
 #include "gui/thememanager.h"
 #include "gui/wheelblocker.h"
 #include "input/hotkey/actions.h"
+#include "input/hotkey/keyfilter.h"
 #include "machine/ijogcontroller.h"
 #include "machine/imainexecutor.h"
 #include "services/icontrolfunctions.h"
@@ -144,16 +145,17 @@ JogWidget::JogWidget(QWidget *parent)
         if (QLineEdit *edit = box->lineEdit())
             edit->setInputMethodHints(hints);
     };
-    // A step box also takes continuous jogging.
+    // A step is a distance the machine moves, and only continuous jogging,
+    // by its name, jogs on; a feed of 0 moves nothing.
     for (JogValueBox *box : stepBoxes()) {
-        box->setRange(0, 10000);
+        box->setRange(IJogController::finestStep, 10000);
         box->setSpecialText(settings_adapter::stepfilter::continuousText());
         hint(box, Qt::ImhFormattedNumbersOnly);
     }
-    m_ui->cboOnHoldStep->setRange(0, 10000);
+    m_ui->cboOnHoldStep->setRange(IJogController::finestStep, 10000);
     hint(m_ui->cboOnHoldStep, Qt::ImhFormattedNumbersOnly);
     for (JogValueBox *box : feedBoxes()) {
-        box->setRange(0, 100000);
+        box->setRange(IJogController::slowestFeed, 100000);
         hint(box, Qt::ImhDigitsOnly);
     }
     connect(m_ui->grpJog, &QGroupBox::toggled, this, &JogWidget::onGroupToggled);
@@ -299,6 +301,7 @@ void JogWidget::collectJogButtons()
     if (ThemeManager *theme = ThemeManager::instance(); theme && m_pad)
         theme->attachToolButtons(m_pad);
     for (QToolButton *button : qAsConst(m_jogButtons)) {
+        hotkey::KeyFilter::markJogButton(button);
         setStyleSheetOnce(button, padButtonStyle);
         if (!button->property(arrowIconProperty).isValid())
             button->setProperty(arrowIconProperty, button->icon());

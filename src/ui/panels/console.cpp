@@ -4,6 +4,7 @@
 #include "controller/controller.h"
 #include "controller/isendqueue.h"
 #include "gui/guihelpers.h"
+#include "input/hotkey/keyfilter.h"
 #include "settings/mainsettings.h"
 #include "tasks/gcodeexecutor.h"
 #include "ui_console.h"
@@ -130,6 +131,8 @@ Console::Console(QWidget *parent)
     , ui(new Ui::Console)
 {
     ui->setupUi(this);
+    // G-code is typed here, on the keypad too.
+    hotkey::KeyFilter::markTypingInput(ui->cboCommand);
     connect(ui->cboCommand, &ComboBox::returnPressed, this, [this] {
         sendCommand(false);
         ui->cboCommand->setCurrentIndex(-1);

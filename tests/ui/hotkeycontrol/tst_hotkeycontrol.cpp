@@ -29,14 +29,19 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QToolTip>
+#include <QWindow>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 using hotkey::HotKeys;
 
@@ -94,6 +99,96 @@ QList<QByteArray> jogLines(const QList<QByteArray> &lines)
     }
     return jogs;
 }
+
+// The line edit the operator clicks into: the input's own, a box's or a spin
+// box's.
+QLineEdit *textOf(QWidget *input)
+{
+    auto *edit = qobject_cast<QLineEdit *>(input);
+    return edit ? edit : input->findChild<QLineEdit *>();
+}
+
+// One click on the text, as the operator enters a field to type, once a
+// panel just shown has laid it out.
+bool clickInto(QWidget *input)
+{
+    QLineEdit *edit = textOf(input);
+    if (!QTest::qWaitFor([edit] { return edit->width() > 3; }))
+        return false;
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(3, edit->height() / 2));
+    return QApplication::focusWidget() == edit || QApplication::focusWidget() == input;
+}
+
+// The hidden panels above a widget shown while this lives: the console and
+// the panels of a kind of program are shown for it.
+class ShownPanels
+{
+public:
+    explicit ShownPanels(QWidget *widget)
+    {
+        for (QWidget *panel = widget; panel != mainView(); panel = panel->parentWidget()) {
+            if (panel->isHidden())
+                m_hidden << panel;
+        }
+        for (QWidget *panel : qAsConst(m_hidden))
+            panel->show();
+    }
+    ~ShownPanels()
+    {
+        for (QWidget *panel : qAsConst(m_hidden))
+            panel->hide();
+    }
+
+private:
+    QList<QWidget *> m_hidden;
+};
+
+// The left panel's spindle speed field.
+QSpinBox *speedField()
+{
+    QWidget *slider = mainView()->findChild<QWidget *>(QStringLiteral("slbSpindle"));
+    return slider ? slider->findChild<QSpinBox *>(QStringLiteral("txtValue")) : nullptr;
+}
+
+void pressOnKeypad(Qt::Key key)
+{
+    support::holdKey(mainWindow()->windowHandle(), key, Qt::KeypadModifier);
+}
+
+// The pad's button, which takes no focus.
+void clickPadButton(QToolButton *(JogCmdWidget::*button)() const)
+{
+    QTest::mouseClick((jogPanel()->jogCmdWidget()->*button)(), Qt::LeftButton);
+}
+
+// The step, the XY feed and the Z feed of the jog panel's boxes for a case,
+// taken by the jog, and back after it.
+class JogBoxes
+{
+public:
+    JogBoxes(const QString &step, const QString &feed)
+    {
+        const QPair<const char *, QString> values[]
+            = { { "cboJogStepXYZ", step }, { "cboJogFeedXY", feed }, { "cboJogFeedZ", feed } };
+        for (const auto &[name, value] : values) {
+            auto *box = jogPanel()->findChild<QComboBox *>(name);
+            m_before.append({ box, box->currentText() });
+            box->setCurrentText(value);
+        }
+        jogPanel()->applySettings();
+    }
+    ~JogBoxes()
+    {
+        for (const auto &[box, text] : qAsConst(m_before))
+            box->setCurrentText(text);
+        mainWindow()->setFocus();
+    }
+    QComboBox *step() const { return m_before.at(0).first; }
+    QComboBox *feed() const { return m_before.at(1).first; }
+
+private:
+    QList<QPair<QComboBox *, QString>> m_before;
+};
 
 struct Key
 {
@@ -207,7 +302,8 @@ private Q_SLOTS:
     {
         QTRY_VERIFY(mainWindow());
         QFile::remove(hotkeysFile());
-        m_board = std::make_unique<PanelBoard>(PanelBoard::jogSettings());
+        // A spindle ($32=0): the tool panel shows its speed field.
+        m_board = std::make_unique<PanelBoard>(PanelBoard::jogSettings() << "$32=0");
         m_board->fields = "|H:1,7";
         QVERIFY(m_board->connect());
         settings()->keyboardControl.setValue(true);
@@ -526,18 +622,7 @@ private Q_SLOTS:
         support::ModalAnswers answers({ support::press(QMessageBox::No) });
         auto *widget = mainView()->findChild<QWidget *>(input);
         QVERIFY(widget);
-        // The console and the panels of a kind of program are shown for it.
-        QList<QWidget *> hidden;
-        for (QWidget *panel = widget; panel != mainView(); panel = panel->parentWidget()) {
-            if (panel->isHidden())
-                hidden << panel;
-        }
-        for (QWidget *panel : hidden)
-            panel->show();
-        const auto hideAgain = qScopeGuard([&hidden] {
-            for (QWidget *panel : hidden)
-                panel->hide();
-        });
+        const ShownPanels panels(widget);
         QVERIFY(widget->isVisible());
         if (auto *table = qobject_cast<QTableView *>(widget)) {
             const QModelIndex line = table->model()->index(0, 1);
@@ -849,7 +934,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("jog");
         QTest::addColumn<QByteArray>("cancel");
         const QString steps = QStringLiteral(
-            "was refused: this box takes a number from 0 to 10000 or \"Continuously\".");
+            "was refused: this box takes a number from 0.0001 to 10000 or \"Continuously\".");
+        const QString feeds
+            = QStringLiteral("was refused: this box takes a number from 1 to 100000.");
         // A continuous jog is cancelled as the button is let go.
         QTest::newRow("step typed") << "cboJogStepXYZ"
                                     << "5" << true << "7"
@@ -915,14 +1002,39 @@ private Q_SLOTS:
             << "Continuously"
             << "\"Continuously6\" " + steps << "jogStepXYZ"
             << "~" << QByteArray("F600") << QByteArray("\x85");
-        QTest::newRow("feed beyond the range")
-            << "cboJogFeedXY"
-            << "500" << true << "200000"
+        QTest::newRow("feed beyond the range") << "cboJogFeedXY"
+                                               << "500" << true << "200000"
+                                               << "Return"
+                                               << "500"
+                                               << "\"200000\" " + feeds << "jogFeedXY"
+                                               << "500" << QByteArray("F500") << QByteArray("\x85");
+        // A step is a distance: only Continuously jogs on.
+        QTest::newRow("step 0") << "cboJogStepXYZ"
+                                << "5" << true << "0"
+                                << "Return"
+                                << "5"
+                                << "\"0\" " + steps << "jogStepXYZ"
+                                << "5" << QByteArray("X5.0000F") << QByteArray();
+        QTest::newRow("a negative step") << "cboJogStepXYZ"
+                                         << "5" << true << "-5"
+                                         << "Return"
+                                         << "5"
+                                         << "\"-5\" " + steps << "jogStepXYZ"
+                                         << "5" << QByteArray("X5.0000F") << QByteArray();
+        // Written to a jog line's four places it would be 0.
+        QTest::newRow("a step finer than a jog line states")
+            << "cboJogStepXYZ"
+            << "5" << true << "0.00000001"
             << "Return"
-            << "500"
-            << "\"200000\" was refused: this box takes a number from 0 to 100000."
-            << "jogFeedXY"
-            << "500" << QByteArray("F500") << QByteArray("\x85");
+            << "5"
+            << "\"0.00000001\" " + steps << "jogStepXYZ"
+            << "5" << QByteArray("X5.0000F") << QByteArray();
+        QTest::newRow("feed 0") << "cboJogFeedXY"
+                                << "500" << true << "0"
+                                << "Return"
+                                << "500"
+                                << "\"0\" " + feeds << "jogFeedXY"
+                                << "500" << QByteArray("F500") << QByteArray("\x85");
     }
 
     // A value typed into a jog box the operator clicked into, then Return,
@@ -930,7 +1042,7 @@ private Q_SLOTS:
     // anything else is refused whole, says so in the box's tool tip, shown
     // at once, and gives the last good value back; neither starts a job.
     // The pad's X+ then jogs by what the box holds, and that is what is
-    // stored.
+    // stored; a click on it that left a refused text jogs nothing.
     void typedJogValue()
     {
         QFETCH(QString, box);
@@ -974,7 +1086,9 @@ private Q_SLOTS:
             QTRY_COMPARE(QToolTip::text(), refusal);
         QCOMPARE(answers.texts, QStringList());
 
-        if (!byPad)
+        if (byPad && !refusal.isEmpty())
+            QCOMPARE(jogLines(m_board->linesUntilMarker()), QList<QByteArray>());
+        if (!byPad || !refusal.isEmpty())
             clickPad();
         QCOMPARE(field->currentText(), kept);
         QCOMPARE(m_board->awaitRealtime(cancel.size()), cancel);
@@ -1112,6 +1226,259 @@ private Q_SLOTS:
         QCOMPARE(boxes["feed"]->currentText(), feed);
         QCOMPARE(storedValue("jogStepXYZ"), storedStep);
         QCOMPARE(storedValue("jogFeedXY"), storedFeed);
+    }
+    void keypadKeyInAField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("feed");
+        QTest::addColumn<QByteArray>("jog");
+        QTest::addColumn<QByteArray>("realtime");
+        QTest::addColumn<QByteArray>("line");
+        struct Press
+        {
+            const char *name;
+            Qt::Key key;
+            const char *step;
+            const char *feed;
+            QByteArray jog;
+            QByteArray realtime;
+            QByteArray line;
+        };
+        // From step 5 and feed 500; the stop key while the board jogs.
+        const QByteArray none;
+        const Press presses[] = {
+            { "1, step next", Qt::Key_1, "10", "500", none, none, none },
+            { "7, step previous", Qt::Key_7, "1", "500", none, none, none },
+            { "5, stop jogging", Qt::Key_5, "5", "500", none, "\x85", none },
+            { "+, feed XY next", Qt::Key_Plus, "5", "1000", none, none, none },
+            { "-, feed XY previous", Qt::Key_Minus, "5", "100", none, none, none },
+            { "0, spindle on/off", Qt::Key_0, "5", "500", none, none, "M3" },
+            { "*, spindle speed up", Qt::Key_Asterisk, "5", "500", none, "\x9a", none },
+            { "/, spindle slow down", Qt::Key_Slash, "5", "500", none, "\x9b", none },
+            { "2, Y back", Qt::Key_2, "5", "500", "$J=G21G91Y-5.0000F500", none, none },
+            { "3, Z down", Qt::Key_3, "5", "500", "$J=G21G91Z-5.0000F500", none, none },
+            { "4, X left", Qt::Key_4, "5", "500", "$J=G21G91X-5.0000F500", none, none },
+            { "6, X right", Qt::Key_6, "5", "500", "$J=G21G91X5.0000F500", none, none },
+            { "8, Y ahead", Qt::Key_8, "5", "500", "$J=G21G91Y5.0000F500", none, none },
+            { "9, Z up", Qt::Key_9, "5", "500", "$J=G21G91Z5.0000F500", none, none },
+        };
+        const QPair<const char *, const char *> fields[] = { { "Step XYZ", "cboJogStepXYZ" },
+            { "Feed XY", "cboJogFeedXY" }, { "Speed", "txtValue" } };
+        for (const auto &[shown, field] : fields) {
+            for (const Press &press : presses) {
+                QTest::addRow("%s in %s", press.name, shown)
+                    << field << int(press.key) << press.step << press.feed << press.jog
+                    << press.realtime << press.line;
+            }
+        }
+    }
+
+    // Keyboard control on, one click on the text of the step box, the feed
+    // box or the spindle speed field, then a hot key of the keypad: the
+    // key's action reaches the wire (a jog, a step or feed the pad's X+ then
+    // jogs by, an override byte, the spindle, the jog cancel), and the key
+    // types nothing: the field shows what it did or what the key chose, and
+    // "settings.ini" holds what the boxes and the field show.
+    void keypadKeyInAField()
+    {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(QString, step);
+        QFETCH(QString, feed);
+        QFETCH(QByteArray, jog);
+        QFETCH(QByteArray, realtime);
+        QFETCH(QByteArray, line);
+        const JogBoxes boxes(QStringLiteral("5"), QStringLiteral("500"));
+        QSpinBox *speed = speedField();
+        QVERIFY(speed);
+        const ShownPanels shown(speed);
+        // Disabled while the last case's jog line waits for its answer.
+        QTRY_VERIFY(speed->isVisible() && speed->isEnabled());
+        const QString speedShown = speed->text();
+        const QString speedStored = storedValue("spindleSpeed");
+        // The board reports the overrides, which the station steps towards
+        // its own values: from 100 the spindle's keys send one byte each.
+        Overriding *overriding = Managers::controlFunctions()->overriding();
+        const auto resetOverrides = [overriding] {
+            overriding->feed()->setValue(100);
+            overriding->spindle()->setValue(100);
+        };
+        resetOverrides();
+        m_board->fields = "|H:1,7|Ov:100,100,100";
+        const auto restore = qScopeGuard([this, resetOverrides] {
+            resetOverrides();
+            m_board->fields = "|H:1,7";
+            QVERIFY(m_board->reportState("Idle"));
+        });
+        QVERIFY(m_board->waitReports(1));
+        if (key == Qt::Key_5)
+            QVERIFY(m_board->reportState("Jog"));
+
+        QWidget *input = field == QLatin1String("txtValue")
+            ? static_cast<QWidget *>(speed)
+            : jogPanel()->findChild<QComboBox *>(field);
+        QVERIFY(clickInto(input));
+        pressOnKeypad(Qt::Key(key));
+        QCOMPARE(m_board->awaitRealtime(realtime.size()), realtime);
+        QVERIFY(m_board->reportState("Idle"));
+        QCOMPARE(boxes.step()->currentText(), step);
+        QCOMPARE(boxes.feed()->currentText(), feed);
+        QCOMPARE(speed->text(), speedShown);
+
+        clickPadButton(&JogCmdWidget::xPlusButton);
+        const QList<QByteArray> lines = m_board->linesUntilMarker();
+        QList<QByteArray> jogs;
+        if (!jog.isEmpty())
+            jogs << jog;
+        jogs << "$J=G21G91X" + QByteArray::number(step.toDouble(), 'f', 4) + "F" + feed.toLatin1();
+        QCOMPARE(jogLines(lines), jogs);
+        QCOMPARE(int(std::count_if(lines.cbegin(), lines.cend(),
+                     [&line](const QByteArray &sent) { return sent.startsWith(line); })),
+            line.isEmpty() ? lines.size() : 1);
+        QCOMPARE(m_board->takeRealtime(), QByteArray());
+        QCOMPARE(storedValue("jogStepXYZ"), step);
+        QCOMPARE(storedValue("jogFeedXY"), feed);
+        QCOMPARE(storedValue("spindleSpeed"), speedStored);
+    }
+
+    void stopKeyDuringAJog_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("jog box, keypad 5") << "cboJogStepXYZ" << int(Qt::KeypadModifier);
+        QTest::newRow("jog box, main-row 5") << "cboJogStepXYZ" << int(Qt::NoModifier);
+        QTest::newRow("console, keypad 5") << "cboCommand" << int(Qt::KeypadModifier);
+        QTest::newRow("console, main-row 5") << "cboCommand" << int(Qt::NoModifier);
+    }
+
+    // A jog of 100 mm under way (the board reports Jog), the operator clicks
+    // into a jog box or the console's command line and presses the stop key:
+    // the jog is cancelled, and nothing is typed.
+    void stopKeyDuringAJog()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, modifiers);
+        const JogBoxes boxes(QStringLiteral("100"), QStringLiteral("500"));
+        auto *widget = mainView()->findChild<QComboBox *>(input);
+        QVERIFY(widget);
+        const ShownPanels shown(widget);
+        const auto idle = qScopeGuard([this] { QVERIFY(m_board->reportState("Idle")); });
+        clickPadButton(&JogCmdWidget::xPlusButton);
+        QCOMPARE(
+            jogLines(m_board->linesUntilMarker()), QList<QByteArray> { "$J=G21G91X100.0000F500" });
+        QVERIFY(m_board->reportState("Jog"));
+        const QString text = widget->currentText();
+
+        QVERIFY(clickInto(widget));
+        support::holdKey(mainWindow()->windowHandle(), Qt::Key_5, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(m_board->awaitRealtime(1), QByteArray("\x85"));
+        QCOMPARE(widget->currentText(), text);
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
+    }
+
+    void keypadTypesInConsoleAndDialogs_data()
+    {
+        QTest::addColumn<bool>("console");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("console") << true << "G0 X165";
+        QTest::newRow("move-to dialog's X") << false << "165 mm";
+    }
+
+    // Keyboard control on, no jog under way: the console's command line and
+    // a dialog's number field type the keypad's digits as the main row's, and
+    // nothing reaches the wire.
+    void keypadTypesInConsoleAndDialogs()
+    {
+        QFETCH(bool, console);
+        QFETCH(QString, shown);
+        QWidget *widget = mainView()->findChild<QWidget *>("cboCommand");
+        std::optional<ShownPanels> panels;
+        QPointer<QWidget> dialog;
+        const auto closeDialog = qScopeGuard([&dialog] {
+            if (dialog)
+                dialog->close();
+        });
+        if (console) {
+            panels.emplace(widget);
+        } else {
+            mainView()->findChild<QAbstractButton *>("cmdMoveTo")->click();
+            QTRY_VERIFY(QApplication::activeWindow() != mainWindow());
+            dialog = QApplication::activeWindow();
+            dialog->findChild<QAbstractButton *>("checkBoxEnabledX")->click();
+            widget = dialog->findChild<QWidget *>("doubleSpinBoxValueX");
+        }
+        QVERIFY(widget && widget->isVisible() && widget->isEnabled());
+        QVERIFY(clickInto(widget));
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget)) {
+            spin->selectAll();
+        } else {
+            textOf(widget)->selectAll();
+            support::typeText(QStringLiteral("G0 X"));
+        }
+        QWindow *window = QGuiApplication::focusWindow();
+        support::holdKey(window, Qt::Key_1, Qt::KeypadModifier);
+        support::holdKey(window, Qt::Key_6, Qt::KeypadModifier);
+        support::holdKey(window, Qt::Key_5);
+        QCOMPARE(textOf(widget)->text(), shown);
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
+        QCOMPARE(m_board->takeRealtime(), QByteArray());
+        textOf(widget)->clear();
+    }
+
+    void jogRunsWhatTheBoxShows_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QList<QByteArray>>("jogs");
+        QTest::newRow("step 2.5, 7 typed")
+            << "cboJogStepXYZ"
+            << "2.5"
+            << "7" << QString()
+            << QList<QByteArray> { "$J=G21G91X-2.5700F100", "$J=G21G91X-2.5700F100" };
+        QTest::newRow("feed 100, 0 typed")
+            << "cboJogFeedXY"
+            << "100"
+            << "0" << QString()
+            << QList<QByteArray> { "$J=G21G91X-2.5000F1000", "$J=G21G91X-2.5000F1000" };
+        // The key jogs nothing; the pad's X- then jogs by the step shown again.
+        QTest::newRow("step 2.5, a second point typed")
+            << "cboJogStepXYZ"
+            << "2.5"
+            << "." << QStringLiteral("\"2.5.\" was refused")
+            << QList<QByteArray> { "$J=G21G91X-2.5000F100" };
+    }
+
+    // One click after the text of a jog box, a main-row key typed, no Return,
+    // then keypad 4 (X left) and the pad's X-: each jog runs what the box
+    // shows at that moment. The key takes the typed text first, or, refused,
+    // jogs nothing and says why in the box's tool tip.
+    void jogRunsWhatTheBoxShows()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, value);
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QFETCH(QList<QByteArray>, jogs);
+        const JogBoxes boxes(QStringLiteral("2.5"), QStringLiteral("100"));
+        auto *field = jogPanel()->findChild<QComboBox *>(box);
+        QCOMPARE(field->currentText(), value);
+        QLineEdit *edit = field->lineEdit();
+        QTest::mouseClick(edit, Qt::LeftButton);
+        support::holdKey(Qt::Key_End);
+        support::typeText(typed);
+        const QString shown = refusal.isEmpty() ? value + typed : value;
+
+        pressOnKeypad(Qt::Key_4);
+        QCOMPARE(field->currentText(), shown);
+        QVERIFY2(field->toolTip().startsWith(refusal), qPrintable(field->toolTip()));
+        clickPadButton(&JogCmdWidget::xMinusButton);
+        QCOMPARE(field->currentText(), shown);
+        QCOMPARE(jogLines(m_board->linesUntilMarker()), jogs);
+        QCOMPARE(m_board->takeRealtime(), QByteArray());
     }
 };
 
