@@ -154,8 +154,11 @@ int FakeMachine::linesWaiting() const
     return int(m_unread.size()) + (m_inPlanner ? 1 : 0) + (m_inSync ? 1 : 0);
 }
 
-bool FakeMachine::changesTool(const QByteArray &text) const
+bool FakeMachine::waitsForMotion(const QByteArray &text) const
 {
+    if (hasWord(text, "M0") || hasWord(text, "M1") || hasWord(text, "M2") || hasWord(text, "M30")
+        || hasWord(text, "G4"))
+        return true;
     double speed = m_spindleSpeed;
     const bool newSpeed = wordValue(text, 'S', &speed) && int(speed) != m_spindleSpeed;
     const bool on = m_spindleSpeed > 0;
@@ -208,9 +211,10 @@ void FakeMachine::execute(const Incoming &incoming)
         answer(incoming, "error:9");
         return;
     }
-    // A change of the spindle or the coolant waits for the motion planned
-    // before it to end, and nothing behind it is read: GRBL's buffer sync.
-    if (!m_blocks.empty() && changesTool(text)) {
+    // A change of the spindle or the coolant, a program's end and a dwell
+    // wait for the motion planned before them to end, and nothing behind
+    // them is read: GRBL's buffer sync.
+    if (!m_blocks.empty() && waitsForMotion(text)) {
         m_inSync = incoming;
         return;
     }
@@ -239,6 +243,11 @@ void FakeMachine::execute(const Incoming &incoming)
         m_coolant = true;
     if (hasWord(text, "M9"))
         m_coolant = false;
+    // The program's end puts the spindle and the coolant off.
+    if (hasWord(text, "M2") || hasWord(text, "M30")) {
+        m_spindleSpeed = 0;
+        m_coolant = false;
+    }
     Block block;
     if (parseMotion(text, false, &block))
         planOrWait(incoming, block);

@@ -26,8 +26,9 @@ namespace support {
 // ("G0", "G1"), jogs ("$J=") and the spindle ("M3 S..", "M5") are answered
 // "ok" once planned, the queries as the board or plain GRBL answers them,
 // anything else "ok". A move that finds the planner full waits inside it, and
-// a line that switches the spindle or the coolant waits for the motion before
-// it to end (GRBL's buffer sync); no line behind either is read meanwhile,
+// a line that switches the spindle or the coolant, ends the program or
+// dwells waits for the motion before it to end (GRBL's buffer sync); no line
+// behind either is read meanwhile,
 // queries and "$H" included. A settled hold reads no line until the cycle
 // start, a jog brought to a stop none until it stands, the door none until it
 // resumes. G-code while jogging is refused ("error:9"), a jog but at rest or
@@ -165,9 +166,10 @@ private:
     void readLines();
     bool isReading() const;
     bool hasRoom() const;
-    // The line switches the spindle or the coolant, or changes the speed of
-    // a turning spindle.
-    bool changesTool(const QByteArray &text) const;
+    // The line waits for the motion planned before it to end: it switches
+    // the spindle or the coolant or changes the speed of a turning spindle,
+    // ends or pauses the program (M0, M1, M2, M30) or dwells (G4).
+    bool waitsForMotion(const QByteArray &text) const;
     void execute(const Incoming &incoming);
     void executeSystem(const Incoming &incoming);
     void planOrWait(const Incoming &incoming, const Block &block);

@@ -195,15 +195,25 @@ private Q_SLOTS:
                 { "ok", "ok", "ok", "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok", "ok" }));
     }
 
-    // A change of the spindle or the coolant waits for the motion before it
-    // to end, and nothing behind it is read meanwhile.
-    void aToolChangeWaitsForTheMotion()
+    void aLineThatSyncsWaitsForTheMotion_data()
     {
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("the spindle on") << QByteArray("M3 S1000");
+        QTest::newRow("the program's end") << QByteArray("M30");
+        QTest::newRow("a dwell") << QByteArray("G4 P0");
+    }
+
+    // A change of the spindle or the coolant, the program's end and a dwell
+    // wait for the motion before them to end, and nothing behind them is
+    // read meanwhile.
+    void aLineThatSyncsWaitsForTheMotion()
+    {
+        QFETCH(QByteArray, line);
         Wire wire;
         QVERIFY(wire.open());
         // Three seconds: far more than a report takes on a busy machine.
         wire.send("G1 X30 F600");
-        wire.send("M3 S1000");
+        wire.send(line);
         wire.send("$G");
         wire.report();
         QCOMPARE(wire.answers(), QList<QByteArray>({ "ok" }));
@@ -212,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(!wire.next("[GC:").isEmpty());
         QCOMPARE(wire.next(""), QByteArray("ok"));
         QCOMPARE(wire.answers().mid(1, 1), QList<QByteArray>({ "ok" }));
-        QVERIFY(wire.machine.isSpindleOn());
+        QCOMPARE(wire.machine.isSpindleOn(), line.startsWith("M3"));
     }
 
     // A soft reset stops the line that waits inside the planner, for room
