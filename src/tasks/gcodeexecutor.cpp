@@ -1,5 +1,6 @@
 #include "gcodeexecutor.h"
 
+#include "controller/executors/executorlifecyclehelper.h"
 #include "gcode/gcodeprogramparser.h"
 #include "gcode/programs/gcodeprogram.h"
 #include "macrobinder.h"
@@ -77,7 +78,11 @@ void GCodeExecutor::setCommandsProvider(const LineProvider &provider)
 void GCodeExecutor::installForGCodePrograms()
 {
     GCodeProgram::setExecutorMaker([](GCodeProgram *program) -> QSharedPointer<ProgramExecutor> {
-        return SharedPtrDelayedDelete::makeShared<GCodeExecutor>(program);
+        const auto executor = SharedPtrDelayedDelete::makeShared<GCodeExecutor>(program);
+        // The job runs, with Pause and Abort, until the machine has done its
+        // last line, not only until the controller took it.
+        executor->lifecycleHelper()->prolongToInactivity();
+        return executor;
     });
 }
 

@@ -13,7 +13,6 @@
 #include "controller/coordinatesystem.h"
 #include "controller/executors/bindableexecutor.h"
 #include "controller/executors/executoraborter.h"
-#include "controller/executors/executorlifecyclehelper.h"
 #include "controller/executors/programexecutor.h"
 #include "controller/isendqueue.h"
 #include "controller/sendqueuecategory.h"
@@ -1168,9 +1167,7 @@ void frmMain::watchProgramExecutor()
     auto *watcher = new ExecutorWatcher(cnc, executor);
     connect(watcher, &ExecutorWatcher::hangDetected, this, &frmMain::onExecutorHang);
     executor->setAborter(new ExecutorAborter(m_settings->safePositionCommandsOnAbort()));
-    // The job runs, with Pause and Abort, until the machine has done its
-    // last line, not only until the controller took it.
-    executor->lifecycleHelper()->prolongToInactivity();
+    executor->lifecycleHelper();
 }
 
 void frmMain::connectProgramExecutor()
