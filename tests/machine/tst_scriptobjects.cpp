@@ -152,10 +152,11 @@ void TestScriptObjects::stopIsTheMachineStop_data()
     QTest::addColumn<int>("notTaken");
     // The board's stop byte once the feed hold has had its delay.
     QTest::newRow("taken") << QByteArray("Idle") << QByteArray("!\x19") << 0;
-    // Still under way once the hold should have settled: everything the
-    // station has, and said.
+    // Still under way once the hold should have settled, and again after
+    // the hold and the stop byte (held back while it runs) went once more:
+    // everything the station has, and said.
     QTest::newRow("ignored, the machine keeps running")
-        << QByteArray("Run") << QByteArray("!\x19!\x19\x18") << 1;
+        << QByteArray("Run") << QByteArray("!!\x19\x18") << 1;
 }
 
 // A script's stop is the machine's one stop, watched until the machine

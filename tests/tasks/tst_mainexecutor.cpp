@@ -274,10 +274,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         // The feed hold at once, the board's stop byte after its delay.
         QTest::newRow("taken") << QByteArray("Idle") << QByteArray("!\x19");
-        // Still under way once the hold should have settled: everything the
-        // station has, and said.
-        QTest::newRow("the machine running on")
-            << QByteArray("Run") << QByteArray("!\x19!\x19\x18");
+        // Still under way once the hold should have settled, and again after
+        // the hold and the stop byte (held back while it runs) went once
+        // more: everything the station has, and said.
+        QTest::newRow("the machine running on") << QByteArray("Run") << QByteArray("!!\x19\x18");
     }
 
     void stopMacroTakesTheMachineStop()
