@@ -222,7 +222,7 @@ private Q_SLOTS:
         QVERIFY(!wire.next("[GC:").isEmpty());
         QCOMPARE(wire.next(""), QByteArray("ok"));
         QCOMPARE(wire.answers().mid(1, 1), QList<QByteArray>({ "ok" }));
-        QCOMPARE(wire.machine.isSpindleOn(), line.startsWith("M3"));
+        QCOMPARE(wire.machine.isSpindleOn(), line == "M3 S1000");
     }
 
     // A soft reset stops the line that waits inside the planner, for room
