@@ -44,6 +44,11 @@ QString StopVerdict::problem(const WireTrace &trace) const
             problems << QStringLiteral("the soft reset went at %1 s on the report %2")
                             .arg(event.at, 0, 'f', 3)
                             .arg(QString::fromLatin1(lastReport));
+        if (byte == boardStop && stopByteAtRest && haltAt >= 0 && lastReportAt > haltAt
+            && !StatusReport::parse(lastReport).isAtRestIn({ "Idle", "Hold:0", "Door:0" }))
+            problems << QStringLiteral("the board's stop byte went at %1 s on the report %2")
+                            .arg(event.at, 0, 'f', 3)
+                            .arg(QString::fromLatin1(lastReport));
         if (byte == boardStop && boardStopDelayMs >= 0 && haltAt >= 0
             && (event.at - haltAt) * 1000 < boardStopDelayMs * 3 / 4)
             problems << QStringLiteral("the board's stop byte came %1 ms after the halt, the delay "

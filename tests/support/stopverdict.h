@@ -25,6 +25,9 @@ struct StopVerdict
     int boardStopDelayMs = -1;
     // Plain GRBL that cannot be seen: the safety door after the hold.
     bool door = false;
+    // The board's stop byte only once a report after the halt showed the
+    // machine at rest, where reports came after the halt.
+    bool stopByteAtRest = false;
     // The one alarm the case allows ("ALARM:6" for a cut homing cycle).
     QByteArray allowedAlarm;
     // The states the machine may be left in, at rate 0 with its tool off.

@@ -26,7 +26,12 @@ inline constexpr double foreignMoveAt = 4;
 // any case: a query of GRBL's that moves nothing and that the station never
 // sends by itself.
 inline const QString muteLine = QStringLiteral("$N");
-inline const QStringList reportsWithheld { "--mute-status-after", "$N", "--mute-seconds", "3600" };
+inline QStringList reportsWithheldFor(double seconds)
+{
+    return { QStringLiteral("--mute-status-after"), muteLine, QStringLiteral("--mute-seconds"),
+        QString::number(seconds) };
+}
+inline const QStringList reportsWithheld = reportsWithheldFor(3600);
 
 inline QStringList injected(double at)
 {

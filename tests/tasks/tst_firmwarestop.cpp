@@ -40,6 +40,8 @@ private Q_SLOTS:
         };
         rows("exit 0.3 s into the silence, board", true, 0.3, false);
         rows("exit 0.3 s into the silence, plain GRBL", false, 0.3, false);
+        rows("exit 1 s into the silence, board", true, 1.0, false);
+        rows("exit 1 s into the silence, plain GRBL", false, 1.0, false);
         rows("exit 1.6 s into the silence, board", true, 1.6, false);
         rows("exit 1.6 s into the silence, plain GRBL", false, 1.6, false);
         rows("exit once silent, board", true, -1, false);
@@ -84,6 +86,31 @@ private Q_SLOTS:
             &trace);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
         const QString stop = stopOf(*m_rig, board, true).problem(trace);
+        QVERIFY2(stop.isEmpty(), qPrintable(stop));
+    }
+
+    void aStopReadsTheReportsThatComeBack_data() { boardAndPlainRows(); }
+    // Reports withheld a little longer than the silence limit, another
+    // sender's rapid meanwhile: the exit stops a machine it cannot see, and
+    // the reports come back while it brakes (or, on busy cores, just before
+    // the stop). They are read: the board's stop byte and plain GRBL's soft
+    // reset wait until they show the machine at rest.
+    void aStopReadsTheReportsThatComeBack()
+    {
+        QFETCH(support::FirmwareBackend::Kind, backend);
+        QFETCH(bool, board);
+        WireTrace trace;
+        const QString problem = FirmwareCase::run(
+            backend, *m_rig, board, slowBraking + reportsWithheldFor(2.4) + injected(foreignMoveAt),
+            [&](StationRig &rig, support::FirmwareBackend &machine) {
+                const QString late = intoTheSilence(rig, machine, 1.6);
+                return late.isEmpty() ? rig.leave() : late;
+            },
+            &trace);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        support::StopVerdict verdict = stopOf(*m_rig, board, false);
+        verdict.stopByteAtRest = true;
+        const QString stop = verdict.problem(trace);
         QVERIFY2(stop.isEmpty(), qPrintable(stop));
     }
 };
