@@ -3,6 +3,7 @@
 #include "controller/executors/machinestop.h"
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
+#include "support/controllerlink.h"
 #include "support/fakemachine.h"
 #include "support/identificationtimings.h"
 #include "support/sessionstart.h"
@@ -165,6 +166,7 @@ private Q_SLOTS:
     void aCycleStartMakesAHeldMachineUnknown();
     void aStopDuringAPauseWaitsForItsBraking_data();
     void aStopDuringAPauseWaitsForItsBraking();
+    void aHoldUnderWayIsNeverReset();
     void aStopDuringHomingCutsIt_data();
     void aStopDuringHomingCutsIt();
     void aHomingLineWaitsForTheMachineAtRest();
@@ -385,6 +387,33 @@ void TestMachineStop::aStopDuringAPauseWaitsForItsBraking()
     QVERIFY2(rig.machine.isAtRestAndOff(), rig.machine.statusReport().constData());
     if (board)
         QVERIFY(times.at(boardStop) >= stopDelayMs(rig.controller.config.object()) * 3 / 4);
+}
+
+// A controller that reports its hold under way (Hold:1) at rate 0, far past
+// the time its axes need to stop: the hold has taken, and the machine is
+// braking as far as the station can tell. Its stop byte waits, and no soft
+// reset goes, until the reports show the hold settled.
+void TestMachineStop::aHoldUnderWayIsNeverReset()
+{
+    support::ControllerLink link;
+    link.state = "Hold:1";
+    link.extraFields = "|FS:0,0";
+    QVERIFY(link.open());
+    Asker asker;
+    asker.stop(&link.controller);
+    // Past the look at whether the hold took and a second one, counted in
+    // the station's polls.
+    const int pastTheLooks = stopDelayMs(link.controller.config.object()) + 4 * stopSettleMarginMs;
+    const quint64 from = link.status()->pollCount();
+    QVERIFY(QTest::qWaitFor(
+        [&] { return link.status()->pollCount() > from + quint64(pastTheLooks / 10); },
+        support::waitBoundMs));
+    QCOMPARE(asker.stopped, 0);
+    QCOMPARE(hex(QByteArray(link.peer.realtimeBytes()).replace('?', "")), hex("!"));
+
+    QVERIFY(link.report("Hold:0"));
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, support::waitBoundMs);
+    QCOMPARE(hex(QByteArray(link.peer.realtimeBytes()).replace('?', "")), hex("!\x19"));
 }
 
 void TestMachineStop::aStopDuringHomingCutsIt_data() { boardAndPlainRows(); }

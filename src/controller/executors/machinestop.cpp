@@ -522,7 +522,9 @@ private:
             QTimer::singleShot(stopSettleMarginMs, this, [this] { checkTaken(); });
             return;
         }
-        const bool braking = isRateFalling();
+        // A hold that has taken brakes, whatever its rate says: only a
+        // machine that runs on did not take the stop.
+        const bool braking = isRateFalling() || status->isHold1() || status->isDoorMoving();
         if (braking && now < maxBrakingMs) {
             QTimer::singleShot(stopSettleMarginMs, this, [this] { checkTaken(); });
             return;

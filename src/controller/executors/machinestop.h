@@ -89,7 +89,8 @@ bool isStopUnderWay(const Controller *controller);
 // over time: until the axes could have stopped from the stop's rate
 // (brakingMs, or the stop delay when longer) and stopSettleMarginMs, any
 // motion is braking; after that a machine whose rate, averaged over each
-// stopSettleMarginMs, still falls brakes on, up to maxBrakingMs. A machine
+// stopSettleMarginMs, still falls, or that reports a hold under way (Hold:1,
+// Door:2), brakes on, up to maxBrakingMs. A run or a jog
 // that keeps its rate past that time did not take the stop: it gets the feed
 // hold and the board's stop byte again; one that keeps its rate two spans
 // after those gets the soft reset, and the controller tells stopNotTaken
