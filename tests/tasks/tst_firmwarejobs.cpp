@@ -31,6 +31,9 @@ bool runEnds(StationRig &rig)
     return QTest::qWaitFor([&] { return !rig.executor().isExecuting(); }, 5 * support::waitBoundMs);
 }
 
+// The last line of the job without a program end: ten seconds of motion.
+const QString lastLine = QStringLiteral("G1 Z0.3 F6");
+
 void bothBackends()
 {
     FirmwareCase::addBackendColumn();
@@ -211,17 +214,28 @@ private Q_SLOTS:
 
     // A job without a program end whose last line GRBL answers at once and
     // runs for seconds: the run lasts while the machine runs it, and Abort
-    // stops it with the feed hold.
-    void aJobRunsUntilTheMachineHasDoneIt_data() { bothBackends(); }
+    // stops it with the feed hold; also where GRBL reports its state from
+    // before the line's cycle right after the line's answer (the old Idle).
+    void aJobRunsUntilTheMachineHasDoneIt_data()
+    {
+        FirmwareCase::addBackendColumn();
+        QTest::addColumn<QStringList>("options");
+        FirmwareCase::addBackendRows("board", [](QTestData &row) { row << QStringList(); });
+        FirmwareCase::addBackendRows(
+            "board, an old Idle after the last answer", [](QTestData &row) {
+                row << QStringList { "--race-after", lastLine };
+            });
+    }
     void aJobRunsUntilTheMachineHasDoneIt()
     {
         QFETCH(support::FirmwareBackend::Kind, backend);
+        QFETCH(QStringList, options);
         WireTrace trace;
         GCodeProgram job;
-        support::loadGantryProgram(&job, QStringLiteral("G21 G90\nG1 Z0.3 F6"));
+        support::loadGantryProgram(&job, QStringLiteral("G21 G90\n") + lastLine);
         bool runningWhileMoving = false;
         const QString problem = FirmwareCase::run(
-            backend, *m_rig, true, {},
+            backend, *m_rig, true, options,
             [&](StationRig &rig, support::FirmwareBackend &) {
                 rig.executor().start(&job);
                 if (!QTest::qWaitFor([&] { return rig.status()->isRun(); }, support::waitBoundMs))
