@@ -57,6 +57,18 @@ bool isInputKey(const QKeyEvent *event)
 const char typingInputProperty[] = "typesEveryKey";
 const char jogButtonProperty[] = "jogButton";
 
+// Whether the input, or the view it edits a cell of, was marked to type
+// every key.
+bool typesEveryKey(const QWidget *input, const QWidget *window)
+{
+    for (const QWidget *widget = input; widget && widget != window;
+         widget = widget->parentWidget()) {
+        if (widget->property(typingInputProperty).toBool())
+            return true;
+    }
+    return false;
+}
+
 // A key of the keypad that types a character: a digit, the point or an
 // operator. Its Enter, and with Num Lock off its arrows, Home, End and
 // Delete, type none.
@@ -120,7 +132,7 @@ QWidget *KeyFilter::inputTaking(const QKeyEvent *event) const
         return input;
     if (m_actions->actsOverTyping(event))
         return nullptr;
-    if (m_entered->property(typingInputProperty).toBool())
+    if (typesEveryKey(m_entered, m_window))
         return input;
     if (m_actions->isEnabled() && isKeypadCharacter(event))
         return nullptr;

@@ -67,7 +67,8 @@ public:
     static constexpr int repeatWaitMs = 15;
     static constexpr ulong repeatDelayMs = 200;
 
-    // Marks a text input that types every key, the keypad's included.
+    // Marks a text input that types every key, the keypad's included; a
+    // view so marked types every key in the editors of its cells.
     static void markTypingInput(QWidget *input);
     // Marks a control that jogs when it is pressed.
     static void markJogButton(QWidget *button);

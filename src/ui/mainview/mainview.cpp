@@ -10,6 +10,7 @@
 #include "gui/thememanager.h"
 #include "input/hotkey/action.h"
 #include "input/hotkey/actions.h"
+#include "input/hotkey/keyfilter.h"
 #include "machine/axiscalibration.h"
 #include "machine/imainexecutor.h"
 #include "scripting/macromanager.h"
@@ -138,6 +139,8 @@ void MainView::onInitDone()
 
     QTableView *table = m_ui->tblProgram;
     table->setModel(m_model);
+    // A program line is typed G-code, as the console's: the keypad types.
+    hotkey::KeyFilter::markTypingInput(table);
     table->horizontalHeader()->setStretchLastSection(true);
     table->setAutoScroll(false);
 

@@ -1380,18 +1380,22 @@ private Q_SLOTS:
 
     void keypadTypesInConsoleAndDialogs_data()
     {
-        QTest::addColumn<bool>("console");
+        QTest::addColumn<QString>("where");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("console") << true << "G0 X165";
-        QTest::newRow("move-to dialog's X") << false << "165 mm";
+        QTest::newRow("console") << "console"
+                                 << "G0 X165";
+        QTest::newRow("program line") << "program"
+                                      << "G0 X165";
+        QTest::newRow("move-to dialog's X") << "dialog"
+                                            << "165 mm";
     }
 
-    // Keyboard control on, no jog under way: the console's command line and
-    // a dialog's number field type the keypad's digits as the main row's, and
-    // nothing reaches the wire.
+    // Keyboard control on, no jog under way: the console's command line, a
+    // program line's editor and a dialog's number field type the keypad's
+    // digits as the main row's, and nothing reaches the wire.
     void keypadTypesInConsoleAndDialogs()
     {
-        QFETCH(bool, console);
+        QFETCH(QString, where);
         QFETCH(QString, shown);
         QWidget *widget = mainView()->findChild<QWidget *>("cboCommand");
         std::optional<ShownPanels> panels;
@@ -1400,8 +1404,18 @@ private Q_SLOTS:
             if (dialog)
                 dialog->close();
         });
-        if (console) {
+        if (where == QLatin1String("console")) {
             panels.emplace(widget);
+        } else if (where == QLatin1String("program")) {
+            QVERIFY(loadJob());
+            QTableView *table = programTable();
+            const QModelIndex line = table->model()->index(0, 1);
+            QTest::mouseClick(
+                table->viewport(), Qt::LeftButton, {}, table->visualRect(line).center());
+            QTest::mouseDClick(
+                table->viewport(), Qt::LeftButton, {}, table->visualRect(line).center());
+            QTRY_VERIFY(qobject_cast<QLineEdit *>(QApplication::focusWidget()));
+            widget = QApplication::focusWidget();
         } else {
             mainView()->findChild<QAbstractButton *>("cmdMoveTo")->click();
             QTRY_VERIFY(QApplication::activeWindow() != mainWindow());
@@ -1410,7 +1424,8 @@ private Q_SLOTS:
             widget = dialog->findChild<QWidget *>("doubleSpinBoxValueX");
         }
         QVERIFY(widget && widget->isVisible() && widget->isEnabled());
-        QVERIFY(clickInto(widget));
+        if (where != QLatin1String("program"))
+            QVERIFY(clickInto(widget));
         if (auto *spin = qobject_cast<QAbstractSpinBox *>(widget)) {
             spin->selectAll();
         } else {
@@ -1424,7 +1439,10 @@ private Q_SLOTS:
         QCOMPARE(textOf(widget)->text(), shown);
         QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
         QCOMPARE(m_board->takeRealtime(), QByteArray());
-        textOf(widget)->clear();
+        if (where == QLatin1String("program"))
+            support::holdKey(Qt::Key_Escape);
+        else
+            textOf(widget)->clear();
     }
 
     void jogRunsWhatTheBoxShows_data()
