@@ -47,6 +47,7 @@ private Q_SLOTS:
         rows("exit once silent, board", true, -1, false);
         rows("exit once silent, plain GRBL", false, -1, false);
         rows("abort of a job once silent, board", true, -1, true);
+        rows("abort of a job once silent, plain GRBL", false, -1, true);
     }
     // Reports withheld, another sender's rapid: the exit, or the Abort of a
     // job, lets the firmware brake on its own settings, which the station
