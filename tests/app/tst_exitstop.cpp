@@ -783,7 +783,9 @@ private Q_SLOTS:
                 return;
             QTRY_COMPARE_WITH_TIMEOUT(
                 withoutPolls(peer.realtimeBytes()), bytes, support::waitBoundMs);
-            QTRY_VERIFY(!window()->mainExecutor()->isExecuting());
+            // The stop waits for a report of rest after its stop byte first.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !window()->mainExecutor()->isExecuting(), support::waitBoundMs);
             // Once no report came in the wait for one after the stop byte.
             QTRY_COMPARE_WITH_TIMEOUT(
                 answers->texts.filter(unknownStateBox).size(), 1, support::waitBoundMs);
