@@ -1084,17 +1084,42 @@ private:
             // A full planner: a jog line is in the controller's hands,
             // unanswered, when the station stops.
             machine.setPlannerBlocks(1);
+            // What the station held when the jog was asked for, and every
+            // line it refused meanwhile: told if the jog never comes.
+            controller::ISendQueue *queue = Managers::controller()->sendQueue.object();
+            QStringList refusals;
+            QObject listening;
+            connect(queue->events(), &controller::QueueEvents::commandRefused, &listening,
+                [&refusals](const controller::command::TCommand &command, const QString &reason) {
+                    refusals << command->text() + QStringLiteral(": ") + reason;
+                });
+            const QString atStart = QStringLiteral("at the start: can jog %1, silent %2, %3")
+                                        .arg(Managers::jogController()->canJog())
+                                        .arg(status->isSilent())
+                                        .arg(QString::fromLatin1(machine.statusReport()));
             Managers::jogController()->continuousJogStart(controller::AxisId::X, 1000);
+            const auto jogTold = [&] {
+                return QStringLiteral("%1; now %2, %3 lines waiting, jogging %4; refused: %5; "
+                                      "last lines: %6")
+                    .arg(atStart, QString::fromLatin1(machine.statusReport()))
+                    .arg(machine.linesWaiting())
+                    .arg(Managers::jogController()->isJogging())
+                    .arg(refusals.join(QStringLiteral(" | ")),
+                        peer.lineTexts().mid(qMax(0, peer.lineTexts().size() - 5)).join(' '));
+            };
             // On plain GRBL, whose accelerations the station never reads,
             // the pieces are short and the next one soon finds the planner
             // full. The board's settings make the path ahead long, so the
             // next piece may come only after many seconds; its stop byte
             // ends the jog whatever was planned.
-            if (machine.kind() == FakeMachine::Kind::PlainGrbl)
-                QTRY_VERIFY_WITH_TIMEOUT(
-                    machine.state() == "Jog" && machine.linesWaiting() > 0, support::waitBoundMs);
-            else
-                QTRY_VERIFY_WITH_TIMEOUT(machine.state() == "Jog", support::waitBoundMs);
+            const bool plain = machine.kind() == FakeMachine::Kind::PlainGrbl;
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             return machine.state() == "Jog"
+                                 && (!plain || machine.linesWaiting() > 0);
+                         },
+                         support::waitBoundMs),
+                qPrintable(jogTold()));
             QTRY_VERIFY(status->isJog());
         } else if (work == spindleOn) {
             machine.setSpindle(1000);
