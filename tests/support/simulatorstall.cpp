@@ -4,10 +4,14 @@ namespace support {
 
 namespace {
 
-bool reportsMotion(const QByteArray &state)
+// Also a rate above 0 in any state: the firmware reports one only while its
+// steppers run, where the starved harness has been seen to report a settled
+// hold at the rate it braked from, at one position.
+bool reportsMotion(const StatusReport &report)
 {
+    const QByteArray &state = report.state;
     return state == "Run" || state == "Jog" || state == "Hold:1" || state == "Door:1"
-        || state == "Door:2" || state == "Door:3";
+        || state == "Door:2" || state == "Door:3" || report.rate > 0;
 }
 
 } // namespace
@@ -19,10 +23,9 @@ QString simulatorStall(const WireTrace &trace, double limitSeconds)
     StatusReport first;
     for (int i = 0; i < reports.size(); ++i) {
         const StatusReport report = StatusReport::parse(reports[i].text);
-        const bool stuck
-            = from >= 0 && reportsMotion(report.state) && report.position == first.position;
+        const bool stuck = from >= 0 && reportsMotion(report) && report.position == first.position;
         if (!stuck) {
-            from = reportsMotion(report.state) ? i : -1;
+            from = reportsMotion(report) ? i : -1;
             first = report;
             continue;
         }

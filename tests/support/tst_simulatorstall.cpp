@@ -17,14 +17,16 @@ support::WireTrace traceOf(const QByteArray &text)
     return support::WireTrace::read(file.fileName());
 }
 
-// Reports a second apart from the connection on, each "state@x".
+// Reports a second apart from the connection on, each "state@x", or
+// "state@x@rate".
 QByteArray reportsEverySecond(const QList<QByteArray> &reports)
 {
     QByteArray text = "0.000 - CONNECT from 127.0.0.1:5000\n";
     for (int i = 0; i < reports.size(); ++i) {
         const QList<QByteArray> parts = reports[i].split('@');
+        const QByteArray rate = parts.size() > 2 ? parts[2] : QByteArray("0");
         text += QByteArray::number(i + 1) + ".000 < LINE <" + parts[0] + "|MPos:" + parts[1]
-            + ",0.000,0.000|FS:0,0> #-\n";
+            + ",0.000,0.000|FS:" + rate + ",0> #-\n";
     }
     return text;
 }
@@ -90,6 +92,9 @@ private Q_SLOTS:
         QTest::newRow("run at one position for 5 s, then on")
             << repeated("Run@2.0", 6) + QList<QByteArray> { "Run@2.1" } + repeated("Run@2.2", 6)
             << false;
+        // GRBL reports a rate only while the steppers run.
+        QTest::newRow("settled hold at a rate, at one position for 12 s")
+            << QList<QByteArray> { "Hold:1@1.0@234" } + repeated("Hold:0@1.0@264", 12) << true;
         QTest::newRow("settled hold for minutes") << repeated("Hold:0@1.0", 200) << false;
         QTest::newRow("idle for minutes") << repeated("Idle@1.0", 200) << false;
     }
