@@ -13,6 +13,8 @@ const QString FirmwareCase::missedSetUp = QStringLiteral("The case's set-up miss
 
 namespace {
 
+int currentAttempt = 1;
+
 // The other sender's line is meant for a controller whose reports the
 // station no longer gets.
 QString missedOrder(const WireTrace &trace)
@@ -34,6 +36,8 @@ QString missedOrder(const WireTrace &trace)
 }
 
 } // namespace
+
+int FirmwareCase::attempt() { return currentAttempt; }
 
 void FirmwareCase::addBackendColumn() { QTest::addColumn<FirmwareBackend::Kind>("backend"); }
 
@@ -69,6 +73,7 @@ QString FirmwareCase::run(FirmwareBackend::Kind backend, StationRig &rig, bool b
     if (board)
         all << QStringLiteral("--board") << QStringLiteral("--stop-byte");
     for (int attempt = 1;; ++attempt) {
+        currentAttempt = attempt;
         const std::unique_ptr<FirmwareBackend> machine = FirmwareBackend::make(backend, all);
         const quint16 port = machine->start();
         if (port == 0)

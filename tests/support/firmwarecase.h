@@ -37,6 +37,8 @@ struct FirmwareCase
     // Empty when the case ran to its trace, else why not.
     static QString run(FirmwareBackend::Kind backend, StationRig &rig, bool board,
         const QStringList &options, const Act &act, WireTrace *trace);
+    // Which run of the case is under way: 1, or 2 when it runs once more.
+    static int attempt();
 
     // The column "backend", first of a case's table, and a row for each
     // backend, named after the case's row and the backend: the same case on

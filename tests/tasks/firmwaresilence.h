@@ -64,7 +64,11 @@ inline support::StopVerdict stopOf(support::StationRig &rig, bool board, bool un
 inline QString intoTheSilence(
     support::StationRig &rig, support::FirmwareBackend &machine, double age)
 {
-    const double muteAt = foreignMoveAt - (age < 1 ? 0.25 : 1.0);
+    // A young silence starts shortly before the rapid; run once more, it
+    // starts earlier where the station's line reached the controller after
+    // the rapid (busy cores held it 0.4 s), and is that much older.
+    const double lead = age >= 1 ? 1.0 : support::FirmwareCase::attempt() == 1 ? 0.25 : 0.6;
+    const double muteAt = foreignMoveAt - lead;
     if (rig.sinceOpen() > muteAt)
         return QString(support::FirmwareCase::missedSetUp
             + QStringLiteral("the session came %1 s after the link, later than the silence")
