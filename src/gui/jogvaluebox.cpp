@@ -122,6 +122,13 @@ void JogValueBox::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (isEditable() && key == Qt::Key_Escape) {
+        // What was typed goes; the value in force shows again.
+        lineEdit()->setModified(false);
+        showValue();
+        event->accept();
+        return;
+    }
     ComboBoxKey::keyPressEvent(event);
 }
 

@@ -12,14 +12,14 @@ class QKeyEvent;
 // item picked from the list, a text the program sets, or a typed text, which
 // counts as typed (neither completed nor added to the list) on Return, when
 // the field is left, or when something jogs; Return gives the focus back to
-// the window, as a pick does. One rule judges a typed and a stored text
-// alike: a good value is a plain number within the box's range, whatever its
-// places, or the special text (continuous jogging). No validator drops a key
-// as it is typed, which would cut a text to its digits: anything else is
-// refused whole, logged, and told in the box's tool tip, which pops up and
-// keeps it until the operator takes a value; the last good value is shown
-// again. While keyboard control is on, the keys that jog go to the jog,
-// never into the box.
+// the window, as a pick does, and Escape drops the typed text. One rule
+// judges a typed and a stored text alike: a good value is a plain number
+// within the box's range, whatever its places, or the special text
+// (continuous jogging). No validator drops a key as it is typed, which would
+// cut a text to its digits: anything else is refused whole, logged, and told
+// in the box's tool tip, which pops up and keeps it until the operator takes
+// a value; the last good value is shown again. While keyboard control is on,
+// the keys that jog go to the jog, never into the box.
 class JogValueBox : public ComboBoxKey, public hotkey::JogInput
 {
     Q_OBJECT

@@ -4,6 +4,8 @@
 #include "ui_sliderbox.h"
 #include "wheelblocker.h"
 
+#include <QKeyEvent>
+
 namespace {
 
 const QString differs = QStringLiteral("text-danger");
@@ -16,6 +18,10 @@ SliderBox::SliderBox(QWidget *parent)
     , m_ui(std::make_unique<Ui::SliderBox>())
 {
     m_ui->setupUi(this);
+    // The value is the one in force until the typing ends: on Return, or as
+    // the field is left.
+    m_ui->txtValue->setKeyboardTracking(false);
+    m_ui->txtValue->installEventFilter(this);
     m_ui->chkTitle->hide();
     setCheckable(true);
     setRatio(1);
@@ -100,6 +106,25 @@ void SliderBox::setTitle(const QString &title)
 void SliderBox::setTitleToolTip(const QString &toolTip) { m_ui->chkTitle->setToolTip(toolTip); }
 
 void SliderBox::disableWheel() { WheelBlocker::make({ m_ui->txtValue, m_ui->sliValue }); }
+
+bool SliderBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_ui->txtValue || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key == Qt::Key_Escape) {
+        // What was typed goes; the value in force shows again.
+        m_ui->txtValue->setValue(m_ui->txtValue->value());
+        return true;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_ui->txtValue->hasFocus()) {
+        // Left, the field takes the value, and the keys that follow are the
+        // window's again, as after a jog box's Return.
+        window()->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return false;
+}
 
 void SliderBox::on_txtValue_editingFinished()
 {

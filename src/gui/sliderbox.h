@@ -12,6 +12,8 @@ class SliderBox;
 // A titled value control: a check box or label, a spin box and a slider that
 // also shows the value the controller reports, marking the spin box when the
 // two differ. Set the ratio (value units per slider unit) before the range.
+// A value typed into the spin box is taken on Return, which gives the focus
+// back to the window, or as the field is left; Escape drops it.
 class SliderBox : public QWidget
 {
     Q_OBJECT
@@ -44,6 +46,9 @@ public:
     void setTitleToolTip(const QString &toolTip);
     // Neither the spin box nor the slider reacts to the mouse wheel.
     void disableWheel();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 Q_SIGNALS:
     void valueUserChanged();

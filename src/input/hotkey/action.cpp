@@ -24,11 +24,19 @@ Action::Action(HotKeys::Action id, const QString &text, QObject *parent)
 void Action::attachHotKey(HotKey *hotKey)
 {
     hotKey->setAutoRepeat(HotKeys::isMoveAction(id()));
+    hotKey->setNumLockFree(m_numLockFree);
     connect(hotKey, &HotKey::pressed, this, &Action::started);
     connect(hotKey, &HotKey::released, this, &Action::finished);
 }
 
 void Action::onHotKeyCreated(HotKey *hotKey) { attachHotKey(hotKey); }
+
+void Action::setNumLockFree(bool free)
+{
+    m_numLockFree = free;
+    for (HotKey *hotKey : hotKeys())
+        hotKey->setNumLockFree(free);
+}
 
 QString Action::menuText(bool mnemonic) const
 {

@@ -43,6 +43,11 @@ public:
     // window, in a text input too: the stop key while a jog runs.
     void setActsOverTyping(std::function<bool()> when) { m_actsOverTyping = std::move(when); }
     bool actsOverTyping() const { return isEnabled() && m_actsOverTyping && m_actsOverTyping(); }
+    // Whether the action's keys act from the keypad with Num Lock off too,
+    // where the keypad sends other keys for them: the stop key, which must
+    // stop whatever Num Lock says.
+    void setNumLockFree(bool free);
+    bool isNumLockFree() const { return m_numLockFree; }
 
 Q_SIGNALS:
     void started(bool autoRepeat);
@@ -55,6 +60,7 @@ private:
     bool m_guard = false;
     IKeyPress *m_keyPress;
     std::function<bool()> m_actsOverTyping;
+    bool m_numLockFree = false;
 };
 
 } // namespace hotkey

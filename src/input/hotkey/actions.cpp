@@ -2,6 +2,7 @@
 
 #include "input/hotkey/action.h"
 #include "input/hotkey/actionsgroup.h"
+#include "input/hotkey/hotkey.h"
 #include "input/hotkey/hotkeyfactory.h"
 #include "input/hotkey/keyboardgrabber.h"
 #include "input/hotkey/keyfilter.h"
@@ -148,13 +149,19 @@ QString translated(const char *text)
 }
 
 // Whether one of the holder's single combinations is the key; the keypad's
-// keys are the main row's, and the modifiers count unless anyModifiers.
-bool bindsKey(const HotKeysHolder *holder, const QKeyEvent *event, bool anyModifiers)
+// keys are the main row's, also as the keypad sends them with Num Lock off
+// when numLockFree, and the modifiers count unless anyModifiers.
+bool bindsKey(const HotKeysHolder *holder, const QKeyEvent *event, bool anyModifiers,
+    bool numLockFree = false)
 {
     const int modifiers = int(event->modifiers() & ~Qt::KeypadModifier);
+    const bool keypad = event->modifiers() & Qt::KeypadModifier;
     for (const QKeySequence &keys : holder->keySequences()) {
         const int combination = keys[0];
-        if (keys.count() == 1 && (combination & ~int(Qt::KeyboardModifierMask)) == event->key()
+        const int key = combination & ~int(Qt::KeyboardModifierMask);
+        if (keys.count() == 1
+            && (key == event->key()
+                || (numLockFree && keypad && numLockOffKey(key) == event->key()))
             && (anyModifiers || (combination & int(Qt::KeyboardModifierMask)) == modifiers))
             return true;
     }
@@ -227,6 +234,9 @@ void Actions::createActions()
                 continue;
             }
             Action *action = group->addAction(entry.action, translated(entry.text));
+            // Keypad 5 sends Clear with Num Lock off: the stop key stops all
+            // the same.
+            action->setNumLockFree(entry.action == HotKeys::JOG_STOP);
             action->addKeys(QLatin1String(entry.keys));
             // The modifier entries' targets.
             if (HotKeys::isMoveAction(entry.action))
@@ -305,7 +315,7 @@ bool Actions::jogsWith(const QKeyEvent *event) const
 bool Actions::actsOverTyping(const QKeyEvent *event) const
 {
     for (const Action *action : m_actions) {
-        if (action->actsOverTyping() && bindsKey(action, event, false))
+        if (action->actsOverTyping() && bindsKey(action, event, false, action->isNumLockFree()))
             return true;
     }
     return false;

@@ -6,6 +6,36 @@
 
 namespace hotkey {
 
+int numLockOffKey(int key)
+{
+    switch (key) {
+    case Qt::Key_0:
+        return Qt::Key_Insert;
+    case Qt::Key_1:
+        return Qt::Key_End;
+    case Qt::Key_2:
+        return Qt::Key_Down;
+    case Qt::Key_3:
+        return Qt::Key_PageDown;
+    case Qt::Key_4:
+        return Qt::Key_Left;
+    case Qt::Key_5:
+        return Qt::Key_Clear;
+    case Qt::Key_6:
+        return Qt::Key_Right;
+    case Qt::Key_7:
+        return Qt::Key_Home;
+    case Qt::Key_8:
+        return Qt::Key_Up;
+    case Qt::Key_9:
+        return Qt::Key_PageUp;
+    case Qt::Key_Period:
+        return Qt::Key_Delete;
+    default:
+        return 0;
+    }
+}
+
 HotKey::HotKey(const QKeySequence &keySequence, QObject *parent)
     : QObject(parent)
     , m_keySequence(keySequence)
@@ -14,6 +44,8 @@ HotKey::HotKey(const QKeySequence &keySequence, QObject *parent)
 void HotKey::setEnabled(bool enabled) { m_enabled = enabled; }
 
 void HotKey::setAutoRepeat(bool) { }
+
+void HotKey::setNumLockFree(bool) { }
 
 ShortcutHotKey::ShortcutHotKey(const QKeySequence &keySequence, QWidget *window, QObject *parent)
     : HotKey(keySequence, parent)
@@ -27,19 +59,47 @@ ShortcutHotKey::ShortcutHotKey(const QKeySequence &keySequence, QWidget *window,
     window->installEventFilter(this);
 }
 
-ShortcutHotKey::~ShortcutHotKey() { delete m_shortcut; }
+ShortcutHotKey::~ShortcutHotKey()
+{
+    delete m_shortcut;
+    delete m_numLockOffShortcut;
+}
 
 void ShortcutHotKey::setEnabled(bool enabled)
 {
     HotKey::setEnabled(enabled);
-    if (m_shortcut)
-        m_shortcut->setEnabled(enabled);
+    for (QShortcut *shortcut : { m_shortcut.data(), m_numLockOffShortcut.data() }) {
+        if (shortcut)
+            shortcut->setEnabled(enabled);
+    }
 }
 
 void ShortcutHotKey::setAutoRepeat(bool autoRepeat)
 {
-    if (m_shortcut)
-        m_shortcut->setAutoRepeat(autoRepeat);
+    for (QShortcut *shortcut : { m_shortcut.data(), m_numLockOffShortcut.data() }) {
+        if (shortcut)
+            shortcut->setAutoRepeat(autoRepeat);
+    }
+}
+
+void ShortcutHotKey::setNumLockFree(bool free)
+{
+    if (!free) {
+        delete m_numLockOffShortcut;
+        return;
+    }
+    const int combination = keySequence()[0];
+    const int key = numLockOffKey(combination & ~int(Qt::KeyboardModifierMask));
+    if (m_numLockOffShortcut || !m_shortcut || !key)
+        return;
+    // Qt matches a keypad key against a combination without the keypad's
+    // modifier too.
+    const int modifiers = combination & int(Qt::KeyboardModifierMask);
+    m_numLockOffShortcut = new QShortcut(
+        QKeySequence(key | modifiers), m_window, nullptr, nullptr, m_shortcut->context());
+    m_numLockOffShortcut->setEnabled(m_shortcut->isEnabled());
+    m_numLockOffShortcut->setAutoRepeat(m_shortcut->autoRepeat());
+    connect(m_numLockOffShortcut, &QShortcut::activated, this, &ShortcutHotKey::activate);
 }
 
 void ShortcutHotKey::activate()

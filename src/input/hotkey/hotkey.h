@@ -9,6 +9,10 @@ class QWidget;
 
 namespace hotkey {
 
+// The key the keypad sends for one it carries while Num Lock is off (Clear
+// for 5, Left for 4); 0 for a key it does not carry.
+int numLockOffKey(int key);
+
 // One key combination of a hot-key entry. A plain hot key only holds it
 // (the editor's working copy); a shortcut hot key listens to a window.
 class HotKey : public QObject
@@ -23,6 +27,9 @@ public:
     // Whether a held key's auto-repeats press it again; they do unless told
     // otherwise. A plain hot key never fires and keeps nothing of it.
     virtual void setAutoRepeat(bool autoRepeat);
+    // Whether the combination's key on the keypad presses it with Num Lock
+    // off too; it does not unless told. A plain hot key keeps nothing of it.
+    virtual void setNumLockFree(bool free);
 
 Q_SIGNALS:
     void pressed(bool autoRepeat);
@@ -49,6 +56,7 @@ public:
 
     void setEnabled(bool enabled) override;
     void setAutoRepeat(bool autoRepeat) override;
+    void setNumLockFree(bool free) override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -57,6 +65,8 @@ private:
     void activate();
 
     QPointer<QShortcut> m_shortcut;
+    // The same for the key the keypad sends with Num Lock off, when asked.
+    QPointer<QShortcut> m_numLockOffShortcut;
     QPointer<QWidget> m_window;
     Qt::ShortcutContext m_context = Qt::WindowShortcut;
     bool m_pressed = false;

@@ -187,6 +187,13 @@ bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
     // window object passes every key on to a widget, seen next.
     if (!watched->isWidgetType())
         return false;
+    // Qt hands the grabber the keys of an open list or menu too: Escape
+    // would leave the list open, and the operator's next click, aimed at a
+    // field, would only close it. No shortcut of the window acts meanwhile.
+    QWidget *popup = QApplication::activePopupWidget();
+    if (popup && type != QEvent::ShortcutOverride && watched == m_window
+        && QWidget::keyboardGrabber() == m_window)
+        return handToInput(popup->focusWidget() ? popup->focusWidget() : popup, key);
     QWidget *input = inputTaking(key);
     if (!input) {
         if (type != QEvent::ShortcutOverride || !refusesJogKey(key))

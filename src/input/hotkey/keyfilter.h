@@ -41,8 +41,9 @@ class Actions;
 //   jog button, takes the text typed into the box first; refused, it jogs
 //   nothing.
 // - While the window holds the keyboard, the keys that no shortcut took are
-//   handed to that input, as they would reach it without the grab; a release
-//   still reaches the window, whose hot keys end their presses on it.
+//   handed to that input, and every key to an open list or menu, as they
+//   would reach them without the grab; a release still reaches the window,
+//   whose hot keys end their presses on it.
 // - A key's auto-repeat never presses a button of a message box: a key held
 //   when a question opened does not answer it.
 // - A click on a control of the window that takes no focus (a jog button)
@@ -96,7 +97,8 @@ private:
     // the click goes no further: a jog button's that took the focus from a
     // jog box, which refused the text typed into it.
     bool onMousePress(QObject *watched);
-    // Sends the event to the input; true when it should go no further.
+    // Sends the event to the input or open list; true when it should go no
+    // further.
     bool handToInput(QWidget *input, QKeyEvent *event);
     // True when the event is a held key's release that waits, or the press
     // of a repeat that ends the wait.

@@ -2,6 +2,8 @@
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programwithdata.h"
+#include "gui/jogvaluebox.h"
+#include "gui/sliderbox.h"
 #include "input/hotkey/action.h"
 #include "input/hotkey/actions.h"
 #include "input/hotkey/serializableholder.h"
@@ -108,6 +110,13 @@ QLineEdit *textOf(QWidget *input)
     return edit ? edit : input->findChild<QLineEdit *>();
 }
 
+// Whether the input has the focus, and so shows the text cursor.
+bool hasCursor(QWidget *input)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == input || focus == textOf(input));
+}
+
 // One click on the text, as the operator enters a field to type, once a
 // panel just shown has laid it out.
 bool clickInto(QWidget *input)
@@ -116,7 +125,15 @@ bool clickInto(QWidget *input)
     if (!QTest::qWaitFor([edit] { return edit->width() > 3; }))
         return false;
     QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(3, edit->height() / 2));
-    return QApplication::focusWidget() == edit || QApplication::focusWidget() == input;
+    return hasCursor(input);
+}
+
+// A click of the operator's: through the widget's window, as the window
+// system delivers it, so that an open list closes on it first.
+void clickThroughWindow(QWidget *widget, const QPoint &at)
+{
+    QWidget *window = widget->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, at));
 }
 
 // The hidden panels above a widget shown while this lives: the console and
@@ -1178,10 +1195,14 @@ private Q_SLOTS:
         };
         const QString stepBefore = boxes["step"]->currentText();
         const QString feedBefore = boxes["feed"]->currentText();
+        // A jog of the row is over before the next row types: a main-row 5
+        // typed during one is the stop key.
         const auto restore = qScopeGuard([&] {
             boxes["step"]->setCurrentText(stepBefore);
             boxes["feed"]->setCurrentText(feedBefore);
             mainWindow()->setFocus();
+            QVERIFY(m_board->reportState("Idle"));
+            QTRY_VERIFY(!Managers::jogController()->isJogRunning());
         });
         boxes["step"]->setCurrentText(QStringLiteral("1"));
         boxes["feed"]->setCurrentText(QStringLiteral("1000"));
@@ -1227,6 +1248,209 @@ private Q_SLOTS:
         QCOMPARE(storedValue("jogStepXYZ"), storedStep);
         QCOMPARE(storedValue("jogFeedXY"), storedFeed);
     }
+
+    void clickAfterAListClosed_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        const QPair<const char *, const char *> lists[] = { { "step list", "cboJogStepXYZ" },
+            { "Feed XY's list", "cboJogFeedXY" }, { "Mode list", "cb_mode" } };
+        // The spin box refuses the blank.
+        const QPair<const char *, const char *> fields[] = { { "step box", "cboJogStepXYZ" },
+            { "Speed field", "txtValue" }, { "command line", "cboCommand" } };
+        for (const auto &[listShown, list] : lists) {
+            for (const auto &[fieldShown, field] : fields) {
+                QTest::addRow("%s, %s", listShown, fieldShown)
+                    << list << field << (field == QLatin1String("txtValue") ? "100" : "100 ");
+            }
+        }
+    }
+
+    // Keyboard control on, a job loaded: a list opened with its arrow and
+    // closed with Escape, then one click after the text of a field, and
+    // main-row 1, 0, 0 and a space typed, all through the window as the
+    // window system sends them. The click gives the field the cursor and the
+    // keys type into it: no step chosen, the spindle off and the job not
+    // started; nothing reaches the wire.
+    void clickAfterAListClosed()
+    {
+        QFETCH(QString, list);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QVERIFY(loadJob());
+        support::ModalAnswers answers({ support::press(QMessageBox::No) });
+        // Laid out as on the operator's screen: the window's clicks reach
+        // every panel.
+        const QSize size = mainWindow()->size();
+        mainWindow()->resize(1024, 768);
+        const JogBoxes boxes(QStringLiteral("5"), QStringLiteral("500"));
+        auto *box = mainView()->findChild<QComboBox *>(list);
+        QWidget *input = field == QLatin1String("txtValue")
+            ? static_cast<QWidget *>(speedField())
+            : mainView()->findChild<QWidget *>(field);
+        QVERIFY(box && input);
+        const ShownPanels shownBox(box);
+        const ShownPanels shownInput(input);
+        QLineEdit *edit = textOf(input);
+        const auto restore = qScopeGuard([this, edit, size] {
+            if (QApplication::activePopupWidget())
+                QApplication::activePopupWidget()->close();
+            support::holdKey(Qt::Key_Escape);
+            if (qobject_cast<QComboBox *>(edit->parentWidget()))
+                edit->clear();
+            mainWindow()->setFocus();
+            mainWindow()->resize(size);
+            m_board->linesUntilMarker();
+            m_board->takeRealtime();
+        });
+        QTRY_VERIFY(box->isVisible() && input->isVisible() && input->isEnabled());
+        QVERIFY(QTest::qWaitFor([edit] { return edit->width() > 6; }));
+        // From 0, the typed digits stay within the spindle's range.
+        QSpinBox *speed = speedField();
+        const int speedBefore = speed->value();
+        const auto restoreSpeed
+            = qScopeGuard([speed, speedBefore] { speed->setValue(speedBefore); });
+        speed->setValue(0);
+        if (field == QLatin1String("cboCommand"))
+            edit->clear();
+        const QString before = edit->text();
+        auto *stepBox = dynamic_cast<JogValueBox *>(boxes.step());
+        QVERIFY(stepBox);
+        const QString step = stepBox->value();
+
+        clickThroughWindow(box, QPoint(box->width() - 6, box->height() / 2));
+        QVERIFY(QTest::qWaitFor([box] { return box->view()->isVisible(); }));
+        support::holdKey(Qt::Key_Escape);
+        clickThroughWindow(edit, QPoint(edit->width() - 3, edit->height() / 2));
+        QVERIFY(!box->view()->isVisible());
+        QVERIFY(hasCursor(input));
+        support::typeText(QStringLiteral("100 "));
+
+        QCOMPARE(edit->text(), before + typed);
+        QVERIFY(hasCursor(input));
+        QCOMPARE(stepBox->value(), step);
+        QCOMPARE(answers.texts, QStringList());
+        QVERIFY(!executor()->isExecuting());
+        QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
+        QCOMPARE(m_board->takeRealtime(), QByteArray());
+    }
+
+    void valueTypedIntoAField_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("shown");
+        // Empty: what "settings.ini" held before.
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QByteArray>("jog");
+        // Taken, the value leaves the field: main-row 6 then jogs X right.
+        QTest::newRow("Speed, 250 Return, main-row 6")
+            << "Speed"
+            << "100" << true << "250"
+            << "Return"
+            << "250"
+            << "250" << QByteArray("$J=G21G91X5.0000F500");
+        QTest::newRow("Speed, 7 typed, keypad Enter, main-row 6")
+            << "Speed"
+            << "250" << false << "7"
+            << "keypad Enter"
+            << "2507"
+            << "2507" << QByteArray("$J=G21G91X5.0000F500");
+        QTest::newRow("Step XYZ 2.5, 7 typed, keypad Enter, main-row 6")
+            << "Step XYZ"
+            << "2.5" << false << "7"
+            << "keypad Enter"
+            << "2.57"
+            << "2.57" << QByteArray("$J=G21G91X2.5700F500");
+        // The cursor stays: the pad's X+ takes the field's value.
+        QTest::newRow("Step XYZ 1, 5 typed, Escape, pad X+")
+            << "Step XYZ"
+            << "1" << false << "5"
+            << "Escape"
+            << "1"
+            << "1" << QByteArray("$J=G21G91X1.0000F500");
+        // Nothing taken: "settings.ini" keeps what it held.
+        QTest::newRow("Speed 250, 7 typed, Escape, pad X+")
+            << "Speed"
+            << "250" << false << "7"
+            << "Escape"
+            << "250" << QString() << QByteArray("$J=G21G91X5.0000F500");
+    }
+
+    // Keyboard control on, a job loaded: a value typed into the step box or
+    // the spindle's Speed field the operator clicked into, then Return or
+    // keypad Enter, which take it and give the keys back to the hot keys, or
+    // Escape, which drops it and shows the value in force again. None asks
+    // to run the job or sends any of it; the field shows and "settings.ini"
+    // keeps the value taken; the next jog key or the pad's X+ jogs by the
+    // step shown, and that jog is all the wire gets.
+    void valueTypedIntoAField()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, start);
+        QFETCH(bool, replace);
+        QFETCH(QString, typed);
+        QFETCH(QString, ending);
+        QFETCH(QString, shown);
+        QFETCH(QString, stored);
+        QFETCH(QByteArray, jog);
+        QVERIFY(loadJob());
+        support::ModalAnswers answers({ support::press(QMessageBox::No) });
+        const bool isSpeed = field == QLatin1String("Speed");
+        const JogBoxes boxes(isSpeed ? QStringLiteral("5") : start, QStringLiteral("500"));
+        QSpinBox *speed = speedField();
+        QVERIFY(speed);
+        const ShownPanels panels(speed);
+        QTRY_VERIFY(speed->isVisible() && speed->isEnabled());
+        // A speed taken is the tool's, and stored: the next case finds the
+        // one before.
+        auto *speedBox = qobject_cast<SliderBox *>(speed->parentWidget());
+        QVERIFY(speedBox);
+        const int speedBefore = speed->value();
+        const QString speedStored = storedValue("spindleSpeed");
+        const auto restoreSpeed = qScopeGuard([speedBox, speedBefore, speedStored] {
+            speedBox->setValue(speedBefore);
+            QTRY_COMPARE(storedValue("spindleSpeed"), speedStored);
+        });
+        if (isSpeed)
+            speed->setValue(start.toInt());
+        const QString storedBefore = isSpeed ? speedStored : storedValue("jogStepXYZ");
+        QWidget *input = isSpeed ? static_cast<QWidget *>(speed) : boxes.step();
+        QLineEdit *edit = textOf(input);
+
+        if (replace) {
+            QTest::mouseDClick(edit, Qt::LeftButton, {}, QPoint(3, edit->height() / 2));
+        } else {
+            QVERIFY(clickInto(input));
+            support::holdKey(Qt::Key_End);
+        }
+        support::typeText(typed);
+        if (ending == QLatin1String("keypad Enter"))
+            support::holdKey(Qt::Key_Enter, Qt::KeypadModifier);
+        else
+            support::holdKey(ending == QLatin1String("Escape") ? Qt::Key_Escape : Qt::Key_Return);
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(hasCursor(input), ending == QLatin1String("Escape"));
+        if (ending == QLatin1String("Escape"))
+            clickPadButton(&JogCmdWidget::xPlusButton);
+        else
+            support::holdKey(mainWindow()->windowHandle(), Qt::Key_6);
+
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(m_board->linesUntilMarker({ jog }), QList<QByteArray> { jog });
+        QCOMPARE(m_board->takeRealtime(), QByteArray());
+        QCOMPARE(answers.texts, QStringList());
+        QVERIFY(!executor()->isExecuting());
+        const QString key = isSpeed ? QStringLiteral("spindleSpeed") : QStringLiteral("jogStepXYZ");
+        // The field's value reaches the settings once its burst of changes
+        // is over.
+        QTRY_COMPARE(storedValue(key), stored.isEmpty() ? storedBefore : stored);
+    }
+
     void keypadKeyInAField_data()
     {
         QTest::addColumn<QString>("field");
@@ -1346,35 +1570,49 @@ private Q_SLOTS:
     void stopKeyDuringAJog_data()
     {
         QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::newRow("jog box, keypad 5") << "cboJogStepXYZ" << int(Qt::KeypadModifier);
-        QTest::newRow("jog box, main-row 5") << "cboJogStepXYZ" << int(Qt::NoModifier);
-        QTest::newRow("console, keypad 5") << "cboCommand" << int(Qt::KeypadModifier);
-        QTest::newRow("console, main-row 5") << "cboCommand" << int(Qt::NoModifier);
+        const int keypad = Qt::KeypadModifier;
+        QTest::newRow("jog box, keypad 5") << "cboJogStepXYZ" << int(Qt::Key_5) << keypad;
+        QTest::newRow("jog box, main-row 5") << "cboJogStepXYZ" << int(Qt::Key_5) << 0;
+        QTest::newRow("console, keypad 5") << "cboCommand" << int(Qt::Key_5) << keypad;
+        QTest::newRow("console, main-row 5") << "cboCommand" << int(Qt::Key_5) << 0;
+        // With Num Lock off keypad 5 sends Clear.
+        QTest::newRow("no field, keypad 5, Num Lock off") << "" << int(Qt::Key_Clear) << keypad;
+        QTest::newRow("jog box, keypad 5, Num Lock off")
+            << "cboJogStepXYZ" << int(Qt::Key_Clear) << keypad;
+        QTest::newRow("console, keypad 5, Num Lock off")
+            << "cboCommand" << int(Qt::Key_Clear) << keypad;
     }
 
     // A jog of 100 mm under way (the board reports Jog), the operator clicks
-    // into a jog box or the console's command line and presses the stop key:
-    // the jog is cancelled, and nothing is typed.
+    // into a jog box or the console's command line, or nowhere, and presses
+    // the stop key: the jog is cancelled, and nothing is typed.
     void stopKeyDuringAJog()
     {
         QFETCH(QString, input);
+        QFETCH(int, key);
         QFETCH(int, modifiers);
         const JogBoxes boxes(QStringLiteral("100"), QStringLiteral("500"));
         auto *widget = mainView()->findChild<QComboBox *>(input);
-        QVERIFY(widget);
-        const ShownPanels shown(widget);
+        QVERIFY(widget || input.isEmpty());
+        std::optional<ShownPanels> shown;
+        if (widget)
+            shown.emplace(widget);
         const auto idle = qScopeGuard([this] { QVERIFY(m_board->reportState("Idle")); });
         clickPadButton(&JogCmdWidget::xPlusButton);
         QCOMPARE(
             jogLines(m_board->linesUntilMarker()), QList<QByteArray> { "$J=G21G91X100.0000F500" });
         QVERIFY(m_board->reportState("Jog"));
-        const QString text = widget->currentText();
+        const QString text = widget ? widget->currentText() : QString();
 
-        QVERIFY(clickInto(widget));
-        support::holdKey(mainWindow()->windowHandle(), Qt::Key_5, Qt::KeyboardModifiers(modifiers));
+        if (widget)
+            QVERIFY(clickInto(widget));
+        support::holdKey(
+            mainWindow()->windowHandle(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(m_board->awaitRealtime(1), QByteArray("\x85"));
-        QCOMPARE(widget->currentText(), text);
+        if (widget)
+            QCOMPARE(widget->currentText(), text);
         QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
     }
 
