@@ -86,7 +86,7 @@ void TestCommand::textAndBytes_data()
     QTest::newRow("upper-cased line") << "g0 x10"
                                       << "G0 X10" << QByteArray("G0 X10\r");
     QTest::newRow("outside latin-1")
-        << QStringLiteral("(\u20AC)") << QStringLiteral("(\u20AC)") << QByteArray("(?)\r");
+        << QStringLiteral("(\u20AC)") << QStringLiteral("(\u20AC)") << QByteArray("( )\r");
     // À is the frame byte on the wire; it must not reach the line as such.
     QTest::newRow("frame byte replaced")
         << QStringLiteral("(voil\u00E0)") << QStringLiteral("(VOIL\u00C0)")

@@ -21,9 +21,12 @@ const int metaTypes = [] {
 }();
 
 // The line as Latin-1 with its "\r", made in one go: this runs for every
-// streamed line. Characters outside Latin-1 become '?'. "À" upper-cases to
-// the byte that frames sequence numbers on the wire; in a line it would cut
-// the frame short, so it goes out as its plain letter.
+// streamed line. GRBL takes '?', '!', '~' and every byte above 0x7F out of
+// the stream wherever they stand, as real-time commands (a feed hold, a
+// coolant toggle), so none of them may come from a line: they go out as a
+// space, which GRBL skips in code and which costs a comment nothing. "À"
+// upper-cases to the byte that frames sequence numbers on the wire; it
+// goes out as its plain letter.
 QByteArray lineBytes(const QString &upperText)
 {
     const int size = upperText.size();
@@ -32,7 +35,8 @@ QByteArray lineBytes(const QString &upperText)
     const QChar *in = upperText.constData();
     for (int i = 0; i < size; ++i) {
         const ushort c = in[i].unicode();
-        out[i] = c == 0xC0 ? 'A' : c > 0xFF ? '?' : char(c);
+        const bool realtime = c == '?' || c == '!' || c == '~' || c >= 0x80;
+        out[i] = c == 0xC0 ? 'A' : realtime ? ' ' : char(c);
     }
     out[size] = '\r';
     return bytes;
