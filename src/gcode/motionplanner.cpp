@@ -129,7 +129,6 @@ void MotionPlanner::reset()
     m_totalMinutes = 0;
     m_entrySpeed = 0;
     m_lastSpindleSpeed = 0;
-    m_blocksVisited = 0;
     m_window.clear();
 }
 
@@ -206,7 +205,6 @@ double MotionPlanner::oldestBlockTime()
     // one.
     double vOut = 0;
     for (int k = m_window.lastIndex(); k > m_window.firstIndex(); --k) {
-        ++m_blocksVisited;
         WindowBlock &entry = m_window[k];
         const PlannerBlock &block = entry.block;
         const double reachable

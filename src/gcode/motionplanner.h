@@ -50,10 +50,6 @@ public:
     void reset();
 
     double totalMinutes() const { return m_totalMinutes; }
-    // The blocks the backward passes have visited since the last reset: the
-    // work of timing, which stops where the window's speeds settle rather
-    // than growing with its depth.
-    qint64 blocksVisited() const { return m_blocksVisited; }
 
 private:
     // A block of the window and the fastest it can be entered, as the last
@@ -86,7 +82,6 @@ private:
     double m_totalMinutes = 0;
     float m_entrySpeed = 0;
     double m_lastSpindleSpeed = 0;
-    qint64 m_blocksVisited = 0;
     QContiguousCache<WindowBlock> m_window;
 };
 

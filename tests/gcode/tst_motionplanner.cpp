@@ -7,8 +7,11 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -72,11 +75,24 @@ PlannerBlock curveBlock(int i)
     return block;
 }
 
-// Fast enough that stopping takes hundreds of blocks.
-double curveMinutes(MotionPlanner &planner, int count)
+// The processor time of the calling thread.
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Fast enough that stopping on the curve takes hundreds of blocks.
+void setCurveRates(MotionPlanner &planner)
 {
     const float rates[6] = { 20000, 20000, 20000, 20000, 20000, 20000 };
     planner.setMaxRates(rates);
+}
+
+double curveMinutes(MotionPlanner &planner, int count)
+{
+    setCurveRates(planner);
     for (int i = 0; i < count; ++i)
         planner.addBlock(curveBlock(i));
     return planner.finish();
@@ -322,34 +338,69 @@ void TestMotionPlanner::deepWindowCostsNoMorePerBlock()
 {
     // Timing a block passes backward through the window only until the
     // speeds come out as the last pass left them: here about 50 blocks per
-    // block added, in the deepest window as in one a sixteenth as deep,
-    // where a pass over the whole window would visit 4095 and 255. Counted,
-    // not timed; the child's processor cap only ends a hang.
-    constexpr int blocks = 100000;
+    // block added, in the deepest window as in one a sixteenth as deep, where
+    // any pass over the whole window would cost sixteen times as much. The
+    // two planners take the same blocks in turns, a batch each, in one child,
+    // and each batch's processor time is read: the rule is their ratio, so a
+    // slow or busy machine weighs on both alike. The child's processor cap
+    // only ends a hang.
     constexpr int shallowerDepth = MotionPlanner::MaxBlockCount / 16;
+    constexpr int batch = 4000;
+    constexpr int rounds = 15;
     const support::ChildResult result = support::runInChild(
         []() -> QString {
-            const auto visitsPerBlock = [](int depth) {
-                MotionPlanner planner;
-                planner.setBlockCount(depth);
-                curveMinutes(planner, blocks);
-                return QString::number(double(planner.blocksVisited()) / blocks);
+            MotionPlanner deep;
+            MotionPlanner shallower;
+            deep.setBlockCount(MotionPlanner::MaxBlockCount);
+            shallower.setBlockCount(shallowerDepth);
+            setCurveRates(deep);
+            setCurveRates(shallower);
+            // Both windows full before any batch counts.
+            const int warmUp = MotionPlanner::MaxBlockCount;
+            std::vector<PlannerBlock> blocks;
+            for (int i = 0; i < warmUp + rounds * batch; ++i)
+                blocks.push_back(curveBlock(i));
+            for (int i = 0; i < warmUp; ++i) {
+                deep.addBlock(blocks[size_t(i)]);
+                shallower.addBlock(blocks[size_t(i)]);
+            }
+            const auto cpuOfBatch = [&blocks](MotionPlanner &planner, int first) {
+                const double start = threadCpuSeconds();
+                for (int i = first; i < first + batch; ++i)
+                    planner.addBlock(blocks[size_t(i)]);
+                return threadCpuSeconds() - start;
             };
-            return visitsPerBlock(MotionPlanner::MaxBlockCount) + QLatin1Char(' ')
-                + visitsPerBlock(shallowerDepth);
+            std::vector<double> ratios;
+            for (int round = 0; round < rounds; ++round) {
+                const int first = warmUp + round * batch;
+                // Either goes first in turn, so that neither always finds
+                // the caches as the other left them.
+                double deepCpu = 0;
+                double shallowerCpu = 0;
+                if (round % 2) {
+                    shallowerCpu = cpuOfBatch(shallower, first);
+                    deepCpu = cpuOfBatch(deep, first);
+                } else {
+                    deepCpu = cpuOfBatch(deep, first);
+                    shallowerCpu = cpuOfBatch(shallower, first);
+                }
+                ratios.push_back(deepCpu / shallowerCpu);
+            }
+            std::sort(ratios.begin(), ratios.end());
+            return QString::number(ratios[ratios.size() / 2]);
         },
         600);
     QVERIFY(result.finished);
-    const QStringList perBlock = result.text.split(QLatin1Char(' '));
-    QCOMPARE(perBlock.size(), 2);
-    const double deepest = perBlock.at(0).toDouble();
-    const double shallower = perBlock.at(1).toDouble();
-    QVERIFY2(shallower > 0 && deepest < 2 * shallower,
-        qPrintable(QStringLiteral("blocks visited per block added: %1 at depth %2, %3 at depth %4")
-                       .arg(deepest)
+    bool number = false;
+    const double ratio = result.text.toDouble(&number);
+    QVERIFY2(number && ratio < 2,
+        qPrintable(QStringLiteral("processor time per block at depth %1 over that at depth %2 "
+                                  "(the median of %3 batches of %4 blocks): %5")
                        .arg(MotionPlanner::MaxBlockCount)
-                       .arg(shallower)
-                       .arg(shallowerDepth)));
+                       .arg(shallowerDepth)
+                       .arg(rounds)
+                       .arg(batch)
+                       .arg(result.text)));
 }
 
 void TestMotionPlanner::estimateStopsWhereItsBlocksAreSpent()
