@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 
 namespace controller {
@@ -15,6 +16,15 @@ inline bool mayAct(const QString &line)
     if (line.startsWith(QLatin1String("$J=")) || isHomingLine(line))
         return true;
     return !line.startsWith(QLatin1Char('$')) && !line.startsWith(QLatin1Char('['));
+}
+
+// Whether a line only sets the units or the distance mode ("G90G21", "G21
+// G90"): it moves nothing and switches no tool.
+inline bool setsModesOnly(const QString &line)
+{
+    static const QRegularExpression modes(QStringLiteral("^(\\s*G(20|21|90|91)(?![0-9.]))+\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return modes.match(line).hasMatch();
 }
 
 } // namespace controller

@@ -4,6 +4,8 @@
 #include "commandcategory.h"
 #include "connection/connection.h"
 #include "controller/status/cncstatus.h"
+#include "executors/controllerexecutioncontext.h"
+#include "executors/programexecutor.h"
 #include "identificationqueries.h"
 #include "sendqueuecategory.h"
 
@@ -45,6 +47,14 @@ SendQueue::SendQueue(CncStatus *status, QObject *parent)
     connect(m_status, &CncStatus::silenceChanged, this, &SendQueue::refuseWaiting);
     connect(
         m_progress, &CommandProgress::commandChanged, events(), &QueueEvents::activeCommandChanged);
+    m_homingWait.setSingleShot(true);
+    m_homingWait.setInterval(homingRestWaitMs);
+    connect(&m_homingWait, &QTimer::timeout, this, [this] {
+        error::Error refusal
+            = error::SendQueueCategory::make(error::SendQueueCategory::HomingRestNotSeen);
+        refusal.setExtra(QStringLiteral("seconds"), (m_homingWait.interval() + 999) / 1000);
+        refuseWaitingHoming(refusal);
+    });
 }
 
 SendQueue::~SendQueue() = default;
@@ -90,7 +100,11 @@ bool SendQueue::enqueue(const TCommand &command)
         Q_EMIT events()->commandRefused(command, refusal.message());
         return false;
     }
-    if (const error::Error refusal = actingRefusal(command); refusal.isSet()) {
+    error::Error refusal = actingRefusal(command);
+    if (!refusal.isSet() && mayAct(command->text()))
+        refusal
+            = isHomingLine(command->text()) ? homingRefusal(command) : behindHomingRefusal(command);
+    if (refusal.isSet()) {
         refuse(command, refusal);
         return false;
     }
@@ -102,6 +116,10 @@ bool SendQueue::enqueue(const TCommand &command)
         return false;
     }
     m_waiting.push_back(command);
+    if (isHomingLine(command->text())) {
+        m_positionSeen = m_status->machinePos();
+        m_homingWait.start();
+    }
     return true;
 }
 
@@ -129,9 +147,133 @@ error::Error SendQueue::actingRefusal(const TCommand &command) const
     if (m_status->isSilent())
         return Category::make(Category::ReportsSilent);
     if (!m_status->isValid())
-        return Category::make(Category::NoReportSinceReset);
+        return Category::make(m_status->isReportedSinceReset() ? Category::StateUnknown
+                                                               : Category::NoReportSinceReset);
     return {};
 }
+
+const QObject *SendQueue::sequenceOf(const command::Command &command) const
+{
+    const command::CommandContext *outermost = nullptr;
+    for (const command::CommandContext *context = command.context().data(); context;
+         context = context->parentContext().data()) {
+        const auto *executor = qobject_cast<const ProgramExecutor *>(context);
+        if (m_run && executor && executor->runContext() == m_run.data())
+            return m_run.data();
+        outermost = context;
+    }
+    return outermost;
+}
+
+bool SendQueue::hasMovedSinceRest() const
+{
+    const auto acts = [](const TCommand &command) { return mayAct(command->text()); };
+    return m_movedSinceRest || std::any_of(m_sent.cbegin(), m_sent.cend(), acts)
+        || std::any_of(m_waiting.cbegin(), m_waiting.cend(), acts)
+        || std::any_of(m_unanswered.cbegin(), m_unanswered.cend(),
+            [](const Unanswered &entry) { return entry.acts; });
+}
+
+error::Error SendQueue::notAtRestRefusal() const
+{
+    error::Error refusal
+        = error::SendQueueCategory::make(error::SendQueueCategory::HomingNotAtRest);
+    refusal.setExtra(QStringLiteral("state"), m_status->statusName());
+    return refusal;
+}
+
+error::Error SendQueue::homingRefusal(const TCommand &command) const
+{
+    using Category = error::SendQueueCategory;
+    if (m_run && sequenceOf(*command) != m_run.data())
+        return Category::make(Category::HomingDuringRun);
+    // GRBL refuses "$H" but at rest; it would wait for a resume nobody
+    // asked for, or for the operator to let go of a jog.
+    if (m_status->isHoldOrQueue() || m_status->isDoor() || m_status->isCheck() || m_status->isJog())
+        return notAtRestRefusal();
+    // Motion that no line of the station's explains is another sender's.
+    if (!hasMovedSinceRest() && (m_status->isRun() || m_status->isHome()))
+        return notAtRestRefusal();
+    return {};
+}
+
+const command::Command *SendQueue::pendingHomingLine() const
+{
+    for (const TCommand &command : m_waiting) {
+        if (isHomingLine(command->text()))
+            return command.data();
+    }
+    if (!isHoming())
+        return nullptr;
+    for (const TCommand &command : m_sent) {
+        if (isHomingLine(command->text()))
+            return command.data();
+    }
+    return nullptr;
+}
+
+error::Error SendQueue::behindHomingRefusal(const TCommand &command) const
+{
+    if (setsModesOnly(command->text()))
+        return {};
+    const command::Command *homing = pendingHomingLine();
+    const bool homingOut = !homing && isHoming();
+    if (!homing && !homingOut)
+        return {};
+    // A job that homes goes on once it is homed; nothing else waits for it.
+    const QObject *run = m_run.data();
+    if (run && homing && sequenceOf(*homing) == run && sequenceOf(*command) == run)
+        return {};
+    if (run && homingOut && sequenceOf(*command) == run) {
+        const bool runHomes = std::any_of(m_unanswered.cbegin(), m_unanswered.cend(),
+            [run](const Unanswered &entry) { return entry.homes && entry.sequence == run; });
+        if (runHomes)
+            return {};
+    }
+    return error::SendQueueCategory::make(error::SendQueueCategory::HomingUnderWay);
+}
+
+void SendQueue::watchWaitingHoming()
+{
+    if (!m_homingWait.isActive())
+        return;
+    if (m_status->isHoldOrQueue() || m_status->isDoor() || m_status->isCheck()) {
+        refuseWaitingHoming(notAtRestRefusal());
+        return;
+    }
+    // The machine runs the lines before it: the wait starts anew.
+    const Vector6D &position = m_status->machinePos();
+    if ((m_status->isRun() || m_status->isJog()) && position != m_positionSeen) {
+        m_positionSeen = position;
+        m_homingWait.start();
+    }
+}
+
+void SendQueue::refuseWaitingHoming(const error::Error &refusal)
+{
+    m_homingWait.stop();
+    const auto homing = std::find_if(m_waiting.begin(), m_waiting.end(),
+        [](const TCommand &command) { return isHomingLine(command->text()); });
+    if (homing == m_waiting.end())
+        return;
+    const QObject *sequence = sequenceOf(**homing);
+    QVector<TCommand> refused { *homing };
+    for (auto it = m_waiting.erase(homing); it != m_waiting.end();) {
+        if (mayAct((*it)->text()) && sequenceOf(**it) == sequence) {
+            refused.append(*it);
+            it = m_waiting.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const TCommand &command : qAsConst(refused))
+        refuse(command, refusal);
+    onCommandDone();
+}
+
+void SendQueue::setRunUnderWay(ControllerExecutionContext *run) { m_run = run; }
+
+void SendQueue::setHomingRestWaitMs(int ms) { m_homingWait.setInterval(ms); }
 
 void SendQueue::refuse(const TCommand &command, const error::Error &refusal)
 {
@@ -153,6 +295,8 @@ bool SendQueue::hasResumedSinceReport() const { return m_resumed; }
 
 void SendQueue::noteCycleStart()
 {
+    m_movedSinceRest = true;
+    m_restShownSinceMoved.restart();
     m_acting = m_resumed = true;
     m_actingShown.restart();
     m_resumeShown.restart();
@@ -178,8 +322,13 @@ bool SendQueue::mayStartHoming() const
 
 void SendQueue::noteAnswered(const QString &reply, bool acts)
 {
+    // Each answer is a step of the lines a homing line may wait for.
+    if (m_homingWait.isActive())
+        m_homingWait.start();
     if (!acts || !reply.startsWith(m_finalPrefixes.first()))
         return;
+    m_movedSinceRest = true;
+    m_restShownSinceMoved.restart();
     m_acting = true;
     m_actingShown.restart();
 }
@@ -193,10 +342,13 @@ void SendQueue::onReport()
         m_homingDisproved = true;
     if (m_acting && m_actingShown.take(*m_status) != RestSince::Shown::Nothing)
         m_acting = false;
+    if (m_movedSinceRest && m_restShownSinceMoved.take(*m_status) == RestSince::Shown::Rest)
+        m_movedSinceRest = false;
     if (m_resumed && m_resumeShown.take(*m_status) != RestSince::Shown::Nothing)
         m_resumed = false;
     if (!m_unanswered.isEmpty())
         forgetUnansweredAtRest();
+    watchWaitingHoming();
     // A homing cycle waits at the head for the machine at rest.
     if (!m_waiting.empty() && isHomingLine(m_waiting.front()->text()))
         onCommandDone();
@@ -280,8 +432,10 @@ bool SendQueue::send(const TCommand &command)
     connect(command.data(), &command::Command::done, this, &SendQueue::onCommandDone);
     connect(
         command.data(), &command::Command::responseTimeout, this, &SendQueue::onResponseTimeout);
-    if (isHomingLine(command->text()))
+    if (isHomingLine(command->text())) {
         m_homingDisproved = false;
+        m_homingWait.stop();
+    }
     m_sent.append(command);
     if (number >= 0)
         m_progress->addSentCommand(command, number);
@@ -360,6 +514,7 @@ void SendQueue::refuseWaiting()
     }
     for (const TCommand &command : qAsConst(refused))
         refuse(command, actingRefusal(command));
+    endHomingWaitWhenGone();
 }
 
 void SendQueue::fail(const TCommand &command, const QString &reply, const error::Error &error)
@@ -391,7 +546,7 @@ void SendQueue::keepUnanswered(const TCommand &command)
     reserve(number, true);
     const int bytes = wireSize(command);
     m_unanswered.append({ number, bytes, m_status->reportCount(), mayAct(command->text()),
-        isHomingLine(command->text()) });
+        isHomingLine(command->text()), sequenceOf(*command) });
     m_unansweredBytes += bytes;
 }
 
@@ -448,6 +603,7 @@ void SendQueue::forgetUnanswered()
     m_unanswered.clear();
     m_unansweredBytes = 0;
     m_acting = m_resumed = false;
+    m_movedSinceRest = false;
     onCommandDone();
 }
 
@@ -476,6 +632,14 @@ void SendQueue::removeIf(bool includeSent, const std::function<bool(const TComma
         m_sent.erase(std::remove_if(m_sent.begin(), m_sent.end(), taken), m_sent.end());
     }
     m_waiting.erase(std::remove_if(m_waiting.begin(), m_waiting.end(), taken), m_waiting.end());
+    endHomingWaitWhenGone();
+}
+
+void SendQueue::endHomingWaitWhenGone()
+{
+    if (std::none_of(m_waiting.cbegin(), m_waiting.cend(),
+            [](const TCommand &command) { return isHomingLine(command->text()); }))
+        m_homingWait.stop();
 }
 
 void SendQueue::dump() const

@@ -6,14 +6,18 @@
 #include "sequencenumber.h"
 #include "status/restsince.h"
 #include "util/postable.h"
+#include "util/vector.h"
 
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QVector>
 
 #include <deque>
 #include <functional>
 #include <vector>
+
+class ControllerExecutionContext;
 
 namespace controller {
 
@@ -90,8 +94,29 @@ public:
     // went shows motion or a hold: the controller homes, and reports nothing
     // until it is done. A homing line goes only once every line before it
     // is answered and the reports show the machine at rest (Idle or Alarm);
-    // until then it waits at the head of the queue.
+    // until then it waits at the head of the queue, at most
+    // homingRestWaitMs without a sign of the lines before it coming to an
+    // end.
+    //
+    // A homing line never holds a line that is not its own: it is refused
+    // at once with its reason while a run is under way and it is not the
+    // run's, and while the machine is held, in a door's hold, in check mode,
+    // jogs, or moves without a line of the station's before it. The lines
+    // before it are its own sequence's (the run's, or those typed just
+    // before it while no run is under way). While it waits the machine comes
+    // to a hold, or the wait runs out: it is refused then, with the lines of
+    // its sequence behind it that may act. While one waits or homes, no line
+    // that may act goes unless both are the run's, or the line only sets
+    // modes.
     bool isHoming() const;
+    static constexpr int homingRestWaitMs = 30000;
+
+    // The run under way on this link (a job or a macro, paused or held
+    // included), or null: its lines are one sequence.
+    void setRunUnderWay(ControllerExecutionContext *run);
+    // How long a homing line waits without a sign of the lines before it
+    // coming to an end (homingRestWaitMs).
+    void setHomingRestWaitMs(int ms);
 
     // The stop under way on this link, or null. One runs at a time; while it
     // runs, no line that may move the machine or switch its tool is sent.
@@ -122,6 +147,28 @@ private:
     // the controller's reports are silent the machine's state is unknown
     // until they come back, and while a stop is under way nothing may start.
     error::Error actingRefusal(const command::TCommand &command) const;
+    // Why a homing line may not wait for its turn, else the empty error.
+    error::Error homingRefusal(const command::TCommand &command) const;
+    // Why a line that may act may not go behind a homing line that waits
+    // or homes, else the empty error.
+    error::Error behindHomingRefusal(const command::TCommand &command) const;
+    error::Error notAtRestRefusal() const;
+    // The run under way when the line is one of its lines, else the
+    // outermost context it was sent in. Compared only.
+    const QObject *sequenceOf(const command::Command &command) const;
+    // A line that may act is unanswered or waits here, or one was answered
+    // or a cycle start went out since the reports last showed the machine
+    // at rest: the station's lines may explain a motion.
+    bool hasMovedSinceRest() const;
+    // The homing line waiting here or homing, or null.
+    const command::Command *pendingHomingLine() const;
+    // On a report: a homing line waiting here meets a hold or sees the
+    // machine on its way.
+    void watchWaitingHoming();
+    // Refuses the homing line waiting here, and the lines of its sequence
+    // behind it that may act.
+    void refuseWaitingHoming(const error::Error &refusal);
+    void endHomingWaitWhenGone();
     void onReport();
     // Refuses the waiting lines that may act and may not go now, in their
     // order: they would not go before the reason is gone.
@@ -174,6 +221,8 @@ private:
         bool acts;
         // The line starts a homing cycle.
         bool homes;
+        // Its sequence (sequenceOf); compared only.
+        const QObject *sequence;
     };
     // At most one per sequence number.
     QVector<Unanswered> m_unanswered;
@@ -182,12 +231,22 @@ private:
     // reports have not shown since what it does.
     bool m_acting = false;
     RestSince m_actingShown;
+    // A line that may act was answered, or a cycle start went out, since
+    // the reports last showed the machine at rest.
+    bool m_movedSinceRest = false;
+    RestSince m_restShownSinceMoved;
     // The same for a cycle start alone.
     bool m_resumed = false;
     RestSince m_resumeShown;
     QPointer<QObject> m_stop;
     // A report since the last homing line went showed motion or a hold.
     bool m_homingDisproved = false;
+    // The run under way (a ControllerExecutionContext).
+    QPointer<QObject> m_run;
+    // The wait of a homing line for the machine at rest; restarted while
+    // the lines before it are answered or the machine moves on.
+    QTimer m_homingWait;
+    Vector6D m_positionSeen;
     QPointer<connection::Connection> m_link;
 };
 

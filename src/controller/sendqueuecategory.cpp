@@ -35,6 +35,24 @@ QString SendQueueCategory::message(const Error &error) const
         return tr("The controller has sent no status report since it was reset or connected: the "
                   "machine's state is not known yet, and no line that may move it is sent until "
                   "one comes.");
+    case StateUnknown:
+        return tr("The controller's last status report names no state the station knows: no "
+                  "line that may move the machine is sent until a report names one.");
+    case HomingDuringRun:
+        return tr("A job is running: a homing cycle (\"$H\") that is not the job's own is "
+                  "refused, as it would wait behind the job's lines or home the machine in the "
+                  "middle of the job. Home the machine before the job or after it.");
+    case HomingNotAtRest:
+        return tr("The machine is %1: it homes only from Idle or Alarm, so the homing cycle "
+                  "(\"$H\") is refused.")
+            .arg(error.extra(QStringLiteral("state")).toString());
+    case HomingRestNotSeen:
+        return tr("The machine was not seen at rest within %1 s of the lines before the homing "
+                  "cycle (\"$H\"): the homing cycle is refused.")
+            .arg(error.extra(QStringLiteral("seconds")).toInt());
+    case HomingUnderWay:
+        return tr("A homing cycle waits for the machine to rest or runs: no line that may move "
+                  "the machine is sent until it has ended.");
     case StopUnderWay:
         return tr("The machine is being stopped: no line that may move it is sent until the "
                   "stop has ended.");

@@ -32,6 +32,20 @@ public:
         // No status report has come since the controller's reset or the
         // link's opening: the machine's state is not known yet.
         NoReportSinceReset = 7,
+        // The last status report named no state the station knows.
+        StateUnknown = 8,
+        // A job is running and the homing cycle is none of its lines: it
+        // would wait behind the job, or home the machine in its middle.
+        HomingDuringRun = 9,
+        // The machine is held, in check mode, jogs, or moves without a line
+        // of the station's before it: GRBL homes only from Idle or Alarm.
+        // The extra "state" names the state.
+        HomingNotAtRest = 10,
+        // The machine was not seen at rest within the homing's wait.
+        HomingRestNotSeen = 11,
+        // A homing cycle waits for the machine at rest or runs: only the
+        // lines of the job that homes may go behind it.
+        HomingUnderWay = 12,
     };
 
     static const SendQueueCategory *instance();

@@ -38,6 +38,11 @@ controller::CncStatus *statusOf(controller::Controller *cnc)
     return cnc ? cnc->status.object() : nullptr;
 }
 
+controller::SendQueue *queueOf(controller::Controller *cnc)
+{
+    return cnc ? dynamic_cast<controller::SendQueue *>(cnc->sendQueue.object()) : nullptr;
+}
+
 } // namespace
 
 MainExecutor::MainExecutor(TaskListHolder *taskListHolder, ActiveProgramHolder *activeProgramHolder)
@@ -96,6 +101,8 @@ void MainExecutor::endRunOnLinkLoss()
 
 void MainExecutor::onRunDone(Executable *executable)
 {
+    if (controller::SendQueue *queue = queueOf(controller()))
+        queue->setRunUnderWay(nullptr);
     const controller::CncStatus *status = statusOf(controller());
     if (!executable->isAborted() || !status || !status->isHold())
         return;
@@ -268,7 +275,28 @@ void MainExecutor::pauseOrResume()
 bool MainExecutor::canResumeHeldRun() const
 {
     const controller::CncStatus *status = statusOf(controller());
-    return isRunHeld() && status && !status->isSilent() && !status->isHold1();
+    return isRunHeld() && m_reportedAfterHold && status && !status->isSilent()
+        && !status->isHold1();
+}
+
+void MainExecutor::watchReportsAfterHold()
+{
+    // GRBL ignores a cycle start while its hold still brakes, and a report
+    // asked for before the hold still shows the motion: a resume on it would
+    // feed a machine that then stands in its hold for good.
+    m_reportedAfterHold = false;
+    QObject::disconnect(m_reportsAfterHold);
+    controller::CncStatus *status = statusOf(controller());
+    if (!status)
+        return;
+    const quint64 pollsAtHold = status->pollCount();
+    m_reportsAfterHold
+        = connect(status, &controller::CncStatus::reported, m_guard, [this, status, pollsAtHold] {
+              if (status->pollCount() <= pollsAtHold)
+                  return;
+              m_reportedAfterHold = true;
+              QObject::disconnect(m_reportsAfterHold);
+          });
 }
 
 void MainExecutor::resumeHeldRun()
@@ -290,7 +318,8 @@ void MainExecutor::startOrContinue()
 {
     // A stopped run lasts until its stop has ended: then a start may go.
     if (isExecuting() && m_current->isAborted())
-        refuseStart();
+        refuseStart(
+            error::SendQueueCategory::make(error::SendQueueCategory::StopUnderWay).message());
     else if (isExecuting())
         pauseOrResume();
     else if (m_heldAfterStop)
@@ -325,20 +354,48 @@ void MainExecutor::start(Executable *executable)
             return;
         // Its first lines would be refused, or meet the stop's reset.
         if (controller::isStopUnderWay(controller())) {
-            refuseStart();
+            refuseStart(
+                error::SendQueueCategory::make(error::SendQueueCategory::StopUnderWay).message());
+            return;
+        }
+        // Now or never: a start kept for later would fire whenever the
+        // machine happens to come to rest.
+        if (const QString reason = notAtRestReason(); !reason.isEmpty()) {
+            refuseStart(reason);
             return;
         }
         attach(executable, true);
     });
 }
 
-void MainExecutor::refuseStart()
+void MainExecutor::refuseStart(const QString &reason)
 {
-    const QString reason
-        = error::SendQueueCategory::make(error::SendQueueCategory::StopUnderWay).message();
     qWarning().noquote() << "[ev_exec]"
                          << "Not started:" << reason;
     Q_EMIT startRefused(reason);
+}
+
+QString MainExecutor::notAtRestReason() const
+{
+    using Category = error::SendQueueCategory;
+    controller::Controller *cnc = controller();
+    const controller::CncStatus *status = statusOf(cnc);
+    const controller::SendQueue *queue = queueOf(cnc);
+    if (!status || !queue)
+        return {};
+    if (status->isSilent())
+        return Category::make(Category::ReportsSilent).message();
+    if (!status->isValid())
+        return Category::make(
+            status->isReportedSinceReset() ? Category::StateUnknown : Category::NoReportSinceReset)
+            .message();
+    if (queue->isHoming())
+        return tr("The machine is homing: a job starts once the homing cycle has ended.");
+    if (!status->isIdleAlarmOrCheck())
+        return tr("The machine is %1: a job starts only when it rests in Idle, Alarm or Check. "
+                  "Resume or reset it first.")
+            .arg(status->statusName());
+    return {};
 }
 
 void MainExecutor::attach(Executable *executable, bool reportWork)
@@ -364,12 +421,17 @@ void MainExecutor::attach(Executable *executable, bool reportWork)
             m_current = nullptr;
     });
     ProgramExecutionContext *context = makeContext();
+    // Its lines are one sequence: a homing cycle from elsewhere neither
+    // waits behind them nor runs in their midst.
+    if (controller::SendQueue *queue = queueOf(controller()))
+        queue->setRunUnderWay(context);
     // A held run holds the machine too: what the controller has of the job
     // waits with the refused line.
     connect(context, &ControllerExecutionContext::feedingHeld, m_guard,
         [this](const error::Error &refusal) {
             if (controller::connection::Connection *link = connection())
                 link->writeByte(feedHoldByte);
+            watchReportsAfterHold();
             Q_EMIT runHeld(refusal);
         });
     connect(context, &ControllerExecutionContext::feedingResumed, m_guard,

@@ -88,14 +88,18 @@ protected:
 private:
     Executable *defaultExecutable() const;
     bool isStarting() const;
-    // Tells why nothing starts while the machine is being stopped.
-    void refuseStart();
+    // Tells why the start goes no further.
+    void refuseStart(const QString &reason);
+    // Why a job may not start now, else empty: the machine is not seen at
+    // rest, by a fresh report, in Idle, Alarm or Check, or it homes.
+    QString notAtRestReason() const;
     void attach(Executable *executable, bool reportWork);
     void runMacroProgram(Macro *macro);
     void endRunOnLinkLoss();
     // The current run's context while it runs.
     ControllerExecutionContext *runContext() const;
     void resumeHeldRun();
+    void watchReportsAfterHold();
     void onRunDone(Executable *executable);
 
     MainExecutorEvents *m_events;
@@ -105,4 +109,7 @@ private:
     QObject *m_guard;
     Executable *m_current = nullptr;
     bool m_heldAfterStop = false;
+    // Whether a report asked for after the held run's feed hold came.
+    bool m_reportedAfterHold = false;
+    QMetaObject::Connection m_reportsAfterHold;
 };

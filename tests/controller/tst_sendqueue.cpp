@@ -149,6 +149,13 @@ private Q_SLOTS:
     void aLineThatMayActActsUntilReportsShowWhatItDoes();
     void aCycleStartActsUntilReportsShowWhatItDoes_data();
     void aCycleStartActsUntilReportsShowWhatItDoes();
+    void aHomingLineThatCannotStartIsRefusedAtOnce_data();
+    void aHomingLineThatCannotStartIsRefusedAtOnce();
+    void aHomingLineWaitsForItsOwnLinesOnly();
+    void aWaitingHomingLineIsRefusedWhenTheMachineHolds();
+    void aWaitingHomingLineIsRefusedPastItsWait();
+    void aReportOfMotionSaysTheMachineIsNotHoming_data();
+    void aReportOfMotionSaysTheMachineIsNotHoming();
     void mobileAppModeLetsOnlyItsCommandsPass();
     void unknownModeEmptiesTheQueue();
     void linesAreRefusedUntilAReplyCarriesItsFrame();
@@ -164,6 +171,8 @@ private Q_SLOTS:
     void blockers();
     void removeByContext();
     void senderSplitsLinesAndReturnsRefusedCommands();
+    void noByteOfALineIsARealtimeByte_data();
+    void noByteOfALineIsARealtimeByte();
 };
 
 void TestSendQueue::sevenInFlightTheEighthWaits()
@@ -284,6 +293,11 @@ void TestSendQueue::refusedCommandsCarryAnError_data()
         << "G0 X1" << false << error::SendQueueCategory::TypeId
         << int(error::SendQueueCategory::NoReportSinceReset) << "since it was reset"
         << "none";
+    // GRBL's sleep is no state the station knows.
+    QTest::newRow("a move after a report of no known state")
+        << "G0 X1" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::StateUnknown) << "names no state"
+        << "unknown";
 }
 
 void TestSendQueue::refusedCommandsCarryAnError()
@@ -298,6 +312,8 @@ void TestSendQueue::refusedCommandsCarryAnError()
         status.handleResponseLine(idleReport);
     else if (reports == QLatin1String("silent"))
         silence(status);
+    else if (reports == QLatin1String("unknown"))
+        status.handleResponseLine(QStringLiteral("<Sleep|MPos:0.000,0.000,0.000>"));
     // Answered, but still held by their sender: their numbers stay taken.
     QList<TCommand> held;
     if (allNumbersHeld) {
@@ -510,6 +526,198 @@ void TestSendQueue::aCycleStartActsUntilReportsShowWhatItDoes()
     take(status, after);
     QCOMPARE(queue.hasResumedSinceReport(), acts);
     QCOMPARE(queue.hasActedSinceReport(), acts);
+}
+
+namespace {
+
+// The refusals a queue gives, with their codes, as they come.
+struct Refusals
+{
+    explicit Refusals(SendQueue &queue)
+    {
+        QObject::connect(queue.events(), &QueueEvents::commandRefused, &context,
+            [this](const TCommand &command, const QString &reason) {
+                texts << command->text();
+                reasons << reason;
+            });
+    }
+    QObject context;
+    QStringList texts;
+    QStringList reasons;
+};
+
+const QString holdReport = QStringLiteral("<Hold:0|MPos:0.000,0.000,0.000|FS:72,0>");
+
+} // namespace
+
+void TestSendQueue::aHomingLineThatCannotStartIsRefusedAtOnce_data()
+{
+    QTest::addColumn<QStringList>("reports");
+    // Under way before it: nothing, or a jog of another sequence sent.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("reason");
+    const QString notAtRest = QStringLiteral("it homes only from Idle or Alarm");
+    QTest::newRow("in a feed hold") << QStringList { holdReport } << "" << notAtRest;
+    QTest::newRow("in a hold under way")
+        << QStringList { QStringLiteral("<Hold:1|MPos:0.000,0.000,0.000|FS:0,0>") } << ""
+        << notAtRest;
+    QTest::newRow("in the door's hold")
+        << QStringList { QStringLiteral("<Door:0|MPos:0.000,0.000,0.000|FS:102,0>") } << ""
+        << notAtRest;
+    QTest::newRow("in check mode")
+        << QStringList { QStringLiteral("<Check|MPos:0,0,0>") } << "" << notAtRest;
+    QTest::newRow("in another sender's motion") << QStringList { runReport } << "" << notAtRest;
+    QTest::newRow("while the machine jogs")
+        << QStringList { QStringLiteral("<Jog|MPos:1.000,0.000,0.000|FS:300,0>") } << "sent"
+        << notAtRest;
+    QTest::newRow("in a state the station does not know")
+        << QStringList { QStringLiteral("<Sleep|MPos:0,0,0>") } << ""
+        << "names no state";
+}
+
+// GRBL reads "$H" only at rest, and a homing line waits for nobody's lines
+// but its own: one that could not start now is refused at once with its
+// reason, never kept to home the machine whenever it comes to rest, and a
+// line behind it goes.
+void TestSendQueue::aHomingLineThatCannotStartIsRefusedAtOnce()
+{
+    QFETCH(QStringList, reports);
+    QFETCH(QString, before);
+    QFETCH(QString, reason);
+    SeenStatus status;
+    SendQueue queue(&status);
+    takeFraming(queue);
+    const auto other = SharedPtrDelayedDelete::makeShared<command::InternalContext>();
+    const auto own = SharedPtrDelayedDelete::makeShared<command::InternalContext>();
+    take(status, reports);
+    if (before == QLatin1String("sent"))
+        QVERIFY(queue.push(Command::create(QStringLiteral("$J=G91X10F300"), other)));
+    Refusals refusals(queue);
+    QSignalSpy sent(&queue, &SendQueue::actualSend);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    QVERIFY(!queue.push(Command::create(QStringLiteral("$H"), own)));
+    QCOMPARE(refusals.texts, QStringList { QStringLiteral("$H") });
+    QVERIFY2(refusals.reasons.first().contains(reason), qPrintable(refusals.reasons.first()));
+    QVERIFY(queue.push(Command::create(QStringLiteral("$$"), own)));
+    QCOMPARE(sent.count(), 1);
+    QVERIFY(sent.first().first().toByteArray().startsWith("$$"));
+}
+
+// A homing line behind the lines typed before it waits for their answers
+// and then for reports a poll apart that show the machine at rest, as GRBL
+// takes "$H" only then; meanwhile, and while it homes, no line that may act
+// goes behind it, whoever sends it: a query does, and a line that only sets
+// the modes.
+void TestSendQueue::aHomingLineWaitsForItsOwnLinesOnly()
+{
+    SeenStatus status;
+    SendQueue queue(&status);
+    takeFraming(queue);
+    const auto console = SharedPtrDelayedDelete::makeShared<command::InternalContext>();
+    const auto jog = SharedPtrDelayedDelete::makeShared<command::InternalContext>();
+    const TCommand move = Command::create(QStringLiteral("G0 X5"), console);
+    QVERIFY(queue.push(move));
+    const TCommand homing = Command::create(QStringLiteral("$H"), console);
+    QVERIFY(queue.push(homing));
+    QVERIFY(!homing->isSent());
+    Refusals refusals(queue);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    QVERIFY(!queue.push(Command::create(QStringLiteral("$J=G91X1F100"), jog)));
+    QCOMPARE(refusals.texts, QStringList { QStringLiteral("$J=G91X1F100") });
+    QVERIFY2(refusals.reasons.first().contains(QLatin1String("homing cycle waits")),
+        qPrintable(refusals.reasons.first()));
+    QVERIFY(queue.push(Command::create(QStringLiteral("G90G21"), jog)));
+
+    // Answered once planned: the machine may still run the move.
+    queue.handleResponseLine(framed(QStringLiteral("ok"), queue.numberOf(move.data())));
+    support::runTurns(2);
+    QVERIFY(!homing->isSent());
+    take(status, { idleReport });
+    support::runTurns(2);
+    QVERIFY(!homing->isSent());
+    take(status, { poll, idleReport });
+    QTRY_VERIFY(homing->isSent());
+    QVERIFY(queue.isHoming());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    QVERIFY(!queue.push(Command::create(QStringLiteral("G0 X10"), console)));
+    QCOMPARE(refusals.texts.last(), QStringLiteral("G0 X10"));
+    QVERIFY(queue.push(Command::create(QStringLiteral("$G"), console)));
+}
+
+// A homing line waiting behind its own move meets a hold: GRBL would refuse
+// it, and it would wait for a resume nobody asked for. It is refused then.
+void TestSendQueue::aWaitingHomingLineIsRefusedWhenTheMachineHolds()
+{
+    SeenStatus status;
+    SendQueue queue(&status);
+    takeFraming(queue);
+    const auto console = SharedPtrDelayedDelete::makeShared<command::InternalContext>();
+    const TCommand move = Command::create(QStringLiteral("G0 X50"), console);
+    QVERIFY(queue.push(move));
+    queue.handleResponseLine(framed(QStringLiteral("ok"), queue.numberOf(move.data())));
+    take(status, { runReport });
+    const TCommand homing = Command::create(QStringLiteral("$H"), console);
+    QVERIFY(queue.push(homing));
+    Refusals refusals(queue);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    take(status, { QStringLiteral("<Hold:1|MPos:2.000,0.000,0.000|FS:300,0>") });
+    QCOMPARE(refusals.texts, QStringList { QStringLiteral("$H") });
+    QVERIFY2(refusals.reasons.first().contains(QLatin1String("it homes only from Idle")),
+        qPrintable(refusals.reasons.first()));
+    QCOMPARE(queue.queuedCount(nullptr), 0);
+    take(status, { holdReport, poll, holdReport });
+    support::runTurns(2);
+    QVERIFY(!homing->isSent());
+}
+
+// A homing line whose own lines never come to an end is not kept: past its
+// wait without an answer or a sign of motion it is refused, and says why.
+void TestSendQueue::aWaitingHomingLineIsRefusedPastItsWait()
+{
+    SeenStatus status;
+    SendQueue queue(&status);
+    takeFraming(queue);
+    queue.setHomingRestWaitMs(200);
+    const auto console = SharedPtrDelayedDelete::makeShared<command::InternalContext>();
+    QVERIFY(queue.push(Command::create(QStringLiteral("G4 P600"), console)));
+    const TCommand homing = Command::create(QStringLiteral("$H"), console);
+    QVERIFY(queue.push(homing));
+    Refusals refusals(queue);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    QTRY_VERIFY_WITH_TIMEOUT(!refusals.texts.isEmpty(), support::waitBoundMs);
+    QCOMPARE(refusals.texts, QStringList { QStringLiteral("$H") });
+    QVERIFY2(refusals.reasons.first().contains(QLatin1String("not seen at rest within")),
+        qPrintable(refusals.reasons.first()));
+    QVERIFY(!homing->isSent());
+}
+
+void TestSendQueue::aReportOfMotionSaysTheMachineIsNotHoming_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<bool>("homing");
+    QTest::newRow("Idle, made before the cycle") << idleReport << true;
+    QTest::newRow("Run") << runReport << false;
+    QTest::newRow("a hold") << QStringLiteral("<Hold:1|MPos:1.000,0.000,0.000|FS:300,0>") << false;
+    QTest::newRow("the door's hold")
+        << QStringLiteral("<Door:2|MPos:1.000,0.000,0.000|FS:300,0>") << false;
+}
+
+// GRBL reports nothing while it homes: a report of motion or a hold after
+// the homing line says the line started no homing cycle.
+void TestSendQueue::aReportOfMotionSaysTheMachineIsNotHoming()
+{
+    QFETCH(QString, report);
+    SeenStatus status;
+    SendQueue queue(&status);
+    takeFraming(queue);
+    const TCommand homing = Command::create(QStringLiteral("$H"));
+    QVERIFY(queue.push(homing));
+    QVERIFY(homing->isSent());
+    QVERIFY(queue.isHoming());
+    take(status, { report });
+    QTEST(queue.isHoming(), "homing");
 }
 
 void TestSendQueue::mobileAppModeLetsOnlyItsCommandsPass()
@@ -917,6 +1125,37 @@ void TestSendQueue::senderSplitsLinesAndReturnsRefusedCommands()
     QVERIFY(refused);
     QVERIFY(!refused->isSent());
     QCOMPARE(refused->context(), sender.ownContext());
+}
+
+// GRBL takes '?', '!', '~' and every byte above 0x7F out of the stream
+// wherever they stand: the written line carries none but its frame's.
+void TestSendQueue::noByteOfALineIsARealtimeByte_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("plain line") << "g1 x10" << QByteArray("G1 X10");
+    QTest::newRow("feed hold in a comment") << "G1 X10 (check!)" << QByteArray("G1 X10 (CHECK )");
+    QTest::newRow("status query") << "(why?)" << QByteArray("(WHY )");
+    QTest::newRow("cycle start alone") << "~" << QByteArray(" ");
+    QTest::newRow("no-break space") << QStringLiteral("(a\u00A0b)") << QByteArray("(A B)");
+    QTest::newRow("degree sign") << QStringLiteral("(45\u00B0)") << QByteArray("(45 )");
+    QTest::newRow("above latin-1") << QStringLiteral("(a\u2192b)") << QByteArray("(A B)");
+}
+
+void TestSendQueue::noByteOfALineIsARealtimeByte()
+{
+    QFETCH(QString, given);
+    QFETCH(QByteArray, line);
+    SeenStatus status;
+    SendQueue queue(&status);
+    takeFraming(queue);
+    QSignalSpy sent(&queue, &SendQueue::actualSend);
+    queue.push(Command::create(given));
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.at(0).at(0).toByteArray(),
+        line
+            + QByteArray("\xC0"
+                         "001\xC0\r"));
 }
 
 QTEST_GUILESS_MAIN(TestSendQueue)

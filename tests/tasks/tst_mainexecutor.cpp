@@ -28,8 +28,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -175,6 +177,11 @@ private Q_SLOTS:
         releaseHeld();
         QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         QVERIFY(reportState("Idle"));
+        // The next case starts from a machine seen at rest: a start is
+        // refused while a line answered may still move it.
+        const auto *queue = dynamic_cast<const controller::SendQueue *>(
+            Managers::controller()->sendQueue.object());
+        QTRY_VERIFY_WITH_TIMEOUT(queue && !queue->hasActedSinceReport(), support::waitBoundMs);
         peer().clearReceived();
     }
 
@@ -504,6 +511,87 @@ private Q_SLOTS:
         QVERIFY(reportState("Idle"));
         QTRY_VERIFY_WITH_TIMEOUT(!executor()->isExecuting(), support::waitBoundMs);
         closeBox(reason);
+    }
+
+    void aStartThatCannotStartNowIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a console move held") << QByteArray("Hold:0") << "The machine is Hold";
+        QTest::newRow("the door's hold of a stop") << QByteArray("Door:0") << "The machine is Door";
+        QTest::newRow("a console move running") << QByteArray("Run") << "The machine is Run";
+    }
+    // A start acts now or is refused now, with its reason: never kept to
+    // start the job whenever the machine happens to come to rest.
+    void aStartThatCannotStartNowIsRefused()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(QString, reason);
+        QVERIFY(reportState(state));
+        loadProgram({ QStringLiteral("G1 X7"), QStringLiteral("M30") });
+        QSignalSpy refused(executor(), &MainExecutor::startRefused);
+        QSignalSpy started(executor()->events(), &MainExecutorEvents::executionStarted);
+        executor()->startOrContinue();
+        QVERIFY(refused.wait(support::waitBoundMs));
+        const QString said = refused.at(0).at(0).toString();
+        QVERIFY2(said.startsWith(reason), qPrintable(said));
+
+        QVERIFY(reportState("Idle"));
+        QVERIFY(peer().waitPolls(5));
+        QCOMPARE(started.count(), 0);
+        QVERIFY(!executor()->isExecuting());
+        QVERIFY(!peer().lineTexts().contains("G1 X7"));
+        closeBox(said);
+    }
+
+    // "$H" typed into the console while a job runs is refused at once with
+    // its reason: the job's lines keep going, and the controller never gets
+    // it to home the machine in the middle of the job.
+    void aHomingTypedDuringAJobIsRefusedAtOnce()
+    {
+        m_hold = [](const QByteArray &text) { return text == "G1 X1"; };
+        loadProgram({ QStringLiteral("G1 X1"), QStringLiteral("G1 X2"), QStringLiteral("G1 X3"),
+            QStringLiteral("M30") });
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        executor()->startOrContinue();
+        QVERIFY(waitForLine("G1 X1"));
+        QVERIFY(reportState("Run"));
+        auto *box = window()->findChild<QComboBox *>(QStringLiteral("cboCommand"));
+        auto *log = window()->findChild<QPlainTextEdit *>(QStringLiteral("txtConsole"));
+        QVERIFY(box && log);
+        box->setFocus();
+        box->setEditText(QStringLiteral("$H"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_VERIFY(log->toPlainText().contains(QLatin1String("A job is running")));
+
+        releaseHeld();
+        QVERIFY(waitForLine("M30"));
+        QVERIFY(reportState("Idle"));
+        QVERIFY(!done.isEmpty() || done.wait(support::waitBoundMs));
+        QVERIFY(!peer().lineTexts().contains("$H"));
+    }
+
+    // A job's own homing line waits behind the job's move for the machine
+    // at rest, then homes, and the job goes on after it.
+    void aJobHomesAfterItsOwnMove()
+    {
+        m_hold = [](const QByteArray &text) { return text == "G91 G0 X5"; };
+        loadProgram({ QStringLiteral("G91 G0 X5"), QStringLiteral("$H"),
+            QStringLiteral("G90 G0 X1"), QStringLiteral("M30") });
+        QSignalSpy report(executor(), &MainExecutor::showWorkReport);
+        executor()->startOrContinue();
+        QVERIFY(waitForLine("G91 G0 X5"));
+        QVERIFY(reportState("Run"));
+        releaseHeld();
+        QVERIFY(peer().waitPolls(3));
+        QVERIFY(!peer().lineTexts().contains("$H"));
+        QVERIFY(reportState("Idle"));
+        QVERIFY(waitForLine("M30"));
+        const QList<QByteArray> lines = peer().lineTexts();
+        QVERIFY2(lines.indexOf("G91 G0 X5") < lines.indexOf("$H")
+                && lines.indexOf("$H") < lines.indexOf("G90 G0 X1"),
+            lines.join(' ').constData());
+        QVERIFY(report.wait(support::waitBoundMs));
     }
 
     void aRunLastsWhileTheMachineRunsIt_data()

@@ -33,8 +33,10 @@
 #include "tasks/taskprogram.h"
 #include "ui/mainwindow/frmmain.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -319,7 +321,8 @@ private Q_SLOTS:
         QCOMPARE(sentLines(), Lines());
     }
 
-    // A machine still running holds the start; one in alarm does not.
+    // A machine still running refuses the start, which is never kept for
+    // the machine's rest; one in alarm does not.
     void waitsForAnIdleMachine()
     {
         MainSettings *settings = Managers::mainSettings();
@@ -329,15 +332,26 @@ private Q_SLOTS:
         QVERIFY(task);
         m_board->state = "Run";
         QTRY_VERIFY(Managers::cncStatus()->isRun());
+        QSignalSpy refused(executor(), &MainExecutor::startRefused);
         executor()->start(task->program());
+        QVERIFY(refused.wait(support::waitBoundMs));
+        QVERIFY2(refused.first().first().toString().startsWith(QLatin1String("The machine is Run")),
+            qPrintable(refused.first().first().toString()));
+        m_board->state = "Idle";
+        QTRY_VERIFY(Managers::cncStatus()->isIdle());
         // Several polls pass without a line.
         QSignalSpy polls(&m_board->peer, &support::FakeController::realtimeReceived);
         QTRY_VERIFY(polls.count() > 5);
+        QVERIFY(!executor()->isExecuting());
         QCOMPARE(sentLines(), Lines());
         m_board->peer.clearReceived();
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(widget);
+            if (box && box->text() == refused.first().first().toString())
+                box->close();
+        }
 
-        m_board->state = "Idle";
-        waitUntilDone();
+        QVERIFY(runToEnd(task->program()));
         QCOMPARE(sentLines(), (Lines { "$#", "$G", "G0 X1", "M30" }));
         m_board->peer.clearReceived();
 

@@ -221,6 +221,8 @@ void ProgramExecutor::onQueueBlockedChanged(bool blocked)
 
 void ProgramExecutor::onEmpty() { sendNext(); }
 
+ControllerExecutionContext *ProgramExecutor::runContext() const { return m_runContext; }
+
 void ProgramExecutor::setContext(ControllerExecutionContext *context)
 {
     m_runContext = context;

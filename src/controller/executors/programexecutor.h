@@ -60,6 +60,8 @@ public:
     ExecutorLifecycleHelper *lifecycleHelper();
 
     bool isProgramEndSeen() const { return m_programEndSeen; }
+    // The run this executor feeds; null before its start.
+    ControllerExecutionContext *runContext() const;
     // The executor's own shared pointer; null once it is being released.
     SPtr selfPointer();
 

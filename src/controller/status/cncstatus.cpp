@@ -151,6 +151,7 @@ void CncStatus::reset()
 {
     const bool wasSilent = isSilent();
     m_silentMs = 0;
+    m_reportCountAtReset = m_reportCount;
     AttributeStorage::reset();
     m_movingAxis = 0;
     m_overridesReported = false;

@@ -64,6 +64,9 @@ public:
     // Reports decoded since construction, whole or in part; a report that
     // changed nothing counts too.
     quint64 reportCount() const { return m_reportCount; }
+    // A report has come since the last reset (a link opened, the controller
+    // reset): the state it named, known or not, is the controller's.
+    bool isReportedSinceReset() const { return m_reportCount > m_reportCountAtReset; }
 
     // A tick of the station's status poll, of this period: the report in
     // hand grows older by it. Counted in the station's own ticks, so that a
@@ -289,6 +292,7 @@ private:
 
     int m_movingAxis = 0;
     quint64 m_reportCount = 0;
+    quint64 m_reportCountAtReset = 0;
     quint64 m_pollCount = 0;
     int m_silentMs = 0;
     int m_pollPeriodMs = 100;

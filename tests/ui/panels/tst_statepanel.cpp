@@ -1,5 +1,6 @@
 #include "controller/bluetoothstate.h"
 #include "controller/coordinatesystem.h"
+#include "controller/sendqueue.h"
 #include "panelboard.h"
 #include "support/waitbound.h"
 #include "ui/panels/controlpanel.h"
@@ -331,6 +332,12 @@ private Q_SLOTS:
         m_board->refuseJogsWithoutFeed = true;
         const auto asBefore = qScopeGuard([this] { m_board->refuseJogsWithoutFeed = false; });
         QTest::mouseClick(x.machine.actionButton, Qt::LeftButton);
+        // Nothing moves the machine while it homes: the move waits for the
+        // homing's end.
+        const auto *queue = dynamic_cast<const controller::SendQueue *>(
+            Managers::controller()->sendQueue.object());
+        QTRY_VERIFY(m_board->peer.lineTexts().contains("$HX") && queue && !queue->isHoming()
+            && queue->sentCount() == 0);
         QTest::mouseClick(x.machine.moveButton, Qt::LeftButton);
         QCOMPARE(panelLines(), (QList<QByteArray> { "$HX", "$J=G21G90G53X0F12000" }));
         // A jog under way holds the buttons back until it is answered.
