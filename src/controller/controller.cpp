@@ -18,6 +18,7 @@
 #include "executors/executorlifecyclehelper.h"
 #include "executors/programexecutor.h"
 #include "executors/readconfigexecutor.h"
+#include "linkopening.h"
 #include "mainresponsehandler.h"
 #include "sendqueue.h"
 #include "status/cncstatus.h"
@@ -46,6 +47,9 @@ constexpr quint64 hardwareResetKey = 0x3e8b51c07d2a94f6ull;
 constexpr int resetInMotionAlarm = 3;
 // Resumes a held machine.
 constexpr char cycleStartByte = '~';
+constexpr char softResetByte = '\x18';
+// The error's extra that names the station's own reset behind an ALARM:3.
+const QString resetByStationKey = QStringLiteral("resetByStation");
 
 // Unsolicited texts of the controller; no command waits for them.
 const QLatin1String floatingTexts[] = {
@@ -90,7 +94,12 @@ public:
         QPointer<QObject> context;
     };
 
-    void onConnectionOpened();
+    // Which of the station's resets went last, until its banner came.
+    enum class OwnReset { None, Opening, OpeningUnseen, Operator, Stop };
+
+    void openLink();
+    void endOpening();
+    void startReset(OwnReset cause);
     void onConnectionClosed();
     void onHardwareReset();
     void onResetDone(bool spontaneous);
@@ -109,6 +118,7 @@ public:
     void watchOpenTransport();
     void pollStatus();
     bool isOpen() const { return m_connection->isOpen(); }
+    void markResetInMotion(error::Error &error) const;
 
     template <class Settings, class Transport> void selectTransport();
 
@@ -140,6 +150,10 @@ public:
     UnlockRestore *m_unlockRestore = nullptr;
     // The transport that opened last, until it closes; compared only.
     const QObject *m_openTransport = nullptr;
+    // The look at the machine before the reset of a link that has just
+    // opened, while it runs.
+    QPointer<LinkOpening> m_opening;
+    OwnReset m_ownReset = OwnReset::None;
 };
 
 Controller::ControllerImpl::ControllerImpl(Controller *owner)
@@ -179,7 +193,7 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
         watchOpenTransport();
         // A new link may lead to another controller; a reset keeps it.
         m_queue->forgetFraming();
-        onConnectionOpened();
+        openLink();
         m_pollTimer.start();
     });
     // One line per round of the batched calls, each after what the one
@@ -210,6 +224,10 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
     QObject::connect(m_connection, &connection::Connection::realtimeWritten, q, [this](char byte) {
         if (byte == cycleStartByte)
             m_queue->noteCycleStart();
+        // The reset command goes through the queue: this is a stop's or a
+        // script's.
+        if (byte == softResetByte && m_ownReset == OwnReset::None)
+            m_ownReset = OwnReset::Stop;
     });
     QObject::connect(m_queue->events(), &QueueEvents::commandSent, q, [this](const TCommand &sent) {
         if (!UnlockRestore::unlocks(sent->text()))
@@ -240,6 +258,7 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
 Controller::ControllerImpl::~ControllerImpl()
 {
     m_pollTimer.stop();
+    delete m_opening.data();
     // An executor waiting to start or to retry holds itself; only its abort
     // lets it go.
     const QList<ProgramExecutor *> executors = std::exchange(m_executors, {});
@@ -303,11 +322,43 @@ void Controller::ControllerImpl::watchOpenTransport()
     });
 }
 
-void Controller::ControllerImpl::onConnectionOpened()
+// The link's reset waits for a look at the machine: a reset into a motion
+// would lose the position.
+void Controller::ControllerImpl::openLink()
+{
+    onConnectionClosed();
+    m_queue->setBlocked(false, false, SendQueue::ConnectionBlock);
+    // Nothing of an earlier connection may hold the queue; nothing but the
+    // polls and a stop's real-time bytes goes until the reset.
+    m_queue->setBlocked(false, false, SendQueue::AbortBlock);
+    m_queue->setBlocked(true, false, SendQueue::ResetBlock);
+    m_unansweredPolls = 0;
+    m_freshReset = false;
+    m_opening = new LinkOpening(
+        q, m_readTimings.unseenResetMs, [this](const QString &account, bool atRest) {
+            startReset(atRest ? OwnReset::Opening : OwnReset::OpeningUnseen);
+            if (!account.isEmpty())
+                Q_EMIT q->openingFound(account);
+        });
+    pollStatus();
+}
+
+void Controller::ControllerImpl::endOpening()
+{
+    if (!m_opening)
+        return;
+    // Maybe from within its own call.
+    m_opening->end();
+    m_opening->deleteLater();
+    m_opening = nullptr;
+}
+
+void Controller::ControllerImpl::startReset(OwnReset cause)
 {
     onConnectionClosed();
     m_queue->setBlocked(false, false, SendQueue::ConnectionBlock);
     m_unansweredPolls = 0;
+    m_ownReset = cause;
     Q_EMIT q->reseting(false);
 
     const QSharedPointer<command::ResetCommand> reset
@@ -328,6 +379,8 @@ void Controller::ControllerImpl::onConnectionOpened()
 void Controller::ControllerImpl::onConnectionClosed()
 {
     m_resetTimer.stop();
+    endOpening();
+    m_ownReset = OwnReset::None;
     if (m_session) {
         delete m_session;
         m_session = nullptr;
@@ -368,11 +421,19 @@ void Controller::ControllerImpl::onConnectionClosed()
 
 void Controller::ControllerImpl::onHardwareReset()
 {
+    // A stop of the link's opening resets plain GRBL itself once the
+    // machine rests; so may the controller, by itself, while it is looked at.
+    const bool looking = m_opening;
+    const QString account = looking ? m_opening->accountOfReset() : QString();
     onConnectionClosed();
     m_queue->setBlocked(false, false, SendQueue::ConnectionBlock);
+    if (looking)
+        m_queue->setBlocked(false, false, SendQueue::ResetBlock);
     m_unansweredPolls = 0;
     Q_EMIT q->reseting(true);
     onResetDone(true);
+    if (!account.isEmpty())
+        Q_EMIT q->openingFound(account);
 }
 
 void Controller::ControllerImpl::onResetDone(bool spontaneous)
@@ -380,6 +441,8 @@ void Controller::ControllerImpl::onResetDone(bool spontaneous)
     qDebug() << "[ctrl]"
              << "onResetDone";
     m_resetTimer.stop();
+    // An ALARM:3 of this reset came before its banner.
+    m_ownReset = OwnReset::None;
     m_freshReset = true;
     // Drops the queue's hold on the reset command, whose release lifts the
     // reset block.
@@ -574,9 +637,11 @@ bool Controller::ControllerImpl::handleResponseLine(const QString &line)
     if (line.startsWith(QLatin1Char('<'))) {
         status->handleResponseLine(line);
         m_unansweredPolls = 0;
+        if (m_opening)
+            m_opening->takeReport(line);
         return true;
     }
-    const error::Error error = errorOfLine(line);
+    error::Error error = errorOfLine(line);
     if (error.isSet()) {
         const bool alarm
             = error::CommandCategory::type(error) == error::CommandCategory::AlarmReply;
@@ -587,9 +652,7 @@ bool Controller::ControllerImpl::handleResponseLine(const QString &line)
             status->takeAlarmLine();
         // Whoever reset it, the controller no longer knows where it is.
         if (alarm && error.code() == resetInMotionAlarm)
-            qWarning() << "[ctrl]"
-                       << "The controller was reset in motion (ALARM:3): the position was lost; "
-                          "home the machine or set its zero again";
+            markResetInMotion(error);
         Q_EMIT q->responseError(error);
     }
     for (const QLatin1String &text : floatingTexts) {
@@ -605,6 +668,48 @@ bool Controller::ControllerImpl::handleResponseLine(const QString &line)
         qWarning() << "[ctrl]"
                    << "Unhandled non floating response: " << line;
     return true;
+}
+
+void Controller::ControllerImpl::markResetInMotion(error::Error &error) const
+{
+    const char *logged = nullptr;
+    QString told;
+    switch (m_ownReset) {
+    case OwnReset::None:
+        break;
+    case OwnReset::Opening:
+        logged = "the reset of the link's opening, after a report of rest";
+        told = Controller::tr("It was the station's own reset, sent when the link opened once a "
+                              "report showed the machine at rest, that stopped it: the machine "
+                              "started moving after that report.");
+        break;
+    case OwnReset::OpeningUnseen:
+        logged = "the reset of the link's opening, of a controller not seen";
+        told = Controller::tr("It was the station's own reset that stopped it: sent when the "
+                              "link opened, to a controller that had answered no status poll.");
+        break;
+    case OwnReset::Operator:
+        logged = "the operator's Reset";
+        told = Controller::tr("It was the station's reset, asked for with Reset, that stopped "
+                              "it.");
+        break;
+    case OwnReset::Stop:
+        logged = "a soft reset of its own, a stop's or a script's";
+        told = Controller::tr("It was a soft reset that the station sent itself, a stop's or a "
+                              "script's, that stopped it.");
+        break;
+    }
+    if (!logged) {
+        qWarning() << "[ctrl]"
+                   << "The controller was reset in motion (ALARM:3): the position was lost; "
+                      "home the machine or set its zero again";
+        return;
+    }
+    qWarning() << "[ctrl]"
+               << "The controller was reset in motion (ALARM:3): the position was lost; "
+                  "home the machine or set its zero again. The station's own reset did it:"
+               << logged;
+    error.setExtra(resetByStationKey, told);
 }
 
 template <class Settings, class Transport> void Controller::ControllerImpl::selectTransport()
@@ -740,6 +845,8 @@ QString Controller::linesRefusedReason() const
 {
     if (!m_impl->isOpen())
         return {};
+    if (m_impl->m_opening)
+        return LinkOpening::linesRefusedReason();
     return m_impl->m_queue->framingRefusal().message();
 }
 
@@ -752,7 +859,7 @@ void Controller::reset()
                  << "Reset ignored: the connection is closed";
         return;
     }
-    m_impl->onConnectionOpened();
+    m_impl->startReset(ControllerImpl::OwnReset::Operator);
 }
 
 void Controller::fetchConfig(
@@ -762,6 +869,11 @@ void Controller::fetchConfig(
 }
 
 void Controller::setReadTimings(const ReadTimings &timings) { m_impl->m_readTimings = timings; }
+
+QString Controller::resetByStation(const error::Error &error)
+{
+    return error.extra(resetByStationKey).toString();
+}
 
 void Controller::setSerialConnection(const QString &portName, int baudRate)
 {

@@ -30,6 +30,10 @@ struct ReadTimings
     int retryDelayMs = 1000;
     // How long a reset may go without the controller's banner.
     int resetTimeoutMs = 10000;
+    // How long a link that has just opened waits for a report of the
+    // machine at rest before it resets a controller it has not seen at rest:
+    // GRBL answers no poll while it homes.
+    int unseenResetMs = 60000;
 };
 
 // The one object through which the station reaches the motion controller: it
@@ -94,8 +98,9 @@ public:
     // or is closed.
     QString linesRefusedReason() const;
 
-    // Runs the open sequence again without touching the poll; nothing while
-    // the connection is closed.
+    // The operator's reset: runs the open sequence's reset at once, without
+    // the look at the machine that a link's opening takes, and without
+    // touching the poll; nothing while the connection is closed.
     void reset();
     // Reads the configuration again; the callback gets the configuration read
     // (only during the call) or null, and is dropped when context goes first.
@@ -103,6 +108,11 @@ public:
     void setReadTimings(const ReadTimings &timings);
     void setSerialConnection(const QString &portName, int baudRate);
     void setTcpConnection(const QString &host, quint16 port);
+
+    // For an ALARM:3 (a reset cut a motion) that followed a reset of the
+    // station's own, which one it was, in the operator's words; empty for
+    // any other error.
+    static QString resetByStation(const error::Error &error);
 
 Q_SIGNALS:
     void reseting(bool spontaneous);
@@ -120,6 +130,11 @@ Q_SIGNALS:
     // frame, and gets nothing but real-time bytes from now on. No
     // identification follows on this link, after its resets neither.
     void framingRefused(const QString &reason);
+    // The link opened on a machine that no report showed at rest at once
+    // (moving, homing, or a controller that answered no poll): what the
+    // station found and what it did, in the operator's words, once the
+    // controller's reset went.
+    void openingFound(const QString &account);
     // A reset went without the controller's banner for the reset time-out;
     // the link stays held until a banner comes or it is made anew.
     void resetUnanswered();
@@ -130,11 +145,13 @@ Q_SIGNALS:
     // A stop gave up waiting for the machine at rest.
     void stillMovingAfterStop();
     // A stop's controller sent no status reports, or its machine braked on
-    // past the longest braking: the machine's state is unknown. The stop
+    // past the longest braking: the machine was not seen at rest. The stop
     // sent these real-time bytes: the feed hold, then the board's stop byte
     // after the stop delay, or plain GRBL's safety door (and its soft reset
-    // only once reports showed the machine at rest).
-    void stopStateUnknown(const QByteArray &sent);
+    // only once reports showed the machine at rest). seen: the state fresh
+    // reports showed last (they came back, or showed the braking), empty
+    // when the reports were silent at the end.
+    void stopStateUnknown(const QByteArray &sent, const QString &seen);
     // A stop came while the station's homing cycle ran: the soft reset cut
     // the cycle, which had set no position yet.
     void homingCut();

@@ -350,6 +350,10 @@ private Q_SLOTS:
             return;
         QTRY_COMPARE_WITH_TIMEOUT(machine.resetsInMotion(), 1, support::waitBoundMs);
         QTRY_COMPARE(answers.texts.filter(QStringLiteral("position was lost")).size(), 1);
+        // The station says the reset was its own.
+        QCOMPARE(
+            answers.texts.filter(QStringLiteral("soft reset that the station sent itself")).size(),
+            1);
         QCOMPARE(machine.state(), QByteArray("Alarm"));
         QVERIFY(peer.waitPolls(5));
         QCOMPARE(answers.texts.filter(QStringLiteral("position was lost")).size(), 1);
@@ -391,6 +395,9 @@ private Q_SLOTS:
         QTRY_COMPARE(machine.resetsInMotion(), 1);
         const QString positionLost = QStringLiteral("position was lost");
         QTRY_COMPARE(answers.texts.filter(positionLost).size(), 1);
+        QCOMPARE(answers.texts.filter(QStringLiteral("the station's reset, asked for with Reset"))
+                     .size(),
+            1);
         QCOMPARE(machine.state(), QByteArray("Alarm"));
         // The session that the reset starts anew, or the refused
         // identification, and a few reports after it.
@@ -817,6 +824,44 @@ private Q_SLOTS:
         leave();
     }
 
+    // New connection settings 1.4 s into a silence, while another sender's
+    // rapid runs: the last report, an Idle from before the rapid, is younger
+    // than the silence limit and decides nothing. The link goes only after
+    // the stop, judged by a report asked for then, which never comes: the
+    // hold, then plain GRBL's safety door. (Plain GRBL: the board's tool
+    // control sends spindle-speed lines of its own, which alone make the
+    // machine busy by the old report.)
+    void aChangeOfLinkInAYoungSilenceStopsTheMachine()
+    {
+        support::FakeController peer;
+        FakeMachine machine(peer, FakeMachine::Kind::PlainGrbl);
+        machine.setTopRate(500);
+        machine.setAcceleration(10);
+        connectTo(peer, machine);
+        if (QTest::currentTestFailed())
+            return;
+        const controller::CncStatus *status = Managers::cncStatus();
+        // By the last report, the machine rests.
+        QTRY_VERIFY(!controller::isMachineBusy(Managers::controller()));
+        machine.setReportsHeld(true);
+        machine.runForeignLine("G0 X150");
+        QTRY_VERIFY(status->silentMs() >= 1400);
+        QVERIFY2(!status->isSilent(), "the silence was no longer young");
+        QVERIFY(!controller::isMachineBusy(Managers::controller()));
+        peer.clearReceived();
+        ModalAnswers answers(answersForLeaving());
+        pointElsewhere();
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), support::waitBoundMs);
+        const QByteArray bytes
+            = QByteArray(1, support::StopOnTheWire::feedHold) + support::StopOnTheWire::safetyDoor;
+        QCOMPARE(stopBytes(peer.realtimeBytes()).toHex(' '), bytes.toHex(' '));
+        QCOMPARE(machine.resetsInMotion(), 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            machine.isAtRestAndOff(), machine.statusReport().constData(), support::waitBoundMs);
+        machine.setReportsHeld(false);
+        leave();
+    }
+
     // GRBL reports nothing while it homes: the state field says Home, not a
     // silence, and a console line waits in the controller as GRBL makes it
     // wait, refused by nothing. Closing the window meanwhile sends the soft
@@ -842,11 +887,14 @@ private Q_SLOTS:
         const auto *field = window()->findChild<QLineEdit *>(QStringLiteral("txtStatus"));
         QVERIFY(field);
         QCOMPARE(field->text(), QStringLiteral("Home"));
+        // A move typed meanwhile is refused for the homing, never kept to
+        // run after it.
         const int consoleBefore = consoleText().size();
         typeCommand(QStringLiteral("G0 X5"));
-        QTRY_VERIFY_WITH_TIMEOUT(peer.lineTexts().contains("G0 X5"), support::waitBoundMs);
-        const QString console = consoleText().mid(consoleBefore);
-        QVERIFY2(!console.contains(QLatin1String("refused")), qPrintable(console));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            consoleText().mid(consoleBefore).contains(QLatin1String("A homing cycle waits")),
+            support::waitBoundMs);
+        QVERIFY(!peer.lineTexts().contains("G0 X5"));
 
         peer.clearReceived();
         ModalAnswers answers(answersForLeaving());

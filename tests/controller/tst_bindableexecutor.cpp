@@ -2,6 +2,7 @@
 #include "controller/executors/bindableexecutor.h"
 #include "controller/executors/executorlifecyclehelper.h"
 #include "support/controllerlink.h"
+#include "support/eventloop.h"
 #include "support/programbinder.h"
 #include "support/waitbound.h"
 
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void abortedExecutorNeverStarts();
     void prolongedUntilTheMachineStops_data();
     void prolongedUntilTheMachineStops();
+    void aSilentControllersLastIdleEndsNoRun();
     void commandCheckMessages();
 };
 
@@ -227,6 +229,32 @@ void TestBindableExecutor::prolongedUntilTheMachineStops()
     // The end may come while the report is taken in.
     QVERIFY(link.report("Idle"));
     QTRY_COMPARE(done.count(), 1);
+}
+
+// The run's last answer comes while the controller's reports are silent:
+// the Idle it reported last is no state of now, and the run lasts until a
+// fresh report shows the machine at rest.
+void TestBindableExecutor::aSilentControllersLastIdleEndsNoRun()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    link.peer.setAutoOk(false);
+    auto executor = makeExecutor({ "$G" });
+    QSignalSpy done(executor->signals(), &ExecutableSignals::done);
+    executor->lifecycleHelper()->prolongToInactivity();
+    executor->start(link.context());
+    executor.reset();
+    QTRY_COMPARE(link.peer.lines().size(), 1);
+    link.reportsHeld = true;
+    QTRY_VERIFY_WITH_TIMEOUT(link.status()->isSilent(), support::waitBoundMs);
+
+    link.peer.reply(link.peer.lines().at(0), "ok");
+    QTRY_COMPARE(link.queue()->sentCount(), 0);
+    support::runTurns(2);
+    QCOMPARE(done.count(), 0);
+
+    link.reportsHeld = false;
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, support::waitBoundMs);
 }
 
 void TestBindableExecutor::commandCheckMessages()

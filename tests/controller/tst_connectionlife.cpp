@@ -46,8 +46,9 @@ struct Station
         controller.setStatusPollInterval(10);
         controller.setReadTimings(timings);
         peer.setResetBanner(board.banner);
+        // No state: no report, a controller that answers no poll.
         QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [this](char b) {
-            if (b == '?')
+            if (b == '?' && !state.isEmpty())
                 peer.sendLine(report());
         });
         peer.setResponder([this](const Line &line) {
@@ -113,6 +114,8 @@ class TestConnectionLife : public QObject
 private Q_SLOTS:
     void connectResetsIdentifiesAndOpensASession_data();
     void connectResetsIdentifiesAndOpensASession();
+    void anOpeningLooksBeforeItResets_data();
+    void anOpeningLooksBeforeItResets();
     void silentBoardGetsSixteenAttempts();
     void oldFirmwareStopsIdentification();
     void unansweredSettingsReadStillOpensASession();
@@ -162,8 +165,11 @@ void TestConnectionLife::connectResetsIdentifiesAndOpensASession()
 
     QVERIFY(sessions.wait(support::waitBoundMs));
     QTRY_VERIFY(!station.controller.isReadingConfig());
-    // The reset byte alone goes out until the banner: no poll, no query.
-    QCOMPARE(beforeBanner, QByteArray("\x18"));
+    // Polls until a report shows the machine at rest, then the reset byte
+    // alone until the banner: no query.
+    QVERIFY2(beforeBanner.startsWith('?') && beforeBanner.endsWith('\x18')
+            && QByteArray(beforeBanner).replace('?', QByteArray()) == "\x18",
+        beforeBanner.toHex(' ').constData());
     QCOMPARE(station.writtenLines(), startOfLife());
     QVERIFY(!station.overlapped);
     QCOMPARE(signalNames.names(),
@@ -184,6 +190,107 @@ void TestConnectionLife::connectResetsIdentifiesAndOpensASession()
     QCOMPARE(sessions.at(0).at(0).value<ControllerSession *>(), station.controller.session());
     // Taken from the controller, so nothing was written back.
     QCOMPARE(station.writtenLines(), startOfLife());
+}
+
+void TestConnectionLife::anOpeningLooksBeforeItResets_data()
+{
+    QTest::addColumn<QList<QByteArray>>("reports");
+    QTest::addColumn<QList<QByteArray>>("afterHold");
+    QTest::addColumn<QString>("told");
+    using States = QList<QByteArray>;
+    for (const char *rest : { "Idle", "Alarm", "Check", "Sleep", "Hold:0", "Door:0", "Door:1" })
+        QTest::addRow("%s", rest) << States { rest } << States() << QString();
+    QTest::newRow("Run") << States { "Run" } << States { "Hold:1", "Hold:0" }
+                         << QStringLiteral("the machine was moving (the controller reported Run)");
+    QTest::newRow("Jog") << States { "Jog" } << States { "Idle" }
+                         << QStringLiteral("the machine was moving (the controller reported Jog)");
+    QTest::newRow("Hold:1") << States { "Hold:1" } << States { "Hold:1", "Hold:0" }
+                            << QStringLiteral("the controller reported Hold:1");
+    QTest::newRow("Door:2") << States { "Door:2" } << States { "Door:2", "Door:0" }
+                            << QStringLiteral("the controller reported Door:2");
+    QTest::newRow("Door:3") << States { "Door:3" } << States { "Door:0" }
+                            << QStringLiteral("the controller reported Door:3");
+    QTest::newRow("homing, then Idle") << States { "Home", "Home", "Idle" } << States()
+                                       << QStringLiteral("the controller was homing");
+    QTest::newRow("no answer") << States { "" } << States()
+                               << QStringLiteral("answered no status poll within 1 s");
+}
+
+// The link's reset goes once a report shows the machine at rest: a reset
+// into a motion loses the position. Rest (a completed hold too, whatever
+// rate it prints) is reset at its first report; a motion gets the stop's
+// feed hold first, and the reset only once reports show the machine at
+// rest; a homing cycle is waited out; a controller that answers no poll is
+// reset after the limit, and the log says it was not seen. Each state the
+// peer reports for three polls, the last one for good; the feed hold
+// starts afterHold in its place.
+void TestConnectionLife::anOpeningLooksBeforeItResets()
+{
+    QFETCH(QList<QByteArray>, reports);
+    QFETCH(QList<QByteArray>, afterHold);
+    QFETCH(QString, told);
+    support::MessageLog log;
+    ReadTimings timings;
+    // Long enough for the homing's reports on busy cores.
+    if (reports.first().isEmpty())
+        timings.unseenResetMs = 1000;
+    Station station(false, timings);
+    QList<QByteArray> states = reports;
+    station.state = states.first();
+    station.extraFields = "|FS:500,0";
+    int polls = 0;
+    QByteArray atReset = "no reset";
+    QObject::connect(
+        &station.peer, &support::FakeController::realtimeReceived, &station.peer, [&](char byte) {
+            // After the report, which the station's own handler has sent.
+            if (byte == '?' && ++polls % 3 == 0 && states.size() > 1) {
+                states.removeFirst();
+                station.state = states.first();
+            } else if (byte == '!' && !afterHold.isEmpty() && states != afterHold) {
+                states = afterHold;
+                station.state = states.first();
+                polls = 0;
+            } else if (byte == '\x18' && atReset == "no reset") {
+                atReset = station.peer.realtimeBytes().count('?') ? station.state : "no poll";
+                // GRBL after a reset at rest.
+                states = { "Idle" };
+                station.state = "Idle";
+            }
+        });
+    int reportsBeforeReset = 0;
+    bool reset = false;
+    QObject::connect(station.controller.status.object(), &CncStatus::reported, &station.controller,
+        [&] { reportsBeforeReset += reset ? 0 : 1; });
+    QObject::connect(
+        &station.controller, &Controller::reseting, &station.controller, [&] { reset = true; });
+    QSignalSpy found(&station.controller, &Controller::openingFound);
+    QSignalSpy sessions(&station.controller, &Controller::newSession);
+
+    QVERIFY(sessions.wait(support::waitBoundMs));
+    const QByteArray bytes = station.peer.realtimeBytes();
+    QVERIFY2(bytes.startsWith('?'), bytes.toHex(' ').constData());
+    // Only the stop's feed hold before the reset, and only for a motion.
+    QCOMPARE(QByteArray(bytes.left(bytes.indexOf('\x18'))).replace('?', QByteArray()),
+        QByteArray(afterHold.isEmpty() ? "" : "!"));
+    if (reports.first().isEmpty()) {
+        QCOMPARE(reportsBeforeReset, 0);
+        QCOMPARE(log.warnings().filter(QStringLiteral("it was not seen")).size(), 1);
+    } else {
+        QVERIFY2(
+            QList<QByteArray>({ "Idle", "Alarm", "Check", "Sleep", "Hold:0", "Door:0", "Door:1" })
+                .contains(atReset),
+            atReset.constData());
+    }
+    // At once on a machine at rest: the first report decides.
+    if (told.isEmpty()) {
+        QCOMPARE(reportsBeforeReset, 1);
+        QCOMPARE(found.count(), 0);
+    } else {
+        QCOMPARE(found.count(), 1);
+        const QString account = found.at(0).at(0).toString();
+        QVERIFY2(account.contains(told), qPrintable(account));
+    }
+    QCOMPARE(bytes.count('\x18'), 1);
 }
 
 void TestConnectionLife::silentBoardGetsSixteenAttempts()

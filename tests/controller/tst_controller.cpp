@@ -2,8 +2,10 @@
 #include "controller/command/resetcommand.h"
 #include "controller/commandcategory.h"
 #include "controller/coordinatesystem.h"
+#include "controller/freshreport.h"
 #include "controller/mainresponsehandler.h"
 #include "support/controllerlink.h"
+#include "support/eventloop.h"
 #include "support/markedlines.h"
 #include "support/messagelog.h"
 #include "support/waitbound.h"
@@ -47,8 +49,11 @@ private Q_SLOTS:
     void aReportEveryFourthPollIsNoSilence();
     void aResetRestartsTheSilence();
     void homingIsNoSilence();
+    void aFreshReportAnswersALaterPoll();
     void validStatusOnlyAfterAReport();
     void replyRouting();
+    void anAlarm3NamesTheStationsOwnReset_data();
+    void anAlarm3NamesTheStationsOwnReset();
     void parserStateQuery();
     void millimetreLinesKnowTheModes_data();
     void millimetreLinesKnowTheModes();
@@ -279,8 +284,14 @@ void TestController::homingIsNoSilence()
     QCOMPARE(silence.count(), 0);
     QVERIFY(link.status()->isHomingCycle());
     QCOMPARE(link.status()->status(), DeviceStatus::HOME);
+    // Refused for the homing cycle, never for a silence.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
     const auto move = link.controller.send(QStringLiteral("G0 X5"));
-    QTRY_VERIFY(move->isOk());
+    QTRY_VERIFY(move->isError());
+    QVERIFY2(move->responseText().contains(QLatin1String("homing cycle waits")),
+        qPrintable(move->responseText()));
+    const auto query = link.controller.send(QStringLiteral("$G"));
+    QTRY_VERIFY(query->isOk());
 
     link.peer.reply(homing.first(), "ok");
     QTRY_VERIFY(!link.status()->isHomingCycle());
@@ -292,10 +303,41 @@ void TestController::homingIsNoSilence()
     QTRY_VERIFY(link.status()->isIdle());
 }
 
+// A report is fresh only when it answers a poll written after the question:
+// the answer to the poll already on its way may have been made before.
+void TestController::aFreshReportAnswersALaterPoll()
+{
+    ControllerLink link;
+    QVERIFY(link.open());
+    link.reportsHeld = true;
+    const int polls = link.peer.realtimeBytes().count('?');
+    QTRY_VERIFY(link.peer.realtimeBytes().count('?') > polls);
+    // No poll for now: the last one stays on its way.
+    link.controller.setStatusPollInterval(3600000);
+    QObject receiver;
+    QList<bool> told;
+    whenFreshReport(&link.controller, &receiver, [&told](bool reported) { told << reported; });
+    QSignalSpy reported(link.status(), &CncStatus::reported);
+    link.peer.sendLine("<Idle|MPos:0.000,0.000,0.000>");
+    QVERIFY(reported.wait(support::waitBoundMs));
+    support::runTurns(2);
+    QCOMPARE(told, QList<bool>());
+
+    link.reportsHeld = false;
+    link.controller.setStatusPollInterval(10);
+    QTRY_COMPARE_WITH_TIMEOUT(told, QList<bool> { true }, support::waitBoundMs);
+}
+
 void TestController::validStatusOnlyAfterAReport()
 {
     support::FakeController peer;
     peer.setResetBanner(support::BoardScript().banner);
+    // The first poll only: the link's reset waits for a report of rest, and
+    // a report before the reset says nothing of the controller after it.
+    QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [&peer](char b) {
+        if (b == '?' && peer.realtimeBytes().count('?') == 1)
+            peer.sendLine("<Idle|MPos:0.000,0.000,0.000>");
+    });
     Controller controller;
     QSignalSpy reseted(&controller, &Controller::reseted);
     controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.listenTcp());
@@ -338,6 +380,66 @@ void TestController::replyRouting()
     QVERIFY(floating.wait(support::waitBoundMs));
     QCOMPARE(floating.at(0).at(0).toString(), QStringLiteral("[MSG:'$H'|'$X' to unlock]"));
     QCOMPARE(errors.count(), 0);
+}
+
+void TestController::anAlarm3NamesTheStationsOwnReset_data()
+{
+    QTest::addColumn<QString>("reset");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("the link's opening")
+        << "opening"
+        << "sent when the link opened once a report showed the machine at rest";
+    QTest::newRow("the opening of a controller not seen")
+        << "unseen"
+        << "to a controller that had answered no status poll";
+    QTest::newRow("the operator's Reset") << "operator"
+                                          << "asked for with Reset";
+    QTest::newRow("a stop's soft reset") << "stop"
+                                         << "a soft reset that the station sent itself";
+    QTest::newRow("the controller's own") << "controller"
+                                          << "";
+}
+
+// GRBL answers a reset that cut a motion with ALARM:3 before its banner;
+// where the reset was the station's own, the alarm says which.
+void TestController::anAlarm3NamesTheStationsOwnReset()
+{
+    QFETCH(QString, reset);
+    QFETCH(QString, named);
+    ControllerLink link;
+    ReadTimings timings;
+    timings.unseenResetMs = 100;
+    link.controller.setReadTimings(timings);
+    const bool opening = reset == QLatin1String("opening") || reset == QLatin1String("unseen");
+    link.reportsHeld = reset == QLatin1String("unseen");
+    bool cuts = opening;
+    link.peer.setResetBanner({});
+    QObject::connect(
+        &link.peer, &support::FakeController::realtimeReceived, &link.peer, [&](char byte) {
+            if (byte != '\x18')
+                return;
+            if (cuts)
+                link.peer.sendLine("ALARM:3");
+            link.peer.sendLine(link.board.banner);
+        });
+    QSignalSpy errors(&link.controller, &Controller::responseError);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("ALARM:3")));
+    if (!opening) {
+        QVERIFY(link.open());
+        cuts = true;
+        if (reset == QLatin1String("operator"))
+            link.controller.reset();
+        else if (reset == QLatin1String("stop"))
+            link.controller.connection->writeByte('\x18');
+        else
+            link.peer.sendRaw("ALARM:3\r\n" + link.board.banner + "\r\n");
+    }
+    QVERIFY(errors.wait(support::waitBoundMs));
+    const auto error = errors.at(0).at(0).value<error::Error>();
+    QCOMPARE(error.code(), 3);
+    const QString byStation = Controller::resetByStation(error);
+    QVERIFY2(
+        named.isEmpty() ? byStation.isEmpty() : byStation.contains(named), qPrintable(byStation));
 }
 
 void TestController::parserStateQuery()

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <optional>
 
@@ -161,6 +162,9 @@ private Q_SLOTS:
     void anUnseenMachineBrakesOnItsOwn_data();
     void anUnseenMachineBrakesOnItsOwn();
     void theBoardStopByteKeepsItsDelayOnSilence();
+    void aStopThatLostSightEndsOnRestSeenAgain();
+    void aRestSeenBeforeASilenceIsNoRest();
+    void theRestWaitFollowsTheReportsThatComeBack();
     void anOldIdleAfterAMovesAnswerIsNoRest_data();
     void anOldIdleAfterAMovesAnswerIsNoRest();
     void aCycleStartMakesAHeldMachineUnknown();
@@ -261,6 +265,95 @@ void TestMachineStop::theBoardStopByteKeepsItsDelayOnSilence()
     QVERIFY2(times.at(boardStop) - times.at(feedHold)
             >= stopDelayMs(rig.controller.config.object()) * 3 / 4,
         qPrintable(QString::number(times.at(boardStop) - times.at(feedHold))));
+}
+
+// A board silent through its stop, whose reports come back after the stop
+// byte: one report at rest may have been made before the stop took; the
+// stop ends once reports a poll apart show the machine at rest.
+void TestMachineStop::aStopThatLostSightEndsOnRestSeenAgain()
+{
+    StopRig rig(FakeMachine::Kind::Board, 200);
+    QVERIFY(rig.open());
+    rig.machine.setReportsHeld(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.status()->isSilent(), support::waitBoundMs);
+    rig.peer.clearReceived();
+    int reportsBack = 0;
+    QObject::connect(rig.status(), &CncStatus::reported, &rig.peer, [&] { ++reportsBack; });
+    QObject::connect(
+        &rig.peer, &support::FakeController::realtimeReceived, &rig.peer, [&](char byte) {
+            if (byte == boardStop)
+                rig.machine.setReportsHeld(false);
+        });
+    int reportsAtEnd = -1;
+    QObject asker;
+    stopMachine(
+        &rig.controller, &asker, [] { return true; }, [&] { reportsAtEnd = reportsBack; });
+    QTRY_VERIFY_WITH_TIMEOUT(reportsAtEnd >= 0, support::waitBoundMs);
+    QCOMPARE(rig.settledStopBytes(), hex("!\x19"));
+    QVERIFY2(reportsAtEnd >= 2, qPrintable(QString::number(reportsAtEnd)));
+}
+
+// A stop that saw the machine at rest and then lost sight of it before its
+// end knows nothing of the machine now: it ends with its state unknown.
+void TestMachineStop::aRestSeenBeforeASilenceIsNoRest()
+{
+    StopRig rig(FakeMachine::Kind::Board, 200);
+    QVERIFY(rig.open());
+    QVERIFY(rig.move("G0 X100"));
+    rig.peer.clearReceived();
+    // Silent from the second report of rest after the hold on, before the
+    // stop byte.
+    int restReports = 0;
+    QObject::connect(rig.status(), &CncStatus::reported, &rig.peer, [&] {
+        if (rig.status()->isHold0() && ++restReports == 2)
+            rig.machine.setReportsHeld(true);
+    });
+    QSignalSpy unknown(&rig.controller, &Controller::stopStateUnknown);
+    Asker asker;
+    asker.stop(&rig.controller);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, support::waitBoundMs);
+    // The hold and the stop byte again when the reports fell silent.
+    QCOMPARE(rig.settledStopBytes(), hex("!\x19!\x19"));
+    QVERIFY(restReports >= 2);
+    QCOMPARE(unknown.count(), 1);
+    QCOMPARE(unknown.at(0).at(1).toString(), QString());
+}
+
+// Plain GRBL stopped in a silence, its reports back a little before the
+// stop's wait for rest runs out: one report of the door's hold at rest, the
+// one a poll later after the wait's end. The wait follows the reports: the
+// soft reset goes once they show the machine at rest, and the stop ends at
+// rest, not with the machine's state unknown.
+void TestMachineStop::theRestWaitFollowsTheReportsThatComeBack()
+{
+    StopRig rig(FakeMachine::Kind::PlainGrbl, 200);
+    QVERIFY(rig.open());
+    rig.machine.setReportsHeld(true);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.status()->isSilent(), support::waitBoundMs);
+    rig.peer.clearReceived();
+    bool oneReport = false;
+    QObject::connect(
+        &rig.peer, &support::FakeController::realtimeReceived, &rig.peer, [&](char byte) {
+            if (byte == char(0x84)) {
+                QTimer::singleShot(stopRestWaitMs - 800, &rig.peer, [&] {
+                    oneReport = true;
+                    rig.machine.setReportsHeld(false);
+                });
+                QTimer::singleShot(
+                    stopRestWaitMs + 600, &rig.peer, [&] { rig.machine.setReportsHeld(false); });
+            } else if (byte == '?' && oneReport) {
+                // After the machine's own answer to this poll.
+                oneReport = false;
+                rig.machine.setReportsHeld(true);
+            }
+        });
+    QSignalSpy unknown(&rig.controller, &Controller::stopStateUnknown);
+    Asker asker;
+    asker.stop(&rig.controller);
+    QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, support::waitBoundMs);
+    QCOMPARE(rig.settledStopBytes(), hex("!\x84\x18"));
+    QCOMPARE(unknown.count(), 0);
+    QCOMPARE(rig.machine.resetsInMotion(), 0);
 }
 
 // A busy board answers the first "$458" after the station gave up on it: the
@@ -428,13 +521,18 @@ void TestMachineStop::aStopDuringHomingCutsIt()
     rig.machine.setHomingMs(600000);
     QVERIFY(rig.open());
     rig.controller.send(QStringLiteral("$H"));
-    const command::TCommand waiting = rig.controller.send(QStringLiteral("G0 X5"));
     QTRY_VERIFY_WITH_TIMEOUT(
         rig.machine.isHoming() && rig.status()->isHome(), support::waitBoundMs);
     // Long enough to have fallen silent, had the homing been taken for it.
     QVERIFY(rig.pollFor(2 * CncStatus::silenceMs(pollMs)));
     QVERIFY(!rig.status()->isSilent());
-    QVERIFY(waiting->isSent());
+    // A move meanwhile is refused for the homing, not kept to run after it.
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    const command::TCommand refused = rig.controller.send(QStringLiteral("G0 X5"));
+    QTRY_VERIFY(refused->isError());
+    QVERIFY2(refused->responseText().contains(QLatin1String("homing cycle")),
+        qPrintable(refused->responseText()));
+    QVERIFY(!refused->isSent());
 
     rig.peer.clearReceived();
     QSignalSpy cut(&rig.controller, &Controller::homingCut);

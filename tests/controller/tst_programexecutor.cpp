@@ -775,6 +775,9 @@ void TestProgramExecutor::closingTheLinkEndsTheAbort()
     executor->abort(false);
     executor.reset();
     QTRY_VERIFY(link.peer.realtimeBytes().contains('!'));
+    // The hold has stopped the machine; the next link resets it once a
+    // report shows it at rest.
+    link.state = "Idle";
     link.peer.dropConnection();
     QVERIFY(run.finish());
 

@@ -585,14 +585,23 @@ private:
     }
 
     // The wait for the machine at rest ran out: one that fresh reports show
-    // under way is waited for up to the longest braking.
+    // under way, or settled with the report a poll later that confirms it
+    // still to come, is waited for up to the longest braking.
     void onRestLimit()
     {
-        if (isSeenMoving() && m_clock.elapsed() < maxBrakingMs) {
+        if ((isSeenMoving() || isSeenSettling()) && m_clock.elapsed() < maxBrakingMs) {
             m_restLimit.start(stopSettleMarginMs);
             return;
         }
         finish(false);
+    }
+
+    // The last report is fresh and shows the machine settled, and the report
+    // a poll later that tells it rests has not come yet.
+    bool isSeenSettling() const
+    {
+        const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
+        return status && !status->isSilent() && isSettled(*status) && !m_restSeen;
     }
 
     // The stop's end: nothing of it goes after this, and the link takes
@@ -606,11 +615,20 @@ private:
         if (m_queue && m_queue->stopUnderWay() == this)
             m_queue->setStopUnderWay(nullptr);
         if (m_unknown && !m_restSeen) {
-            qWarning().noquote() << "[ctrl]"
-                                 << "The stop ended without the machine's state known; it sent"
-                                 << hex(m_sent);
+            // What fresh reports showed last, where they came back.
+            const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
+            const QString seen = status && !status->isSilent() ? status->statusName() : QString();
+            if (seen.isEmpty())
+                qWarning().noquote()
+                    << "[ctrl]"
+                    << "The stop ended without the machine's state known; it sent" << hex(m_sent);
+            else
+                qWarning().noquote() << "[ctrl]"
+                                     << "The stop ended without the machine seen at rest: the "
+                                        "reports came back and showed it last as"
+                                     << seen << "; it sent" << hex(m_sent);
             if (m_controller)
-                Q_EMIT m_controller->stopStateUnknown(m_sent);
+                Q_EMIT m_controller->stopStateUnknown(m_sent, seen);
         } else if (!atRest) {
             const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
             const bool resting = status && isSettled(*status) && isAtRestAndOff(m_controller);

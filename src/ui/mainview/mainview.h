@@ -114,7 +114,7 @@ public:
     // machine's state (its controller silent, or a braking that went on),
     // with what it sent, when it cut a homing cycle, or when it left the
     // tool on.
-    static QString stopStateUnknownText(const QByteArray &sent);
+    static QString stopStateUnknownText(const QByteArray &sent, const QString &seen);
     static QString homingCutText();
     static QString toolOnAfterStopText();
     // Real-time bytes as the operator reads them: "0x21 0x18".

@@ -332,12 +332,15 @@ void MainView::handleClose(QCloseEvent *event, bool unattended)
     event->accept();
 }
 
-QString MainView::stopStateUnknownText(const QByteArray &sent)
+QString MainView::stopStateUnknownText(const QByteArray &sent, const QString &seen)
 {
-    QString text = tr("The controller stopped reporting, or the machine still braked after the "
-                      "longest braking time: the station did not see the machine at rest. It "
-                      "sent %1.")
-                       .arg(realtimeBytesText(sent));
+    QString text = seen.isEmpty()
+        ? tr("The controller stopped reporting: the station did not see the machine at rest. "
+             "It sent %1.")
+              .arg(realtimeBytesText(sent))
+        : tr("The station did not see the machine at rest: the last status report showed it "
+             "%1 when the stop's wait ended. It sent %2.")
+              .arg(seen, realtimeBytesText(sent));
     // The door's hold lasts until a cycle start or a reset, which never came.
     if (sent.contains(char(0x84)) && !sent.contains('\x18'))
         text += QLatin1Char(' ')
@@ -388,7 +391,9 @@ QString MainView::stopAndDisconnect()
         findings << connect(cnc, &controller::Controller::stillMovingAfterStop, loop.get(),
             [&warning, stillMoving] { warning = stillMoving; });
         findings << connect(cnc, &controller::Controller::stopStateUnknown, loop.get(),
-            [&warning](const QByteArray &sent) { warning = stopStateUnknownText(sent); });
+            [&warning](const QByteArray &sent, const QString &seen) {
+                warning = stopStateUnknownText(sent, seen);
+            });
         findings << connect(cnc, &controller::Controller::homingCut, loop.get(),
             [&warning] { warning = homingCutText(); });
         findings << connect(cnc, &controller::Controller::toolOnAfterStop, loop.get(), [&warning] {

@@ -662,6 +662,8 @@ void frmMain::connectController()
     connect(cnc, &controller::Controller::stopStateUnknown, this, &frmMain::onStopStateUnknown);
     connect(cnc, &controller::Controller::toolOnAfterStop, this, &frmMain::onToolOnAfterStop);
     connect(cnc, &controller::Controller::homingCut, this, &frmMain::onHomingCut);
+    connect(cnc, &controller::Controller::openingFound, this,
+        [this](const QString &account) { showOnce(m_openingFoundBox, account); });
     connect(m_mainExecutor, &MainExecutor::heldAfterStop, this, &frmMain::onHeldAfterStop);
     connect(m_mainExecutor, &MainExecutor::startRefused, this,
         [this](const QString &reason) { showOnce(m_startRefusedBox, reason); });
@@ -766,11 +768,11 @@ void frmMain::onStillMovingAfterStop()
 }
 
 // The exit says these itself, once the link is closed.
-void frmMain::onStopStateUnknown(const QByteArray &sent)
+void frmMain::onStopStateUnknown(const QByteArray &sent, const QString &seen)
 {
     if (m_closing || !isVisible())
         return;
-    showOnce(m_stopStateUnknownBox, MainView::stopStateUnknownText(sent));
+    showOnce(m_stopStateUnknownBox, MainView::stopStateUnknownText(sent, seen));
 }
 
 void frmMain::onHomingCut()
@@ -916,7 +918,7 @@ void frmMain::applyBaseRatesInAdvancedMode()
 void frmMain::onResponseError(const error::Error &error)
 {
     if (error::CommandCategory::type(error) == error::CommandCategory::AlarmReply) {
-        showAlarm(error.code());
+        showAlarm(error.code(), controller::Controller::resetByStation(error));
         return;
     }
     // Before a session the errors answer the station's own queries after a
@@ -945,7 +947,7 @@ QWidget *frmMain::controllerBoxParent()
     return this;
 }
 
-void frmMain::showAlarm(int code)
+void frmMain::showAlarm(int code, const QString &cause)
 {
     const int actions
         = alarmActions(code, m_controlFunctions && m_controlFunctions->isHomingEnabled());
@@ -953,6 +955,8 @@ void frmMain::showAlarm(int code)
     QString text = CncAlarm::probeFailure(code, probe ? probe->text() : QString());
     if (text.isEmpty())
         text = CncAlarm::description(code);
+    if (!cause.isEmpty())
+        text += QStringLiteral("\n\n") + cause;
     auto *box = new QMessageBox(QMessageBox::Critical,
         tr("Alarm %1: ").arg(code) + CncAlarm::title(code), text,
         (actions & AlarmActionOk) ? QMessageBox::Ok : QMessageBox::NoButton, controllerBoxParent());
@@ -1307,6 +1311,7 @@ void frmMain::onRunHeld(const error::Error &refusal)
     if (controller::CncStatus *status = MainProviderInheritable::cncStatus()) {
         connect(status, &controller::CncStatus::silenceChanged, box, offerResume);
         connect(status, &controller::CncStatus::statusChanged, box, offerResume);
+        connect(status, &controller::CncStatus::reported, box, offerResume);
     }
     offerResume();
     connect(box, &QMessageBox::buttonClicked, this, [this, resume](QAbstractButton *button) {

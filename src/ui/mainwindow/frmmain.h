@@ -196,7 +196,7 @@ private:
     void onResetUnanswered();
     void onStopNotTaken(const QByteArray &sent);
     void onStillMovingAfterStop();
-    void onStopStateUnknown(const QByteArray &sent);
+    void onStopStateUnknown(const QByteArray &sent, const QString &seen);
     void onHomingCut();
     void onToolOnAfterStop();
     void onHeldAfterStop();
@@ -204,7 +204,8 @@ private:
     void initSession(controller::Controller *cnc);
     void readToolNumber();
     void onResponseError(const error::Error &error);
-    void showAlarm(int code);
+    // cause: what stopped the machine, when the station knows it.
+    void showAlarm(int code, const QString &cause = QString());
     void showControllerError(int code);
     void onModalStateNotRestored();
     // Boxes about the controller sit on the properties dialog while it is
@@ -269,6 +270,7 @@ private:
     QPointer<QMessageBox> m_stopStateUnknownBox;
     QPointer<QMessageBox> m_toolOnAfterStopBox;
     QPointer<QMessageBox> m_homingCutBox;
+    QPointer<QMessageBox> m_openingFoundBox;
     QPointer<QMessageBox> m_startRefusedBox;
     // One box per known error code while it stands; a box that went with
     // the window it stood over (the properties dialog) frees its code.
