@@ -14,6 +14,8 @@ namespace {
 // The homing cycle of a machine whose switches are not found: longer than
 // any case.
 constexpr int homingMs = 600000;
+// How often the machine is asked where it stands once the station left.
+constexpr int settlePollMs = 500;
 
 } // namespace
 
@@ -51,8 +53,8 @@ FakeFirmware::FakeFirmware(const QStringList &options)
         } else if (option == QLatin1String("--race-after")) {
             raceAfter = next;
             ++i;
-        } else if (option == QLatin1String("--final-again")) {
-            m_finalAgain = next.toDouble();
+        } else if (option == QLatin1String("--serve-again")) {
+            m_serveAgain = next.toInt();
             ++i;
         }
     }
@@ -79,8 +81,9 @@ FakeFirmware::FakeFirmware(const QStringList &options)
     QObject::connect(
         &m_peer, &FakeController::clientConnected, m_machine.get(), [this] { onConnected(); });
     QObject::connect(&m_peer, &FakeController::clientDisconnected, m_machine.get(), [this] {
-        m_stationGone = true;
+        record(WireTrace::Event::Note, "- EOF station");
         finalReport();
+        m_stationGone = ++m_departures > m_serveAgain;
     });
 }
 
@@ -94,17 +97,28 @@ quint16 FakeFirmware::start()
     return port;
 }
 
-bool FakeFirmware::finish()
+bool FakeFirmware::finish(bool cycleStart)
 {
     if (!QTest::qWaitFor([this] { return m_stationGone; }, waitBoundMs)) {
         m_error = QStringLiteral("the station did not leave the fake controller");
         return false;
     }
-    if (m_finalAgain > 0) {
-        QTest::qWait(int(m_finalAgain * 1000));
-        finalReport();
+    settle(QByteArray());
+    if (cycleStart) {
+        control("RAW 0x7e");
+        settle("- RAW 0x7e");
     }
     return true;
+}
+
+void FakeFirmware::settle(const QByteArray &after)
+{
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QTest::qWait(settlePollMs);
+        finalReport();
+    } while (!m_trace.standsAtTheEnd(after) && clock.elapsed() < settleBoundMs);
 }
 
 void FakeFirmware::record(WireTrace::Event::Kind kind, const QByteArray &text)
@@ -118,6 +132,13 @@ void FakeFirmware::record(WireTrace::Event::Kind kind, const QByteArray &text)
 
 void FakeFirmware::onConnected()
 {
+    // The bridge's clock runs on for the stations after the first, which
+    // find the reports no longer held.
+    if (m_connections++ > 0) {
+        record(WireTrace::Event::Note, "- CONNECT again");
+        holdReports(false);
+        return;
+    }
     m_clock.start();
     record(WireTrace::Event::Note, "- CONNECT");
     if (m_injectAt >= 0) {
@@ -126,6 +147,28 @@ void FakeFirmware::onConnected()
             m_machine->runForeignLine(m_injected);
             m_hasInjected = true;
         });
+    }
+}
+
+void FakeFirmware::control(const QByteArray &action)
+{
+    const int space = action.indexOf(' ');
+    const QByteArray verb = space < 0 ? action : action.left(space);
+    const QByteArray rest = space < 0 ? QByteArray() : action.mid(space + 1);
+    record(WireTrace::Event::Note, "- " + action + " (control)");
+    if (verb == "DROP") {
+        m_peer.dropConnection();
+    } else if (verb == "INJECT") {
+        m_machine->runForeignLine(rest);
+        m_hasInjected = true;
+    } else if (verb == "RAW") {
+        m_machine->runForeignRealtime(char(rest.toInt(nullptr, 0)));
+    } else if (verb == "MUTE") {
+        holdReports(true);
+        QTimer::singleShot(
+            int(rest.toDouble() * 1000), m_machine.get(), [this] { holdReports(false); });
+    } else if (verb == "UNMUTE") {
+        holdReports(false);
     }
 }
 

@@ -17,6 +17,8 @@ namespace support {
 // reports held back from a station line for a while, another sender's line
 // some seconds after the station came, the old state reported after the
 // first move's answer, and where the machine stood when the station left.
+// It takes the bridge's control actions, and more stations after the first
+// ("--serve-again N") with its machine as the last one left it.
 // Its trace holds the station's lines and real-time bytes, the reports as
 // the machine made them (held back or not), the alarms it raised and the
 // final reports.
@@ -27,9 +29,11 @@ public:
     ~FakeFirmware() override;
 
     quint16 start() override;
-    bool finish() override;
+    bool finish(bool cycleStart) override;
     const WireTrace &trace() const override { return m_trace; }
+    WireTrace traceSoFar() const override { return m_trace; }
     bool hasInjected() const override { return m_hasInjected; }
+    void control(const QByteArray &action) override;
     QString error() const override { return m_error; }
 
 private:
@@ -39,6 +43,9 @@ private:
     void onConnected();
     void holdReports(bool held);
     void finalReport();
+    // Asks where the machine stands until it stands (standsAtTheEnd) or
+    // settleBoundMs ran out.
+    void settle(const QByteArray &after);
 
     FakeController m_peer;
     std::unique_ptr<FakeMachine> m_machine;
@@ -54,7 +61,10 @@ private:
     double m_injectAt = -1;
     QByteArray m_injected;
     bool m_hasInjected = false;
-    double m_finalAgain = 0;
+    // Stations taken after the first, and those that have left.
+    int m_serveAgain = 0;
+    int m_connections = 0;
+    int m_departures = 0;
     bool m_stationGone = false;
 };
 

@@ -108,6 +108,9 @@ public:
     // A line of another sender on the controller (a pendant, a second
     // program): run as the station's lines are, and answered to nobody.
     void runForeignLine(const QByteArray &text);
+    // Another sender's real-time byte, taken as the station's are; a status
+    // query's report goes to the link all the same.
+    void runForeignRealtime(char byte) { onRealtime(byte); }
 
     Kind kind() const { return m_kind; }
     // "Idle", "Run", "Jog", "Hold:0", "Hold:1", "Door:0", "Door:2",

@@ -56,7 +56,7 @@ std::unique_ptr<StationRig> FirmwareCase::startStation(QString *missing)
 {
     const QString reason = SimulatorBridge::unavailableReason();
     if (!reason.isEmpty()) {
-        *missing = QStringLiteral("No firmware suite: ") + reason;
+        *missing = reason;
         return nullptr;
     }
     auto rig = std::make_unique<StationRig>();
@@ -64,35 +64,57 @@ std::unique_ptr<StationRig> FirmwareCase::startStation(QString *missing)
 }
 
 QString FirmwareCase::run(FirmwareBackend::Kind backend, StationRig &rig, bool board,
-    const QStringList &options, const Act &act, WireTrace *trace)
+    const QStringList &options, const Act &act, const Judge &judge, WireTrace *trace)
 {
-    // Where the machine stands a while after the station left, too: a
-    // machine left moving shows it.
-    QStringList all
-        = options + QStringList { QStringLiteral("--final-again"), QStringLiteral("1") };
+    return run(
+        [backend](int, const QStringList &all) { return FirmwareBackend::make(backend, all); }, rig,
+        board, options, act, judge, trace);
+}
+
+QString FirmwareCase::run(const Maker &maker, StationRig &rig, bool board,
+    const QStringList &options, const Act &act, const Judge &judge, WireTrace *trace)
+{
+    QStringList all = options;
     if (board)
         all << QStringLiteral("--board") << QStringLiteral("--stop-byte");
     for (int attempt = 1;; ++attempt) {
         currentAttempt = attempt;
-        const std::unique_ptr<FirmwareBackend> machine = FirmwareBackend::make(backend, all);
+        const std::unique_ptr<FirmwareBackend> machine = maker(attempt, all);
         const quint16 port = machine->start();
         if (port == 0)
             return machine->error();
         QString problem = rig.open(port, board)
             ? act(rig, *machine)
             : QStringLiteral("the station's link did not come up");
+        // Nothing may be left planned on a controller the station could see,
+        // or could have seen had it kept asking: another sender's cycle start
+        // would run it. (The simulated board ignores the board's stop byte,
+        // which drops the plan.)
         rig.closeLink();
-        if (!machine->finish())
-            return machine->error();
+        const bool withheld = options.contains(QStringLiteral("--mute-status-after"));
+        if (!machine->finish(!board && (rig.sawReportsWhenLeaving() || !withheld))) {
+            return problem.isEmpty() ? machine->error()
+                                     : problem + QStringLiteral(" (") + machine->error() + ')';
+        }
         *trace = machine->trace();
-        QString missed = simulatorStall(*trace) + missedOrder(*trace);
+        // A set-up that missed its order voids the case's premise (the
+        // station saw what it was not to see), and with it the verdict; a
+        // stall voids nothing the station did.
+        const QString order = missedOrder(*trace);
+        QString missed = simulatorStall(*trace) + order;
         if (problem.startsWith(missedSetUp))
             missed += std::exchange(problem, QString());
-        if (missed.isEmpty()) {
-            if (!problem.isEmpty())
-                qWarning().noquote() << "The wire:\n" + trace->summary();
+        else if (problem.isEmpty() && order.isEmpty())
+            problem = judge(*trace);
+        if (!problem.isEmpty()) {
+            qWarning().noquote() << "The wire:\n" + trace->summary();
+            if (!missed.isEmpty())
+                problem
+                    += QStringLiteral(" (in an attempt where also ") + missed + QLatin1Char(')');
             return problem;
         }
+        if (missed.isEmpty())
+            return QString();
         qWarning().noquote() << missed;
         if (attempt == 2)
             return QStringLiteral("twice: ") + missed;

@@ -8,8 +8,9 @@
 
 namespace support {
 
-// The base of a firmware suite: its station, started before the cases,
-// and the suite skipped on one line where this build has no simulator.
+// The base of a firmware suite: its station, started before the cases; the
+// suite skipped on one line where this build was made without the
+// simulator's tools, failed where it was made with them and has no simulator.
 class FirmwareSuite : public QObject
 {
     Q_OBJECT

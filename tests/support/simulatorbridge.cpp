@@ -3,13 +3,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <QtDebug>
 
 #include <csignal>
-#include <sched.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -20,32 +19,19 @@ namespace {
 // Seconds the bridge lives at most, whatever becomes of the suite: far past
 // any case.
 constexpr int bridgeLifeSeconds = 1200;
-// A bridge's start (the simulator's banner and presets), and its end once
-// the station left (two final reports, each within two seconds of the
-// simulator's time), take seconds on busy cores; these only end a wait for
-// a bridge that broke.
+// A bridge's start (the simulator's banner and presets), and the station's
+// leaving it, take seconds on busy cores; these only end a wait for a
+// bridge that broke.
 constexpr int bridgeStartBoundMs = 120000;
 constexpr int bridgeEndBoundMs = 180000;
+// How often the machine is asked where it stands once the station left.
+constexpr int settlePollMs = 500;
 
-// The last processor this process may use, for the simulator, when it may
-// use three or more; the station keeps the others. -1 otherwise.
-int simulatorCore()
+// The stations the case's options have the bridge take.
+int stationsOf(const QStringList &options)
 {
-    static const int core = [] {
-        cpu_set_t allowed;
-        CPU_ZERO(&allowed);
-        if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 3)
-            return -1;
-        int last = -1;
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &allowed))
-                last = cpu;
-        }
-        CPU_CLR(last, &allowed);
-        sched_setaffinity(0, sizeof allowed, &allowed);
-        return last;
-    }();
-    return core;
+    const int at = options.indexOf(QStringLiteral("--serve-again"));
+    return 1 + (at >= 0 ? options.value(at + 1).toInt() : 0);
 }
 
 // A process group of its own, so that the bridge and the simulator it
@@ -57,34 +43,38 @@ protected:
     {
         setsid();
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (m_core >= 0) {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(m_core, &one);
-            sched_setaffinity(0, sizeof one, &one);
-        }
     }
-
-private:
-    const int m_core = simulatorCore();
 };
 
 } // namespace
 
 QString SimulatorBridge::unavailableReason()
 {
+    if (!toolsFound())
+        return QStringLiteral("the GRBL simulator's tools (../shared/tools/grbl-sim) were not "
+                              "found when this build was made");
     const QString simulator = QStringLiteral(CNC_GRBL_SIM);
     if (simulator.isEmpty())
-        return QStringLiteral("the GRBL simulator's tools (../shared/tools/grbl-sim) or python3 "
-                              "were not found when this build was made");
+        return QStringLiteral("python3 or the tools' build.sh was not found when this build was "
+                              "made");
     if (!QFileInfo::exists(simulator))
         return QStringLiteral("the GRBL simulator was not built: ") + simulator;
     return QString();
 }
 
+bool SimulatorBridge::toolsFound() { return !QStringLiteral(CNC_GRBL_SIM_TOOLS).isEmpty(); }
+
 SimulatorBridge::SimulatorBridge(const QStringList &options)
     : m_options(options)
-{ }
+    , m_stations(stationsOf(options))
+{
+    // One station more than the case's, which never comes: the bridge stays
+    // with its simulator once the last station left, and answers the
+    // reports asked for then.
+    if (const int at = m_options.indexOf(QStringLiteral("--serve-again")); at >= 0)
+        m_options.erase(m_options.begin() + at, m_options.begin() + at + 2);
+    m_options << QStringLiteral("--serve-again") << QString::number(m_stations);
+}
 
 SimulatorBridge::~SimulatorBridge() { stop(); }
 
@@ -96,7 +86,8 @@ quint16 SimulatorBridge::start()
         QStringList { QStringLiteral(CNC_GRBL_BRIDGE), QStringLiteral("--sim"),
             QStringLiteral(CNC_GRBL_SIM), QStringLiteral("--port"), QStringLiteral("0"),
             QStringLiteral("--timeout"), QString::number(bridgeLifeSeconds),
-            QStringLiteral("--trace"), m_folder.filePath(QStringLiteral("wire.trace")) }
+            QStringLiteral("--trace"), m_folder.filePath(QStringLiteral("wire.trace")),
+            QStringLiteral("--control"), m_folder.filePath(QStringLiteral("control")) }
             + m_options);
     static const QRegularExpression listening(QStringLiteral("^LISTENING (\\d+)$"));
     QElapsedTimer clock;
@@ -119,31 +110,58 @@ quint16 SimulatorBridge::start()
     return 0;
 }
 
-bool SimulatorBridge::finish()
+bool SimulatorBridge::finish(bool cycleStart)
 {
     // In the event loop: the station's end of the link may still be closing.
+    const auto leavings = [this] {
+        int count = 0;
+        for (const WireTrace::Event &event : traceSoFar().events)
+            count += event.kind == WireTrace::Event::Note && event.text.startsWith("- EOF");
+        return count;
+    };
     if (!m_process
-        || !QTest::qWaitFor(
-            [this] { return m_process->state() == QProcess::NotRunning; }, bridgeEndBoundMs)) {
-        m_error = QStringLiteral("the bridge did not end after the station left");
+        || !QTest::qWaitFor([&] { return leavings() >= m_stations; }, bridgeEndBoundMs)) {
+        m_error = QStringLiteral("the bridge did not see the station leave");
         return false;
     }
-    m_output += m_process->readAll();
-    for (const QByteArray &line : m_output.split('\n')) {
-        if (line.startsWith("STATS "))
-            m_stats = QJsonDocument::fromJson(line.mid(6)).object();
+    settle(QByteArray());
+    if (cycleStart) {
+        control("RAW 0x7e");
+        settle("- RAW 0x7e");
     }
+    stop();
     m_trace = WireTrace::read(m_folder.filePath(QStringLiteral("wire.trace")));
-    const QByteArray final = m_stats.value(QStringLiteral("final_status")).toString().toLatin1();
-    if (!final.isEmpty())
-        m_trace.finalStatus = final;
     return true;
+}
+
+void SimulatorBridge::settle(const QByteArray &after)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < settleBoundMs && m_process->state() != QProcess::NotRunning) {
+        control("RAW 0x3f");
+        QTest::qWait(settlePollMs);
+        if (traceSoFar().standsAtTheEnd(after))
+            return;
+    }
+}
+
+WireTrace SimulatorBridge::traceSoFar() const
+{
+    return WireTrace::read(m_folder.filePath(QStringLiteral("wire.trace")));
 }
 
 bool SimulatorBridge::hasInjected() const
 {
     QFile trace(m_folder.filePath(QStringLiteral("wire.trace")));
     return trace.open(QIODevice::ReadOnly) && trace.readAll().contains(" - INJECT ");
+}
+
+void SimulatorBridge::control(const QByteArray &action)
+{
+    QFile file(m_folder.filePath(QStringLiteral("control")));
+    if (!file.open(QIODevice::Append) || file.write(action + '\n') != action.size() + 1)
+        qWarning() << "The bridge's control file took no" << action;
 }
 
 void SimulatorBridge::stop()

@@ -4,7 +4,6 @@
 #include "support/wiretrace.h"
 
 #include <QByteArray>
-#include <QJsonObject>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -17,14 +16,18 @@ namespace support {
 // The GRBL 1.1 firmware under its simulator, behind the station's framing:
 // one bridge process per case (board_bridge.py with the simulator it
 // starts), on 127.0.0.1. The bridge and its simulator end with this object,
-// also when a case fails; the simulator runs on a core of its own where the
-// process may use three or more.
+// also when a case fails. The simulator is not pinned to a core: the
+// firmware suites run side by side, and simulators pinned to one core
+// starved each other a hundredfold.
 class SimulatorBridge : public FirmwareBackend
 {
 public:
-    // Where the simulator and its bridge are; empty when this build has them
-    // not (the shared tools or python3 missing), with the reason.
+    // Why this build cannot run the simulator and its bridge (the shared
+    // tools or python3 missing, the simulator not built); empty when it can.
     static QString unavailableReason();
+    // The shared tools' folder was there when this build was made: the
+    // firmware suites are meant to run, and a simulator missing is a fault.
+    static bool toolsFound();
 
     // The bridge's options besides --sim, --port and --trace: "--board",
     // "--preset", "$110=3000", "--inject", "1.5", "G0 X150" ...
@@ -34,25 +37,28 @@ public:
     // Starts the bridge and waits for its port; 0 when it did not come, with
     // the bridge's output in error().
     quint16 start() override;
-    // Once the station has closed its link: waits for the bridge's end and
-    // reads its trace and its figures. False when the bridge did not end.
-    bool finish() override;
+    bool finish(bool cycleStart) override;
 
     const WireTrace &trace() const override { return m_trace; }
+    WireTrace traceSoFar() const override;
     bool hasInjected() const override;
-    // The bridge's figures ("STATS"): lines, replies, final_status ...
-    const QJsonObject &stats() const { return m_stats; }
+    // Appended to the bridge's control file, which it reads every 5 ms.
+    void control(const QByteArray &action) override;
     QString error() const override { return m_error; }
 
 private:
     void stop();
+    // Asks where the machine stands until it stands (standsAtTheEnd) or
+    // settleBoundMs ran out.
+    void settle(const QByteArray &after);
 
     QStringList m_options;
+    // The stations the case has the bridge take.
+    int m_stations;
     QTemporaryDir m_folder;
     std::unique_ptr<QProcess> m_process;
     QByteArray m_output;
     WireTrace m_trace;
-    QJsonObject m_stats;
     QString m_error;
 };
 

@@ -8,7 +8,6 @@
 #include "machine/jogcontroller.h"
 #include "services/control/controlfunctions.h"
 #include "support/fakemachine.h"
-#include "support/identificationtimings.h"
 #include "support/sessionstart.h"
 #include "support/waitbound.h"
 #include "tasks/gcodeexecutor.h"
@@ -76,13 +75,28 @@ controller::SendQueue *StationRig::queue() const
 
 bool StationRig::open(quint16 port, bool board)
 {
+    // The station's identification as it is shipped: its queries' times
+    // and attempts are the controller's own.
     controller::Controller *cnc = controller();
-    cnc->setReadTimings(
-        identificationTimings(board ? FakeMachine::Kind::Board : FakeMachine::Kind::PlainGrbl));
+    m_reportsWhenLeaving = false;
     m_opened.start();
     return openLink(cnc, port, board)
         && QTest::qWaitFor(
             [this] { return status()->isValid() && status()->isIdle(); }, waitBoundMs);
+}
+
+bool StationRig::reopen(bool board, bool remake)
+{
+    controller::Controller *cnc = controller();
+    SessionStart start(cnc);
+    QSignalSpy refused(cnc, &controller::Controller::identificationFailed);
+    if (remake)
+        cnc->connection->recreate();
+    const bool started
+        = board ? start.wait() : refused.wait(SessionStart::boundMs) || !refused.isEmpty();
+    // A reset that cut a motion leaves the controller in its alarm: the
+    // case's verdict tells.
+    return started && QTest::qWaitFor([this] { return status()->isValid(); }, waitBoundMs);
 }
 
 void StationRig::runUntil(double secondsSinceOpen)
@@ -110,6 +124,7 @@ void StationRig::closeLink()
         = m_application && controller() ? controller()->connection.object() : nullptr;
     if (!link || !link->isOpen())
         return;
+    m_reportsWhenLeaving = status()->isValid() && !status()->isSilent();
     // The close drains what was written first, on later turns of the loop.
     QSignalSpy closed(link, &controller::connection::Connection::closed);
     link->close();

@@ -45,6 +45,11 @@ public:
     // Links the controller to 127.0.0.1:port and waits for the board's
     // session, or plain GRBL's refused identification, and a first report.
     bool open(quint16 port, bool board);
+    // Waits, as open() does, for the start of the link that opens again to
+    // the same controller: the station's own reconnect after its link broke,
+    // or, with remake, the link made anew, as the station makes it when it
+    // starts.
+    bool reopen(bool board, bool remake);
     // Seconds since the link opened: about the bridge's own clock.
     double sinceOpen() const { return m_opened.elapsed() / 1000.0; }
     // Seconds since the last status report came.
@@ -58,6 +63,9 @@ public:
     QString leave();
     // The link closed at once, as between cases.
     void closeLink();
+    // Whether the station still got the controller's reports when it last
+    // closed its link.
+    bool sawReportsWhenLeaving() const { return m_reportsWhenLeaving; }
 
 private:
     TemporaryApplicationDirectory m_folder;
@@ -68,6 +76,7 @@ private:
     std::unique_ptr<JogController> m_jog;
     std::unique_ptr<ControlFunctions> m_controlFunctions;
     QElapsedTimer m_opened;
+    bool m_reportsWhenLeaving = false;
     QElapsedTimer m_lastReport;
 };
 

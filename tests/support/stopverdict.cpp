@@ -39,13 +39,12 @@ QString StopVerdict::problem(const WireTrace &trace) const
         if (byte == halt && haltAt < 0)
             haltAt = event.at;
         if (byte == softReset && allowedAlarm.isEmpty()
-            && (lastReportAt <= haltAt
-                || !StatusReport::parse(lastReport).isAtRestIn({ "Idle", "Hold:0", "Door:0" })))
+            && (lastReportAt <= haltAt || !StatusReport::parse(lastReport).isRest()))
             problems << QStringLiteral("the soft reset went at %1 s on the report %2")
                             .arg(event.at, 0, 'f', 3)
                             .arg(QString::fromLatin1(lastReport));
         if (byte == boardStop && stopByteAtRest && haltAt >= 0 && lastReportAt > haltAt
-            && !StatusReport::parse(lastReport).isAtRestIn({ "Idle", "Hold:0", "Door:0" }))
+            && !StatusReport::parse(lastReport).isRest())
             problems << QStringLiteral("the board's stop byte went at %1 s on the report %2")
                             .arg(event.at, 0, 'f', 3)
                             .arg(QString::fromLatin1(lastReport));
@@ -61,9 +60,11 @@ QString StopVerdict::problem(const WireTrace &trace) const
     if (door && !bytes.mid(bytes.indexOf(halt)).contains(safetyDoor))
         problems << QStringLiteral("no safety door after the hold");
     const StatusReport final = StatusReport::parse(trace.finalStatus);
-    if (!final.isAtRestIn(restStates))
+    if (!final.isRest() || !restStates.contains(final.state) || (toolOff && !final.isToolOff()))
         problems << QStringLiteral("the machine was left as ")
                 + QString::fromLatin1(trace.finalStatus);
+    if (const QString moved = trace.movedAtTheEnd(); !moved.isEmpty())
+        problems << moved;
     if (problems.isEmpty())
         return QString();
     qWarning().noquote() << "The wire:\n" + trace.summary();

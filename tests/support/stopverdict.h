@@ -30,13 +30,18 @@ struct StopVerdict
     bool stopByteAtRest = false;
     // The one alarm the case allows ("ALARM:6" for a cut homing cycle).
     QByteArray allowedAlarm;
-    // The states the machine may be left in, at rate 0 with its tool off.
+    // The states the machine may be left in, whatever rate GRBL prints in
+    // them.
     QList<QByteArray> restStates { "Idle", "Hold:0", "Door:0" };
+    // And with its tool off (no spindle speed, no spindle or coolant in
+    // A:); not judged where the board's stop byte, which the simulator
+    // ignores, switches it off.
+    bool toolOff = true;
 
     // Empty when the trace shows such a stop: the halt byte first, no other
     // alarm, every soft reset only after a report of rest that came after
-    // the halt, and the final report at rest; otherwise what went wrong, with
-    // the wire logged.
+    // the halt, and the final reports at rest (the tool off where asked) at
+    // one position; otherwise what went wrong, with the wire logged.
     QString problem(const WireTrace &trace) const;
 };
 

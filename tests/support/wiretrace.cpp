@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace support {
 
 namespace {
@@ -90,13 +92,37 @@ WireTrace WireTrace::read(const QString &fileName)
 QByteArray WireTrace::stopBytes() const
 {
     QByteArray bytes;
+    bool reset = false;
     bool reported = false;
     for (const Event &event : events) {
+        // The link's reset goes once a report showed the machine at rest.
+        if (!reset) {
+            reset = event.kind == Event::Realtime && event.text == "\x18";
+            continue;
+        }
         reported = reported || event.kind == Event::Report;
         if (reported && event.kind == Event::Realtime && event.text != "?")
             bytes += event.text;
     }
     return bytes;
+}
+
+bool WireTrace::reachedTheStationAfter(char stopByte) const
+{
+    bool reset = false;
+    bool reported = false;
+    bool sent = false;
+    for (const Event &event : events) {
+        if (!reset) {
+            reset = event.kind == Event::Realtime && event.text == "\x18";
+            continue;
+        }
+        if (sent && event.kind == Event::Report)
+            return true;
+        reported = reported || event.kind == Event::Report;
+        sent = sent || (reported && event.kind == Event::Realtime && event.text.at(0) == stopByte);
+    }
+    return false;
 }
 
 QList<QByteArray> WireTrace::stationLines() const
@@ -137,6 +163,56 @@ bool WireTrace::repliedWith(const QByteArray &start) const
 {
     for (const Event &event : events) {
         if (event.kind == Event::Reply && event.text.startsWith(start))
+            return true;
+    }
+    return false;
+}
+
+QString WireTrace::movedAtTheEnd() const
+{
+    // Those after the station's last leaving.
+    QVector<QByteArray> finals;
+    for (const Event &event : events) {
+        if (event.kind == Event::Note && event.text.startsWith("- EOF"))
+            finals.clear();
+        if (event.kind == Event::Final && isReport(event.text))
+            finals << event.text;
+    }
+    // A report asked for while the controller resets is lost, and a machine
+    // left braking stands later: nothing to compare then.
+    const auto firstRest = std::find_if(finals.cbegin(), finals.cend(),
+        [](const QByteArray &report) { return StatusReport::parse(report).isRest(); });
+    if (firstRest == finals.cend() || firstRest + 1 == finals.cend())
+        return QString();
+    const QByteArray &before = *firstRest;
+    const QByteArray &after = finals.last();
+    if (StatusReport::parse(before).position == StatusReport::parse(after).position)
+        return QString();
+    return QStringLiteral("the machine moved after the station left: %1, then %2")
+        .arg(QString::fromLatin1(before), QString::fromLatin1(after));
+}
+
+bool WireTrace::standsAtTheEnd(const QByteArray &after) const
+{
+    // The final reports after the station's last leaving, or the note.
+    QVector<const Event *> finals;
+    for (const Event &event : events) {
+        if (event.kind == Event::Note
+            && (event.text.startsWith("- EOF")
+                || (!after.isEmpty() && event.text.startsWith(after))))
+            finals.clear();
+        if (event.kind == Event::Final && isReport(event.text))
+            finals << &event;
+    }
+    if (finals.isEmpty())
+        return false;
+    const StatusReport last = StatusReport::parse(finals.last()->text);
+    if (!last.isRest())
+        return false;
+    for (const Event *earlier : finals) {
+        const StatusReport report = StatusReport::parse(earlier->text);
+        if (finals.last()->at - earlier->at >= 1.0 && report.isRest()
+            && report.position == last.position)
             return true;
     }
     return false;
@@ -210,10 +286,28 @@ StatusReport StatusReport::parse(const QByteArray &report)
     return status;
 }
 
+bool StatusReport::isRest() const
+{
+    static const QList<QByteArray> rest { "Idle", "Alarm", "Check", "Sleep", "Hold:0", "Door:0",
+        "Door:1" };
+    return rest.contains(state);
+}
+
+bool StatusReport::isMotion() const
+{
+    static const QList<QByteArray> motion { "Run", "Jog", "Home", "Hold:1", "Door:2", "Door:3" };
+    return motion.contains(state);
+}
+
+bool StatusReport::isToolOff() const
+{
+    return spindle == 0 && !accessories.contains('S') && !accessories.contains('C')
+        && !accessories.contains('F') && !accessories.contains('M');
+}
+
 bool StatusReport::isAtRestIn(const QList<QByteArray> &states) const
 {
-    return states.contains(state) && rate == 0 && spindle == 0 && !accessories.contains('S')
-        && !accessories.contains('C') && !accessories.contains('F') && !accessories.contains('M');
+    return states.contains(state) && isRest() && isToolOff();
 }
 
 } // namespace support

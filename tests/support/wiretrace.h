@@ -40,9 +40,11 @@ struct WireTrace
     static WireTrace read(const QString &fileName);
 
     // The real-time bytes the station sent from the controller's first
-    // report on (the reset that opens the link comes before it), status
-    // polls left out.
+    // report after the link's opening reset on, status polls left out.
     QByteArray stopBytes() const;
+    // Whether a status report reached the station after the first of the
+    // stop's bytes that is this one.
+    bool reachedTheStationAfter(char stopByte) const;
     QList<QByteArray> stationLines() const;
     // How often the station sent the line.
     int timesSent(const QByteArray &line) const;
@@ -53,6 +55,14 @@ struct WireTrace
     QVector<Event> reports() const;
     // Whether a line to the station starts with the text.
     bool repliedWith(const QByteArray &start) const;
+    // Empty when the final reports (the first at rest after the station
+    // left, and the last) show one position, or when there is no such pair;
+    // else what they show: a machine that moved again.
+    QString movedAtTheEnd() const;
+    // Whether the last final report shows the machine at rest, at the
+    // position of one at rest a second or more before it, with none but
+    // final reports after the note that starts with after, where given.
+    bool standsAtTheEnd(const QByteArray &after = QByteArray()) const;
     // A few events around the stop bytes and the end, for a failure's text.
     QString summary() const;
 };
@@ -67,8 +77,17 @@ struct StatusReport
     QByteArray accessories; // A: when reported ("S", "C", "SF" ...)
 
     static StatusReport parse(const QByteArray &report);
-    // At rate 0, the spindle stopped, no spindle or coolant in A:, in one of
-    // the states given.
+    // GRBL's rest: Idle, Alarm, Check, Sleep or a completed hold (Hold:0,
+    // Door:0, Door:1), whatever rate it prints. In a hold GRBL prints the
+    // speed of the last segment it prepared, which the hold's end never
+    // zeroes.
+    bool isRest() const;
+    // GRBL's motion: Run, Jog, Home and a hold under way (Hold:1, Door:2,
+    // Door:3).
+    bool isMotion() const;
+    // No spindle speed, no spindle or coolant in A:.
+    bool isToolOff() const;
+    // At rest in one of the states given, with the tool off.
     bool isAtRestIn(const QList<QByteArray> &states) const;
 };
 

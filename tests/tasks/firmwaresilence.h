@@ -38,6 +38,33 @@ inline QStringList injected(double at)
     return { QStringLiteral("--inject"), QString::number(at), foreignMove };
 }
 
+// Another sender's rapid with the spindle on, long enough to reach most of
+// the top rate of slowBraking (80 % is 4 s and 80 mm in): a stop then brakes
+// for seconds, and a reset into it loses the position (ALARM:3).
+inline const QString toolRapid = QStringLiteral("M3 S1000 G0 X300");
+inline constexpr double topRate = 3000;
+inline QStringList injectedToolRapid(double at)
+{
+    return { QStringLiteral("--inject"), QString::number(at), toolRapid };
+}
+
+// Waits until the controller's reports, held back from the station or not,
+// show the machine at this rate or faster; why not, when they never do.
+inline QString atSpeed(support::FirmwareBackend &machine, double rate = 0.8 * topRate)
+{
+    double fastest = 0;
+    const auto reached = [&] {
+        for (const support::WireTrace::Event &event : machine.traceSoFar().reports())
+            fastest = qMax(fastest, support::StatusReport::parse(event.text).rate);
+        return fastest >= rate;
+    };
+    if (QTest::qWaitFor(reached, 5 * support::waitBoundMs))
+        return QString();
+    return QStringLiteral("the other sender's rapid never reached %1 mm/min (at most %2)")
+        .arg(rate)
+        .arg(fastest);
+}
+
 inline void boardAndPlainRows()
 {
     support::FirmwareCase::addBackendColumn();
@@ -48,13 +75,14 @@ inline void boardAndPlainRows()
 
 // The stop the station owes the machine: on the board the feed hold and its
 // stop byte after the stop delay; on plain GRBL that it cannot see, the
-// feed hold and the safety door.
+// feed hold and the safety door, and its tool off at the end.
 inline support::StopVerdict stopOf(support::StationRig &rig, bool board, bool unseen)
 {
     support::StopVerdict verdict;
     if (board)
         verdict.boardStopDelayMs = controller::stopDelayMs(rig.controller()->config.object());
     verdict.door = unseen && !board;
+    verdict.toolOff = !board;
     return verdict;
 }
 

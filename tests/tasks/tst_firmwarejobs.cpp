@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 using support::FirmwareCase;
 using support::StationRig;
@@ -40,6 +41,54 @@ void bothBackends()
     FirmwareCase::addBackendRows("board", [](QTestData &) {});
 }
 
+// Both backends, each as the board and as plain GRBL (the column "board").
+void boardAndPlainGrbl()
+{
+    FirmwareCase::addBackendColumn();
+    QTest::addColumn<bool>("board");
+    FirmwareCase::addBackendRows("board", [](QTestData &row) { row << true; });
+    FirmwareCase::addBackendRows("plain GRBL", [](QTestData &row) { row << false; });
+}
+
+// The station's feed hold took (a report of a hold came after it), and
+// its cycle start went only once a report showed the hold complete: GRBL
+// drops a cycle start during Hold:1. Empty when so, else what the wire
+// shows.
+QString heldThenResumed(const WireTrace &trace)
+{
+    bool holdSent = false;
+    bool holdSeen = false;
+    QByteArray last;
+    for (const WireTrace::Event &event : trace.events) {
+        const bool report
+            = event.kind == WireTrace::Event::Report || event.kind == WireTrace::Event::Held;
+        if (report) {
+            last = support::StatusReport::parse(event.text).state;
+            holdSeen = holdSeen || (holdSent && last.startsWith("Hold"));
+        }
+        if (event.kind != WireTrace::Event::Realtime)
+            continue;
+        if (event.text == "!")
+            holdSent = true;
+        if (event.text == "~" && last != "Hold:0")
+            return QStringLiteral("a cycle start went at %1 s on a report of %2")
+                .arg(event.at, 0, 'f', 3)
+                .arg(QString::fromLatin1(last));
+    }
+    if (!holdSent)
+        return QStringLiteral("no feed hold went");
+    return holdSeen ? QString() : QStringLiteral("no report of a hold after the feed hold");
+}
+
+// Empty when the final report shows the machine idle with the tool off,
+// else what it shows.
+QString leftIdle(const WireTrace &wire)
+{
+    if (support::StatusReport::parse(wire.finalStatus).isAtRestIn({ "Idle" }))
+        return QString();
+    return QStringLiteral("the machine was left as ") + QString::fromLatin1(wire.finalStatus);
+}
+
 QStringList numberedMoves(int count)
 {
     QStringList lines { QStringLiteral("G21 G90") };
@@ -53,8 +102,9 @@ QStringList numberedMoves(int count)
 // The station's homing, jogs, jobs and settings against the GRBL 1.1
 // firmware in its simulator, on the board: what GRBL does with "$H" at rest
 // and behind a full planner, a continuous jog left at the exit, a job
-// through withheld reports and a job whose last line is answered before the
-// machine has done it, and settings read back as GRBL prints them.
+// through withheld reports, a job whose last line is answered before the
+// machine has done it and one whose text holds GRBL's real-time characters,
+// and settings read back as GRBL prints them.
 class tst_FirmwareJobs : public support::FirmwareSuite
 {
     Q_OBJECT
@@ -86,21 +136,29 @@ private Q_SLOTS:
                     return QStringLiteral("the station never took the machine for homing");
                 return rig.leave();
             },
+            [](const WireTrace &wire) {
+                StopVerdict cut;
+                cut.halt = StopVerdict::softReset;
+                cut.allowedAlarm = "ALARM:6";
+                cut.restStates = { "Alarm" };
+                QStringList problems { cut.problem(wire) };
+                if (wire.stopBytes() != "\x18")
+                    problems << QStringLiteral("the stop's bytes were ")
+                            + QString::fromLatin1(wire.stopBytes().toHex(' '));
+                if (wire.alarms() != QList<QByteArray> { "ALARM:6" })
+                    problems << QStringLiteral("the alarms were ")
+                            + QString::fromLatin1(wire.alarms().join(' '));
+                problems.removeAll(QString());
+                return problems.join(QStringLiteral("; "));
+            },
             &trace);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        StopVerdict cut;
-        cut.halt = StopVerdict::softReset;
-        cut.allowedAlarm = "ALARM:6";
-        cut.restStates = { "Alarm" };
-        const QString stop = cut.problem(trace);
-        QVERIFY2(stop.isEmpty(), qPrintable(stop));
-        QCOMPARE(trace.stopBytes(), QByteArray("\x18"));
-        QCOMPARE(trace.alarms(), QList<QByteArray> { "ALARM:6" });
     }
 
     // GRBL reads no line while its planner is full, and takes "$H" only at
     // rest: behind seventeen slow moves the station keeps it until every
-    // move is answered and the machine is seen at rest. While Run reports
+    // move is answered and the machine is seen at rest, also once the last
+    // move is answered and the machine still runs. While Run reports
     // come there is no homing cycle, and the exit's stop is the ordinary one;
     // the waiting "$H" never goes.
     void aHomingLineBehindMovesIsNoHoming_data() { bothBackends(); }
@@ -108,10 +166,10 @@ private Q_SLOTS:
     {
         QFETCH(support::FirmwareBackend::Kind, backend);
         WireTrace trace;
-        bool seenHome = false;
         const QString problem = FirmwareCase::run(
             backend, *m_rig, true, {},
             [&](StationRig &rig, support::FirmwareBackend &) {
+                bool seenHome = false;
                 QObject context;
                 QObject::connect(rig.status(), &controller::CncStatus::reported, &context,
                     [&] { seenHome = seenHome || rig.status()->isHome(); });
@@ -119,31 +177,35 @@ private Q_SLOTS:
                 for (int i = 0; i < 17; ++i)
                     rig.controller()->send(QStringLiteral("G1 X1"));
                 const auto homing = rig.controller()->send(QStringLiteral("$H"));
-                // Reports of the moves while "$H" waits.
+                // Every move answered, and reports of them running after.
+                if (!QTest::qWaitFor(
+                        [&] { return rig.queue()->sentCount() == 0 || homing->isSent(); },
+                        5 * support::waitBoundMs))
+                    return QStringLiteral("the moves were not answered");
                 QSignalSpy reports(rig.status(), &controller::CncStatus::reported);
-                if (!QTest::qWaitFor([&] { return reports.count() > 20; }, support::waitBoundMs))
+                if (!QTest::qWaitFor([&] { return reports.count() > 5; }, support::waitBoundMs))
                     return QStringLiteral("no reports of the moves");
                 if (homing->isSent())
                     return QStringLiteral("\"$H\" went while the machine ran its moves");
-                return rig.leave();
+                if (!rig.status()->isRun())
+                    return QString(FirmwareCase::missedSetUp
+                        + QStringLiteral("the moves had ended before the check"));
+                const QString left = rig.leave();
+                return seenHome ? QStringLiteral("taken for homing") : left;
+            },
+            [&](const WireTrace &wire) {
+                QString problem = boardStop().problem(wire);
+                if (wire.timesSent("$H") > 0)
+                    problem += QStringLiteral("; \"$H\" went to the controller");
+                return problem;
             },
             &trace);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        const QString stop = boardStop().problem(trace);
-        QVERIFY2(!seenHome, qPrintable(QStringLiteral("taken for homing; the stop: ") + stop));
-        QVERIFY2(stop.isEmpty(), qPrintable(stop));
-        QCOMPARE(trace.timesSent("$H"), 0);
     }
 
     // A continuous jog held when the station leaves: the jog cancel, the
     // board's stop byte after the stop delay, the machine at rest.
-    void anExitStopsAHeldJog_data()
-    {
-        FirmwareCase::addBackendColumn();
-        QTest::addColumn<bool>("board");
-        FirmwareCase::addBackendRows("board", [](QTestData &row) { row << true; });
-        FirmwareCase::addBackendRows("plain GRBL", [](QTestData &row) { row << false; });
-    }
+    void anExitStopsAHeldJog_data() { boardAndPlainGrbl(); }
     void anExitStopsAHeldJog()
     {
         QFETCH(support::FirmwareBackend::Kind, backend);
@@ -157,19 +219,21 @@ private Q_SLOTS:
                     return QStringLiteral("the machine never jogged");
                 return rig.leave();
             },
+            [&](const WireTrace &wire) {
+                StopVerdict verdict = board ? boardStop() : StopVerdict();
+                verdict.halt = StopVerdict::jogCancel;
+                return verdict.problem(wire);
+            },
             &trace);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        StopVerdict verdict = board ? boardStop() : StopVerdict();
-        verdict.halt = StopVerdict::jogCancel;
-        const QString stop = verdict.problem(trace);
-        QVERIFY2(stop.isEmpty(), qPrintable(stop));
     }
 
-    // Reports withheld for 6 s (three times the silence limit, which the
-    // station counts in its own polls, late on busy cores) in a job long
-    // enough that the station finds them silent mid-job: the line refused
-    // for the silence holds the job and the machine; once reports are back
-    // the job goes on from that line, and every line goes once.
+    // Reports withheld from a line of a job on until the station holds it:
+    // the line refused for the silence holds the job and the machine; once
+    // reports are back the job goes on from that line, and every line goes
+    // once. The station counts the silence in its own polls, late on a busy
+    // host: where its last line went before it found the silence, nothing
+    // was left to refuse and the case runs again.
     void aJobHeldInASilenceResumes_data() { bothBackends(); }
     void aJobHeldInASilenceResumes()
     {
@@ -178,38 +242,58 @@ private Q_SLOTS:
         const QStringList lines = numberedMoves(50);
         GCodeProgram job;
         support::loadGantryProgram(&job, lines.join(QLatin1Char('\n')) + QStringLiteral("\nM30"));
-        bool held = false;
-        bool succeeded = false;
         const QString problem = FirmwareCase::run(
-            backend, *m_rig, true, { "--mute-status-after", "G1 X5 F600", "--mute-seconds", "6" },
-            [&](StationRig &rig, support::FirmwareBackend &) {
+            backend, *m_rig, true,
+            { "--mute-status-after", "G1 X5 F600", "--mute-seconds", "3600" },
+            [&](StationRig &rig, support::FirmwareBackend &machine) {
                 QSignalSpy done(job.signals(), &ExecutableSignals::doneSuccessfully);
+                bool held = false;
                 QObject context;
-                QObject::connect(
-                    &rig.executor(), &MainExecutor::runHeld, &context, [&] { held = true; });
+                // The reports come back once the station held the run: it
+                // counts the silence in its own polls, which a busy host
+                // makes late.
+                QObject::connect(&rig.executor(), &MainExecutor::runHeld, &context, [&] {
+                    if (!std::exchange(held, true))
+                        machine.control("UNMUTE");
+                });
                 QSignalSpy ended(job.signals(), &ExecutableSignals::done);
                 rig.executor().start(&job);
+                bool missed = false;
                 // Resumed whenever it is held and may be: on busy cores the
                 // reports may fall silent more than once.
                 if (!QTest::qWaitFor(
                         [&] {
                             if (rig.executor().canResumeHeldRun())
                                 rig.executor().pauseOrResume();
-                            return ended.count() > 0;
+                            missed = !held && rig.status()->isSilent()
+                                && machine.traceSoFar().timesSent("M30") > 0;
+                            return ended.count() > 0 || missed;
                         },
                         5 * support::waitBoundMs))
                     return QStringLiteral("the job did not end");
-                succeeded = done.count() == 1;
-                return QString();
+                if (missed) {
+                    machine.control("UNMUTE");
+                    return QString(FirmwareCase::missedSetUp
+                        + QStringLiteral("the job's last line went before the silence was found"));
+                }
+                if (!held)
+                    return QStringLiteral("the job was never held");
+                return done.count() == 1 ? QString() : QStringLiteral("the job failed");
+            },
+            [&](const WireTrace &wire) {
+                QStringList problems;
+                for (const QString &line : lines) {
+                    if (const int times = wire.timesSent(line.toLatin1()); times != 1)
+                        problems << QStringLiteral("%1 went %2 times").arg(line).arg(times);
+                }
+                if (const QString held = heldThenResumed(wire); !held.isEmpty())
+                    problems << held;
+                problems << leftIdle(wire);
+                problems.removeAll(QString());
+                return problems.join(QStringLiteral("; "));
             },
             &trace);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        QVERIFY(held);
-        QVERIFY(succeeded);
-        for (const QString &line : lines)
-            QCOMPARE(trace.timesSent(line.toLatin1()), 1);
-        QVERIFY2(support::StatusReport::parse(trace.finalStatus).isAtRestIn({ "Idle" }),
-            trace.finalStatus.constData());
     }
 
     // A job without a program end whose last line GRBL answers at once and
@@ -233,7 +317,6 @@ private Q_SLOTS:
         WireTrace trace;
         GCodeProgram job;
         support::loadGantryProgram(&job, QStringLiteral("G21 G90\n") + lastLine);
-        bool runningWhileMoving = false;
         const QString problem = FirmwareCase::run(
             backend, *m_rig, true, options,
             [&](StationRig &rig, support::FirmwareBackend &) {
@@ -247,17 +330,65 @@ private Q_SLOTS:
                 QSignalSpy reports(rig.status(), &controller::CncStatus::reported);
                 if (!QTest::qWaitFor([&] { return reports.count() >= 3; }, support::waitBoundMs))
                     return QStringLiteral("no report after the job's answers");
-                runningWhileMoving = rig.executor().isExecuting() && rig.status()->isRun();
+                if (!rig.executor().isExecuting() && rig.status()->isRun())
+                    return QStringLiteral("the run ended while the machine ran its last line");
+                if (!rig.status()->isRun())
+                    return QString(FirmwareCase::missedSetUp
+                        + QStringLiteral("the last line had ended before the check"));
                 rig.executor().stop(false);
                 if (!runEnds(rig))
                     return QStringLiteral("the aborted job did not end");
                 return rig.leave();
             },
+            [&](const WireTrace &wire) { return boardStop().problem(wire); }, &trace);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    // A job whose lines hold characters GRBL would take out of the stream
+    // as real-time commands: a feed hold and a status query in comments left
+    // open (sent as they stand), a no-break space between words (a coolant
+    // toggle). The job runs to its end (a refused line would fail it): no
+    // hold, no alarm, the coolant off at the end.
+    void aJobsTextCarriesNoRealtimeCommand_data() { boardAndPlainGrbl(); }
+    void aJobsTextCarriesNoRealtimeCommand()
+    {
+        QFETCH(support::FirmwareBackend::Kind, backend);
+        QFETCH(bool, board);
+        WireTrace trace;
+        GCodeProgram job;
+        support::loadGantryProgram(&job,
+            QStringLiteral("G21 G90\nM8\nG1 X5 F600 (go!\nG1 X10 (why?\nG1\u00A0X0\nM9\nM30"));
+        const QString problem = FirmwareCase::run(
+            backend, *m_rig, board, {},
+            [&](StationRig &rig, support::FirmwareBackend &) {
+                QSignalSpy done(job.signals(), &ExecutableSignals::doneSuccessfully);
+                QSignalSpy ended(job.signals(), &ExecutableSignals::done);
+                rig.executor().start(&job);
+                if (!QTest::qWaitFor([&] { return ended.count() > 0 || rig.status()->isHold(); },
+                        5 * support::waitBoundMs))
+                    return QStringLiteral("the job did not end");
+                if (rig.status()->isHold())
+                    return QStringLiteral("the machine held mid-job");
+                return done.count() == 1 ? QString() : QStringLiteral("the job failed");
+            },
+            [](const WireTrace &wire) {
+                QStringList problems;
+                if (!wire.alarms().isEmpty())
+                    problems << QStringLiteral("alarms: ")
+                            + QString::fromLatin1(wire.alarms().join(' '));
+                for (const WireTrace::Event &report : wire.reports()) {
+                    if (support::StatusReport::parse(report.text).state.startsWith("Hold")) {
+                        problems << QStringLiteral("a report of a hold: ")
+                                + QString::fromLatin1(report.text);
+                        break;
+                    }
+                }
+                problems << leftIdle(wire);
+                problems.removeAll(QString());
+                return problems.join(QStringLiteral("; "));
+            },
             &trace);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        QVERIFY(runningWhileMoving);
-        const QString stop = boardStop().problem(trace);
-        QVERIFY2(stop.isEmpty(), qPrintable(stop));
     }
 
     // Settings written and read back as this GRBL prints them (on the
@@ -278,18 +409,23 @@ private Q_SLOTS:
                     return QStringLiteral("the settings were not read back");
                 return QString();
             },
+            [&](const WireTrace &wire) {
+                QStringList problems;
+                for (const auto &[key, value] : written) {
+                    QString reported;
+                    for (const WireTrace::Event &event : wire.events) {
+                        const QByteArray prefix = "$" + QByteArray::number(key) + "=";
+                        if (event.kind == WireTrace::Event::Reply && event.text.startsWith(prefix))
+                            reported = QString::fromLatin1(event.text.mid(prefix.size()));
+                    }
+                    if (!controller::config::holdsWritten(key, reported, value))
+                        problems
+                            << QStringLiteral("$%1=%2 read back %3").arg(key).arg(value, reported);
+                }
+                return problems.join(QStringLiteral("; "));
+            },
             &trace);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        for (const auto &[key, value] : written) {
-            QString reported;
-            for (const WireTrace::Event &event : trace.events) {
-                const QByteArray prefix = "$" + QByteArray::number(key) + "=";
-                if (event.kind == WireTrace::Event::Reply && event.text.startsWith(prefix))
-                    reported = QString::fromLatin1(event.text.mid(prefix.size()));
-            }
-            QVERIFY2(controller::config::holdsWritten(key, reported, value),
-                qPrintable(QStringLiteral("$%1=%2 read back %3").arg(key).arg(value, reported)));
-        }
     }
 };
 

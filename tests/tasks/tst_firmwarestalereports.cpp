@@ -26,17 +26,18 @@ class tst_FirmwareStaleReports : public support::FirmwareSuite
 
 private Q_SLOTS:
     void anOldIdleAfterAMovesAnswerIsNoRest_data() { boardAndPlainRows(); }
-    // GRBL answers the move and then reports the state from before its
-    // cycle: an exit right after that old Idle stops a moving machine.
+    // GRBL answers the move, the spindle on, and then reports the state
+    // from before its cycle: an exit right after that old Idle stops a
+    // moving machine.
     void anOldIdleAfterAMovesAnswerIsNoRest()
     {
         QFETCH(support::FirmwareBackend::Kind, backend);
         QFETCH(bool, board);
         WireTrace trace;
         const QString problem = FirmwareCase::run(
-            backend, *m_rig, board, slowBraking + QStringList { "--race-after", foreignMove },
+            backend, *m_rig, board, slowBraking + QStringList { "--race-after", toolRapid },
             [&](StationRig &rig, support::FirmwareBackend &) {
-                const auto move = rig.controller()->send(foreignMove);
+                const auto move = rig.controller()->send(toolRapid);
                 // The first report after the answer, whatever it shows.
                 QByteArray afterAnswer;
                 QObject context;
@@ -53,10 +54,9 @@ private Q_SLOTS:
                             "the report after the move's answer was not the old Idle"));
                 return rig.leave();
             },
+            [&](const WireTrace &wire) { return stopOf(*m_rig, board, false).problem(wire); },
             &trace);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        const QString stop = stopOf(*m_rig, board, false).problem(trace);
-        QVERIFY2(stop.isEmpty(), qPrintable(stop));
     }
 
     void aMoveAfterAResetInASilenceIsRefused_data()
@@ -82,7 +82,6 @@ private Q_SLOTS:
         QFETCH(double, after);
         WireTrace trace;
         const QByteArray move = "G0 X20";
-        QString refusal;
         const QString problem = FirmwareCase::run(
             backend, *m_rig, board, reportsWithheld,
             [&](StationRig &rig, support::FirmwareBackend &) {
@@ -97,15 +96,21 @@ private Q_SLOTS:
                 if (!QTest::qWaitFor(
                         [&] { return sent->isOk() || sent->isError(); }, support::waitBoundMs))
                     return QStringLiteral("the move was neither sent nor refused");
-                refusal = sent->responseText();
+                if (sent->isOk())
+                    return QString(QStringLiteral("the move was taken: ") + sent->responseText());
                 return rig.leave();
+            },
+            [&](const WireTrace &wire) {
+                QStringList problems;
+                if (wire.timesSent(move) > 0)
+                    problems << QStringLiteral("the move went to the controller");
+                for (const QByteArray &alarm : wire.alarms())
+                    problems << QStringLiteral("the controller printed ")
+                            + QString::fromLatin1(alarm);
+                return problems.join(QStringLiteral("; "));
             },
             &trace);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        QVERIFY2(
-            !refusal.isEmpty() && !refusal.startsWith(QLatin1String("ok")), qPrintable(refusal));
-        QCOMPARE(trace.timesSent(move), 0);
-        QCOMPARE(trace.alarms(), QList<QByteArray>());
     }
 };
 

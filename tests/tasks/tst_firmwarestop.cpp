@@ -10,6 +10,7 @@
 #include "support/waitbound.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -49,12 +50,13 @@ private Q_SLOTS:
         rows("abort of a job once silent, board", true, -1, true);
         rows("abort of a job once silent, plain GRBL", false, -1, true);
     }
-    // Reports withheld, another sender's rapid: the exit, or the Abort of a
-    // job, lets the firmware brake on its own settings, which the station
-    // does not know, and never resets it into the braking. The last report,
-    // an Idle from before the rapid, came before the exit and decides
-    // nothing, also while it is younger than the silence limit (age, s;
-    // negative: once the station found the reports silent).
+    // Reports withheld, another sender's rapid with the spindle on: the
+    // exit, or the Abort of a job, lets the firmware brake on its own
+    // settings, which the station does not know, and never resets it into
+    // the braking; plain GRBL's tool is off at the end. The last report, an
+    // Idle from before the rapid, came before the exit and decides nothing,
+    // also while it is younger than the silence limit (age, s; negative: once
+    // the station found the reports silent, and the rapid at speed).
     void aMachineUnseenIsStoppedByItsFirmware()
     {
         QFETCH(support::FirmwareBackend::Kind, backend);
@@ -65,17 +67,21 @@ private Q_SLOTS:
         GCodeProgram job;
         support::loadGantryProgram(&job, QStringLiteral("G21 G90\nG1 X30 F3000\nG1 X0\nM30"));
         const QString problem = FirmwareCase::run(
-            backend, *m_rig, board, slowBraking + reportsWithheld + injected(foreignMoveAt),
+            backend, *m_rig, board,
+            slowBraking + reportsWithheld + injectedToolRapid(foreignMoveAt),
             [&](StationRig &rig, support::FirmwareBackend &machine) {
                 const QString late = intoTheSilence(rig, machine, age < 0 ? 1.0 : age);
                 if (!late.isEmpty())
                     return late;
                 if (abort)
                     rig.executor().start(&job);
-                if (age < 0
-                    && !QTest::qWaitFor(
-                        [&] { return rig.status()->isSilent(); }, support::waitBoundMs))
-                    return QStringLiteral("the station did not find the reports silent");
+                if (age < 0) {
+                    if (!QTest::qWaitFor(
+                            [&] { return rig.status()->isSilent(); }, support::waitBoundMs))
+                        return QStringLiteral("the station did not find the reports silent");
+                    if (const QString slow = atSpeed(machine); !slow.isEmpty())
+                        return slow;
+                }
                 if (abort) {
                     rig.executor().stop(false);
                     if (!QTest::qWaitFor([&] { return !rig.executor().isExecuting(); },
@@ -84,35 +90,60 @@ private Q_SLOTS:
                 }
                 return rig.leave();
             },
+            [&](const WireTrace &wire) {
+                QString problem = stopOf(*m_rig, board, true).problem(wire);
+                if (support::StatusReport::parse(wire.finalStatus).position.startsWith("0.000,"))
+                    problem += QStringLiteral("; the other sender's rapid never ran");
+                return problem;
+            },
             &trace);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        const QString stop = stopOf(*m_rig, board, true).problem(trace);
-        QVERIFY2(stop.isEmpty(), qPrintable(stop));
     }
 
     void aStopReadsTheReportsThatComeBack_data() { boardAndPlainRows(); }
-    // Reports withheld a little longer than the silence limit, another
-    // sender's rapid meanwhile: the exit stops a machine it cannot see, and
-    // the reports come back while it brakes (or, on busy cores, just before
-    // the stop). They are read: the board's stop byte and plain GRBL's soft
-    // reset wait until they show the machine at rest.
+    // Reports withheld, another sender's rapid with the spindle on, at
+    // speed: the exit stops a machine it cannot see, and the reports come
+    // back as its hold reaches the controller, while the machine brakes.
+    // They reach the station and are read: the board's stop byte and plain
+    // GRBL's soft reset wait until they show the machine at rest.
     void aStopReadsTheReportsThatComeBack()
     {
         QFETCH(support::FirmwareBackend::Kind, backend);
         QFETCH(bool, board);
         WireTrace trace;
         const QString problem = FirmwareCase::run(
-            backend, *m_rig, board, slowBraking + reportsWithheldFor(2.4) + injected(foreignMoveAt),
+            backend, *m_rig, board,
+            slowBraking + reportsWithheld + injectedToolRapid(foreignMoveAt),
             [&](StationRig &rig, support::FirmwareBackend &machine) {
-                const QString late = intoTheSilence(rig, machine, 1.6);
-                return late.isEmpty() ? rig.leave() : late;
+                const QString late = intoTheSilence(rig, machine, 1.0);
+                if (!late.isEmpty())
+                    return late;
+                if (!QTest::qWaitFor(
+                        [&] { return rig.status()->isSilent(); }, support::waitBoundMs))
+                    return QStringLiteral("the station did not find the reports silent");
+                if (const QString slow = atSpeed(machine); !slow.isEmpty())
+                    return slow;
+                QTimer back;
+                bool unmuted = false;
+                QObject::connect(&back, &QTimer::timeout, &back, [&] {
+                    if (!unmuted && machine.traceSoFar().stopBytes().contains('!')) {
+                        unmuted = true;
+                        machine.control("UNMUTE");
+                    }
+                });
+                back.start(20);
+                return rig.leave();
+            },
+            [&](const WireTrace &wire) {
+                support::StopVerdict verdict = stopOf(*m_rig, board, true);
+                verdict.stopByteAtRest = true;
+                QString problem = verdict.problem(wire);
+                if (!wire.reachedTheStationAfter('!'))
+                    problem += QStringLiteral("; no report reached the station after the hold");
+                return problem;
             },
             &trace);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        support::StopVerdict verdict = stopOf(*m_rig, board, false);
-        verdict.stopByteAtRest = true;
-        const QString stop = verdict.problem(trace);
-        QVERIFY2(stop.isEmpty(), qPrintable(stop));
     }
 };
 
