@@ -1,84 +1,31 @@
 // Streams a 100,000-line G-code program through a program's main executor,
 // with its execution indexes followed, and the same lines through a bare
-// string executor, to a fake controller on its own thread that reports each
-// line running and answers it at once. The difference of the station's CPU
-// time per line between the two is the cost of tracking the indexes.
-#include "controller/connection/connection.h"
-#include "controller/controller.h"
-#include "controller/executors/controllerexecutioncontext.h"
+// string executor, to a fake controller on its own thread that answers as a
+// board, reporting each line running and answering it at once. The
+// difference of the station's CPU time per line between the two is the cost
+// of tracking the indexes. A run with a line refused or answered otherwise
+// fails.
+#include "boardstation.h"
 #include "controller/executors/stringexecutor.h"
-#include "controller/sendqueue.h"
 #include "gcode/gcodeprogramdata.h"
 #include "gcode/programs/gcodeprogram.h"
-#include "peerthread.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QLoggingCategory>
 
 #include <benchmark/benchmark.h>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
 
 QString programLine(int i) { return QStringLiteral("G1 X%1 Y%2 F1500").arg(i % 500).arg(i % 300); }
 
-// A controller linked to the peer, with the reset through.
-struct Station
-{
-    PeerThread peer;
-    controller::Controller controller;
-
-    Station()
-    {
-        peer.setResetBanner("Grbl 1.1h ['$' for help]");
-        support::FakeController *fake = peer.peer;
-        QMetaObject::invokeMethod(
-            fake,
-            [fake] {
-                fake->setResponder([fake](const support::FakeController::Line &line) {
-                    fake->sendLine("run" + support::FakeController::frame(line.number));
-                    fake->reply(line, "ok");
-                });
-            },
-            Qt::BlockingQueuedConnection);
-        controller.setTcpConnection(QStringLiteral("127.0.0.1"), peer.port);
-        // The peer sends no status, so the identification never starts and
-        // leaves the wire to the program.
-        const auto *queue
-            = dynamic_cast<const controller::SendQueue *>(controller.sendQueue.object());
-        while (!controller.connection->isOpen() || queue->isBlocked())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
-
-    // Runs the step to its end; reports wall and CPU time per line.
-    void run(benchmark::State &state, Executable *step, int lineCount,
-        const std::function<void()> &afterStart = {})
-    {
-        QEventLoop loop;
-        QObject::connect(step->signals(), &ExecutableSignals::done, &loop, &QEventLoop::quit);
-        QElapsedTimer wall;
-        wall.start();
-        const double cpuStart = threadCpuSeconds();
-        step->start(new ControllerExecutionContext(&controller));
-        if (afterStart)
-            afterStart();
-        loop.exec();
-        const double cpu = threadCpuSeconds() - cpuStart;
-        const double seconds = double(wall.nsecsElapsed()) * 1e-9;
-        state.SetIterationTime(seconds);
-        state.counters["lines_per_s"] = lineCount / seconds;
-        state.counters["cpu_us_per_line"] = cpu * 1e6 / lineCount;
-    }
-};
-
 void streamGCodeProgram(benchmark::State &state)
 {
     const int lineCount = int(state.range(0));
-    Station station;
+    BoardStation station(true);
     QStringList lines;
     lines.reserve(lineCount);
     for (int i = 0; i < lineCount; ++i)
@@ -90,25 +37,28 @@ void streamGCodeProgram(benchmark::State &state)
     lines.clear();
 
     for (auto _ : state) {
-        station.run(state, &program, lineCount);
-        if (program.doneCommandIndex() != lineCount - 1)
-            state.SkipWithError("the done index did not reach the last line");
+        station.run(
+            state, &program, lineCount, [&program] { return qint64(program.doneCommandIndex()); },
+            [&program, lineCount] { return program.doneCommandIndex() == lineCount - 1; });
     }
 }
 
 void streamStringExecutor(benchmark::State &state)
 {
     const int lineCount = int(state.range(0));
-    Station station;
+    BoardStation station(true);
     for (auto _ : state) {
         auto executor = SharedPtrDelayedDelete::makeShared<StringExecutor>();
-        executor->setCommandsProvider([lineCount, index = 0]() mutable -> std::optional<QString> {
-            if (index >= lineCount)
+        auto fed = std::make_shared<int>(0);
+        executor->setCommandsProvider([lineCount, fed]() -> std::optional<QString> {
+            if (*fed >= lineCount)
                 return std::nullopt;
-            return programLine(index++);
+            return programLine((*fed)++);
         });
         // The run ends when its last holder lets go: the link holds it once started.
-        station.run(state, executor.data(), lineCount, [&executor] { executor.reset(); });
+        station.run(
+            state, executor.data(), lineCount, [fed] { return qint64(*fed); },
+            [fed, lineCount] { return *fed == lineCount; }, [&executor] { executor.reset(); });
     }
 }
 
@@ -137,5 +87,5 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return StreamCheck::exitStatus();
 }

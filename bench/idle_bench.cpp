@@ -254,24 +254,9 @@ void printSummary(const char *situation, const std::vector<RunFigures> &runs)
 // state, "ok" to anything else, and an idle status report for every poll.
 bool connectIdleBoard(PeerThread &peer)
 {
-    support::FakeController *fake = peer.peer;
     support::BoardScript script;
     script.answers.insert("$G", { "[GC:G0 G54 G17 G21 G90 G94 M5 M9 T0 F0 S0]", "ok" });
-    QMetaObject::invokeMethod(
-        fake,
-        [fake, script] {
-            fake->setResetBanner(script.banner);
-            fake->setResponder([fake, script](const support::FakeController::Line &line) {
-                if (!script.answer(*fake, line))
-                    fake->reply(line, "ok");
-            });
-            QObject::connect(
-                fake, &support::FakeController::realtimeReceived, fake, [fake](char byte) {
-                    if (byte == '?')
-                        fake->sendLine("<Idle|MPos:0.000,0.000,0.000|FS:0,0>");
-                });
-        },
-        Qt::BlockingQueuedConnection);
+    peer.answerAsBoard(script);
     Managers::mainSettings()->queryStateTime.setValue(200);
     return applicationbench::connectSession(peer.port);
 }

@@ -1,6 +1,7 @@
 // The program table following a run: a program streamed through the whole
-// application to a fake controller that, on its own thread, reports each
-// framed line as running and answers it at once, with the table attached
+// application to a fake controller that, on its own thread, answers as a
+// board, reporting each line as running and answering it at once (a run
+// with a line refused or answered otherwise fails), with the table attached
 // and Autoscroll on, so every line is marked Sent, answered, Running and
 // Completed and the current row follows it (the table scrolls at most once
 // per follow period). Reports the GUI thread's CPU
@@ -18,6 +19,7 @@
 #include "machine/imainexecutor.h"
 #include "peerthread.h"
 #include "settings/mainsettings.h"
+#include "streamcheck.h"
 #include "support/boardscript.h"
 #include "support/speedsync.h"
 #include "ui/mainview/mainview.h"
@@ -38,30 +40,7 @@ namespace {
 
 frmMain *window() { return Application::instance()->mainWindow(); }
 
-// Points the station at the peer and waits for its session.
-bool connectPeer(PeerThread &peer, const support::BoardScript &script)
-{
-    support::FakeController *board = peer.peer;
-    QMetaObject::invokeMethod(
-        board,
-        [board, script] {
-            board->setResetBanner(script.banner);
-            board->setResponder([board, script](const support::FakeController::Line &line) {
-                if (script.answer(*board, line))
-                    return;
-                if (line.number >= 0)
-                    board->sendLine("run" + support::FakeController::frame(line.number));
-                board->reply(line, "ok");
-            });
-            QObject::connect(
-                board, &support::FakeController::realtimeReceived, board, [board](char b) {
-                    if (b == '?')
-                        board->sendLine("<Idle|MPos:0.000,0.000,0.000>");
-                });
-        },
-        Qt::BlockingQueuedConnection);
-    return applicationbench::startSession(peer.port);
-}
+ProgramWithData *program() { return window()->activeProgramHolder()->activeProgram(); }
 
 void loadProgram(int lineCount)
 {
@@ -71,8 +50,10 @@ void loadProgram(int lineCount)
     data->unload();
     QString text;
     text.reserve(lineCount * 24);
-    for (int i = 0; i < lineCount; ++i)
+    for (int i = 0; i < lineCount - 1; ++i)
         text += QStringLiteral("G1 X%1 Y%2 F1500\n").arg(i % 500).arg(i % 300);
+    // A job ends with its program end, or it fails.
+    text += QStringLiteral("M30\n");
     data->loadText(std::move(text));
 }
 
@@ -89,13 +70,22 @@ void trackedRun(benchmark::State &state)
         for (int i = 0; i < 20; ++i)
             QCoreApplication::processEvents();
         state.ResumeTiming();
+        StreamCheck check(Managers::sendQueue());
         QEventLoop loop;
-        QObject::connect(
-            executor->events(), &MainExecutorEvents::executionDone, &loop, &QEventLoop::quit);
+        QObject::connect(executor->events(), &MainExecutorEvents::executionDone, &loop,
+            [&check, &loop](Executable *run) {
+                if (run->error().isSet())
+                    check.fail(QStringLiteral("the run failed: ") + run->error().message());
+                loop.quit();
+            });
         const double cpuStart = threadCpuSeconds();
         executor->start();
-        loop.exec();
+        check.exec(loop, [] { return qint64(program()->doneCommandIndex()); });
         const double cpu = threadCpuSeconds() - cpuStart;
+        if (program()->doneCommandIndex() != lineCount - 1)
+            check.fail(QStringLiteral("not all %1 lines ran").arg(lineCount));
+        if (!check.judge(state))
+            return;
         state.SetIterationTime(cpu);
         state.counters["gui_us_per_line"] = cpu * 1e6 / lineCount;
         state.counters["current_row"] = view->widgets()->tblProgram->currentIndex().row();
@@ -123,8 +113,10 @@ int main(int argc, char **argv)
     std::unique_ptr<PeerThread> peer;
     support::BoardScript script;
     script.answers.insert("$$", { "$22=1", "$32=0", "ok" });
-    return applicationbench::run(argc, argv, [&] {
+    const int status = applicationbench::run(argc, argv, [&] {
         peer = std::make_unique<PeerThread>();
-        return connectPeer(*peer, script);
+        peer->answerAsBoard(script, true);
+        return applicationbench::startSession(peer->port);
     });
+    return status != 0 ? status : StreamCheck::exitStatus();
 }

@@ -17,7 +17,10 @@
 // the frames the view painted in 2 s unchanged.
 //
 // Goals on the reference machine: shown at least 0.9 times hidden and at
-// least 20,000 lines a second; no reply waits longer than 5 ms.
+// least 20,000 lines a second; no reply waits longer than 5 ms. A run that
+// does not stream to its window's end (a line refused or answered otherwise
+// ends it, one left unanswered stalls it) is said on the error stream, and
+// the program ends with exit status 1.
 //
 // Usage: view_streaming_bench [seconds per run, default 10] [rounds, default 3]
 //        [program file]
@@ -36,6 +39,7 @@
 #include "peerthread.h"
 #include "programbench.h"
 #include "settings/mainsettings.h"
+#include "streamcheck.h"
 #include "support/boardscript.h"
 #include "support/speedsync.h"
 #include "ui/mainview/mainview.h"
@@ -240,6 +244,8 @@ struct RunFigures
     double longestEventMs = 0;
     QByteArray longestEvent;
     double longestEventAtS = 0;
+    // Why the run's figures do not count; empty when they do.
+    QString problem;
 };
 
 // The waits of the replies, in steps of 10 us up to 1 s, and the longest.
@@ -295,12 +301,14 @@ RunFigures stream(
     QEventLoop done;
     const QMetaObject::Connection ended = QObject::connect(
         executor->events(), &MainExecutorEvents::executionDone, &done, &QEventLoop::quit);
+    // Until the window ends: the stop after it refuses what waits.
+    auto check = std::make_unique<StreamCheck>(Managers::sendQueue());
     executor->start();
     // The first second starts the run: the preparation steps, the first
     // lines. Then the window counts.
     wait(1000);
     if (!executor->isExecuting())
-        std::fprintf(stderr, "the run did not start\n");
+        check->fail(QStringLiteral("the run did not start"));
     for (QWidget *top : QApplication::topLevelWidgets()) {
         if (auto *box = qobject_cast<QMessageBox *>(top); box && box->isVisible())
             std::fprintf(stderr, "waits for an answer: %s\n", qPrintable(box->text()));
@@ -311,9 +319,16 @@ RunFigures stream(
     QElapsedTimer window;
     window.start();
     const double cpuStart = threadCpuSeconds();
+    const qint64 answeredBefore = waits.count();
     wait(seconds * 1000);
     measuring = false;
     clock.stop();
+    // A refused line or one answered otherwise ends the run; one left
+    // unanswered stalls it.
+    if (!executor->isExecuting())
+        check->fail(QStringLiteral("the run ended within the window"));
+    if (waits.count() == answeredBefore)
+        check->fail(QStringLiteral("no line answered in the window"));
     const double cpu = threadCpuSeconds() - cpuStart;
     const double elapsed = double(window.nsecsElapsed()) * 1e-9;
     RunFigures figures;
@@ -323,6 +338,8 @@ RunFigures stream(
     figures.longestEventAtS = clock.longestAtS();
     figures.seconds = elapsed;
     figures.cpuSeconds = cpu;
+    figures.problem = check->problem();
+    check.reset();
 
     executor->stop(false);
     if (executor->isExecuting())
@@ -345,6 +362,8 @@ struct Tab
 
     void add(const RunFigures &run)
     {
+        if (!run.problem.isEmpty())
+            StreamCheck::report(run.problem);
         if (run.longestEventMs > longest.longestEventMs)
             longest = run;
         seconds += run.seconds;
@@ -471,5 +490,5 @@ int main(int argc, char **argv)
 
     peer.reset();
     station.application.reset();
-    return 0;
+    return StreamCheck::exitStatus();
 }
