@@ -283,7 +283,11 @@ void MainExecutor::watchReportsAfterHold()
 {
     // GRBL ignores a cycle start while its hold still brakes, and a report
     // asked for before the hold still shows the motion: a resume on it would
-    // feed a machine that then stands in its hold for good.
+    // feed a machine that then stands in its hold for good. So does the
+    // first report asked for after it, where the poll and the hold reach
+    // GRBL in one turn of its main loop: it answers the poll first. GRBL
+    // takes a hold in a run and at rest alike, so only a report of the hold
+    // (or of the door's) shows it taken.
     m_reportedAfterHold = false;
     QObject::disconnect(m_reportsAfterHold);
     controller::CncStatus *status = statusOf(controller());
@@ -292,7 +296,7 @@ void MainExecutor::watchReportsAfterHold()
     const quint64 pollsAtHold = status->pollCount();
     m_reportsAfterHold
         = connect(status, &controller::CncStatus::reported, m_guard, [this, status, pollsAtHold] {
-              if (status->pollCount() <= pollsAtHold)
+              if (status->pollCount() <= pollsAtHold || !(status->isHold() || status->isDoor()))
                   return;
               m_reportedAfterHold = true;
               QObject::disconnect(m_reportsAfterHold);

@@ -953,10 +953,21 @@ private Q_SLOTS:
 
     // Reports muted for a while in the middle of a job: the job holds at the
     // line refused for the silence, with the machine, and its box offers to
-    // resume once the reports are back. Resume sends the refused line and
-    // every line after it, each once and in order, and the job ends well.
+    // resume once a report asked for after the hold is back. Resume sends
+    // the refused line and every line after it, each once and in order, and
+    // the job ends well. Where the reports come back with the hold, GRBL's
+    // first report may still show the run, the hold not taken yet: a resume
+    // on it sent no cycle start, and the job stood in the hold for good.
+    void aJobHeldBySilenceResumesFromTheRefusedLine_data()
+    {
+        QTest::addColumn<bool>("backWithTheHold");
+        QTest::newRow("reports back later") << false;
+        QTest::newRow("reports back with the hold, taken after a report") << true;
+    }
+
     void aJobHeldBySilenceResumesFromTheRefusedLine()
     {
+        QFETCH(bool, backWithTheHold);
         support::FakeController peer;
         FakeMachine machine(peer, FakeMachine::Kind::Board);
         connectTo(peer, machine);
@@ -981,29 +992,50 @@ private Q_SLOTS:
         };
         machine.setPlannerBlocks(2);
         machine.holdReportsAfter(lines.at(44));
+        QObject context;
+        if (backWithTheHold) {
+            machine.setHoldAfterNextReport(true);
+            // Resume the moment it is offered.
+            connect(&peer, &support::FakeController::realtimeReceived, &context, [&](char byte) {
+                QMessageBox *box = heldJobBox();
+                if (byte != support::StopOnTheWire::feedHold || !box)
+                    return;
+                machine.setReportsHeld(false);
+                QAbstractButton *resume = resumeButton(box);
+                connect(Managers::cncStatus(), &controller::CncStatus::reported, resume, [resume] {
+                    if (resume->isEnabled() && resume->isVisible())
+                        resume->click();
+                });
+            });
+        }
         peer.clearReceived();
         runJob(lines, folder);
         if (QTest::currentTestFailed())
             return;
 
-        QMessageBox *box = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((box = heldJobBox()), support::waitBoundMs);
-        QVERIFY2(box->text().contains(QLatin1String("< error: The controller has sent no status "
-                                                    "report")),
-            qPrintable(box->text()));
-        QAbstractButton *resume = resumeButton(box);
-        QVERIFY(resume);
-        QVERIFY(!resume->isEnabled());
-        QTRY_VERIFY(withoutPolls(peer.realtimeBytes()).contains('!'));
-        QVERIFY(window()->mainExecutor()->isExecuting());
-        const int sentWhileHeld = jobLines().size();
-        QVERIFY2(sentWhileHeld > 45 && sentWhileHeld < lines.size(),
-            qPrintable(QString::number(sentWhileHeld)));
+        if (!backWithTheHold) {
+            QMessageBox *box = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((box = heldJobBox()), support::waitBoundMs);
+            QVERIFY2(box->text().contains(QLatin1String("< error: The controller has sent no "
+                                                        "status report")),
+                qPrintable(box->text()));
+            QAbstractButton *resume = resumeButton(box);
+            QVERIFY(resume);
+            QVERIFY(!resume->isEnabled());
+            QTRY_VERIFY(withoutPolls(peer.realtimeBytes()).contains('!'));
+            QVERIFY(window()->mainExecutor()->isExecuting());
+            const int sentWhileHeld = jobLines().size();
+            QVERIFY2(sentWhileHeld > 45 && sentWhileHeld < lines.size(),
+                qPrintable(QString::number(sentWhileHeld)));
 
-        machine.setReportsHeld(false);
-        QTRY_VERIFY_WITH_TIMEOUT(resume->isEnabled(), support::waitBoundMs);
-        QCOMPARE(jobLines().size(), sentWhileHeld);
-        QTest::mouseClick(resume, Qt::LeftButton);
+            machine.setReportsHeld(false);
+            QTRY_VERIFY_WITH_TIMEOUT(resume->isEnabled(), support::waitBoundMs);
+            QCOMPARE(jobLines().size(), sentWhileHeld);
+            QTest::mouseClick(resume, Qt::LeftButton);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                withoutPolls(peer.realtimeBytes()).contains('!'), support::waitBoundMs);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(!window()->mainExecutor()->isExecuting(), support::waitBoundMs);
         QCOMPARE(jobLines(), lines);
         const QByteArray bytes = withoutPolls(peer.realtimeBytes());

@@ -753,8 +753,15 @@ void FakeMachine::actOn(char byte)
     case '?':
         if (!m_silent)
             m_peer.sendLine(statusReport());
+        if (m_holdPending)
+            actOn(feedHold);
         return;
     case feedHold:
+        if (m_holdAfterNextReport && !m_holdPending) {
+            m_holdPending = true;
+            return;
+        }
+        m_holdPending = false;
         if (underWay && m_keepsRunning)
             return;
         if (m_state == State::Jog && underWay)

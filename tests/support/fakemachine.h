@@ -84,6 +84,10 @@ public:
     // going (it reports Run or Jog at its feed, as a controller that lost
     // its hold does); only the soft reset stops it.
     void setKeepsRunning(bool on) { m_keepsRunning = on; }
+    // While on, a feed hold is taken only after the next poll's report, which
+    // still shows the state from before it: GRBL answers a poll before it
+    // takes a hold that came in the same turn of its main loop.
+    void setHoldAfterNextReport(bool on) { m_holdAfterNextReport = on; }
     // The planner holds this many blocks (0: no limit); a move or a jog line
     // that finds it full waits, unanswered, until a block ends, or until a
     // jog cancel has brought the machine to rest: then it is planned to the
@@ -234,6 +238,8 @@ private:
     int m_spindleSpeed = 0;
     bool m_coolant = false;
     bool m_keepsRunning = false;
+    bool m_holdAfterNextReport = false;
+    bool m_holdPending = false;
     int m_plannerBlocks = 0;
     double m_acceleration = 200;
     double m_topRate = 3000;
