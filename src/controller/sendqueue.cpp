@@ -199,9 +199,13 @@ error::Error SendQueue::homingRefusal(const TCommand &command) const
 
 const command::Command *SendQueue::pendingHomingLine() const
 {
-    for (const TCommand &command : m_waiting) {
-        if (isHomingLine(command->text()))
-            return command.data();
+    // The wait runs while a homing line waits: no line's enqueueing reads
+    // the whole waiting queue.
+    if (m_homingWait.isActive()) {
+        for (const TCommand &command : m_waiting) {
+            if (isHomingLine(command->text()))
+                return command.data();
+        }
     }
     if (!isHoming())
         return nullptr;
@@ -214,11 +218,9 @@ const command::Command *SendQueue::pendingHomingLine() const
 
 error::Error SendQueue::behindHomingRefusal(const TCommand &command) const
 {
-    if (setsModesOnly(command->text()))
-        return {};
     const command::Command *homing = pendingHomingLine();
     const bool homingOut = !homing && isHoming();
-    if (!homing && !homingOut)
+    if ((!homing && !homingOut) || setsModesOnly(command->text()))
         return {};
     // A job that homes goes on once it is homed; nothing else waits for it.
     const QObject *run = m_run.data();
@@ -266,6 +268,10 @@ void SendQueue::refuseWaitingHoming(const error::Error &refusal)
             ++it;
         }
     }
+    // Another sequence's homing line behind it waits on.
+    if (std::any_of(m_waiting.cbegin(), m_waiting.cend(),
+            [](const TCommand &command) { return isHomingLine(command->text()); }))
+        m_homingWait.start();
     for (const TCommand &command : qAsConst(refused))
         refuse(command, refusal);
     onCommandDone();
@@ -432,10 +438,8 @@ bool SendQueue::send(const TCommand &command)
     connect(command.data(), &command::Command::done, this, &SendQueue::onCommandDone);
     connect(
         command.data(), &command::Command::responseTimeout, this, &SendQueue::onResponseTimeout);
-    if (isHomingLine(command->text())) {
+    if (isHomingLine(command->text()))
         m_homingDisproved = false;
-        m_homingWait.stop();
-    }
     m_sent.append(command);
     if (number >= 0)
         m_progress->addSentCommand(command, number);
@@ -493,6 +497,7 @@ void SendQueue::sendWaiting()
             break;
         }
     }
+    endHomingWaitWhenGone();
 }
 
 void SendQueue::setStopUnderWay(QObject *stop)
@@ -637,7 +642,8 @@ void SendQueue::removeIf(bool includeSent, const std::function<bool(const TComma
 
 void SendQueue::endHomingWaitWhenGone()
 {
-    if (std::none_of(m_waiting.cbegin(), m_waiting.cend(),
+    if (m_homingWait.isActive()
+        && std::none_of(m_waiting.cbegin(), m_waiting.cend(),
             [](const TCommand &command) { return isHomingLine(command->text()); }))
         m_homingWait.stop();
 }

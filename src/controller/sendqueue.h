@@ -244,7 +244,8 @@ private:
     // The run under way (a ControllerExecutionContext).
     QPointer<QObject> m_run;
     // The wait of a homing line for the machine at rest; restarted while
-    // the lines before it are answered or the machine moves on.
+    // the lines before it are answered or the machine moves on. It runs
+    // exactly while a homing line waits in m_waiting.
     QTimer m_homingWait;
     Vector6D m_positionSeen;
     QPointer<connection::Connection> m_link;

@@ -8,11 +8,14 @@
 #include "controller/status/cncstatus.h"
 #include "support/eventloop.h"
 #include "support/fakecontroller.h"
+#include "support/threadcpu.h"
 #include "support/waitbound.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace controller;
 using command::Command;
@@ -173,6 +176,7 @@ private Q_SLOTS:
     void senderSplitsLinesAndReturnsRefusedCommands();
     void noByteOfALineIsARealtimeByte_data();
     void noByteOfALineIsARealtimeByte();
+    void queueingALineCostsTheSameBehindALongQueue();
 };
 
 void TestSendQueue::sevenInFlightTheEighthWaits()
@@ -1159,4 +1163,39 @@ void TestSendQueue::noByteOfALineIsARealtimeByte()
 }
 
 QTEST_GUILESS_MAIN(TestSendQueue)
+// A line queued behind 40,000 waiting lines costs what one behind a
+// thousand costs: queueing reads no pass over the waiting lines, which made
+// a job of 100,000 lines take minutes to queue. The rule is a ratio of the
+// processor time of batches, the cheapest of three at either depth, so a
+// slow or busy machine weighs on both alike.
+void TestSendQueue::queueingALineCostsTheSameBehindALongQueue()
+{
+    QueueLink link;
+    QVERIFY(link.open());
+    link.peer.setAutoOk(false);
+    constexpr int batch = 2000;
+    const auto cheapestOfThree = [&link] {
+        double cheapest = 0;
+        for (int round = 0; round < 3; ++round) {
+            const double start = support::threadCpuSeconds();
+            for (int i = 0; i < batch; ++i)
+                link.push(QStringLiteral("G1X%1").arg(i % 100));
+            const double cpu = support::threadCpuSeconds() - start;
+            cheapest = round == 0 ? cpu : std::min(cheapest, cpu);
+        }
+        return cheapest;
+    };
+    const double shallow = cheapestOfThree();
+    while (link.queue.queuedCount(nullptr) < 40000)
+        link.push(QStringLiteral("G1X1"));
+    const double deep = cheapestOfThree();
+    QVERIFY2(deep < 3 * shallow,
+        qPrintable(QStringLiteral("a batch of %1 lines queued behind %2 lines took %3 times the "
+                                  "processor time of one behind fewer than %4")
+                       .arg(batch)
+                       .arg(40000)
+                       .arg(deep / shallow)
+                       .arg(3 * batch)));
+}
+
 #include "tst_sendqueue.moc"

@@ -4,12 +4,12 @@
 #include "gcode/programdatareader.h"
 
 #include "support/boundedchild.h"
+#include "support/threadcpu.h"
 
 #include <QtTest>
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <limits>
 #include <vector>
 
@@ -73,14 +73,6 @@ PlannerBlock curveBlock(int i)
     PlannerBlock block = PlannerBlock::between(start, target);
     block.feed = 2000 + ((i / 500) % 4) * 2000;
     return block;
-}
-
-// The processor time of the calling thread.
-double threadCpuSeconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
 // Fast enough that stopping on the curve takes hundreds of blocks.
@@ -365,10 +357,10 @@ void TestMotionPlanner::deepWindowCostsNoMorePerBlock()
                 shallower.addBlock(blocks[size_t(i)]);
             }
             const auto cpuOfBatch = [&blocks](MotionPlanner &planner, int first) {
-                const double start = threadCpuSeconds();
+                const double start = support::threadCpuSeconds();
                 for (int i = first; i < first + batch; ++i)
                     planner.addBlock(blocks[size_t(i)]);
-                return threadCpuSeconds() - start;
+                return support::threadCpuSeconds() - start;
             };
             std::vector<double> ratios;
             for (int round = 0; round < rounds; ++round) {
