@@ -71,11 +71,13 @@ void LinkOpening::takeReport(const QString &line)
     m_lastState = state.toString();
     if ((m_shown == Shown::Motion || m_shown == Shown::Homing) && m_found.isEmpty())
         m_found = m_lastState;
+    if (m_shown != Shown::Rest)
+        m_restFirstSeenAtPoll.reset();
     switch (m_shown) {
     case Shown::Rest:
         // A stop under way judges rest by reports a poll apart, and resets
         // the controller itself once they show it.
-        if (!m_stopping)
+        if (!m_stopping && isRestConfirmed())
             onRest();
         return;
     case Shown::Motion:
@@ -86,6 +88,20 @@ void LinkOpening::takeReport(const QString &line)
     case Shown::Nothing:
         return;
     }
+}
+
+bool LinkOpening::isRestConfirmed()
+{
+    // A report answers a poll written before it was taken in, on a busy host
+    // seconds before: another sender's motion may have started since. Rest
+    // counts once a report taken in after a later poll still shows it.
+    const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
+    const quint64 polls = status ? status->pollCount() : 0;
+    if (!m_restFirstSeenAtPoll) {
+        m_restFirstSeenAtPoll = polls;
+        return false;
+    }
+    return polls > *m_restFirstSeenAtPoll;
 }
 
 void LinkOpening::onRest()

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class QStringRef;
 
@@ -52,7 +53,9 @@ private:
     enum class Shown { Nothing, Rest, Motion, Homing };
 
     static Shown shownBy(const QStringRef &state);
-    // A fresh report shows the machine at rest.
+    // Whether this report of rest confirms one taken in before a later poll.
+    bool isRestConfirmed();
+    // A confirmed report shows the machine at rest.
     void onRest();
     QString stoppedAccount() const;
     void startStop();
@@ -70,6 +73,10 @@ private:
     // The first report that was not of rest, as printed.
     QString m_found;
     bool m_seen = false;
+    // The poll count when a report first showed rest, after no report of
+    // anything else; rest counts once a report taken in after a later poll
+    // still shows it.
+    std::optional<quint64> m_restFirstSeenAtPoll;
     bool m_stopping = false;
     bool m_stopped = false;
     bool m_limitPassed = false;

@@ -197,38 +197,48 @@ void TestConnectionLife::anOpeningLooksBeforeItResets_data()
     QTest::addColumn<QList<QByteArray>>("reports");
     QTest::addColumn<QList<QByteArray>>("afterHold");
     QTest::addColumn<QString>("told");
+    QTest::addColumn<int>("pollsPerState");
     using States = QList<QByteArray>;
     for (const char *rest : { "Idle", "Alarm", "Check", "Sleep", "Hold:0", "Door:0", "Door:1" })
-        QTest::addRow("%s", rest) << States { rest } << States() << QString();
+        QTest::addRow("%s", rest) << States { rest } << States() << QString() << 3;
+    // Another sender's rapid starts right after the first report: rest
+    // counts only once the report a poll later still shows it.
+    QTest::newRow("Idle, then Run a poll later")
+        << States { "Idle", "Run" } << States { "Hold:1", "Hold:0" }
+        << QStringLiteral("the machine was moving (the controller reported Run)") << 1;
     QTest::newRow("Run") << States { "Run" } << States { "Hold:1", "Hold:0" }
-                         << QStringLiteral("the machine was moving (the controller reported Run)");
+                         << QStringLiteral("the machine was moving (the controller reported Run)")
+                         << 3;
     QTest::newRow("Jog") << States { "Jog" } << States { "Idle" }
-                         << QStringLiteral("the machine was moving (the controller reported Jog)");
+                         << QStringLiteral("the machine was moving (the controller reported Jog)")
+                         << 3;
     QTest::newRow("Hold:1") << States { "Hold:1" } << States { "Hold:1", "Hold:0" }
-                            << QStringLiteral("the controller reported Hold:1");
+                            << QStringLiteral("the controller reported Hold:1") << 3;
     QTest::newRow("Door:2") << States { "Door:2" } << States { "Door:2", "Door:0" }
-                            << QStringLiteral("the controller reported Door:2");
+                            << QStringLiteral("the controller reported Door:2") << 3;
     QTest::newRow("Door:3") << States { "Door:3" } << States { "Door:0" }
-                            << QStringLiteral("the controller reported Door:3");
+                            << QStringLiteral("the controller reported Door:3") << 3;
     QTest::newRow("homing, then Idle") << States { "Home", "Home", "Idle" } << States()
-                                       << QStringLiteral("the controller was homing");
+                                       << QStringLiteral("the controller was homing") << 3;
     QTest::newRow("no answer") << States { "" } << States()
-                               << QStringLiteral("answered no status poll within 1 s");
+                               << QStringLiteral("answered no status poll within 1 s") << 3;
 }
 
 // The link's reset goes once a report shows the machine at rest: a reset
 // into a motion loses the position. Rest (a completed hold too, whatever
-// rate it prints) is reset at its first report; a motion gets the stop's
-// feed hold first, and the reset only once reports show the machine at
-// rest; a homing cycle is waited out; a controller that answers no poll is
-// reset after the limit, and the log says it was not seen. Each state the
-// peer reports for three polls, the last one for good; the feed hold
-// starts afterHold in its place.
+// rate it prints) is reset once the report after the next poll still shows
+// it; a motion gets the stop's feed hold first, and the reset only once
+// reports show the machine at rest; a homing cycle is waited out; a
+// controller that answers no poll is reset after the limit, and the log
+// says it was not seen. Each state the peer reports for pollsPerState
+// polls, the last one for good; the feed hold starts afterHold in its
+// place.
 void TestConnectionLife::anOpeningLooksBeforeItResets()
 {
     QFETCH(QList<QByteArray>, reports);
     QFETCH(QList<QByteArray>, afterHold);
     QFETCH(QString, told);
+    QFETCH(int, pollsPerState);
     support::MessageLog log;
     ReadTimings timings;
     // Long enough for the homing's reports on busy cores.
@@ -243,7 +253,7 @@ void TestConnectionLife::anOpeningLooksBeforeItResets()
     QObject::connect(
         &station.peer, &support::FakeController::realtimeReceived, &station.peer, [&](char byte) {
             // After the report, which the station's own handler has sent.
-            if (byte == '?' && ++polls % 3 == 0 && states.size() > 1) {
+            if (byte == '?' && ++polls % pollsPerState == 0 && states.size() > 1) {
                 states.removeFirst();
                 station.state = states.first();
             } else if (byte == '!' && !afterHold.isEmpty() && states != afterHold) {
@@ -281,9 +291,11 @@ void TestConnectionLife::anOpeningLooksBeforeItResets()
                 .contains(atReset),
             atReset.constData());
     }
-    // At once on a machine at rest: the first report decides.
+    // Within a poll on a machine at rest: the report taken in after the
+    // next poll confirms the first.
     if (told.isEmpty()) {
-        QCOMPARE(reportsBeforeReset, 1);
+        QVERIFY2(reportsBeforeReset >= 2 && reportsBeforeReset <= 3,
+            qPrintable(QString::number(reportsBeforeReset)));
         QCOMPARE(found.count(), 0);
     } else {
         QCOMPARE(found.count(), 1);

@@ -332,10 +332,11 @@ void TestController::validStatusOnlyAfterAReport()
 {
     support::FakeController peer;
     peer.setResetBanner(support::BoardScript().banner);
-    // The first poll only: the link's reset waits for a report of rest, and
-    // a report before the reset says nothing of the controller after it.
+    // The first two polls only: the link's reset waits for a report of rest
+    // confirmed a poll later, and a report before the reset says nothing of
+    // the controller after it.
     QObject::connect(&peer, &support::FakeController::realtimeReceived, &peer, [&peer](char b) {
-        if (b == '?' && peer.realtimeBytes().count('?') == 1)
+        if (b == '?' && peer.realtimeBytes().count('?') <= 2)
             peer.sendLine("<Idle|MPos:0.000,0.000,0.000>");
     });
     Controller controller;
