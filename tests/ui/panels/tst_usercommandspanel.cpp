@@ -166,7 +166,10 @@ private Q_SLOTS:
         support::SessionStart start(Managers::controller(), &held.peer);
         Managers::mainSettings()->tcpPort.setValue(held.peer.listenTcp(32768, 60999));
         const controller::CncStatus *status = Managers::cncStatus();
-        QTRY_VERIFY(status->isMobileAppMode() && status->isIdle());
+        // Once the link's reset has gone, on a report of rest confirmed a
+        // poll later: until then the link takes no line.
+        QTRY_VERIFY(held.peer.realtimeBytes().contains('\x18') && status->isMobileAppMode()
+            && status->isIdle());
         QToolButton *mobileApp = part<QToolButton>(m_panel.get(), "cmdMobileApp");
         m_panel->updateControls();
         QVERIFY(mobileApp->isEnabled());
