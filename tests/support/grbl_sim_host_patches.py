@@ -25,6 +25,21 @@ things the controller's hardware gives GRBL do not hold on a host:
   not a motion's forced end, which GRBL marks itself) steps nothing on that
   tick and waits for the main loop's next segment.
 
+- A hardware clock the host can afford. The simulator steps the
+  controller's clock one cycle at a time (16 million a second), each turn
+  looking at every timer; on a free core of this kind of host that runs at
+  about half the wall clock, on two busy cores at a tenth or less, so the
+  machine's motion and braking stretch past every bound a station keeps for
+  a real machine. Between the cycles where a timer matches, overflows or has
+  an interrupt pending and the serial line's next byte, nothing but the
+  counters advances: the clock now jumps over those cycles, advancing the
+  counters by what they would have counted, and runs the cycle that acts as
+  before. Its serial line asked the host for a byte with five system calls
+  at every byte's cycle (four million calls a simulated second); it now
+  takes what the pipe holds in one read, and while the pipe is empty asks
+  once in four byte cycles (16 us of the controller's time, a fifth of a
+  byte's time at 115200 baud).
+
 Nothing else of GRBL's behaviour changes: a motion that ends, a hold that
 completes, a reset.
 """
@@ -63,6 +78,124 @@ STEADY_STEPPER = [(
 )]
 
 
+EVENT_CLOCK_TIMERS = [(
+    "void timer_interrupts() {\n",
+    "/* Host simulator: the cycles up to the next one where a timer acts pass\n"
+    "   with nothing but the counters advancing (grbl_sim_host_patches.py). */\n"
+    "static uint32_t sim_timer_ticks_to_target(uint16_t count, uint16_t target, uint16_t mask) {\n"
+    "  uint32_t d = (uint16_t)(target - count) & mask;\n"
+    "  return d ? d : (uint32_t)mask + 1;\n"
+    "}\n"
+    "uint32_t sim_skip_quiet_ticks(uint32_t most) {\n"
+    "  uint16_t prescaler = io.prescaler;\n"
+    "  uint64_t quiet = most;\n"
+    "  int i;\n"
+    "  for (i = 0; i < SIM_N_TIMERS && quiet > 0; i++) {\n"
+    "    int16_t increment = sim_scaling[io.tccrb[i] & 7];\n"
+    "    if (!increment) continue;\n"
+    "    uint16_t bitmask = timer_bitdepth[i];\n"
+    "    uint8_t flags = io.tifr[i];\n"
+    "    uint32_t ticks;\n"
+    "    if ((flags & (1<<SIM_ROLL)) || ((flags & (1<<SIM_OCA)) && compa_vect[i])\n"
+    "        || ((flags & (1<<SIM_OCB)) && compb_vect[i]) || ((flags & (1<<SIM_TOV)) && ovf_vect[i])) {\n"
+    "      ticks = 1;\n"
+    "    } else {\n"
+    "      uint16_t count = io.tcnt[i] & bitmask;\n"
+    "      enum sim_wgm_mode mode;\n"
+    "      if (i==0 || i==2) mode = sim_wgm_3[((io.tccrb[i]&0x08)>>1) | (io.tccra[i]&3)];\n"
+    "      else mode = sim_wgm_4[((io.tccrb[i]&0x18)>>1) | (io.tccra[i]&3)];\n"
+    "      ticks = (uint32_t)bitmask + 2;\n"
+    "      if (mode == wgm_NORMAL) ticks = sim_timer_ticks_to_target(count, 0, bitmask);\n"
+    "      if (mode == wgm_CTC || (io.timsk[i]&(1<<SIM_OCA))) {\n"
+    "        uint32_t t = sim_timer_ticks_to_target(count, io.ocra[i] & bitmask, bitmask);\n"
+    "        if (t < ticks) ticks = t;\n"
+    "      }\n"
+    "      if (io.timsk[i]&(1<<SIM_OCB)) {\n"
+    "        uint32_t t = sim_timer_ticks_to_target(count, io.ocrb[i] & bitmask, bitmask);\n"
+    "        if (t < ticks) ticks = t;\n"
+    "      }\n"
+    "      if (io.timsk[i]&(1<<SIM_OCC)) {\n"
+    "        uint32_t t = sim_timer_ticks_to_target(count, io.ocrc[i] & bitmask, bitmask);\n"
+    "        if (t < ticks) ticks = t;\n"
+    "      }\n"
+    "    }\n"
+    "    /* The cycle of the timer's next count, then one per count after it. */\n"
+    "    uint64_t first = increment - (prescaler & (increment-1));\n"
+    "    uint64_t acting = first + (uint64_t)(ticks-1)*increment;\n"
+    "    if (acting - 1 < quiet) quiet = acting - 1;\n"
+    "  }\n"
+    "  if (quiet == 0) return 0;\n"
+    "  for (i = 0; i < SIM_N_TIMERS; i++) {\n"
+    "    int16_t increment = sim_scaling[io.tccrb[i] & 7];\n"
+    "    if (!increment) continue;\n"
+    "    uint32_t counts = ((prescaler & (increment-1)) + quiet) / increment;\n"
+    "    io.tcnt[i] = (io.tcnt[i] + counts) & timer_bitdepth[i];\n"
+    "  }\n"
+    "  io.prescaler = prescaler + quiet;\n"
+    "  return quiet;\n"
+    "}\n"
+    "\n"
+    "void timer_interrupts() {\n",
+)]
+
+EVENT_CLOCK_SERIAL = [(
+    "uint8_t platform_poll_stdin() {\n"
+    "  uint8_t char_in=0;\n"
+    "  enable_kbhit(1);\n"
+    "  if ( kbhit()) {\n"
+    "\t char_in = getchar();\n"
+    "  }\n"
+    "  enable_kbhit(0);\n"
+    "  return char_in;\n"
+    "}\n",
+    "/* Host simulator: the pipe read in one call, an empty one asked once in\n"
+    "   four byte cycles (grbl_sim_host_patches.py). 0xFF at the end of input. */\n"
+    "uint8_t platform_poll_stdin() {\n"
+    "  static uint8_t held[512];\n"
+    "  static int count = 0, next = 0;\n"
+    "  static unsigned empty_polls = 0;\n"
+    "  static int at_end = 0;\n"
+    "  if (next < count) return held[next++];\n"
+    "  if (at_end) return 0xFF;\n"
+    "  if (empty_polls++ % 4) return 0;\n"
+    "  struct timeval tv={0};\n"
+    "  fd_set rdfs;\n"
+    "  FD_ZERO(&rdfs);\n"
+    "  FD_SET(STDIN_FILENO, &rdfs);\n"
+    "  if (select(STDIN_FILENO+1, &rdfs, NULL, NULL, &tv) <= 0) return 0;\n"
+    "  ssize_t got = read(STDIN_FILENO, held, sizeof held);\n"
+    "  if (got <= 0) { at_end = 1; return 0xFF; }\n"
+    "  empty_polls = 0;\n"
+    "  count = (int)got;\n"
+    "  next = 0;\n"
+    "  return held[next++];\n"
+    "}\n",
+)]
+
+EVENT_CLOCK_HEADER = [(
+    "void timer_interrupts();\n",
+    "void timer_interrupts();\n"
+    "uint32_t sim_skip_quiet_ticks(uint32_t most);\n",
+)]
+
+EVENT_CLOCK_LOOP = [(
+    "   while (sim.masterclock < simulated_ticks){\n"
+    "\n"
+    "    //only read serial port as fast as the baud rate allows\n",
+    "   while (sim.masterclock < simulated_ticks){\n"
+    "\n"
+    "    /* Host simulator: over the cycles where nothing acts (grbl_sim_host_patches.py). */\n"
+    "    if (sim.masterclock < next_byte_tick) {\n"
+    "      uint64_t most = next_byte_tick - sim.masterclock;\n"
+    "      if (simulated_ticks - sim.masterclock - 1 < most) most = simulated_ticks - sim.masterclock - 1;\n"
+    "      if (most > 0xFFFFFFFFu) most = 0xFFFFFFFFu;\n"
+    "      sim.masterclock += sim_skip_quiet_ticks((uint32_t)most);\n"
+    "    }\n"
+    "\n"
+    "    //only read serial port as fast as the baud rate allows\n",
+)]
+
+
 def patch(path, edits):
     """Applies each (old, new) edit once; an edit already made is kept."""
     with open(path, newline="", encoding="latin-1") as f:
@@ -87,6 +220,10 @@ def main():
     patch(os.path.join(grbl, "system.c"), ATOMIC_FLAGS)
     patch(os.path.join(grbl, "stepper.c"), STEADY_STEPPER)
     sim = os.path.join(grbl, "grbl-sim")
+    patch(os.path.join(sim, "avr", "interrupt.c"), EVENT_CLOCK_TIMERS)
+    patch(os.path.join(sim, "avr", "interrupt.h"), EVENT_CLOCK_HEADER)
+    patch(os.path.join(sim, "simulator.c"), EVENT_CLOCK_LOOP)
+    patch(os.path.join(sim, "platform_LINUX.c"), EVENT_CLOCK_SERIAL)
     # The same build as build.sh's.
     with open(os.path.join(out, "build.log"), "a") as log:
         made = subprocess.run(["make", "main", "PLATFORM=LINUX", "FLAGS=-g -O3 -fcommon"],
