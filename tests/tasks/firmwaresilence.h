@@ -10,6 +10,9 @@
 
 #include <QStringList>
 #include <QTest>
+#include <QTimer>
+
+#include <algorithm>
 
 // What the firmware suites' stop cases set up: axes that brake for seconds,
 // the reports held back from a line of the station's, another sender's
@@ -48,8 +51,14 @@ inline QStringList injectedToolRapid(double at)
     return { QStringLiteral("--inject"), QString::number(at), toolRapid };
 }
 
-// Waits until the controller's reports, held back from the station or not,
-// show the machine at this rate or faster; why not, when they never do.
+// How often the case asks for a report of its own while it waits for the
+// speed: the station asks a silent controller seldom, and the rapid stays
+// near its top rate for a few seconds only.
+inline constexpr int speedLookMs = 200;
+
+// Waits until the controller's reports, held back from the station (its
+// own queries while the reports are held back) or not, show the machine at
+// this rate or faster; why not, when they never do.
 inline QString atSpeed(support::FirmwareBackend &machine, double rate = 0.8 * topRate)
 {
     double fastest = 0;
@@ -58,6 +67,9 @@ inline QString atSpeed(support::FirmwareBackend &machine, double rate = 0.8 * to
             fastest = qMax(fastest, support::StatusReport::parse(event.text).rate);
         return fastest >= rate;
     };
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &look, [&] { machine.control("RAW 0x3f"); });
+    look.start(speedLookMs);
     if (QTest::qWaitFor(reached, 5 * support::waitBoundMs))
         return QString();
     return QStringLiteral("the other sender's rapid never reached %1 mm/min (at most %2)")
@@ -84,6 +96,18 @@ inline support::StopVerdict stopOf(support::StationRig &rig, bool board, bool un
     verdict.door = unseen && !board;
     verdict.toolOff = !board;
     return verdict;
+}
+
+// Whether a report, held back or not, showed the machine away from where it
+// started: the position at the end may be the start again (a job's last
+// move).
+inline bool hasMoved(const support::WireTrace &wire)
+{
+    const QVector<support::WireTrace::Event> reports = wire.reports();
+    return std::any_of(
+        reports.cbegin(), reports.cend(), [](const support::WireTrace::Event &event) {
+            return !support::StatusReport::parse(event.text).position.startsWith("0.000,");
+        });
 }
 
 // The station sends the line that starts the silence shortly before the

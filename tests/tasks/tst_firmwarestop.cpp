@@ -92,7 +92,7 @@ private Q_SLOTS:
             },
             [&](const WireTrace &wire) {
                 QString problem = stopOf(*m_rig, board, true).problem(wire);
-                if (support::StatusReport::parse(wire.finalStatus).position.startsWith("0.000,"))
+                if (!hasMoved(wire))
                     problem += QStringLiteral("; the other sender's rapid never ran");
                 return problem;
             },
