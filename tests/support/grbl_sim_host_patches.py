@@ -3,8 +3,8 @@
 does, and builds it again: python3 grbl_sim_host_patches.py DIR
 
 The simulator runs GRBL's main loop on one thread and its "interrupts"
-(stepper, serial receive) on another, which follows the wall clock. Two
-things the controller's hardware gives GRBL do not hold on a host:
+(stepper, serial) on another, which follows the wall clock. What the
+controller's hardware gives GRBL does not all hold on a host:
 
 - Atomic real-time flags. GRBL updates its real-time flag bytes by
   read-modify-write; on the controller cli() keeps the main loop's update
@@ -39,6 +39,18 @@ things the controller's hardware gives GRBL do not hold on a host:
   takes what the pipe holds in one read, and while the pipe is empty asks
   once in four byte cycles (16 us of the controller's time, a fifth of a
   byte's time at 115200 baud).
+
+- Ordered serial rings. GRBL hands bytes between its main loop and its
+  serial interrupts through two ring buffers, publishing a byte by moving
+  the ring's head after storing it. On the controller one processor runs
+  both and the order holds; on the host two threads do, the compiler may
+  store the head first, and the simulator's transmit loop sends whatever
+  the interrupt's enable bit says, also from a ring its own thread already
+  emptied. A byte then went out before GRBL had stored it: status reports
+  with one character from an older message ("MPon:", "Pn:P|YZRHS", a
+  state the station does not know), 28 in 5,302 lines of a streaming run.
+  Heads and tails are now stored with release and read with acquire order,
+  and the transmit loop sends only what the ring holds.
 
 Nothing else of GRBL's behaviour changes: a motion that ends, a hold that
 completes, a reset.
@@ -77,6 +89,31 @@ STEADY_STEPPER = [(
     "      st_go_idle();\n",
 )]
 
+
+ORDERED_SERIAL_RINGS = [
+    ("  serial_tx_buffer[serial_tx_buffer_head] = data;\n"
+     "  serial_tx_buffer_head = next_head;\n",
+     "  serial_tx_buffer[serial_tx_buffer_head] = data;\n"
+     "  __atomic_store_n(&serial_tx_buffer_head, next_head, __ATOMIC_RELEASE);\n"),
+    ("  if (serial_rx_buffer_head == tail) {\n",
+     "  if (__atomic_load_n(&serial_rx_buffer_head, __ATOMIC_ACQUIRE) == tail) {\n"),
+    ("    serial_rx_buffer_tail = tail;\n\n    return data;\n",
+     "    __atomic_store_n(&serial_rx_buffer_tail, tail, __ATOMIC_RELEASE);\n\n    return data;\n"),
+    ("          serial_rx_buffer[serial_rx_buffer_head] = data;\n"
+     "          serial_rx_buffer_head = next_head;\n",
+     "          serial_rx_buffer[serial_rx_buffer_head] = data;\n"
+     "          __atomic_store_n(&serial_rx_buffer_head, next_head, __ATOMIC_RELEASE);\n"),
+]
+
+ORDERED_SERIAL_SENDING = [(
+    "void simulate_write_interrupt(){\n"
+    "  while (UCSR0B & (1<<UDRIE0)){\n",
+    "/* Host simulator: only what GRBL's transmit ring holds (grbl_sim_host_patches.py). */\n"
+    "extern uint8_t serial_tx_buffer_head;\n"
+    "extern volatile uint8_t serial_tx_buffer_tail;\n"
+    "void simulate_write_interrupt(){\n"
+    "  while (serial_tx_buffer_tail != __atomic_load_n(&serial_tx_buffer_head, __ATOMIC_ACQUIRE)){\n",
+)]
 
 EVENT_CLOCK_TIMERS = [(
     "void timer_interrupts() {\n",
@@ -219,11 +256,13 @@ def main():
     grbl = os.path.join(out, "src", "grbl", "grbl")
     patch(os.path.join(grbl, "system.c"), ATOMIC_FLAGS)
     patch(os.path.join(grbl, "stepper.c"), STEADY_STEPPER)
+    patch(os.path.join(grbl, "serial.c"), ORDERED_SERIAL_RINGS)
     sim = os.path.join(grbl, "grbl-sim")
     patch(os.path.join(sim, "avr", "interrupt.c"), EVENT_CLOCK_TIMERS)
     patch(os.path.join(sim, "avr", "interrupt.h"), EVENT_CLOCK_HEADER)
     patch(os.path.join(sim, "simulator.c"), EVENT_CLOCK_LOOP)
     patch(os.path.join(sim, "platform_LINUX.c"), EVENT_CLOCK_SERIAL)
+    patch(os.path.join(sim, "serial.c"), ORDERED_SERIAL_SENDING)
     # The same build as build.sh's.
     with open(os.path.join(out, "build.log"), "a") as log:
         made = subprocess.run(["make", "main", "PLATFORM=LINUX", "FLAGS=-g -O3 -fcommon"],
