@@ -15,19 +15,23 @@ namespace {
 
 int currentAttempt = 1;
 
-// The other sender's line is meant for a controller whose reports the
-// station no longer gets.
+// The other sender's last line is meant for a controller whose reports the
+// station no longer gets (one before it may set the machine up).
 QString missedOrder(const WireTrace &trace)
 {
-    const auto noteStarts = [&trace](const QByteArray &start) {
+    const auto noteStarts = [&trace](const QByteArray &start, bool last) {
+        double at = -1.0;
         for (const WireTrace::Event &event : trace.events) {
-            if (event.kind == WireTrace::Event::Note && event.text.startsWith(start))
-                return event.at;
+            if (event.kind != WireTrace::Event::Note || !event.text.startsWith(start))
+                continue;
+            at = event.at;
+            if (!last)
+                break;
         }
-        return -1.0;
+        return at;
     };
-    const double mutedAt = noteStarts("- MUTE");
-    const double injectedAt = noteStarts("- INJECT");
+    const double mutedAt = noteStarts("- MUTE", false);
+    const double injectedAt = noteStarts("- INJECT", true);
     if (mutedAt < 0 || injectedAt < 0 || injectedAt >= mutedAt)
         return QString();
     return QStringLiteral("the other sender's line came at %1 s, before the silence at %2 s")

@@ -19,6 +19,18 @@ using support::FirmwareCase;
 using support::StationRig;
 using support::WireTrace;
 
+namespace {
+
+// The board's stop delay once the station has read slowBraking: 5 s from
+// 3000 mm/min at 10 mm/s^2, and its margin.
+constexpr int readStopDelayMs = 6000;
+// Another sender's lower acceleration: from the rate the stop comes at it
+// brakes for 8 s and more, past that delay.
+const QByteArray lowerAcceleration = "$120=3";
+constexpr double lowerAccelerationSpeed = 1500;
+
+} // namespace
+
 // The station's stops against the GRBL 1.1 firmware in its simulator and
 // against the fake machine, on the board and on plain GRBL behind the
 // station's framing, where the station cannot see the machine: its reports
@@ -100,28 +112,56 @@ private Q_SLOTS:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
-    void aStopReadsTheReportsThatComeBack_data() { boardAndPlainRows(); }
+    void aStopReadsTheReportsThatComeBack_data()
+    {
+        FirmwareCase::addBackendColumn();
+        QTest::addColumn<bool>("board");
+        QTest::addColumn<bool>("slowerThanRead");
+        const auto rows = [](const char *name, bool board, bool slowerThanRead) {
+            FirmwareCase::addBackendRows(
+                name, [=](QTestData &row) { row << board << slowerThanRead; });
+        };
+        rows("board", true, false);
+        rows("plain GRBL", false, false);
+        rows("board braking longer than its settings read say", true, true);
+    }
     // Reports withheld, another sender's rapid with the spindle on, at
     // speed: the exit stops a machine it cannot see, and the reports come
     // back as its hold reaches the controller, while the machine brakes.
     // They reach the station and are read: the board's stop byte and plain
-    // GRBL's soft reset wait until they show the machine at rest.
+    // GRBL's soft reset wait until they show the machine at rest, also
+    // where it brakes past the station's estimate (another sender lowered
+    // its acceleration after the station read the settings): a hold under
+    // way is braking whatever the estimate.
     void aStopReadsTheReportsThatComeBack()
     {
         QFETCH(support::FirmwareBackend::Kind, backend);
         QFETCH(bool, board);
+        QFETCH(bool, slowerThanRead);
         WireTrace trace;
         const QString problem = FirmwareCase::run(
             backend, *m_rig, board,
             slowBraking + reportsWithheld + injectedToolRapid(foreignMoveAt),
             [&](StationRig &rig, support::FirmwareBackend &machine) {
+                if (slowerThanRead) {
+                    if (!QTest::qWaitFor(
+                            [&] {
+                                return controller::stopDelayMs(rig.controller()->config.object())
+                                    >= readStopDelayMs;
+                            },
+                            support::waitBoundMs))
+                        return QStringLiteral("the station did not read the board's settings");
+                    machine.control("INJECT " + lowerAcceleration);
+                }
                 const QString late = intoTheSilence(rig, machine, 1.0);
                 if (!late.isEmpty())
                     return late;
                 if (!QTest::qWaitFor(
                         [&] { return rig.status()->isSilent(); }, support::waitBoundMs))
                     return QStringLiteral("the station did not find the reports silent");
-                if (const QString slow = atSpeed(machine); !slow.isEmpty())
+                const QString slow
+                    = slowerThanRead ? atSpeed(machine, lowerAccelerationSpeed) : atSpeed(machine);
+                if (!slow.isEmpty())
                     return slow;
                 QTimer back;
                 bool unmuted = false;
