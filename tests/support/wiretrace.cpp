@@ -112,15 +112,19 @@ bool WireTrace::reachedTheStationAfter(char stopByte) const
     bool reset = false;
     bool reported = false;
     bool sent = false;
+    // The station's own query after the stop byte: another sender's query
+    // just before the stop may be answered after it.
+    bool asked = false;
     for (const Event &event : events) {
         if (!reset) {
             reset = event.kind == Event::Realtime && event.text == "\x18";
             continue;
         }
-        if (sent && event.kind == Event::Report)
+        if (asked && event.kind == Event::Report)
             return true;
         reported = reported || event.kind == Event::Report;
         sent = sent || (reported && event.kind == Event::Realtime && event.text.at(0) == stopByte);
+        asked = asked || (sent && event.kind == Event::Realtime && event.text == "?");
     }
     return false;
 }

@@ -42,8 +42,8 @@ struct WireTrace
     // The real-time bytes the station sent from the controller's first
     // report after the link's opening reset on, status polls left out.
     QByteArray stopBytes() const;
-    // Whether a status report reached the station after the first of the
-    // stop's bytes that is this one.
+    // Whether a status report that the station asked for after the first of
+    // the stop's bytes that is this one reached it.
     bool reachedTheStationAfter(char stopByte) const;
     QList<QByteArray> stationLines() const;
     // How often the station sent the line.
