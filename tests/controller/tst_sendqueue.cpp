@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 
@@ -155,8 +156,12 @@ private Q_SLOTS:
     void aHomingLineThatCannotStartIsRefusedAtOnce_data();
     void aHomingLineThatCannotStartIsRefusedAtOnce();
     void aHomingLineWaitsForItsOwnLinesOnly();
+    void onlyTheModesGoBehindAWaitingHomingLine_data();
+    void onlyTheModesGoBehindAWaitingHomingLine();
     void aWaitingHomingLineIsRefusedWhenTheMachineHolds();
     void aWaitingHomingLineIsRefusedPastItsWait();
+    void aHomingLinesWaitStartsAnewWhileItsLinesComeToAnEnd_data();
+    void aHomingLinesWaitStartsAnewWhileItsLinesComeToAnEnd();
     void aReportOfMotionSaysTheMachineIsNotHoming_data();
     void aReportOfMotionSaysTheMachineIsNotHoming();
     void mobileAppModeLetsOnlyItsCommandsPass();
@@ -650,6 +655,40 @@ void TestSendQueue::aHomingLineWaitsForItsOwnLinesOnly()
     QVERIFY(queue.push(Command::create(QStringLiteral("$G"), console)));
 }
 
+void TestSendQueue::onlyTheModesGoBehindAWaitingHomingLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("goes");
+    QTest::newRow("the modes") << QStringLiteral("G90G21") << true;
+    QTest::newRow("the modes, spaced and in small letters") << QStringLiteral(" g21 g91 ") << true;
+    QTest::newRow("a rapid in relative mode") << QStringLiteral("G91 G0 X5") << false;
+    QTest::newRow("a move in the modal motion") << QStringLiteral("G90 X5") << false;
+    QTest::newRow("a word after the modes") << QStringLiteral("G21 M3") << false;
+}
+
+// Behind a homing line that waits, a line of another sender goes only when
+// it sets nothing but the units and the distance mode: a line that starts
+// with them and moves is refused as any other that may act.
+void TestSendQueue::onlyTheModesGoBehindAWaitingHomingLine()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, goes);
+    SeenStatus status;
+    SendQueue queue(&status);
+    takeFraming(queue);
+    const auto console = SharedPtrDelayedDelete::makeShared<command::InternalContext>();
+    const auto other = SharedPtrDelayedDelete::makeShared<command::InternalContext>();
+    QVERIFY(queue.push(Command::create(QStringLiteral("G0 X5"), console)));
+    const TCommand homing = Command::create(QStringLiteral("$H"), console);
+    QVERIFY(queue.push(homing));
+    QVERIFY(!homing->isSent());
+    Refusals refusals(queue);
+    if (!goes)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    QCOMPARE(queue.push(Command::create(line, other)), goes);
+    QCOMPARE(refusals.texts, goes ? QStringList() : QStringList { line });
+}
+
 // A homing line waiting behind its own move meets a hold: GRBL would refuse
 // it, and it would wait for a resume nobody asked for. It is refused then.
 void TestSendQueue::aWaitingHomingLineIsRefusedWhenTheMachineHolds()
@@ -694,6 +733,53 @@ void TestSendQueue::aWaitingHomingLineIsRefusedPastItsWait()
     QCOMPARE(refusals.texts, QStringList { QStringLiteral("$H") });
     QVERIFY2(refusals.reasons.first().contains(QLatin1String("not seen at rest within")),
         qPrintable(refusals.reasons.first()));
+    QVERIFY(!homing->isSent());
+}
+
+void TestSendQueue::aHomingLinesWaitStartsAnewWhileItsLinesComeToAnEnd_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("the answer to a line before it") << QStringLiteral("ok") << false;
+    QTest::newRow("a report of the machine on its way")
+        << QStringLiteral("<Run|MPos:2.000,0.000,0.000|FS:600,0>") << false;
+    QTest::newRow("a report of the machine where it was")
+        << QStringLiteral("<Run|MPos:0.000,0.000,0.000|FS:600,0>") << true;
+}
+
+// A homing line's wait runs out only without a sign of its lines coming to
+// an end: an answer to one of them, or a report of the machine further on,
+// that comes in the turn its wait would end starts the wait anew. A report
+// that shows the machine where it was is no such sign.
+void TestSendQueue::aHomingLinesWaitStartsAnewWhileItsLinesComeToAnEnd()
+{
+    QFETCH(QString, event);
+    QFETCH(bool, refused);
+    constexpr int waitMs = 200;
+    SeenStatus status;
+    SendQueue queue(&status);
+    takeFraming(queue);
+    queue.setHomingRestWaitMs(waitMs);
+    const auto console = SharedPtrDelayedDelete::makeShared<command::InternalContext>();
+    const TCommand first = Command::create(QStringLiteral("G0 X50"), console);
+    const TCommand second = Command::create(QStringLiteral("G0 X60"), console);
+    QVERIFY(queue.push(first));
+    QVERIFY(queue.push(second));
+    queue.handleResponseLine(framed(QStringLiteral("ok"), queue.numberOf(first.data())));
+    const TCommand homing = Command::create(QStringLiteral("$H"), console);
+    QVERIFY(queue.push(homing));
+    Refusals refusals(queue);
+    // The wait's time passes while the station is busy elsewhere; the event
+    // comes in the same turn as the wait's end.
+    QThread::msleep(waitMs + 50);
+    if (event == QLatin1String("ok"))
+        queue.handleResponseLine(framed(event, queue.numberOf(second.data())));
+    else
+        take(status, { event });
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[queue\\] ")));
+    QVERIFY(support::passTimersDueWithin(waitMs / 2));
+    QCOMPARE(refusals.texts, refused ? QStringList { QStringLiteral("$H") } : QStringList());
     QVERIFY(!homing->isSent());
 }
 
