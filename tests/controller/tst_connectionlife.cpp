@@ -116,6 +116,7 @@ private Q_SLOTS:
     void connectResetsIdentifiesAndOpensASession();
     void anOpeningLooksBeforeItResets_data();
     void anOpeningLooksBeforeItResets();
+    void aMachineStillMovingPastTheLimitIsNotReset();
     void silentBoardGetsSixteenAttempts();
     void oldFirmwareStopsIdentification();
     void unansweredSettingsReadStillOpensASession();
@@ -303,6 +304,40 @@ void TestConnectionLife::anOpeningLooksBeforeItResets()
         QVERIFY2(account.contains(told), qPrintable(account));
     }
     QCOMPARE(bytes.count('\x18'), 1);
+}
+
+// A machine that still reports motion once the opening's limit has passed
+// and its stop has ended without a report of rest is not reset into that
+// motion: the reset waits for reports of rest, and the log says why. Here
+// it reports Run with no rate and no change of position, which the stop
+// does not take for braking, so that it ends after its wait for rest.
+void TestConnectionLife::aMachineStillMovingPastTheLimitIsNotReset()
+{
+    support::MessageLog log;
+    ReadTimings timings;
+    timings.unseenResetMs = 1000;
+    Station station(false, timings);
+    station.state = "Run";
+    QSignalSpy stillMoving(&station.controller, &Controller::stillMovingAfterStop);
+    QSignalSpy found(&station.controller, &Controller::openingFound);
+    QSignalSpy sessions(&station.controller, &Controller::newSession);
+    QVERIFY(stillMoving.wait(support::waitBoundMs));
+    QVERIFY(station.peer.waitPolls(3));
+    const auto sentSoFar = [&station] {
+        return QString::fromLatin1(
+            QByteArray(station.peer.realtimeBytes()).replace('?', QByteArray()).toHex(' '));
+    };
+    QCOMPARE(sentSoFar(), QStringLiteral("21"));
+    QCOMPARE(log.warnings().filter(QStringLiteral("still reports Run")).size(), 1);
+
+    station.state = "Idle";
+    QVERIFY(sessions.wait(support::waitBoundMs));
+    QCOMPARE(sentSoFar(), QStringLiteral("21 18"));
+    QCOMPARE(found.count(), 1);
+    const QString account = found.at(0).at(0).toString();
+    QVERIFY2(
+        account.contains(QLatin1String("the machine was moving (the controller reported Run)")),
+        qPrintable(account));
 }
 
 void TestConnectionLife::silentBoardGetsSixteenAttempts()
