@@ -19,6 +19,7 @@
 #include "scripting/scriptvars.h"
 #include "services/nodetestboard.h"
 #include "settings/database/toolradiusprovider.h"
+#include "settings/mainsettings.h"
 #include "settings/records/macroaction.h"
 #include "support/sessionstart.h"
 #include "support/waitbound.h"
@@ -32,6 +33,8 @@
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -61,6 +64,18 @@ void closeBox(const QString &text)
         if (box && box->text() == text)
             box->close();
     }
+}
+
+// The window's open boxes whose text holds the given text.
+QList<QMessageBox *> openBoxes(const QString &text)
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->isVisible() && box->text().contains(text))
+            boxes << box;
+    }
+    return boxes;
 }
 
 } // namespace
@@ -172,6 +187,8 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        m_board->reportsHeld = false;
+        m_board->fields.clear();
         if (executor()->isExecuting())
             executor()->abort();
         releaseHeld();
@@ -520,6 +537,9 @@ private Q_SLOTS:
         QTest::newRow("a console move held") << QByteArray("Hold:0") << "The machine is Hold";
         QTest::newRow("the door's hold of a stop") << QByteArray("Door:0") << "The machine is Door";
         QTest::newRow("a console move running") << QByteArray("Run") << "The machine is Run";
+        // No state: the reports have fallen silent.
+        QTest::newRow("reports silent")
+            << QByteArray() << "The controller has sent no status report for a while";
     }
     // A start acts now or is refused now, with its reason: never kept to
     // start the job whenever the machine happens to come to rest.
@@ -527,15 +547,24 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, state);
         QFETCH(QString, reason);
-        QVERIFY(reportState(state));
+        if (state.isEmpty()) {
+            m_board->reportsHeld = true;
+            QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isSilent(), support::waitBoundMs);
+        } else {
+            QVERIFY(reportState(state));
+        }
         loadProgram({ QStringLiteral("G1 X7"), QStringLiteral("M30") });
         QSignalSpy refused(executor(), &MainExecutor::startRefused);
         QSignalSpy started(executor()->events(), &MainExecutorEvents::executionStarted);
         executor()->startOrContinue();
-        QVERIFY(refused.wait(support::waitBoundMs));
+        QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty() || !started.isEmpty(), support::waitBoundMs);
+        QCOMPARE(started.count(), 0);
         const QString said = refused.at(0).at(0).toString();
         QVERIFY2(said.startsWith(reason), qPrintable(said));
+        // Nothing went out: neither a line nor a hold.
+        QCOMPARE(realtimeSoFar(), QByteArray());
 
+        m_board->reportsHeld = false;
         QVERIFY(reportState("Idle"));
         QVERIFY(peer().waitPolls(5));
         QCOMPARE(started.count(), 0);
@@ -592,6 +621,142 @@ private Q_SLOTS:
                 && lines.indexOf("$H") < lines.indexOf("G90 G0 X1"),
             lines.join(' ').constData());
         QVERIFY(report.wait(support::waitBoundMs));
+    }
+
+    void aRunsHomingLineTakesItsLinesBehindIt_data()
+    {
+        QTest::addColumn<QByteArray>("state");
+        QTest::addColumn<QList<QByteArray>>("sent");
+        QTest::newRow("the machine comes to rest")
+            << QByteArray("Idle") << QList<QByteArray> { "G91 G0 Z5", "$H", "G90 G0 X1" };
+        QTest::newRow("the machine is held")
+            << QByteArray("Hold:0") << QList<QByteArray> { "G91 G0 Z5" };
+    }
+    // A macro sends the safe position's lines at once: a move, a homing
+    // cycle and a move after it. The homing line waits for the move and
+    // the machine at rest, and the macro's line behind it waits with it,
+    // then goes after the cycle; a homing line refused while it waits (the
+    // machine held) takes the macro's line behind it along, which never
+    // goes.
+    void aRunsHomingLineTakesItsLinesBehindIt()
+    {
+        QFETCH(QByteArray, state);
+        QFETCH(QList<QByteArray>, sent);
+        SettingsAttribute<QString> &safePosition = Managers::mainSettings()->safePositionCommand;
+        const QString before = safePosition.value();
+        const auto restore = qScopeGuard([&] { safePosition.setValue(before); });
+        safePosition.setValue(QStringLiteral("G91 G0 Z5;$H;G90 G0 X1"));
+        MacroAction *macro = addMacro(QStringLiteral("{\n$.gotosafe();\n}"));
+        m_hold = [](const QByteArray &text) { return text == "G91 G0 Z5"; };
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::macroDone);
+        executor()->runMacro(macro->id());
+        QVERIFY(waitForLine("G91 G0 Z5"));
+        QVERIFY(reportState(state));
+        releaseHeld();
+        QVERIFY(!done.isEmpty() || done.wait(support::waitBoundMs));
+        QVERIFY(reportState("Idle"));
+        QCOMPARE(m_board->linesUntilMarker(sent), sent);
+    }
+
+    // A job held at a line refused while the reports were silent, its
+    // machine held: the first reports back, asked for before GRBL took the
+    // hold, still show the run. Resume is offered only once a report shows
+    // the hold taken; then the job goes on from that line, each line once.
+    void aHeldJobIsOfferedResumeOnlyOnceTheHoldShows()
+    {
+        QStringList job;
+        for (int i = 1; i <= 8; ++i)
+            job << QStringLiteral("G1 X%1.000 Y1.000 Z1.000 F600").arg(i);
+        job << QStringLiteral("M30");
+        loadProgram(job);
+        // Unanswered, they fill the controller's buffer: a line waits.
+        m_hold = [](const QByteArray &text) { return text.startsWith("G1"); };
+        QSignalSpy held(executor(), &MainExecutor::runHeld);
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        executor()->startOrContinue();
+        QVERIFY(waitForLine(job.first().toLatin1()));
+        QVERIFY(reportState("Run"));
+        m_board->reportsHeld = true;
+        QVERIFY(held.wait(support::waitBoundMs));
+        QCOMPARE(realtimeSoFar(), QByteArray("!"));
+        // Opened on a later turn.
+        QTRY_COMPARE(openBoxes(QStringLiteral("The program is paused")).size(), 1);
+        const QList<QMessageBox *> boxes = openBoxes(QStringLiteral("The program is paused"));
+        QPointer<QAbstractButton> resume;
+        for (QAbstractButton *button : boxes.first()->buttons()) {
+            if (button->text() == QLatin1String("Resume"))
+                resume = button;
+        }
+        QVERIFY(resume);
+
+        releaseHeld();
+        m_board->reportsHeld = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!Managers::cncStatus()->isSilent(), support::waitBoundMs);
+        QVERIFY(peer().waitPolls(3));
+        QVERIFY2(!resume->isEnabled(),
+            qPrintable(QStringLiteral("Resume offered on a report of ")
+                + Managers::cncStatus()->statusName()));
+
+        QVERIFY(reportState("Hold:0"));
+        QTRY_VERIFY(resume->isEnabled());
+        resume->click();
+        QVERIFY(reportState("Idle"));
+        QVERIFY(!done.isEmpty() || done.wait(support::waitBoundMs));
+        QCOMPARE(realtimeSoFar(), QByteArray("!~"));
+        const QList<QByteArray> lines = peer().lineTexts();
+        for (const QString &line : qAsConst(job))
+            QCOMPARE(int(lines.count(line.toLatin1())), 1);
+    }
+
+    // A stop that began while the reports were silent, whose reports came
+    // back showing the machine neither braking nor at rest (Run, with no
+    // rate and no change of position) until its wait for rest ran out: the
+    // operator is told what the reports showed last, not that they stayed
+    // silent.
+    void aStopThatNeverSawRestSaysWhatTheReportsShowed()
+    {
+        // Those of earlier cases.
+        for (QMessageBox *box : openBoxes(QStringLiteral("Check the machine")))
+            box->close();
+        m_board->reportsHeld = true;
+        QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isSilent(), support::waitBoundMs);
+        QObject asker;
+        bool stopped = false;
+        controller::stopMachine(
+            Managers::controller(), &asker, [] { return true; }, [&stopped] { stopped = true; });
+        m_board->state = "Run";
+        m_board->fields = "|FS:0,0";
+        m_board->reportsHeld = false;
+        QTRY_VERIFY_WITH_TIMEOUT(stopped, support::waitBoundMs);
+        QTRY_COMPARE(openBoxes(QStringLiteral("Check the machine")).size(), 1);
+        const QList<QMessageBox *> boxes = openBoxes(QStringLiteral("Check the machine"));
+        const QString text = boxes.first()->text();
+        closeBox(text);
+        QVERIFY2(
+            text.contains(QLatin1String("the last status report showed it Run")), qPrintable(text));
+    }
+
+    // A run may end while a step of it still holds its context: a task
+    // dragged to another place in the list while it runs leaves the list's
+    // run at once. A homing cycle asked for after the run's end is not
+    // refused as one during a job.
+    void aHomingAfterTheRunIsNotRefusedForIt()
+    {
+        Executable lingering([](const Executable::DoneCallback &, Executable *) {});
+        Executable run([&lingering](const Executable::DoneCallback &done, Executable *self) {
+            lingering.start(self->context());
+            done(false);
+        });
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        executor()->start(&run);
+        QVERIFY(done.wait(support::waitBoundMs));
+        QVERIFY(lingering.context());
+
+        const controller::command::TCommand homing
+            = Managers::controller()->send(QStringLiteral("$H"));
+        QTRY_VERIFY_WITH_TIMEOUT(homing->isSent() || homing->isError(), support::waitBoundMs);
+        QVERIFY2(homing->isSent(), qPrintable(homing->finalError().message()));
+        lingering.abort(true);
     }
 
     void aRunLastsWhileTheMachineRunsIt_data()
