@@ -635,10 +635,11 @@ bool Controller::ControllerImpl::handleResponseLine(const QString &line)
         return false;
     }
     if (line.startsWith(QLatin1Char('<'))) {
+        const quint64 readBefore = status->reportCount();
         status->handleResponseLine(line);
         m_unansweredPolls = 0;
-        if (m_opening)
-            m_opening->takeReport(line);
+        if (m_opening && status->reportCount() > readBefore)
+            m_opening->takeReport();
         return true;
     }
     error::Error error = errorOfLine(line);

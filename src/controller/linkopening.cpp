@@ -12,13 +12,9 @@ namespace controller {
 
 namespace {
 
-// The state field of a report: "<Hold:0|MPos:..." gives "Hold:0".
-QStringRef stateOf(const QString &line)
+const CncStatus *statusOf(const Controller *controller)
 {
-    int end = 1;
-    while (end < line.size() && line[end] != QLatin1Char('|') && line[end] != QLatin1Char('>'))
-        ++end;
-    return line.midRef(1, end - 1);
+    return controller ? controller->status.object() : nullptr;
 }
 
 } // namespace
@@ -41,67 +37,27 @@ QString LinkOpening::linesRefusedReason()
               "but status polls and stops.");
 }
 
-LinkOpening::Shown LinkOpening::shownBy(const QStringRef &state)
+void LinkOpening::takeReport()
 {
-    // GRBL's rest, a completed hold included whatever rate it prints.
-    static const QLatin1String rest[] = { QLatin1String("Idle"), QLatin1String("Alarm"),
-        QLatin1String("Check"), QLatin1String("Sleep"), QLatin1String("Hold:0"),
-        QLatin1String("Door:0"), QLatin1String("Door:1") };
-    static const QLatin1String motion[]
-        = { QLatin1String("Run"), QLatin1String("Jog"), QLatin1String("Hold:1"),
-              QLatin1String("Door:2"), QLatin1String("Door:3"), QLatin1String("Door:4") };
-    for (const QLatin1String &name : rest) {
-        if (state == name)
-            return Shown::Rest;
-    }
-    for (const QLatin1String &name : motion) {
-        if (state == name)
-            return Shown::Motion;
-    }
-    return state == QLatin1String("Home") ? Shown::Homing : Shown::Nothing;
-}
-
-void LinkOpening::takeReport(const QString &line)
-{
-    if (m_ended)
+    const CncStatus *status = statusOf(m_controller);
+    if (m_ended || !status)
         return;
-    const QStringRef state = stateOf(line);
     m_seen = true;
-    m_shown = shownBy(state);
-    m_lastState = state.toString();
-    if ((m_shown == Shown::Motion || m_shown == Shown::Homing) && m_found.isEmpty())
+    m_lastState = DeviceStatus::reportText(status->status());
+    if (status->isMotion() && m_found.isEmpty())
         m_found = m_lastState;
-    if (m_shown != Shown::Rest)
-        m_restFirstSeenAtPoll.reset();
-    switch (m_shown) {
-    case Shown::Rest:
-        // A stop under way judges rest by reports a poll apart, and resets
-        // the controller itself once they show it.
-        if (!m_stopping && isRestConfirmed())
-            onRest();
-        return;
-    case Shown::Motion:
-        if (!m_stopping && !m_stopped)
-            startStop();
-        return;
-    case Shown::Homing:
-    case Shown::Nothing:
-        return;
-    }
+    // A stop under way judges rest by itself, and resets the controller
+    // once the reports show it.
+    if (m_rest.take(*status) == RestSince::Shown::Rest && !m_stopping)
+        onRest();
+    else if (isSeenMoving() && !m_stopping && !m_stopped)
+        startStop();
 }
 
-bool LinkOpening::isRestConfirmed()
+bool LinkOpening::isSeenMoving() const
 {
-    // A report answers a poll written before it was taken in, on a busy host
-    // seconds before: another sender's motion may have started since. Rest
-    // counts once a report taken in after a later poll still shows it.
-    const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
-    const quint64 polls = status ? status->pollCount() : 0;
-    if (!m_restFirstSeenAtPoll) {
-        m_restFirstSeenAtPoll = polls;
-        return false;
-    }
-    return polls > *m_restFirstSeenAtPoll;
+    const CncStatus *status = statusOf(m_controller);
+    return status && status->isMotion() && !status->isHome();
 }
 
 void LinkOpening::onRest()
@@ -144,10 +100,10 @@ void LinkOpening::onStopped()
     m_stopped = true;
     if (m_ended)
         return;
-    const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
+    const CncStatus *status = statusOf(m_controller);
     // The stop gave up before its own reset; a fresh report of rest since
     // lets the link's reset go.
-    if (m_shown == Shown::Rest && status && !status->isSilent()) {
+    if (status && status->isRest() && !status->isSilent()) {
         onRest();
         return;
     }
@@ -160,7 +116,7 @@ void LinkOpening::onLimit()
     m_limitPassed = true;
     if (m_ended || m_stopping)
         return;
-    const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
+    const CncStatus *status = statusOf(m_controller);
     const QString lossWarning = tr("a motion or a homing cycle that the reset cut has lost the "
                                    "position.");
     if (!m_seen || !status || status->isSilent()) {
@@ -178,7 +134,7 @@ void LinkOpening::onLimit()
         return;
     }
     // Never a reset into a motion that reports show.
-    if (m_shown == Shown::Motion) {
+    if (isSeenMoving()) {
         if (!std::exchange(m_toldStillMoving, true))
             qWarning().noquote() << "[ctrl]"
                                  << QStringLiteral("The machine still reports %1 %2 ms after the "
@@ -220,7 +176,8 @@ void LinkOpening::end()
 QString LinkOpening::accountOfReset() const
 {
     // The stop's own soft reset, once reports showed the machine at rest.
-    if (m_ended || !(m_stopping || m_stopped) || m_shown != Shown::Rest)
+    const CncStatus *status = statusOf(m_controller);
+    if (m_ended || !(m_stopping || m_stopped) || !status || !status->isRest())
         return QString();
     return stoppedAccount();
 }

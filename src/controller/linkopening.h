@@ -1,14 +1,13 @@
 #pragma once
 
+#include "status/restsince.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <functional>
-#include <optional>
-
-class QStringRef;
 
 namespace controller {
 
@@ -18,14 +17,16 @@ class Controller;
 // at the start, at the reconnect after a transport error, with new
 // settings. Another sender, or the station before the link broke, may have
 // left the machine moving, and a soft reset into a motion loses the
-// position. So the controller is polled first, and reset only once a report
-// shows the machine at rest: Idle, Alarm, Check, Sleep, or a hold that has
-// completed (Hold:0, Door:0, Door:1), whatever rate it prints. A report of
-// motion (Run, Jog, Hold:1, Door:2, Door:3) gets the station's one stop
-// (stopMachine), whose hold brakes the machine and whose soft reset, at
-// rest, is the reset the link waits for. A homing cycle, which GRBL does not
-// report, and a controller that answers no poll are waited for up to the
-// limit; then the controller is reset without being seen at rest.
+// position. So the controller is polled first, and reset only once the
+// reports show the machine at rest as GRBL means it (DeviceStatus::isRest),
+// confirmed by a report a poll later (RestSince). A report of motion (Run,
+// Jog, Hold:1, Door:2, Door:3) gets the station's one stop (stopMachine),
+// whose hold brakes the machine and whose soft reset, at rest, is the reset
+// the link waits for. A homing cycle, which GRBL does not report, and a
+// controller that answers no poll are waited for up to the limit; then the
+// controller is reset without being seen at rest. A machine still reported
+// moving at the limit is never reset into its motion: the reset waits for
+// the reports of rest.
 class LinkOpening : public QObject
 {
     Q_OBJECT
@@ -37,8 +38,10 @@ public:
 
     LinkOpening(Controller *controller, int limitMs, Reset reset);
 
-    // A status report as the controller printed it, "<" included.
-    void takeReport(const QString &line);
+    // The status has just taken a report in that it could read; a report
+    // it dropped never came.
+    void takeReport();
+
     // Nothing more of it: the link or the controller started afresh.
     void end();
     // What the operator is to be told when the controller reset while the
@@ -50,11 +53,6 @@ public:
     static QString linesRefusedReason();
 
 private:
-    enum class Shown { Nothing, Rest, Motion, Homing };
-
-    static Shown shownBy(const QStringRef &state);
-    // Whether this report of rest confirms one taken in before a later poll.
-    bool isRestConfirmed();
     // A confirmed report shows the machine at rest.
     void onRest();
     QString stoppedAccount() const;
@@ -62,21 +60,20 @@ private:
     void onStopped();
     void onLimit();
     void resetNow(const QString &account, bool atRest);
+    // The last report shows motion other than a homing cycle.
+    bool isSeenMoving() const;
 
     QPointer<Controller> m_controller;
     Reset m_reset;
     QTimer m_limit;
     const int m_limitMs;
-    // What the last report showed, and its state as printed.
-    Shown m_shown = Shown::Nothing;
+    // The last report's state as printed.
     QString m_lastState;
     // The first report that was not of rest, as printed.
     QString m_found;
     bool m_seen = false;
-    // The poll count when a report first showed rest, after no report of
-    // anything else; rest counts once a report taken in after a later poll
-    // still shows it.
-    std::optional<quint64> m_restFirstSeenAtPoll;
+    // What the reports show since the link opened.
+    RestSince m_rest;
     bool m_stopping = false;
     bool m_stopped = false;
     bool m_limitPassed = false;

@@ -7,6 +7,7 @@
 #include "executors/controllerexecutioncontext.h"
 #include "executors/programexecutor.h"
 #include "identificationqueries.h"
+#include "machineaccount.h"
 #include "sendqueuecategory.h"
 
 #include <QDebug>
@@ -144,12 +145,7 @@ error::Error SendQueue::actingRefusal(const TCommand &command) const
         return {};
     if (m_stop)
         return Category::make(Category::StopUnderWay);
-    if (m_status->isSilent())
-        return Category::make(Category::ReportsSilent);
-    if (!m_status->isValid())
-        return Category::make(m_status->isReportedSinceReset() ? Category::StateUnknown
-                                                               : Category::NoReportSinceReset);
-    return {};
+    return MachineAccount(m_status, this).unknownStateReason();
 }
 
 const QObject *SendQueue::sequenceOf(const command::Command &command) const
@@ -187,12 +183,12 @@ error::Error SendQueue::homingRefusal(const TCommand &command) const
     using Category = error::SendQueueCategory;
     if (m_run && sequenceOf(*command) != m_run.data())
         return Category::make(Category::HomingDuringRun);
-    // GRBL refuses "$H" but at rest; it would wait for a resume nobody
-    // asked for, or for the operator to let go of a jog.
-    if (m_status->isHoldOrQueue() || m_status->isDoor() || m_status->isCheck() || m_status->isJog())
-        return notAtRestRefusal();
-    // Motion that no line of the station's explains is another sender's.
-    if (!hasMovedSinceRest() && (m_status->isRun() || m_status->isHome()))
+    // GRBL homes only from Idle or Alarm: in a hold it would wait for a
+    // resume nobody asked for, in a jog for the operator to let go. A run
+    // of the station's own lines ends by itself; motion that none of them
+    // explains is another sender's.
+    const bool ownRun = (m_status->isRun() || m_status->isHome()) && hasMovedSinceRest();
+    if (!m_status->isIdleOrAlarm() && !ownRun)
         return notAtRestRefusal();
     return {};
 }
@@ -239,7 +235,11 @@ void SendQueue::watchWaitingHoming()
 {
     if (!m_homingWait.isActive())
         return;
-    if (m_status->isHoldOrQueue() || m_status->isDoor() || m_status->isCheck()) {
+    // Held, in a door's hold, checking or asleep, the machine never gets to
+    // where GRBL homes.
+    const bool mayGetToRest
+        = m_status->isIdleOrAlarm() || m_status->isRun() || m_status->isJog() || m_status->isHome();
+    if (!mayGetToRest) {
         refuseWaitingHoming(notAtRestRefusal());
         return;
     }
@@ -322,7 +322,7 @@ bool SendQueue::mayStartHoming() const
 {
     // GRBL reads "$H" only once its planner has room, and refuses it unless
     // at rest; sent then, it is read at once and homes.
-    return m_sent.isEmpty() && m_unanswered.isEmpty() && !m_acting && !m_status->isSilent()
+    return m_sent.isEmpty() && m_unanswered.isEmpty() && MachineAccount(m_status, this).hasDoneAll()
         && m_status->isIdleOrAlarm();
 }
 

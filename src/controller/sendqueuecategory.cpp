@@ -35,9 +35,6 @@ QString SendQueueCategory::message(const Error &error) const
         return tr("The controller has sent no status report since it was reset or connected: the "
                   "machine's state is not known yet, and no line that may move it is sent until "
                   "one comes.");
-    case StateUnknown:
-        return tr("The controller's last status report names no state the station knows: no "
-                  "line that may move the machine is sent until a report names one.");
     case HomingDuringRun:
         return tr("A job is running: a homing cycle (\"$H\") that is not the job's own is "
                   "refused, as it would wait behind the job's lines or home the machine in the "

@@ -32,8 +32,6 @@ public:
         // No status report has come since the controller's reset or the
         // link's opening: the machine's state is not known yet.
         NoReportSinceReset = 7,
-        // The last status report named no state the station knows.
-        StateUnknown = 8,
         // A job is running and the homing cycle is none of its lines: it
         // would wait behind the job, or home the machine in its middle.
         HomingDuringRun = 9,

@@ -8,13 +8,14 @@ namespace {
 
 using controller::DeviceStatus;
 
-constexpr int stateCount = DeviceStatus::DISCONECTED + 1;
+constexpr int stateCount = DeviceStatus::SLEEP + 1;
 
 // Danger red, running green, holding yellow, quiet in the palette's own.
 const QStringList &backgrounds()
 {
     static const QStringList colors { "red", "palette(button)", "red", "lime", "lime", "yellow",
-        "yellow", "yellow", "palette(button)", "red", "lime", "red", "red", "red", "red", "red" };
+        "yellow", "yellow", "palette(button)", "red", "lime", "red", "red", "red", "red", "red",
+        "palette(button)" };
     return colors;
 }
 
@@ -22,7 +23,7 @@ const QStringList &texts()
 {
     static const QStringList colors { "white", "palette(text)", "white", "black", "black", "black",
         "black", "black", "palette(text)", "white", "black", "white", "white", "white", "white",
-        "white" };
+        "white", "palette(text)" };
     return colors;
 }
 

@@ -4,6 +4,7 @@
 #include "controller/controller.h"
 #include "controller/executors/machinestop.h"
 #include "controller/freshreport.h"
+#include "controller/machineaccount.h"
 #include "controller/sendqueue.h"
 #include "controller/sendqueuecategory.h"
 #include "controller/status/cncstatus.h"
@@ -191,7 +192,7 @@ void MainExecutor::stopForExit(const std::function<void()> &stopped)
     const bool inControl = cnc && cnc->isOnlineWithoutMpg();
     const bool jogging
         = inControl && !running && jog && (jog->isJogging() || (status && status->isJog()));
-    const bool busy = inControl && (jogging || controller::isMachineBusy(cnc));
+    const bool busy = inControl && (jogging || controller::MachineAccount(cnc).needsStop());
     // The jog lines in the controller's hands stay followed until the stop
     // ends: one answered after the cancel is planned to its old target, and
     // only its answer, reaching the jog context, brings the cancel again.
@@ -247,7 +248,7 @@ void MainExecutor::stopForExit(const std::function<void()> &stopped)
     // started since (another sender's line) without a word. Only a report
     // asked for now may say it rests; without one it is stopped.
     controller::whenFreshReport(cnc, this, [cnc, stopped, stopNow](bool reported) {
-        if (reported && !controller::isMachineBusy(cnc)) {
+        if (reported && !controller::MachineAccount(cnc).needsStop()) {
             stopped();
             return;
         }
@@ -381,19 +382,15 @@ void MainExecutor::refuseStart(const QString &reason)
 
 QString MainExecutor::notAtRestReason() const
 {
-    using Category = error::SendQueueCategory;
     controller::Controller *cnc = controller();
     const controller::CncStatus *status = statusOf(cnc);
     const controller::SendQueue *queue = queueOf(cnc);
     if (!status || !queue)
         return {};
-    if (status->isSilent())
-        return Category::make(Category::ReportsSilent).message();
-    if (!status->isValid())
-        return Category::make(
-            status->isReportedSinceReset() ? Category::StateUnknown : Category::NoReportSinceReset)
-            .message();
-    if (queue->isHoming())
+    const controller::MachineAccount account(status, queue);
+    if (const error::Error unknown = account.unknownStateReason(); unknown.isSet())
+        return unknown.message();
+    if (account.isHoming())
         return tr("The machine is homing: a job starts once the homing cycle has ended.");
     if (!status->isIdleAlarmOrCheck())
         return tr("The machine is %1: a job starts only when it rests in Idle, Alarm or Check. "

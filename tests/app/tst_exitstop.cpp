@@ -5,6 +5,7 @@
 #include "controller/controller.h"
 #include "controller/executors/machinestop.h"
 #include "controller/isendqueue.h"
+#include "controller/machineaccount.h"
 #include "controller/status/cncstatus.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
@@ -842,12 +843,12 @@ private Q_SLOTS:
             return;
         const controller::CncStatus *status = Managers::cncStatus();
         // By the last report, the machine rests.
-        QTRY_VERIFY(!controller::isMachineBusy(Managers::controller()));
+        QTRY_VERIFY(!controller::MachineAccount(Managers::controller()).needsStop());
         machine.setReportsHeld(true);
         machine.runForeignLine("G0 X150");
         QTRY_VERIFY(status->silentMs() >= 1400);
         QVERIFY2(!status->isSilent(), "the silence was no longer young");
-        QVERIFY(!controller::isMachineBusy(Managers::controller()));
+        QVERIFY(!controller::MachineAccount(Managers::controller()).needsStop());
         peer.clearReceived();
         ModalAnswers answers(answersForLeaving());
         pointElsewhere();

@@ -223,6 +223,11 @@ void TestConnectionLife::anOpeningLooksBeforeItResets_data()
                                        << QStringLiteral("the controller was homing") << 3;
     QTest::newRow("no answer") << States { "" } << States()
                                << QStringLiteral("answered no status poll within 1 s") << 3;
+    // Line noise in the state word: no state, neither rest nor motion.
+    QTest::newRow("unreadable reports, then Idle")
+        << States { "R]n", "Idle" } << States() << QString() << 3;
+    QTest::newRow("Idle with noise between its reports")
+        << States { "Idle", "ILle", "Idle" } << States() << QString() << 1;
 }
 
 // The link's reset goes once a report shows the machine at rest: a reset

@@ -14,6 +14,8 @@ private Q_SLOTS:
     void fromReportText();
     void displayNames();
     void enumerationMatchesTheTable();
+    void restAndMotionAsGrblMeansThem_data();
+    void restAndMotionAsGrblMeansThem();
 };
 
 void TestDeviceStatus::fromReportText_data()
@@ -29,6 +31,7 @@ void TestDeviceStatus::fromReportText_data()
     QTest::newRow("Door:3") << "Door:3" << 13;
     QTest::newRow("Door:4") << "Door:4" << 14;
     QTest::newRow("the controller's spelling") << "Disconected" << 15;
+    QTest::newRow("GRBL's sleep, after the others") << "Sleep" << 16;
     QTest::newRow("Unknown") << "Unknown" << 0;
     QTest::newRow("hold without sub-state") << "Hold" << 0;
     QTest::newRow("door without sub-state") << "Door" << 0;
@@ -55,7 +58,8 @@ void TestDeviceStatus::displayNames()
         QCOMPARE(DeviceStatus::displayName(door), QStringLiteral("Door"));
     QCOMPARE(DeviceStatus::displayName(DeviceStatus::JOG), QStringLiteral("Jog"));
     QCOMPARE(DeviceStatus::displayName(DeviceStatus::DISCONECTED), QStringLiteral("Disconected"));
-    QCOMPARE(DeviceStatus::displayName(16), QString());
+    QCOMPARE(DeviceStatus::displayName(DeviceStatus::SLEEP), QStringLiteral("Sleep"));
+    QCOMPARE(DeviceStatus::displayName(17), QString());
     QCOMPARE(DeviceStatus::displayName(-1), QString());
 }
 
@@ -63,8 +67,8 @@ void TestDeviceStatus::enumerationMatchesTheTable()
 {
     const QMetaEnum statuses = QMetaEnum::fromType<DeviceStatus::Status>();
     const DeviceStatus::Names names = DeviceStatus::names();
-    QCOMPARE(statuses.keyCount(), 16);
-    QCOMPARE(names.size(), 16);
+    QCOMPARE(statuses.keyCount(), 17);
+    QCOMPARE(names.size(), 17);
     QStringList reportTexts;
     for (int i = 0; i < statuses.keyCount(); ++i) {
         QCOMPARE(statuses.value(i), i);
@@ -74,7 +78,50 @@ void TestDeviceStatus::enumerationMatchesTheTable()
     QCOMPARE(QByteArray(statuses.key(10)), QByteArray("JOG"));
     QCOMPARE(QByteArray(statuses.key(15)), QByteArray("DISCONECTED"));
     reportTexts.removeDuplicates();
-    QCOMPARE(reportTexts.size(), 16);
+    QCOMPARE(reportTexts.size(), 17);
+}
+
+void TestDeviceStatus::restAndMotionAsGrblMeansThem_data()
+{
+    QTest::addColumn<QString>("text");
+    // "rest", "held" (a completed hold, which is rest too), "motion" or "".
+    QTest::addColumn<QString>("kind");
+    const QStringList rest { "Idle", "Alarm", "Check", "Sleep" };
+    const QStringList held { "Hold:0", "Queue", "Door:0", "Door:1" };
+    const QStringList motion { "Run", "Jog", "Home", "Hold:1", "Door:2", "Door:3", "Door:4" };
+    for (const QString &text : rest)
+        QTest::newRow(qPrintable(text)) << text << "rest";
+    for (const QString &text : held)
+        QTest::newRow(qPrintable(text)) << text << "held";
+    for (const QString &text : motion)
+        QTest::newRow(qPrintable(text)) << text << "motion";
+    QTest::newRow("Unknown") << "Unknown" << "";
+    QTest::newRow("Disconected") << "Disconected" << "";
+    QTest::newRow("every state sorted") << QString() << QString::number(17);
+}
+
+void TestDeviceStatus::restAndMotionAsGrblMeansThem()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, kind);
+    if (text.isEmpty()) {
+        // Each state is rest, motion or neither, never two of them.
+        const DeviceStatus::Names names = DeviceStatus::names();
+        QCOMPARE(QString::number(names.size()), kind);
+        for (auto it = names.cbegin(); it != names.cend(); ++it) {
+            const auto state = DeviceStatus::Status(it.key());
+            QVERIFY2(!(DeviceStatus::isRest(state) && DeviceStatus::isMotion(state)),
+                qPrintable(it->first));
+            QVERIFY2(!DeviceStatus::isHeld(state) || DeviceStatus::isRest(state),
+                qPrintable(it->first));
+        }
+        return;
+    }
+    const DeviceStatus::Status state = DeviceStatus::fromReportText(text);
+    QCOMPARE(DeviceStatus::reportText(state), text);
+    QCOMPARE(DeviceStatus::isRest(state), kind == "rest" || kind == "held");
+    QCOMPARE(DeviceStatus::isHeld(state), kind == "held");
+    QCOMPARE(DeviceStatus::isMotion(state), kind == "motion");
 }
 
 QTEST_GUILESS_MAIN(TestDeviceStatus)

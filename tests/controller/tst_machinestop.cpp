@@ -1,6 +1,7 @@
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/executors/machinestop.h"
+#include "controller/machineaccount.h"
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "support/controllerlink.h"
@@ -417,7 +418,7 @@ void TestMachineStop::anOldIdleAfterAMovesAnswerIsNoRest()
             return;
         disconnect(atOldIdle);
         QVERIFY(rig.status()->isIdle());
-        busy = isMachineBusy(&rig.controller);
+        busy = controller::MachineAccount(&rig.controller).needsStop();
         asker.stop(&rig.controller);
     });
     QTRY_COMPARE_WITH_TIMEOUT(asker.stopped, 1, support::waitBoundMs);

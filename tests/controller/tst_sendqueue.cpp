@@ -302,11 +302,11 @@ void TestSendQueue::refusedCommandsCarryAnError_data()
         << "G0 X1" << false << error::SendQueueCategory::TypeId
         << int(error::SendQueueCategory::NoReportSinceReset) << "since it was reset"
         << "none";
-    // GRBL's sleep is no state the station knows.
-    QTest::newRow("a move after a report of no known state")
+    // A report whose state cannot be read is line noise: it never came.
+    QTest::newRow("a move after only an unreadable report since the reset")
         << "G0 X1" << false << error::SendQueueCategory::TypeId
-        << int(error::SendQueueCategory::StateUnknown) << "names no state"
-        << "unknown";
+        << int(error::SendQueueCategory::NoReportSinceReset) << "since it was reset"
+        << "unreadable";
 }
 
 void TestSendQueue::refusedCommandsCarryAnError()
@@ -321,8 +321,8 @@ void TestSendQueue::refusedCommandsCarryAnError()
         status.handleResponseLine(idleReport);
     else if (reports == QLatin1String("silent"))
         silence(status);
-    else if (reports == QLatin1String("unknown"))
-        status.handleResponseLine(QStringLiteral("<Sleep|MPos:0.000,0.000,0.000>"));
+    else if (reports == QLatin1String("unreadable"))
+        status.handleResponseLine(QStringLiteral("<R]n|MPos:0.000,0.000,0.000>"));
     // Answered, but still held by their sender: their numbers stay taken.
     QList<TCommand> held;
     if (allNumbersHeld) {
@@ -579,9 +579,8 @@ void TestSendQueue::aHomingLineThatCannotStartIsRefusedAtOnce_data()
     QTest::newRow("while the machine jogs")
         << QStringList { QStringLiteral("<Jog|MPos:1.000,0.000,0.000|FS:300,0>") } << "sent"
         << notAtRest;
-    QTest::newRow("in a state the station does not know")
-        << QStringList { QStringLiteral("<Sleep|MPos:0,0,0>") } << ""
-        << "names no state";
+    QTest::newRow("asleep")
+        << QStringList { QStringLiteral("<Sleep|MPos:0,0,0>") } << "" << "The machine is Sleep";
 }
 
 // GRBL reads "$H" only at rest, and a homing line waits for nobody's lines

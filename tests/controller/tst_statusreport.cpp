@@ -120,6 +120,7 @@ private Q_SLOTS:
     void everyReportTakenInSaysSo_data();
     void everyReportTakenInSaysSo();
     void validLineCountsAsConsumed();
+    void anUnreadableReportLeavesTheSilenceRunning();
     void eachReportIsToldAndOverridesAreKnownOnceReported_data();
     void eachReportIsToldAndOverridesAreKnownOnceReported();
     void longListsKeepOnlyWhatTheBoardHas();
@@ -148,7 +149,7 @@ void TestStatusReport::reports_data()
         " thcAbsRateChanged thcArcVoltageChanged");
 
     // The state word.
-    for (const char *state : { "Idle", "Hold:1", "Jog", "Door:4", "Disconected" }) {
+    for (const char *state : { "Idle", "Hold:1", "Jog", "Door:4", "Disconected", "Sleep" }) {
         QTest::addRow("state %s", state)
             << QStringList { QStringLiteral("<%1|MPos:0,0,0>").arg(QLatin1String(state)) }
             << QStringList { valid }
@@ -157,16 +158,20 @@ void TestStatusReport::reports_data()
                                      DeviceStatus::fromReportText(QLatin1String(state))) },
                    { "valid", true } };
     }
-    for (const char *state : { "Hold", "idle", "Door:5", "Disconnected", "" }) {
+    // A state that cannot be read makes the whole report noise: nothing of
+    // it is taken, and the last readable report stands.
+    for (const char *state : { "Hold", "idle", "Door:5", "Disconnected", "", "R]n", "Unknown" }) {
         QTest::addRow("no state: '%s'", state)
-            << QStringList { QStringLiteral("<Idle>"),
-                   QStringLiteral("<%1>").arg(QLatin1String(state)) }
-            << QStringList { valid, valid }
-            << QVariantMap { { "status", "UNKNOWN" }, { "valid", false } };
+            << QStringList { QStringLiteral("<Idle|MPos:1,2,3>"),
+                   QStringLiteral("<%1|MPos:9,9,9|FS:500,0>").arg(QLatin1String(state)) }
+            << QStringList { valid + " machinePosChanged", "" }
+            << QVariantMap { { "status", "IDLE" }, { "valid", true },
+                   { "machinePos", "1,2,3,0,0,0" }, { "feedRate", 0 } };
     }
     QTest::newRow("unknown state from the start stays silent")
         << QStringList { "<Hold|MPos:0,0,0>" } << QStringList { "" }
-        << QVariantMap { { "status", "UNKNOWN" }, { "valid", false } };
+        << QVariantMap { { "status", "UNKNOWN" }, { "valid", false },
+               { "machinePos", "0,0,0,0,0,0" } };
     QTest::newRow("state ends at a comma")
         << QStringList { "<Door:1,extra|MPos:0,0,0>" } << QStringList { valid }
         << QVariantMap { { "status", "DOOR1" } };
@@ -418,6 +423,7 @@ void TestStatusReport::everyReportTakenInSaysSo_data()
     QTest::newRow("the same report again") << "<Idle|MPos:1.000,2.000,3.000>" << 1;
     QTest::newRow("a state alone") << "<Run>" << 1;
     QTest::newRow("a broken frame") << "<Idle|MPos:1.000,2.000,3.000" << 0;
+    QTest::newRow("a state that cannot be read") << "<R]n|MPos:1.000,2.000,3.000>" << 0;
 }
 
 // What waits for a report taken after some event (the answer to the last
@@ -434,6 +440,26 @@ void TestStatusReport::everyReportTakenInSaysSo()
     QCOMPARE(names.count(QStringLiteral("reported")), reported);
     if (reported)
         QCOMPARE(names.last(), QStringLiteral("reported"));
+}
+
+// A report whose state cannot be read never came: it is counted, and the
+// silence runs on from the last readable report as if it had been missed.
+void TestStatusReport::anUnreadableReportLeavesTheSilenceRunning()
+{
+    CncStatus status;
+    status.handleResponseLine(QStringLiteral("<Run|MPos:1.000,2.000,3.000|FS:500,0>"));
+    const int pollsToSilence = CncStatus::silenceMs(100) / 100;
+    for (int poll = 1; poll < pollsToSilence; ++poll) {
+        status.countPoll(100);
+        status.handleResponseLine(QStringLiteral("<R]n|MPos:9.000,9.000,9.000|FS:0,0>"));
+    }
+    QVERIFY(!status.isSilent());
+    status.countPoll(100);
+    QVERIFY(status.isSilent());
+    QCOMPARE(status.unreadableReportCount(), quint64(pollsToSilence - 1));
+    QCOMPARE(status.reportCount(), quint64(1));
+    QCOMPARE(status.status(), DeviceStatus::RUN);
+    QCOMPARE(status.feedRate(), 500.0);
 }
 
 void TestStatusReport::eachReportIsToldAndOverridesAreKnownOnceReported_data()
@@ -548,19 +574,21 @@ void TestStatusReport::damageIsLoggedOncePerKind()
     support::MessageLog log;
     for (int round = 0; round < 2; ++round) {
         status.handleResponseLine(QStringLiteral("<Idle|MPos:1,2"));
+        status.handleResponseLine(QStringLiteral("<R]n|MPos:1,2,3>"));
         status.handleResponseLine(QStringLiteral("<Idle|MPos:1,2>"));
         status.handleResponseLine(QStringLiteral("<Idle|FS:x,1|Ov:1,2,y>"));
         status.handleResponseLine(QStringLiteral("<Idle|Adc:1,2,3>"));
         status.handleResponseLine(QStringLiteral("<Idle|MPos:1,2,3|FS:0,0>"));
     }
     const QStringList warnings = log.warnings();
-    QCOMPARE(warnings.size(), 4);
+    QCOMPARE(warnings.size(), 5);
     for (const QString &warning : warnings)
         QVERIFY2(warning.startsWith(QLatin1String("[status] ")), qPrintable(warning));
     QVERIFY2(warnings[0].contains(QLatin1String("\"<Idle|MPos:1,2\"")), qPrintable(warnings[0]));
-    QVERIFY2(warnings[1].contains(QLatin1String("MPos")), qPrintable(warnings[1]));
-    QVERIFY2(warnings[2].contains(QLatin1String("FS")), qPrintable(warnings[2]));
-    QVERIFY2(warnings[3].contains(QLatin1String("Adc")), qPrintable(warnings[3]));
+    QVERIFY2(warnings[1].contains(QLatin1String("\"<R]n|MPos:1,2,3>\"")), qPrintable(warnings[1]));
+    QVERIFY2(warnings[2].contains(QLatin1String("MPos")), qPrintable(warnings[2]));
+    QVERIFY2(warnings[3].contains(QLatin1String("FS")), qPrintable(warnings[3]));
+    QVERIFY2(warnings[4].contains(QLatin1String("Adc")), qPrintable(warnings[4]));
 
     // A long damaged line is not copied into the log whole.
     CncStatus other;

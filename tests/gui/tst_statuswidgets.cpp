@@ -231,7 +231,9 @@ private Q_SLOTS:
                               << "white";
         QTest::newRow("disconnected") << 15 << "red"
                                       << "white";
-        QTest::newRow("no state") << 16 << "red"
+        QTest::newRow("sleep") << 16 << "palette(button)"
+                               << "palette(text)";
+        QTest::newRow("no state") << 17 << "red"
                                   << "white";
     }
 

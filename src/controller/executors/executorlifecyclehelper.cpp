@@ -1,7 +1,7 @@
 #include "executorlifecyclehelper.h"
 
 #include "controller/controller.h"
-#include "controller/sendqueue.h"
+#include "controller/machineaccount.h"
 #include "controller/status/cncstatus.h"
 #include "controllerexecutioncontext.h"
 #include "programexecutor.h"
@@ -18,12 +18,8 @@ namespace {
 // does may still act. A closed link has no state left to wait for.
 bool isDoneMoving(const controller::Controller &controller)
 {
-    const controller::CncStatus *status = controller.status.object();
-    if (!status || !status->isValid())
-        return true;
-    const auto *queue = dynamic_cast<const controller::SendQueue *>(controller.sendQueue.object());
-    return !status->isSilent() && status->isIdleAlarmOrCheck()
-        && !(queue && queue->hasActedSinceReport());
+    const controller::MachineAccount account(&controller);
+    return !account.isReported() || account.hasDoneAll();
 }
 
 } // namespace

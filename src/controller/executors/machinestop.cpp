@@ -7,6 +7,7 @@
 #include "controller/connection/connection.h"
 #include "controller/connection/connectionimpl.h"
 #include "controller/controller.h"
+#include "controller/machineaccount.h"
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/restsince.h"
@@ -40,20 +41,6 @@ constexpr double defaultAcceleration = 10;
 SendQueue *queueOf(const Controller *controller)
 {
     return dynamic_cast<SendQueue *>(controller->sendQueue.object());
-}
-
-// The last report is fresh and shows the machine settled, and nothing went
-// out since that may move it: a held machine moves again only on a cycle
-// start, one at rest on a line that may act.
-bool isKnownToStand(const Controller *controller)
-{
-    const CncStatus *status = controller->status.object();
-    const SendQueue *queue = queueOf(controller);
-    if (status->isSilent() || (queue && queue->isHoming()))
-        return false;
-    if (status->isHold0())
-        return !(queue && queue->hasResumedSinceReport());
-    return status->isIdleOrAlarm() && !(queue && queue->hasActedSinceReport());
 }
 
 // A setting read as a positive number, else the fallback.
@@ -90,33 +77,10 @@ int stopDelayMs(const config::Config *config)
     }
 }
 
-bool isMachineBusy(const Controller *controller)
-{
-    const CncStatus *status = controller ? controller->status.object() : nullptr;
-    if (!status)
-        return false;
-    // An old report is no state: the machine may move.
-    if (status->isSilent())
-        return true;
-    if (status->isRun() || status->isJog() || status->isHome() || status->isHold()
-        || status->isDoor() || status->isToolWorking() || status->isFlood() || status->isMist())
-        return true;
-    const SendQueue *queue = queueOf(controller);
-    return queue && queue->hasActedSinceReport();
-}
-
 bool hasBoardStopByte(const Controller *controller)
 {
     const CncInfo *info = controller ? controller->info.object() : nullptr;
     return info && info->isValid();
-}
-
-bool isAtRestAndOff(const Controller *controller)
-{
-    const CncStatus *status = controller ? controller->status.object() : nullptr;
-    return status && (status->isHold0() || status->isIdleOrAlarm() || status->isDoorAtRest())
-        && !status->isToolWorking() && !status->isFlood() && !status->isMist()
-        && !(status->spindleSpeed() > 0);
 }
 
 bool isStopUnderWay(const Controller *controller)
@@ -224,10 +188,10 @@ public:
         m_samples.push_back({ 0, status->machinePos(), status->feedRate(), isUnderWay(*status) });
         m_silentAtStart = status->isSilent();
         // Nothing to brake: the stop byte follows at once.
-        const bool known = isKnownToStand(m_controller);
+        const bool known = MachineAccount(m_controller).isKnownAtRest();
         if (cancelJog)
             cancelJog();
-        else if (!known || !status->isHold0())
+        else if (!known || !status->isHeld())
             write(feedHoldByte);
         if (known) {
             QTimer::singleShot(0, this, [this] { sendStopByte(); });
@@ -296,11 +260,6 @@ private:
             || (!m_samples.empty() && m_samples.back().position != status.machinePos());
     }
 
-    static bool isSettled(const CncStatus &status)
-    {
-        return status.isHold0() || status.isIdleOrAlarm() || status.isDoorAtRest();
-    }
-
     // The last report is fresh and shows the machine under way.
     bool isSeenMoving() const
     {
@@ -338,10 +297,10 @@ private:
             m_samples.pop_front();
         // Reports after the hold may have been made before it took.
         const RestSince::Shown shown = m_holdShown.take(*status);
-        if (shown == RestSince::Shown::Rest && isSettled(*status))
+        if (shown == RestSince::Shown::Rest)
             m_restSeen = true;
         if (m_awaitingRest) {
-            if (shown == RestSince::Shown::Rest && isSettled(*status))
+            if (shown == RestSince::Shown::Rest)
                 sendStopByte();
             return;
         }
@@ -349,12 +308,13 @@ private:
             return;
         // A machine the stop lost sight of is at rest only once reports a
         // poll apart show it.
-        if (isAtRestAndOff(m_controller) && isAnswered() && (!m_unknown || m_restSeen)) {
+        if (MachineAccount(m_controller).isAtRestAndOff() && isAnswered()
+            && (!m_unknown || m_restSeen)) {
             finish(true);
             return;
         }
         // A tool the stop byte left on, once the machine has settled.
-        if (isSettled(*status) && !isAtRestAndOff(m_controller)
+        if (status->isRest() && !MachineAccount(m_controller).isAtRestAndOff()
             && now - m_toolLookFromMs >= stopSettleMarginMs)
             stopTool();
     }
@@ -601,7 +561,7 @@ private:
     bool isSeenSettling() const
     {
         const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
-        return status && !status->isSilent() && isSettled(*status) && !m_restSeen;
+        return status && !status->isSilent() && status->isRest() && !m_restSeen;
     }
 
     // The stop's end: nothing of it goes after this, and the link takes
@@ -630,8 +590,7 @@ private:
             if (m_controller)
                 Q_EMIT m_controller->stopStateUnknown(m_sent, seen);
         } else if (!atRest) {
-            const CncStatus *status = m_controller ? m_controller->status.object() : nullptr;
-            const bool resting = status && isSettled(*status) && isAtRestAndOff(m_controller);
+            const bool resting = MachineAccount(m_controller).isAtRestAndOff();
             qWarning() << "[ctrl]"
                        << (resting ? "The stop ended with lines the controller still holds"
                                    : "The stop ended with the machine still moving or its "

@@ -38,20 +38,6 @@ int brakingMs(const config::Config *config, double rate);
 // report shows, the tool's own stop and the wait for the machine at rest.
 int longestStopMs(const config::Config *config);
 
-// Whether the machine may be moving or its tool working: the controller's
-// reports fell silent (the last one is no state), the last report says Run,
-// Jog, Home, Hold or Door, or the spindle or the coolant on, or a line the station
-// sent that may move the machine or switch its tool (G-code, a jog, a homing
-// cycle; not a query or a setting) or a cycle start has not been shown by
-// the reports since (SendQueue::hasActedSinceReport).
-bool isMachineBusy(const Controller *controller);
-
-// Whether the last status report shows the machine at rest with its tool
-// off: Idle, Hold:0, Alarm or the door's hold at rest (Door:0, Door:1), the
-// spindle and the coolant off (the report's accessories and its spindle
-// speed).
-bool isAtRestAndOff(const Controller *controller);
-
 // Whether the controller identified itself as the board, which stops on its
 // own stop byte; a plain GRBL controller ignores that byte and is stopped by
 // its soft reset once its hold has settled.

@@ -151,7 +151,6 @@ void CncStatus::reset()
 {
     const bool wasSilent = isSilent();
     m_silentMs = 0;
-    m_reportCountAtReset = m_reportCount;
     AttributeStorage::reset();
     m_movingAxis = 0;
     m_overridesReported = false;
@@ -230,6 +229,12 @@ void CncStatus::noteDamage(Damage kind, const char *field, const QStringRef &tex
     switch (kind) {
     case Damage::BrokenFrame:
         qWarning() << logTag << "Dropped a status report without its '<' or '>':" << sample;
+        break;
+    case Damage::UnreadableState:
+        qWarning() << logTag
+                   << "Dropped a status report whose state names none the station knows; the "
+                      "last readable report stands:"
+                   << sample;
         break;
     case Damage::TooFewValues:
         qWarning() << logTag << "Kept the values of a status field with too few of them:" << field

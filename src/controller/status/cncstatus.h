@@ -41,8 +41,11 @@ public:
     ~CncStatus() override;
 
     // Decodes one status report; always consumes the line. A line without
-    // its '<' or '>' is dropped whole; a value that does not parse leaves its
-    // attribute as it was. Each kind of damage is logged once.
+    // its '<' or '>', or whose state names none the station knows (line
+    // noise in the state word, say), is dropped whole: the state and its age
+    // stay the last readable report's, as for a report that never came. A
+    // value that does not parse leaves its attribute as it was. Each kind of
+    // damage is logged once.
     bool handleResponseLine(const QString &line) override;
     // Every value back to its default, all pins off without a pin signal,
     // homing (false, 0). Validity is not signalled.
@@ -64,9 +67,9 @@ public:
     // Reports decoded since construction, whole or in part; a report that
     // changed nothing counts too.
     quint64 reportCount() const { return m_reportCount; }
-    // A report has come since the last reset (a link opened, the controller
-    // reset): the state it named, known or not, is the controller's.
-    bool isReportedSinceReset() const { return m_reportCount > m_reportCountAtReset; }
+    // Reports dropped since construction because their state could not be
+    // read.
+    quint64 unreadableReportCount() const { return m_unreadableReportCount; }
 
     // A tick of the station's status poll, of this period: the report in
     // hand grows older by it. Counted in the station's own ticks, so that a
@@ -102,6 +105,10 @@ public:
     bool isCheck() const { return status() == DeviceStatus::CHECK; }
     bool isJog() const { return status() == DeviceStatus::JOG; }
     bool isHold() const { return isHold0() || isHold1(); }
+    // GRBL's rest and motion, as DeviceStatus tells them.
+    bool isRest() const { return DeviceStatus::isRest(status()); }
+    bool isMotion() const { return DeviceStatus::isMotion(status()); }
+    bool isHeld() const { return DeviceStatus::isHeld(status()); }
     // The safety door's hold: Door:0 and Door:1 once the machine stands (the
     // controller has switched the spindle and the coolant off), Door:2 while
     // it brakes into the hold, Door:3 and above while it comes out of it.
@@ -233,7 +240,7 @@ private:
     void connectLogLines();
 
     // Kinds of damage a report can carry; each is logged once.
-    enum class Damage : quint8 { BrokenFrame, TooFewValues, NotANumber, ListCut };
+    enum class Damage : quint8 { BrokenFrame, UnreadableState, TooFewValues, NotANumber, ListCut };
     void noteDamage(Damage kind, const char *field, const QStringRef &text);
     // ok, after logging the damage when it is not.
     bool parsed(bool ok, const char *field, const QStringRef &text);
@@ -292,7 +299,7 @@ private:
 
     int m_movingAxis = 0;
     quint64 m_reportCount = 0;
-    quint64 m_reportCountAtReset = 0;
+    quint64 m_unreadableReportCount = 0;
     quint64 m_pollCount = 0;
     int m_silentMs = 0;
     int m_pollPeriodMs = 100;

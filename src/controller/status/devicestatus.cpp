@@ -30,6 +30,7 @@ DeviceStatus::Names buildNames()
         { DeviceStatus::DOOR3, "Door:3", DeviceStatus::tr("Door") },
         { DeviceStatus::DOOR4, "Door:4", DeviceStatus::tr("Door") },
         { DeviceStatus::DISCONECTED, "Disconected", DeviceStatus::tr("Disconected") },
+        { DeviceStatus::SLEEP, "Sleep", DeviceStatus::tr("Sleep") },
     };
     DeviceStatus::Names names;
     for (const Row &row : rows)
@@ -53,6 +54,8 @@ DeviceStatus::Names DeviceStatus::names() { return namesTable(); }
 
 QString DeviceStatus::displayName(int status) { return namesTable().value(status).second; }
 
+QString DeviceStatus::reportText(int status) { return namesTable().value(status).first; }
+
 DeviceStatus::Status DeviceStatus::fromReportText(const QString &text)
 {
     return fromReportText(QStringRef(&text));
@@ -66,6 +69,40 @@ DeviceStatus::Status DeviceStatus::fromReportText(const QStringRef &text)
             return Status(it.key());
     }
     return UNKNOWN;
+}
+
+bool DeviceStatus::isRest(Status status)
+{
+    switch (status) {
+    case IDLE:
+    case ALARM:
+    case CHECK:
+    case SLEEP:
+        return true;
+    default:
+        return isHeld(status);
+    }
+}
+
+bool DeviceStatus::isMotion(Status status)
+{
+    switch (status) {
+    case RUN:
+    case JOG:
+    case HOME:
+    case HOLD1:
+    case DOOR2:
+    case DOOR3:
+    case DOOR4:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DeviceStatus::isHeld(Status status)
+{
+    return status == HOLD0 || status == QUEUE || status == DOOR0 || status == DOOR1;
 }
 
 } // namespace controller

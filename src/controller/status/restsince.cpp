@@ -6,12 +6,11 @@ namespace controller {
 
 RestSince::Shown RestSince::take(const CncStatus &status)
 {
-    if (status.isRun() || status.isJog() || status.isHome() || status.isHold1()
-        || status.isDoorMoving()) {
+    if (status.isMotion()) {
         m_firstRestAtPoll.reset();
         return Shown::Motion;
     }
-    if (!status.isHold0() && !status.isIdleAlarmOrCheck() && !status.isDoorAtRest())
+    if (!status.isRest())
         return Shown::Nothing;
     if (!m_firstRestAtPoll) {
         m_firstRestAtPoll = status.pollCount();

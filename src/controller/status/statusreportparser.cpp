@@ -264,8 +264,14 @@ bool CncStatus::handleResponseLine(const QString &line)
         return true;
     }
 
-    const bool wasValid = isValid();
     const DeviceStatus::Status state = DeviceStatus::fromReportText(fields.state());
+    // Noise, not a state: whatever it says of the machine may be as wrong.
+    if (state == DeviceStatus::UNKNOWN) {
+        ++m_unreadableReportCount;
+        noteDamage(Damage::UnreadableState, nullptr, QStringRef(&line));
+        return true;
+    }
+    const bool wasValid = isValid();
     if (state == DeviceStatus::ALARM)
         m_alarmLine = false;
     // The controller sends nothing while it homes: an Idle meanwhile was made

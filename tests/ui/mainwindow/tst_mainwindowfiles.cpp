@@ -4,6 +4,7 @@
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/executors/machinestop.h"
+#include "controller/machineaccount.h"
 #include "controller/status/cncstatus.h"
 #include "gcode/programdata.h"
 #include "gcode/programline.h"
@@ -1074,7 +1075,7 @@ private Q_SLOTS:
         } else {
             // The station's periodic spindle-speed line may be on its way;
             // idle means nothing of it in flight.
-            QTRY_VERIFY(!controller::isMachineBusy(Managers::controller()));
+            QTRY_VERIFY(!controller::MachineAccount(Managers::controller()).needsStop());
         }
         QVERIFY(!window()->mainExecutor()->isExecuting());
 
