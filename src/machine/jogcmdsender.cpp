@@ -7,6 +7,7 @@
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/isendqueue.h"
+#include "controller/machineaccount.h"
 #include "controller/status/cncstatus.h"
 
 #include <QDebug>
@@ -49,10 +50,9 @@ bool JogCmdSender::canStop() const
 {
     if (canJog())
         return true;
-    const controller::CncStatus *cncStatus = status();
-    return m_controller->isOnlineWithoutMpg() && cncStatus
-        && (cncStatus->isRun() || cncStatus->isHome() || cncStatus->isHold0())
-        && !(m_executor && m_executor->isExecuting());
+    return m_controller->isOnlineWithoutMpg()
+        && ((m_executor && m_executor->isExecuting())
+            || controller::MachineAccount(m_controller).needsStop());
 }
 
 bool JogCmdSender::isJogging() const { return !m_jogContext->isEmpty(); }

@@ -32,8 +32,9 @@ public:
     // Online with this station in control, the machine idle or jogging and
     // no run of the main executor.
     bool canJog() const;
-    // canJog, or a machine that runs, homes or holds while the main executor
-    // runs nothing.
+    // Online with this station in control, and canJog, a run of the main
+    // executor, or a machine that the account says may move, holds its
+    // motion or works its tool (MachineAccount::needsStop).
     bool canStop() const;
     bool isJogging() const;
     // Jogging, or a jog released or refused whose end the reports have not

@@ -10,6 +10,7 @@
 #include "controller/config/config.h"
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
+#include "controller/machineaccount.h"
 #include "controller/status/cncstatus.h"
 #include "util/fuzzycompare.h"
 #include "util/ikeypress.h"
@@ -279,13 +280,18 @@ void JogController::stop()
 {
     if (!canStop())
         return;
-    if (canJog()) {
-        cancelJogs();
+    // A run's lines stop with the run, through its own stop.
+    if (IMainExecutor *running = executor(); running && running->isExecuting()) {
+        running->stop(false);
         return;
     }
-    const controller::CncStatus *cncStatus = status();
-    if (cncStatus->isRun() || cncStatus->isHome() || cncStatus->isHold0())
+    // A jog ends at its cancel; anything else that may move, a move sent
+    // that no report has shown yet included, by the one stop.
+    const bool jogging = canJog() && (isJogging() || status()->isJog());
+    if (!jogging && controller::MachineAccount(controller()).needsStop())
         runStop()->stopRun();
+    else
+        cancelJogs();
 }
 
 void JogController::requestStop() { stop(); }

@@ -567,41 +567,67 @@ void TestJogController::moveOnHold()
 void TestJogController::stop_data()
 {
     QTest::addColumn<QByteArray>("state");
+    // What the station sent before the key: "moves and jogs" (six moves and
+    // two jog lines, none answered), "a move answered" (its answer came, and
+    // no report since), or "nothing".
+    QTest::addColumn<QString>("sent");
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("commandsLeft");
 
     // A running machine is held first; the stop byte follows the stop delay.
-    QTest::newRow("running") << QByteArray("Run") << QByteArray("!\x19") << 0;
-    QTest::newRow("jogging") << QByteArray("Jog") << QByteArray("\x85") << 6;
-    QTest::newRow("alarm") << QByteArray("Alarm") << QByteArray() << 8;
+    QTest::newRow("running") << QByteArray("Run") << "moves and jogs" << QByteArray("!\x19") << 0;
+    QTest::newRow("jogging") << QByteArray("Jog") << "moves and jogs" << QByteArray("\x85") << 6;
+    // Lines that may move the machine and that no report has shown: it may
+    // be moving whatever the last report says.
+    QTest::newRow("alarm, moves unanswered")
+        << QByteArray("Alarm") << "moves and jogs" << QByteArray("!\x19") << 0;
+    QTest::newRow("idle, a move answered and no report since")
+        << QByteArray("Idle") << "a move answered" << QByteArray("!\x19") << 0;
+    QTest::newRow("alarm, nothing sent") << QByteArray("Alarm") << "nothing" << QByteArray() << 0;
+    // A completed hold keeps its motion: the stop byte goes at once.
+    QTest::newRow("held") << QByteArray("Hold:0") << "nothing" << QByteArray("\x19") << 0;
 }
 
+// The stop key stops whatever may be moving: a jog with its cancel, anything
+// else with the one stop.
 void TestJogController::stop()
 {
     QFETCH(QByteArray, state);
+    QFETCH(QString, sent);
     QFETCH(QByteArray, bytes);
     QFETCH(int, commandsLeft);
 
     JogLink j;
     QVERIFY(j.open());
-    // Nothing is answered: lines stay sent, and those past the controller's
-    // buffer wait.
-    j.link.peer.setResponder([](const Line &) {});
-    for (int i = 0; i < 6; ++i)
-        j.link.controller.send(QStringLiteral("G1X100.000Y100.000F100%1").arg(i));
-    j.jog->sendJogLines({ "G91X1F100", "G91X2F100" });
-    QTRY_VERIFY_WITH_TIMEOUT(j.jog->isJogging(), support::waitBoundMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!j.link.writtenLines().isEmpty(), support::waitBoundMs);
-    QVERIFY(j.link.queue()->queuedCount(nullptr) > 0);
+    if (sent == QLatin1String("moves and jogs")) {
+        // Nothing is answered: lines stay sent, and those past the
+        // controller's buffer wait.
+        j.link.peer.setResponder([](const Line &) {});
+        for (int i = 0; i < 6; ++i)
+            j.link.controller.send(QStringLiteral("G1X100.000Y100.000F100%1").arg(i));
+        j.jog->sendJogLines({ "G91X1F100", "G91X2F100" });
+        QTRY_VERIFY_WITH_TIMEOUT(j.jog->isJogging(), support::waitBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!j.link.writtenLines().isEmpty(), support::waitBoundMs);
+        QVERIFY(j.link.queue()->queuedCount(nullptr) > 0);
+    }
     QVERIFY(j.link.report(state));
+    if (sent == QLatin1String("a move answered")) {
+        // The reports stop short of the silence: the last one is from
+        // before the move.
+        j.link.reportsHeld = true;
+        const controller::command::TCommand move = j.link.controller.send(QStringLiteral("G0X10"));
+        QTRY_VERIFY_WITH_TIMEOUT(move->isOk(), support::waitBoundMs);
+        QVERIFY(!j.link.status()->isSilent());
+    }
 
     j.jog->stop();
+    j.link.reportsHeld = false;
     QVERIFY(j.writtenSoFarArrived());
 
     QTRY_COMPARE_WITH_TIMEOUT(j.bytesBesidePolls(), bytes, support::waitBoundMs);
     const controller::ISendQueue *queue = j.link.queue();
     QCOMPARE(queue->queuedCount(nullptr) + queue->sentCount(), commandsLeft);
-    QCOMPARE(queue->queuedCount(j.jog->jogContext().data()), state == "Alarm" ? 2 : 0);
+    QCOMPARE(queue->queuedCount(j.jog->jogContext().data()), 0);
 }
 
 QTEST_MAIN(TestJogController)

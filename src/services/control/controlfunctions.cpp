@@ -335,14 +335,7 @@ void ControlFunctions::homeAxis(controller::AxisId axis)
 
 bool ControlFunctions::isHoming() const { return !m_context->isEmpty(); }
 
-void ControlFunctions::stop()
-{
-    IMainExecutor *executor = mainExecutor();
-    if (executor && executor->isExecutingProgram())
-        executor->stop(false);
-    else
-        m_jog->stop();
-}
+void ControlFunctions::stop() { m_jog->stop(); }
 
 IJogController *ControlFunctions::jogController() const { return m_jog; }
 
