@@ -169,6 +169,8 @@ void FakeFirmware::control(const QByteArray &action)
             int(rest.toDouble() * 1000), m_machine.get(), [this] { holdReports(false); });
     } else if (verb == "UNMUTE") {
         holdReports(false);
+    } else if (verb == "GARBLE") {
+        m_machine->garbleReports(rest.isEmpty() ? 1 : rest.toInt());
     }
 }
 

@@ -751,8 +751,14 @@ void FakeMachine::actOn(char byte)
     const bool underWay = (m_state == State::Run || m_state == State::Jog) && m_haltEndsAt < 0;
     switch (byte) {
     case '?':
-        if (!m_silent)
-            m_peer.sendLine(statusReport());
+        if (!m_silent) {
+            QByteArray report = statusReport();
+            if (m_garbled > 0 && report.size() > 3) {
+                --m_garbled;
+                report[2] = char(report[2] ^ 0x28);
+            }
+            m_peer.sendLine(report);
+        }
         if (m_holdPending)
             actOn(feedHold);
         return;

@@ -77,6 +77,10 @@ public:
     void setReportsHeld(bool held) { m_silent = held; }
     // Reports are held from the answer to the next line with this text on.
     void holdReportsAfter(const QByteArray &line) { m_holdReportsAfter = line; }
+    // The next `count` reports reach the station with one byte of their
+    // state word changed, as line noise would, and as the simulator's
+    // bridge does ("<Run|" becomes "<R]n|").
+    void garbleReports(int count) { m_garbled = count; }
 
     // The next `times` arrivals of the real-time byte do nothing.
     void ignoreNext(char byte, int times = 1) { m_ignored[uchar(byte)] += times; }
@@ -249,6 +253,7 @@ private:
     bool m_oldReportAfterMove = false;
     bool m_silentFromHalt = false;
     bool m_silent = false;
+    int m_garbled = 0;
     QByteArray m_holdReportsAfter;
     int m_resets = 0;
     int m_resetsInMotion = 0;

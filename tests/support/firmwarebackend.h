@@ -43,7 +43,9 @@ public:
     // runs: "DROP" (the link breaks under the station, the machine runs
     // on), "INJECT G0 X150" (another sender's line), "RAW 0x7e" (another
     // sender's real-time byte), "MUTE 3" and "UNMUTE" (the reports held back
-    // for seconds, or no more), "MARK text" (a note in the trace). With
+    // for seconds, or no more), "GARBLE 3" (the next reports reach the
+    // station with a byte of their state word changed), "MARK text" (a note
+    // in the trace). With
     // "--serve-again N" among the options the controller takes N more
     // stations, its machine as the last one left it.
     virtual void control(const QByteArray &action) = 0;

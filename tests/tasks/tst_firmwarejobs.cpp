@@ -391,6 +391,72 @@ private Q_SLOTS:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
+    // Line noise changes a byte of a status report's state word, once at
+    // the job's 100th line and three times at its 200th, the spindle on: a
+    // report the station cannot read is no state, and the job runs on to
+    // its end, every line sent once, no hold, nothing asked.
+    void aJobRunsThroughGarbledReports_data() { boardAndPlainGrbl(); }
+    void aJobRunsThroughGarbledReports()
+    {
+        QFETCH(support::FirmwareBackend::Kind, backend);
+        QFETCH(bool, board);
+        WireTrace trace;
+        QStringList lines { QStringLiteral("G21 G90"), QStringLiteral("M3 S1000") };
+        for (int step = 1; step <= 298; ++step)
+            lines << QStringLiteral("G1 X%1 F3000").arg(step * 0.5, 0, 'f', 1);
+        GCodeProgram job;
+        support::loadGantryProgram(
+            &job, lines.join(QLatin1Char('\n')) + QStringLiteral("\nM5\nM30"));
+        const QString problem = FirmwareCase::run(
+            backend, *m_rig, board, { "--preset", "$110=6000", "--preset", "$120=500" },
+            [&](StationRig &rig, support::FirmwareBackend &machine) {
+                QSignalSpy done(job.signals(), &ExecutableSignals::doneSuccessfully);
+                QSignalSpy ended(job.signals(), &ExecutableSignals::done);
+                QSignalSpy held(&rig.executor(), &MainExecutor::runHeld);
+                const quint64 unreadableBefore = rig.status()->unreadableReportCount();
+                int sent = 0;
+                QObject context;
+                QObject::connect(rig.queue()->events(), &controller::QueueEvents::commandSent,
+                    &context, [&](const controller::command::TCommand &command) {
+                        if (!lines.contains(command->text()))
+                            return;
+                        if (++sent == 100)
+                            machine.control("GARBLE 1");
+                        else if (sent == 200)
+                            machine.control("GARBLE 3");
+                    });
+                rig.executor().start(&job);
+                if (!QTest::qWaitFor([&] { return ended.count() > 0; }, 5 * support::waitBoundMs))
+                    return QStringLiteral("the job did not end");
+                if (held.count() > 0)
+                    return QString(QStringLiteral("the job was held: ")
+                        + qvariant_cast<error::Error>(held.first().first()).message());
+                if (done.count() != 1)
+                    return QStringLiteral("the job failed");
+                if (rig.status()->unreadableReportCount() < unreadableBefore + 4)
+                    return QString(FirmwareCase::missedSetUp
+                        + QStringLiteral("the job ended before the garbled reports came"));
+                return rig.leave();
+            },
+            [&](const WireTrace &wire) {
+                QStringList problems;
+                for (const QString &line : lines) {
+                    if (const int times = wire.timesSent(line.toLatin1()); times != 1)
+                        problems << QStringLiteral("%1 went %2 times").arg(line).arg(times);
+                }
+                if (wire.stopBytes().contains('!'))
+                    problems << QStringLiteral("a feed hold went during the job");
+                if (!wire.alarms().isEmpty())
+                    problems << QStringLiteral("alarms: ")
+                            + QString::fromLatin1(wire.alarms().join(' '));
+                problems << leftIdle(wire);
+                problems.removeAll(QString());
+                return problems.join(QStringLiteral("; "));
+            },
+            &trace);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
     // Settings written and read back as this GRBL prints them (on the
     // firmware alone: the fake answers "$$" from its script): the read-back
     // holds what was written.
