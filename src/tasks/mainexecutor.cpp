@@ -263,12 +263,14 @@ void MainExecutor::stopForExit(const std::function<void()> &stopped)
 
 void MainExecutor::pauseOrResume()
 {
-    if (!canPause())
-        return;
-    if (isRunHeld()) {
+    // A run held in check mode resumes as any other; only its pause has no
+    // meaning there.
+    if (isExecutingProgram() && isRunHeld()) {
         resumeHeldRun();
         return;
     }
+    if (!canPause())
+        return;
     const bool held = statusOf(controller())->isHoldOrQueue();
     connection()->writeByte(held ? cycleStartByte : feedHoldByte);
 }
@@ -276,8 +278,8 @@ void MainExecutor::pauseOrResume()
 bool MainExecutor::canResumeHeldRun() const
 {
     const controller::CncStatus *status = statusOf(controller());
-    return isRunHeld() && m_reportedAfterHold && status && !status->isSilent()
-        && !status->isHold1();
+    return isRunHeld() && !m_current->isAborted() && isControllerOnline() && m_reportedAfterHold
+        && status && !status->isSilent() && !status->isHold1();
 }
 
 void MainExecutor::watchReportsAfterHold()
@@ -288,7 +290,8 @@ void MainExecutor::watchReportsAfterHold()
     // first report asked for after it, where the poll and the hold reach
     // GRBL in one turn of its main loop: it answers the poll first. GRBL
     // takes a hold in a run and at rest alike, so only a report of the hold
-    // (or of the door's) shows it taken.
+    // (or of the door's) shows it taken. In check mode GRBL moves nothing and
+    // ignores the hold: a report of it checking shows the run may go on.
     m_reportedAfterHold = false;
     QObject::disconnect(m_reportsAfterHold);
     controller::CncStatus *status = statusOf(controller());
@@ -297,7 +300,8 @@ void MainExecutor::watchReportsAfterHold()
     const quint64 pollsAtHold = status->pollCount();
     m_reportsAfterHold
         = connect(status, &controller::CncStatus::reported, m_guard, [this, status, pollsAtHold] {
-              if (status->pollCount() <= pollsAtHold || !(status->isHold() || status->isDoor()))
+              if (status->pollCount() <= pollsAtHold
+                  || !(status->isHold() || status->isDoor() || status->isCheck()))
                   return;
               m_reportedAfterHold = true;
               QObject::disconnect(m_reportsAfterHold);
@@ -430,7 +434,9 @@ void MainExecutor::attach(Executable *executable, bool reportWork)
     // waits with the refused line.
     connect(context, &ControllerExecutionContext::feedingHeld, m_guard,
         [this](const error::Error &refusal) {
-            if (controller::connection::Connection *link = connection())
+            const controller::CncStatus *status = statusOf(controller());
+            controller::connection::Connection *link = connection();
+            if (link && !(status && status->isCheck()))
                 link->writeByte(feedHoldByte);
             watchReportsAfterHold();
             Q_EMIT runHeld(refusal);

@@ -708,6 +708,45 @@ private Q_SLOTS:
             QCOMPARE(int(lines.count(line.toLatin1())), 1);
     }
 
+    // The same in check mode, where GRBL moves nothing and ignores a feed
+    // hold: none goes, Resume is offered on the first report of the machine
+    // checking after the hold, and the job goes on without a cycle start.
+    void aJobHeldInCheckModeIsOfferedResume()
+    {
+        QStringList job;
+        for (int i = 1; i <= 8; ++i)
+            job << QStringLiteral("G1 X%1.000 Y1.000 Z1.000 F600").arg(i);
+        job << QStringLiteral("M30");
+        loadProgram(job);
+        QVERIFY(reportState("Check"));
+        m_hold = [](const QByteArray &text) { return text.startsWith("G1"); };
+        QSignalSpy held(executor(), &MainExecutor::runHeld);
+        QSignalSpy done(executor()->events(), &MainExecutorEvents::executionDone);
+        executor()->startOrContinue();
+        QVERIFY(waitForLine(job.first().toLatin1()));
+        m_board->reportsHeld = true;
+        QVERIFY(held.wait(support::waitBoundMs));
+        QTRY_COMPARE(openBoxes(QStringLiteral("The program is paused")).size(), 1);
+        const QList<QMessageBox *> boxes = openBoxes(QStringLiteral("The program is paused"));
+        QPointer<QAbstractButton> resume;
+        for (QAbstractButton *button : boxes.first()->buttons()) {
+            if (button->text() == QLatin1String("Resume"))
+                resume = button;
+        }
+        QVERIFY(resume);
+        QVERIFY(!resume->isEnabled());
+
+        releaseHeld();
+        m_board->reportsHeld = false;
+        QTRY_VERIFY_WITH_TIMEOUT(resume->isEnabled(), support::waitBoundMs);
+        resume->click();
+        QVERIFY(!done.isEmpty() || done.wait(support::waitBoundMs));
+        QCOMPARE(realtimeSoFar(), QByteArray());
+        const QList<QByteArray> lines = peer().lineTexts();
+        for (const QString &line : qAsConst(job))
+            QCOMPARE(int(lines.count(line.toLatin1())), 1);
+    }
+
     // A stop that began while the reports were silent, whose reports came
     // back showing the machine neither braking nor at rest (Run, with no
     // rate and no change of position) until its wait for rest ran out: the
