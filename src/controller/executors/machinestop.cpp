@@ -325,10 +325,16 @@ private:
     {
         if (m_finished || m_stopByteSent)
             return;
-        if (isSeenMoving())
-            m_awaitingRest = true;
-        else
+        if (!isSeenMoving()) {
             sendStopByte();
+            return;
+        }
+        m_awaitingRest = true;
+        // A stop that lost sight of the machine has no check of its hold to
+        // end it: the wait for rest does, when reports come back and show
+        // the machine under way.
+        if (m_unknown && !m_restLimit.isActive())
+            m_restLimit.start(stopRestWaitMs);
     }
 
     void sendStopByte()
@@ -552,6 +558,14 @@ private:
         if ((isSeenMoving() || isSeenSettling()) && m_clock.elapsed() < maxBrakingMs) {
             m_restLimit.start(stopSettleMarginMs);
             return;
+        }
+        // The board's stop byte waited for a rest that never came: as a
+        // machine that brakes past the longest braking, it gets the feed hold
+        // and the stop byte, and nothing more.
+        if (m_board && !m_stopByteSent && openLink() && isWanted()) {
+            m_stopByteSent = true;
+            write(feedHoldByte);
+            write(boardStopByte);
         }
         finish(false);
     }
