@@ -340,6 +340,7 @@ void Controller::ControllerImpl::openLink()
             if (!account.isEmpty())
                 Q_EMIT q->openingFound(account);
         });
+    QObject::connect(m_opening, &LinkOpening::told, q, &Controller::openingFound);
     pollStatus();
 }
 

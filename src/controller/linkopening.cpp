@@ -135,13 +135,22 @@ void LinkOpening::onLimit()
     }
     // Never a reset into a motion that reports show.
     if (isSeenMoving()) {
-        if (!std::exchange(m_toldStillMoving, true))
-            qWarning().noquote() << "[ctrl]"
-                                 << QStringLiteral("The machine still reports %1 %2 ms after the "
-                                                   "link opened: the controller is reset once a "
-                                                   "report shows it at rest")
-                                        .arg(m_lastState)
-                                        .arg(m_limitMs);
+        if (std::exchange(m_toldStillMoving, true))
+            return;
+        qWarning().noquote() << "[ctrl]"
+                             << QStringLiteral("The machine still reports %1 %2 ms after the "
+                                               "link opened: the controller is reset once a "
+                                               "report shows it at rest")
+                                    .arg(m_lastState)
+                                    .arg(m_limitMs);
+        Q_EMIT told(tr("When the link opened, the machine was moving (the controller reported "
+                       "%1), and %2 s later it still reports %3. The station does not reset a "
+                       "controller into a motion, which would lose the position: the link stays "
+                       "open, and the controller is reset once a report shows the machine at "
+                       "rest. If it does not stop, stop it at the machine.")
+                        .arg(m_found)
+                        .arg(m_limitMs / 1000)
+                        .arg(m_lastState));
         return;
     }
     qWarning().noquote() << "[ctrl]"

@@ -25,8 +25,8 @@ class Controller;
 // the link waits for. A homing cycle, which GRBL does not report, and a
 // controller that answers no poll are waited for up to the limit; then the
 // controller is reset without being seen at rest. A machine still reported
-// moving at the limit is never reset into its motion: the reset waits for
-// the reports of rest.
+// moving at the limit is never reset into its motion: the operator is told
+// (told), and the reset waits for the reports of rest.
 class LinkOpening : public QObject
 {
     Q_OBJECT
@@ -51,6 +51,11 @@ public:
 
     // Why nothing but the polls and the stop goes meanwhile.
     static QString linesRefusedReason();
+
+Q_SIGNALS:
+    // What the operator is to be told while the look goes on: the machine
+    // still reported moving at the limit.
+    void told(const QString &account);
 
 private:
     // A confirmed report shows the machine at rest.

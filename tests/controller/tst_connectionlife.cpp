@@ -334,12 +334,17 @@ void TestConnectionLife::aMachineStillMovingPastTheLimitIsNotReset()
     };
     QCOMPARE(sentSoFar(), QStringLiteral("21"));
     QCOMPARE(log.warnings().filter(QStringLiteral("still reports Run")).size(), 1);
+    // The operator is told too, once: the link stays open and waits.
+    QCOMPARE(found.count(), 1);
+    const QString waiting = found.at(0).at(0).toString();
+    QVERIFY2(waiting.contains(QLatin1String("still reports Run")), qPrintable(waiting));
+    QVERIFY2(waiting.contains(QLatin1String("the link stays open")), qPrintable(waiting));
 
     station.state = "Idle";
     QVERIFY(sessions.wait(support::waitBoundMs));
     QCOMPARE(sentSoFar(), QStringLiteral("21 18"));
-    QCOMPARE(found.count(), 1);
-    const QString account = found.at(0).at(0).toString();
+    QCOMPARE(found.count(), 2);
+    const QString account = found.at(1).at(0).toString();
     QVERIFY2(
         account.contains(QLatin1String("the machine was moving (the controller reported Run)")),
         qPrintable(account));
