@@ -69,6 +69,10 @@ public:
     virtual bool isJogging() const = 0;
     // Jog lines unanswered, or the machine reports that it jogs.
     virtual bool isJogRunning() const = 0;
+    // A jog runs, or the machine may be moving for another reason (the
+    // machine's account): the stop key has something to stop, whatever the
+    // operator types in.
+    virtual bool mayBeMoving() const = 0;
     virtual bool canJog() const = 0;
     virtual bool canStop() const = 0;
     virtual const QList<int> &feeds(const controller::AxisId &axis) const = 0;

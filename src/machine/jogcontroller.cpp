@@ -389,6 +389,13 @@ bool JogController::isJogRunning() const
     return isJogUnderWay() || (cncStatus && cncStatus->isJog());
 }
 
+bool JogController::mayBeMoving() const
+{
+    return isJogRunning()
+        || (controller()->isOnlineWithoutMpg()
+            && controller::MachineAccount(controller()).mayBeMoving());
+}
+
 bool JogController::canJog() const { return JogCmdSender::canJog(); }
 
 bool JogController::canStop() const { return JogCmdSender::canStop(); }

@@ -83,6 +83,7 @@ public:
     void continuousJogStop(controller::AxisId axis, double feed) override;
     bool isJogging() const override;
     bool isJogRunning() const override;
+    bool mayBeMoving() const override;
     bool canJog() const override;
     bool canStop() const override;
     const QList<int> &feeds(const controller::AxisId &axis) const override;

@@ -94,6 +94,7 @@ public:
     void bindAPlus(IKeyPress *key) override { pass(&IJogController::bindAPlus, key); }
     bool isJogging() const override { return m_real && m_real->isJogging(); }
     bool isJogRunning() const override { return m_real && m_real->isJogRunning(); }
+    bool mayBeMoving() const override { return m_real && m_real->mayBeMoving(); }
     bool canJog() const override { return m_real && m_real->canJog(); }
     bool canStop() const override { return m_real && m_real->canStop(); }
     const QList<int> &feeds(const controller::AxisId &axis) const override

@@ -102,10 +102,10 @@ void ControlAttach::attach(IControlFunctions *functions, MainSettings *settings)
             if (IKeyPress *key = bind.keyPress(id))
                 (jog->*bindKey)(key);
         }
-        // A jog that runs stops whatever field the operator types in.
+        // What may be moving stops whatever field the operator types in.
         if (Action *stop = m_registry->action(HotKeys::JOG_STOP))
             stop->setActsOverTyping(
-                [jog = QPointer<IJogController>(jog)] { return jog && jog->isJogRunning(); });
+                [jog = QPointer<IJogController>(jog)] { return jog && jog->mayBeMoving(); });
     }
 
     if (IMainExecutor *executor = functions->mainExecutor()) {

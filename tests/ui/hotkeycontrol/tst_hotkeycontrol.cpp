@@ -1,4 +1,5 @@
 #include "controller/coordinatesystem.h"
+#include "controller/executors/machinestop.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
 #include "gcode/programs/programwithdata.h"
@@ -1614,6 +1615,41 @@ private Q_SLOTS:
         if (widget)
             QCOMPARE(widget->currentText(), text);
         QCOMPARE(m_board->linesUntilMarker(), QList<QByteArray>());
+    }
+
+    void stopKeyDuringAMove_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("console, keypad 5") << "cboCommand" << int(Qt::KeypadModifier);
+        QTest::newRow("console, main-row 5") << "cboCommand" << 0;
+        QTest::newRow("jog box, keypad 5") << "cboJogStepXYZ" << int(Qt::KeypadModifier);
+    }
+
+    // The operator's move from the console runs (the board reports Run):
+    // the stop key in the console's command line or a jog box stops it with
+    // the feed hold, and types nothing.
+    void stopKeyDuringAMove()
+    {
+        QFETCH(QString, input);
+        QFETCH(int, modifiers);
+        auto *widget = mainView()->findChild<QComboBox *>(input);
+        QVERIFY(widget);
+        const ShownPanels shown(widget);
+        const auto idle = qScopeGuard([this] {
+            QVERIFY(m_board->reportState("Idle"));
+            QTRY_VERIFY_WITH_TIMEOUT(
+                !controller::isStopUnderWay(Managers::controller()), support::waitBoundMs);
+            m_board->takeRealtime();
+        });
+        Managers::controller()->send(QStringLiteral("G0 X300"));
+        QVERIFY(m_board->reportState("Run"));
+        m_board->takeRealtime();
+        QVERIFY(clickInto(widget));
+        const QString text = widget->currentText();
+        support::holdKey(mainWindow()->windowHandle(), Qt::Key_5, Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(m_board->awaitRealtime(1), QByteArray("!"));
+        QCOMPARE(widget->currentText(), text);
     }
 
     void keypadTypesInConsoleAndDialogs_data()
