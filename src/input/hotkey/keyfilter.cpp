@@ -196,9 +196,15 @@ bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
     // window object passes every key on to a widget, seen next.
     if (!watched->isWidgetType())
         return false;
+    // The window's shortcuts act on none of the keys of an open popup, and
+    // its keyboard search would take the stop key: the popups close first.
+    QWidget *popup = QApplication::activePopupWidget();
+    if (popup && m_actions && m_actions->actsOverTyping(key)) {
+        closePopups();
+        popup = nullptr;
+    }
     // Qt hands the grabber the keys of an open list or menu too: Escape
     // would leave the list open. No shortcut of the window acts meanwhile.
-    QWidget *popup = QApplication::activePopupWidget();
     if (popup && type != QEvent::ShortcutOverride && watched == m_window
         && QWidget::keyboardGrabber() == m_window)
         return handToInput(popup->focusWidget() ? popup->focusWidget() : popup, key);
@@ -305,6 +311,14 @@ void KeyFilter::landClick()
     // The text cursor goes where the click was, as the click would put it.
     if (auto *edit = qobject_cast<QLineEdit *>(under))
         edit->setCursorPosition(edit->cursorPositionAt(edit->mapFromGlobal(m_clickedAt)));
+}
+
+void KeyFilter::closePopups()
+{
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            return;
+    }
 }
 
 bool KeyFilter::handToInput(QWidget *input, QKeyEvent *event)

@@ -36,7 +36,9 @@ class Actions;
 //   the keys that move or delete work the input as usual. An input marked
 //   as typing every key (the console's command line) takes the keypad too.
 // - A key whose action acts over typing now (the stop key while a jog runs)
-//   goes to the shortcuts from any input, the console's included.
+//   goes to the shortcuts from any input, the console's included, and over
+//   any open popup (a list, a menu), which closes: no popup's keyboard
+//   search takes it.
 // - A key that jogs goes to the jog from a jog control's value box too,
 //   entered or not, and never into it; the main row's digits, point and
 //   comma still type the value there. Whatever jogs, a key or a click on a
@@ -111,6 +113,8 @@ private:
     // The click that closed a popup lands on the text input it was aimed
     // at: the input takes the focus and the text cursor.
     void landClick();
+    // Closes every open popup, the menus a menu opened too.
+    void closePopups();
     // Sends the event to the input or open list; true when it should go no
     // further.
     bool handToInput(QWidget *input, QKeyEvent *event);
