@@ -19,6 +19,8 @@ packages=(
     libusb-1.0-0-dev libgl1-mesa-dev libgl1-mesa-dri xvfb xauth
     # the program's own window on a bare X server, seen from outside
     xdotool
+    # a window manager for the suites run under one
+    openbox
     # benchmarks
     libbenchmark-dev
     # clang 14 with its sanitizer and libFuzzer run-times (the fuzz target and

@@ -9,10 +9,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <utility>
 
 namespace hotkey {
@@ -165,9 +167,16 @@ bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
         onFocusChange(watched, static_cast<QFocusEvent *>(event));
     if (type == QEvent::MouseButtonPress) {
         m_tabPressed = false;
-        if (onMousePress(watched))
+        if (onMousePress(watched, static_cast<QMouseEvent *>(event)))
             return true;
     }
+    // The click has ended: a popup it did not close keeps the field from it.
+    if (type == QEvent::MouseButtonRelease)
+        m_clickedThroughPopup = nullptr;
+    if (type == QEvent::Hide && m_clickedThroughPopup && watched->isWidgetType()
+        && static_cast<QWidget *>(watched)->windowType() == Qt::Popup
+        && !QApplication::activePopupWidget())
+        landClick();
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return false;
     auto *key = static_cast<QKeyEvent *>(event);
@@ -187,10 +196,15 @@ bool KeyFilter::eventFilter(QObject *watched, QEvent *event)
     // window object passes every key on to a widget, seen next.
     if (!watched->isWidgetType())
         return false;
-    // Qt hands the grabber the keys of an open list or menu too: Escape
-    // would leave the list open, and the operator's next click, aimed at a
-    // field, would only close it. No shortcut of the window acts meanwhile.
+    // The window's shortcuts act on none of the keys of an open popup, and
+    // its keyboard search would take the stop key: the popups close first.
     QWidget *popup = QApplication::activePopupWidget();
+    if (popup && m_actions && m_actions->actsOverTyping(key)) {
+        closePopups();
+        popup = nullptr;
+    }
+    // Qt hands the grabber the keys of an open list or menu too: Escape
+    // would leave the list open. No shortcut of the window acts meanwhile.
     if (popup && type != QEvent::ShortcutOverride && watched == m_window
         && QWidget::keyboardGrabber() == m_window)
         return handToInput(popup->focusWidget() ? popup->focusWidget() : popup, key);
@@ -245,13 +259,21 @@ void KeyFilter::onFocusChange(QObject *watched, const QFocusEvent *event)
         m_entered = input;
 }
 
-bool KeyFilter::onMousePress(QObject *watched)
+bool KeyFilter::onMousePress(QObject *watched, const QMouseEvent *event)
 {
     // The press reaches the window first, and the widget clicked once the
     // focus has moved for it.
     bool refused = std::exchange(m_clickRefusedTyping, false);
     if (!watched->isWidgetType())
         return false;
+    // An open popup takes the press to close, and the field under it never
+    // gets it: it takes the focus once the popup has gone.
+    m_clickedThroughPopup = nullptr;
+    if (QApplication::activePopupWidget()) {
+        m_clickedThroughPopup = fieldPartAt(event->globalPos());
+        m_clickedAt = event->globalPos();
+        return false;
+    }
     auto *clicked = static_cast<QWidget *>(watched);
     if (QWidget *entered = textInputOf(clicked); entered && m_window->isAncestorOf(entered))
         m_entered = entered;
@@ -262,6 +284,41 @@ bool KeyFilter::onMousePress(QObject *watched)
         refused = std::exchange(m_clickRefusedTyping, false);
     }
     return refused && clicked->property(jogButtonProperty).toBool();
+}
+
+QWidget *KeyFilter::fieldPartAt(const QPoint &global) const
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const bool underPopup = std::any_of(windows.cbegin(), windows.cend(), [&global](QWidget *w) {
+        return w->windowType() == Qt::Popup && w->isVisible() && w->geometry().contains(global);
+    });
+    QWidget *under = underPopup ? nullptr : m_window->childAt(m_window->mapFromGlobal(global));
+    QWidget *field = under ? textInputOf(under) : nullptr;
+    return field && m_window->isAncestorOf(field) ? under : nullptr;
+}
+
+void KeyFilter::landClick()
+{
+    QWidget *under = std::exchange(m_clickedThroughPopup, nullptr);
+    QWidget *field = textInputOf(under);
+    if (!field || !field->isEnabled())
+        return;
+    // Entered by the click: where the window was not the active one while
+    // the popup was open (after a dialog), the focus comes to the input only
+    // as the window is activated again, with the window's reason.
+    m_entered = field;
+    field->setFocus(Qt::MouseFocusReason);
+    // The text cursor goes where the click was, as the click would put it.
+    if (auto *edit = qobject_cast<QLineEdit *>(under))
+        edit->setCursorPosition(edit->cursorPositionAt(edit->mapFromGlobal(m_clickedAt)));
+}
+
+void KeyFilter::closePopups()
+{
+    while (QWidget *popup = QApplication::activePopupWidget()) {
+        if (!popup->close())
+            return;
+    }
 }
 
 bool KeyFilter::handToInput(QWidget *input, QKeyEvent *event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -10,6 +11,7 @@
 class QEvent;
 class QFocusEvent;
 class QKeyEvent;
+class QMouseEvent;
 class QWidget;
 
 namespace hotkey {
@@ -34,7 +36,9 @@ class Actions;
 //   the keys that move or delete work the input as usual. An input marked
 //   as typing every key (the console's command line) takes the keypad too.
 // - A key whose action acts over typing now (the stop key while a jog runs)
-//   goes to the shortcuts from any input, the console's included.
+//   goes to the shortcuts from any input, the console's included, and over
+//   any open popup (a list, a menu), which closes: no popup's keyboard
+//   search takes it.
 // - A key that jogs goes to the jog from a jog control's value box too,
 //   entered or not, and never into it; the main row's digits, point and
 //   comma still type the value there. Whatever jogs, a key or a click on a
@@ -46,6 +50,12 @@ class Actions;
 //   whose hot keys end their presses on it.
 // - A key's auto-repeat never presses a button of a message box: a key held
 //   when a question opened does not answer it.
+// - A click on a text input of the window that closes an open popup (a menu
+//   of the menu bar, a context menu, a list, a completion list) gives the
+//   input the focus and the text cursor where the click was, as the click
+//   would without the popup, with keyboard control on or off: the popup
+//   takes the click to close, and the input would not get it. The keys
+//   after it type into the input.
 // - A click on a control of the window that takes no focus (a jog button)
 //   takes the focus out of a text input to the window: the keys after it
 //   are the shortcuts' again, as after a click on any other control.
@@ -96,7 +106,15 @@ private:
     // no focus takes the focus from a text input to the window. True when
     // the click goes no further: a jog button's that took the focus from a
     // jog box, which refused the text typed into it.
-    bool onMousePress(QObject *watched);
+    bool onMousePress(QObject *watched, const QMouseEvent *event);
+    // The widget under the point when it is a window's text input or part
+    // of one and no popup covers it; else null.
+    QWidget *fieldPartAt(const QPoint &global) const;
+    // The click that closed a popup lands on the text input it was aimed
+    // at: the input takes the focus and the text cursor.
+    void landClick();
+    // Closes every open popup, the menus a menu opened too.
+    void closePopups();
     // Sends the event to the input or open list; true when it should go no
     // further.
     bool handToInput(QWidget *input, QKeyEvent *event);
@@ -123,6 +141,10 @@ private:
     bool m_tabPressed = false;
     // A jog box that a click took the focus from refused what was typed.
     bool m_clickRefusedTyping = false;
+    // The text input, or its part, under a click that an open popup took,
+    // and where the click was.
+    QPointer<QWidget> m_clickedThroughPopup;
+    QPoint m_clickedAt;
     std::optional<Release> m_release;
     // The key held down to act and the time stamp of its first press.
     int m_heldKey = 0;

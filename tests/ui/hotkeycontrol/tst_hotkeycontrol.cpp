@@ -17,6 +17,7 @@
 #include "support/hotkeyreports.h"
 #include "support/modalanswers.h"
 #include "support/testfiles.h"
+#include "support/windowclicks.h"
 #include "tasks/programtasklist.h"
 #include "tasks/tasklistholder.h"
 #include "ui/hotkeycontrol/controlattach.h"
@@ -32,6 +33,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSettings>
@@ -127,14 +130,6 @@ bool clickInto(QWidget *input)
         return false;
     QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(3, edit->height() / 2));
     return hasCursor(input);
-}
-
-// A click of the operator's: through the widget's window, as the window
-// system delivers it, so that an open list closes on it first.
-void clickThroughWindow(QWidget *widget, const QPoint &at)
-{
-    QWidget *window = widget->window();
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, at));
 }
 
 // The hidden panels above a widget shown while this lives: the console and
@@ -1250,62 +1245,95 @@ private Q_SLOTS:
         QCOMPARE(storedValue("jogFeedXY"), storedFeed);
     }
 
-    void clickAfterAListClosed_data()
+    void clickOnAFieldAfterAPopup_data()
     {
-        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("popup");
+        QTest::addColumn<bool>("escape");
         QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("typed");
-        const QPair<const char *, const char *> lists[] = { { "step list", "cboJogStepXYZ" },
-            { "Feed XY's list", "cboJogFeedXY" }, { "Mode list", "cb_mode" } };
-        // The spin box refuses the blank.
+        QTest::addColumn<bool>("keyboardControl");
+        QTest::addColumn<bool>("activeLate");
         const QPair<const char *, const char *> fields[] = { { "step box", "cboJogStepXYZ" },
             { "Speed field", "txtValue" }, { "command line", "cboCommand" } };
+        const QPair<const char *, const char *> lists[] = { { "step list", "cboJogStepXYZ" },
+            { "Feed XY's list", "cboJogFeedXY" }, { "Mode list", "cb_mode" } };
         for (const auto &[listShown, list] : lists) {
             for (const auto &[fieldShown, field] : fields) {
-                QTest::addRow("%s, %s", listShown, fieldShown)
-                    << list << field << (field == QLatin1String("txtValue") ? "100" : "100 ");
+                QTest::addRow("%s closed by Escape, %s", listShown, fieldShown)
+                    << list << true << field << true << false;
+            }
+        }
+        const QPair<const char *, const char *> popups[] = { { "File menu", "mnuFile" },
+            { "Service menu", "mnuService" }, { "Machine menu", "menuMachine" },
+            { "Help menu", "mnuHelp" }, { "program table's menu", "tblProgram" },
+            { "console's menu", "txtConsole" }, { "Feed XY's list", "cboJogFeedXY" } };
+        // Active late: the window was not the active one as the popup
+        // opened, as after a dialog, and is activated once it closed.
+        const QPair<bool, bool> ways[]
+            = { { true, false }, { false, false }, { true, true }, { false, true } };
+        for (const auto &[on, late] : ways) {
+            for (const auto &[popupShown, popup] : popups) {
+                for (const auto &[fieldShown, field] : fields) {
+                    // The menu covers the field.
+                    if (popup == QLatin1String("mnuService") && field == QLatin1String("txtValue"))
+                        continue;
+                    QTest::addRow("%s open, %s, keyboard control %s%s", popupShown, fieldShown,
+                        on ? "on" : "off", late ? ", window active late" : "")
+                        << popup << false << field << on << late;
+                }
             }
         }
     }
 
-    // Keyboard control on, a job loaded: a list opened with its arrow and
-    // closed with Escape, then one click after the text of a field, and
+    // A job loaded: a menu of the menu bar opened by a click on its title, a
+    // context menu by a right click, or a list by its arrow, and left open
+    // or closed with Escape; then one click after the text of a field, and
     // main-row 1, 0, 0 and a space typed, all through the window as the
-    // window system sends them. The click gives the field the cursor and the
-    // keys type into it: no step chosen, the spindle off and the job not
-    // started; nothing reaches the wire.
-    void clickAfterAListClosed()
+    // window system sends them. The click gives the field the cursor,
+    // whatever popup it closed and whether keyboard control is on or off,
+    // and the keys type into it: no step chosen, the spindle off, the job
+    // not started; nothing reaches the wire.
+    void clickOnAFieldAfterAPopup()
     {
-        QFETCH(QString, list);
+        QFETCH(QString, popup);
+        QFETCH(bool, escape);
         QFETCH(QString, field);
-        QFETCH(QString, typed);
+        QFETCH(bool, keyboardControl);
+        QFETCH(bool, activeLate);
         QVERIFY(loadJob());
+        registry()->setEnabled(keyboardControl);
         support::ModalAnswers answers({ support::press(QMessageBox::No) });
         // Laid out as on the operator's screen: the window's clicks reach
         // every panel.
         const QSize size = mainWindow()->size();
         mainWindow()->resize(1024, 768);
         const JogBoxes boxes(QStringLiteral("5"), QStringLiteral("500"));
-        auto *box = mainView()->findChild<QComboBox *>(list);
         QWidget *input = field == QLatin1String("txtValue")
             ? static_cast<QWidget *>(speedField())
             : mainView()->findChild<QWidget *>(field);
-        QVERIFY(box && input);
-        const ShownPanels shownBox(box);
+        auto *menu = mainWindow()->findChild<QMenu *>(popup);
+        QWidget *opener = menu ? mainWindow()->menuBar() : mainView()->findChild<QWidget *>(popup);
+        QVERIFY(input && opener);
+        std::optional<ShownPanels> shownOpener;
+        if (!menu)
+            shownOpener.emplace(opener);
         const ShownPanels shownInput(input);
         QLineEdit *edit = textOf(input);
         const auto restore = qScopeGuard([this, edit, size] {
-            if (QApplication::activePopupWidget())
-                QApplication::activePopupWidget()->close();
+            while (QWidget *open = QApplication::activePopupWidget())
+                open->close();
             support::holdKey(Qt::Key_Escape);
             if (qobject_cast<QComboBox *>(edit->parentWidget()))
                 edit->clear();
+            registry()->setEnabled(true);
+            // A context menu deleted as it closed may leave no window with
+            // the keyboard.
+            mainWindow()->activateWindow();
             mainWindow()->setFocus();
             mainWindow()->resize(size);
             m_board->linesUntilMarker();
             m_board->takeRealtime();
         });
-        QTRY_VERIFY(box->isVisible() && input->isVisible() && input->isEnabled());
+        QTRY_VERIFY(opener->isVisible() && input->isVisible() && input->isEnabled());
         QVERIFY(QTest::qWaitFor([edit] { return edit->width() > 6; }));
         // From 0, the typed digits stay within the spindle's range.
         QSpinBox *speed = speedField();
@@ -1320,14 +1348,33 @@ private Q_SLOTS:
         QVERIFY(stepBox);
         const QString step = stepBox->value();
 
-        clickThroughWindow(box, QPoint(box->width() - 6, box->height() / 2));
-        QVERIFY(QTest::qWaitFor([box] { return box->view()->isVisible(); }));
-        support::holdKey(Qt::Key_Escape);
-        clickThroughWindow(edit, QPoint(edit->width() - 3, edit->height() / 2));
-        QVERIFY(!box->view()->isVisible());
+        if (activeLate)
+            QApplication::setActiveWindow(nullptr);
+        QWidget *open = support::openPopup(mainWindow(), popup);
+        QVERIFY(open);
+        const QPoint end(edit->width() - 3, edit->height() / 2);
+        if (escape) {
+            support::holdKey(Qt::Key_Escape);
+            QVERIFY(!open->isVisible());
+        } else {
+            QVERIFY2(
+                !open->geometry().contains(edit->mapToGlobal(end)), "the popup covers the field");
+        }
+        support::clickThroughWindow(edit, end);
+        QVERIFY(!QApplication::activePopupWidget());
+        if (activeLate) {
+            // The window system gives the window the keyboard again.
+            mainWindow()->activateWindow();
+            QVERIFY(QTest::qWaitFor([] {
+                return QGuiApplication::focusWindow() == mainWindow()->windowHandle()
+                    && QApplication::activeWindow() == mainWindow();
+            }));
+        }
         QVERIFY(hasCursor(input));
         support::typeText(QStringLiteral("100 "));
 
+        // The spin box refuses the blank.
+        const QString typed = field == QLatin1String("txtValue") ? "100" : "100 ";
         QCOMPARE(edit->text(), before + typed);
         QVERIFY(hasCursor(input));
         QCOMPARE(stepBox->value(), step);
