@@ -7,6 +7,7 @@
 #include "controller/controller.h"
 #include "controller/executors/machinestop.h"
 #include "controller/isendqueue.h"
+#include "controller/machineaccount.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/iostate.h"
 #include "controller/tool.h"
@@ -449,10 +450,13 @@ bool ToolControl::canSyncSpeed(bool toolChange) const
 {
     const controller::CncStatus *status = cncStatus();
     const bool executing = isExecuting();
-    // Nothing may start while a stop runs, nor while the reports are silent:
-    // a speed line would only be refused, at every tick.
-    const bool quiet = !executing && !isHoming() && !status->isJog() && !status->isAlarm()
-        && !status->isSilent() && !controller::isStopUnderWay(controller());
+    // Nothing may start while a stop runs, nor while the machine may be
+    // moving (GRBL refuses a speed line during a jog, from its line's answer
+    // on, before a report shows it) or its reports are silent: a speed line
+    // would only be refused, at every tick.
+    const bool quiet = !executing && !isHoming() && !status->isAlarm()
+        && !controller::MachineAccount(controller()).mayBeMoving()
+        && !controller::isStopUnderWay(controller());
     if (m_syncHeld || !(quiet || (toolChange && executing)))
         return false;
     return m_context->isEmpty() && isControllerOnline() && cncInfo()->isValid();

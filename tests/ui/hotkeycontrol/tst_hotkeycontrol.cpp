@@ -12,6 +12,7 @@
 #include "machine/imainexecutor.h"
 #include "scripting/macromanager.h"
 #include "services/control/overriding.h"
+#include "services/control/toolcontrol.h"
 #include "settings/records/macroaction.h"
 #include "support/heldkeys.h"
 #include "support/hotkeyreports.h"
@@ -1697,6 +1698,47 @@ private Q_SLOTS:
         support::holdKey(mainWindow()->windowHandle(), Qt::Key_5, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(m_board->awaitRealtime(1), QByteArray("!"));
         QCOMPARE(widget->currentText(), text);
+    }
+
+    // A jog's line is answered before any report shows the jog, and GRBL
+    // refuses a speed line during a jog: the spindle speed set meanwhile goes
+    // only once the reports show the machine at rest again.
+    void noSpeedLineWhileAJogMayRun()
+    {
+        const JogBoxes boxes(QStringLiteral("100"), QStringLiteral("500"));
+        auto *tool = mainWindow()->findChild<ToolControl *>();
+        QVERIFY(tool);
+        tool->setSyncTickInterval(20);
+        const auto back = qScopeGuard([this, tool] {
+            tool->setSyncTickInterval(ToolControl::defaultSyncTickIntervalMs);
+            m_board->reportsHeld = false;
+            QVERIFY(m_board->reportState("Idle"));
+        });
+        const auto speedLines = [this] {
+            QList<QByteArray> lines;
+            for (const support::FakeController::Line &line : m_board->peer.lines()) {
+                if (line.text.startsWith('S'))
+                    lines << line.text;
+            }
+            return lines;
+        };
+        // This board reports no spindle speed: the speed is never in sync,
+        // and its line would go at every tick.
+        QVERIFY(!tool->isSpeedSynced());
+        m_board->reportsHeld = true;
+        clickPadButton(&JogCmdWidget::xPlusButton);
+        QVERIFY(m_board->waitForLine("$J=G21G91X100.0000F500"));
+        m_board->peer.clearReceived();
+        QSignalSpy ticks(tool, &IToolControl::speedSyncTick);
+        QTRY_VERIFY(ticks.count() >= 5);
+        m_board->state = "Jog";
+        m_board->reportsHeld = false;
+        QVERIFY(m_board->waitReports(3));
+        ticks.clear();
+        QTRY_VERIFY(ticks.count() >= 5);
+        QCOMPARE(speedLines(), QList<QByteArray>());
+        QVERIFY(m_board->reportState("Idle"));
+        QTRY_VERIFY_WITH_TIMEOUT(!speedLines().isEmpty(), support::waitBoundMs);
     }
 
     void keypadTypesInConsoleAndDialogs_data()
