@@ -7,6 +7,7 @@
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/isendqueue.h"
+#include "controller/realtimebytes.h"
 #include "controller/status/cncstatus.h"
 
 #include <QDebug>
@@ -19,7 +20,7 @@ JogCmdSender::JogCmdSender(controller::Controller *controller, IMainExecutor *ex
     , m_executor(executor)
     , m_jogContext(SharedPtrDelayedDelete::makeShared<JogContext>([this] {
         if (controller::connection::Connection *link = connection())
-            link->writeRealtime(jogCancelByte);
+            link->writeRealtime(controller::realtime::jogCancel);
         qDebug() << "[jog]"
                  << "jog cancel written";
     }))

@@ -4,6 +4,7 @@
 #include "controller/controller.h"
 #include "controller/executors/machinestop.h"
 #include "controller/freshreport.h"
+#include "controller/realtimebytes.h"
 #include "controller/sendqueue.h"
 #include "controller/sendqueuecategory.h"
 #include "controller/status/cncstatus.h"
@@ -29,9 +30,6 @@
 #include <memory>
 
 namespace {
-
-constexpr char feedHoldByte = '!';
-constexpr char cycleStartByte = '~';
 
 controller::CncStatus *statusOf(controller::Controller *cnc)
 {
@@ -269,7 +267,8 @@ void MainExecutor::pauseOrResume()
         return;
     }
     const bool held = statusOf(controller())->isHoldOrQueue();
-    connection()->writeByte(held ? cycleStartByte : feedHoldByte);
+    connection()->writeByte(
+        held ? controller::realtime::cycleStart : controller::realtime::feedHold);
 }
 
 bool MainExecutor::canResumeHeldRun() const
@@ -315,7 +314,7 @@ void MainExecutor::resumeHeldRun()
             << "The held job is resumed from its refused line";
     runContext()->resumeFeeding();
     if (statusOf(controller())->isHoldOrQueue())
-        connection()->writeByte(cycleStartByte);
+        connection()->writeByte(controller::realtime::cycleStart);
 }
 
 void MainExecutor::startOrContinue()
@@ -434,7 +433,7 @@ void MainExecutor::attach(Executable *executable, bool reportWork)
     connect(context, &ControllerExecutionContext::feedingHeld, m_guard,
         [this](const error::Error &refusal) {
             if (controller::connection::Connection *link = connection())
-                link->writeByte(feedHoldByte);
+                link->writeByte(controller::realtime::feedHold);
             watchReportsAfterHold();
             Q_EMIT runHeld(refusal);
         });

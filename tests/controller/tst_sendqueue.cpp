@@ -1131,8 +1131,9 @@ void TestSendQueue::senderSplitsLinesAndReturnsRefusedCommands()
     QCOMPARE(refused->context(), sender.ownContext());
 }
 
-// GRBL takes '?', '!', '~' and every byte above 0x7F out of the stream
-// wherever they stand: the written line carries none but its frame's.
+// The controller takes its real-time bytes ('?', '!', '~', 0x18, the
+// board's 0x19 and every byte from 0x80) out of the stream wherever they
+// stand: the written line carries none but its frame's.
 void TestSendQueue::noByteOfALineIsARealtimeByte_data()
 {
     QTest::addColumn<QString>("given");
@@ -1141,6 +1142,11 @@ void TestSendQueue::noByteOfALineIsARealtimeByte_data()
     QTest::newRow("feed hold in a comment") << "G1 X10 (check!)" << QByteArray("G1 X10 (CHECK )");
     QTest::newRow("status query") << "(why?)" << QByteArray("(WHY )");
     QTest::newRow("cycle start alone") << "~" << QByteArray(" ");
+    QTest::newRow("soft reset in a comment")
+        << QStringLiteral("G4 P0 (note \x18)") << QByteArray("G4 P0 (NOTE  )");
+    QTest::newRow("soft reset in code") << QStringLiteral("G1 X0 \x18") << QByteArray("G1 X0  ");
+    QTest::newRow("the board's stop") << QStringLiteral("(stop \x19)") << QByteArray("(STOP  )");
+    QTest::newRow("jog cancel") << QStringLiteral("(%1)").arg(QChar(0x85)) << QByteArray("( )");
     QTest::newRow("no-break space") << QStringLiteral("(a\u00A0b)") << QByteArray("(A B)");
     QTest::newRow("degree sign") << QStringLiteral("(45\u00B0)") << QByteArray("(45 )");
     QTest::newRow("above latin-1") << QStringLiteral("(a\u2192b)") << QByteArray("(A B)");

@@ -15,6 +15,7 @@
 #include "controller/executors/executoraborter.h"
 #include "controller/executors/programexecutor.h"
 #include "controller/isendqueue.h"
+#include "controller/realtimebytes.h"
 #include "controller/sendqueuecategory.h"
 #include "controller/status/cncstatus.h"
 #include "controller/unlockrestore.h"
@@ -1288,7 +1289,7 @@ void frmMain::pauseOnProgramError(const QString &text)
     QApplication::beep();
     // Held while the operator reads the box.
     if (controller::connection::Connection *link = MainProviderInheritable::connection())
-        link->writeByte('!');
+        link->writeByte(controller::realtime::feedHold);
 }
 
 void frmMain::onRunHeld(const error::Error &refusal)
