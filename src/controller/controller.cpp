@@ -362,7 +362,12 @@ void Controller::ControllerImpl::startReset(OwnReset cause)
     const QSharedPointer<command::ResetCommand> reset
         = SharedPtrDelayedDelete::makeShared<command::ResetCommand>(
             &m_chain, command::CommandContext::Ptr());
-    QObject::connect(reset.data(), &Command::receivedResponse, q, [this] { onResetDone(false); });
+    // Its answer is the banner, unless the queue refused it (the station is
+    // closing).
+    QObject::connect(reset.data(), &Command::receivedResponse, q, [this](const TCommand &answered) {
+        if (!answered->finalError().isSet())
+            onResetDone(false);
+    });
     QObject::connect(reset.data(), &Command::done, q,
         [this] { m_queue->setBlocked(false, false, SendQueue::ResetBlock); });
     // Nothing of an earlier connection may hold the queue, an abort that the

@@ -279,29 +279,55 @@ void TestSendQueue::refusedCommandsCarryAnError_data()
     // What the status has taken in: a report, a report and then nothing
     // for the silence time, or nothing since the reset.
     QTest::addColumn<QString>("reports");
+    // The queue's blockers when the line comes (SendQueue::BlockId).
+    QTest::addColumn<QList<int>>("blockers");
     const QString seen = QStringLiteral("seen");
+    const QList<int> none;
     QTest::newRow("line break inside")
         << "G0\nG1" << false << error::SendQueueCategory::TypeId
-        << int(error::SendQueueCategory::LineBreakInCommand) << "line break" << seen;
+        << int(error::SendQueueCategory::LineBreakInCommand) << "line break" << seen << none;
     QTest::newRow("every sequence number held")
         << "G0" << true << error::SendQueueCategory::TypeId
-        << int(error::SendQueueCategory::NoFreeSequenceNumber) << "sequence numbers" << seen;
+        << int(error::SendQueueCategory::NoFreeSequenceNumber) << "sequence numbers" << seen
+        << none;
     QTest::newRow("longer than the buffer")
         << QStringLiteral("G1X1 (%1)").arg(QString(200, QLatin1Char('a'))) << false
-        << error::CommandCategory::TypeId << 11 << "Max characters per line" << seen;
+        << error::CommandCategory::TypeId << 11 << "Max characters per line" << seen << none;
     QTest::newRow("a move while the reports are silent")
         << "G0 X1" << false << error::SendQueueCategory::TypeId
         << int(error::SendQueueCategory::ReportsSilent) << "no status report"
-        << "silent";
+        << "silent" << none;
     QTest::newRow("a move before a report since the reset")
         << "G0 X1" << false << error::SendQueueCategory::TypeId
         << int(error::SendQueueCategory::NoReportSinceReset) << "since it was reset"
-        << "none";
+        << "none" << none;
     // GRBL's sleep is no state the station knows.
     QTest::newRow("a move after a report of no known state")
         << "G0 X1" << false << error::SendQueueCategory::TypeId
         << int(error::SendQueueCategory::StateUnknown) << "names no state"
-        << "unknown";
+        << "unknown" << none;
+    // A blocked queue refuses every line, a query too, and says why: the
+    // weightiest of its blockers.
+    QTest::newRow("a query while no link is open")
+        << "$I" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::NotConnected) << "not connected" << seen
+        << QList<int> { SendQueue::ConnectionBlock };
+    QTest::newRow("a move while a reset waits for its banner")
+        << "G0 X1" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::ResetUnderWay) << "being reset" << seen
+        << QList<int> { SendQueue::ResetBlock };
+    QTest::newRow("a line while a run's stop holds the queue")
+        << "G4 P0" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::RunBeingStopped) << "being stopped" << seen
+        << QList<int> { SendQueue::AbortBlock };
+    QTest::newRow("a line while the station closes, its link gone")
+        << "$G" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::StationClosing) << "closing" << seen
+        << QList<int> { SendQueue::ConnectionBlock, SendQueue::ExitBlock };
+    QTest::newRow("a line while the link is down and a reset was under way")
+        << "$G" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::NotConnected) << "not connected" << seen
+        << QList<int> { SendQueue::ResetBlock, SendQueue::ConnectionBlock };
 }
 
 void TestSendQueue::refusedCommandsCarryAnError()
@@ -327,7 +353,11 @@ void TestSendQueue::refusedCommandsCarryAnError()
             QVERIFY(queue.handleResponseLine(framed(QStringLiteral("ok"), i % 256)));
         }
     }
+    QFETCH(QList<int>, blockers);
+    for (const int blocker : qAsConst(blockers))
+        queue.setBlocked(true, false, blocker);
     QSignalSpy sent(&queue, &SendQueue::actualSend);
+    QSignalSpy refusals(queue.events(), &QueueEvents::commandRefused);
 
     const TCommand refused = Command::create(text);
     QSignalSpy answered(refused.data(), &Command::receivedResponse);
@@ -347,6 +377,11 @@ void TestSendQueue::refusedCommandsCarryAnError()
     QFETCH(QString, named);
     QVERIFY2(error.message().contains(named), qPrintable(error.message()));
     QCOMPARE(command::commandFromError(error), refused);
+    // Told where the line was given: the console shows the reason.
+    if (!blockers.isEmpty()) {
+        QCOMPARE(refusals.count(), 1);
+        QCOMPARE(refusals.at(0).at(1).toString(), error.message());
+    }
 }
 
 void TestSendQueue::silentReportsLetNoLineThatMayActPass_data()

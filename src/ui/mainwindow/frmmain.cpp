@@ -1083,7 +1083,8 @@ void frmMain::readParserStateIfDue()
     using controller::command::Command;
     connect(command.data(), &Command::receivedResponse, this,
         [this](const controller::command::TCommand &answered) {
-            if (m_mainView)
+            // A read the queue refused holds its reason, no parser state.
+            if (m_mainView && answered->isOk())
                 m_mainView->setParserStateText(answered->responses().value(0));
         });
     connect(command.data(), &Command::done, this, [this] {
