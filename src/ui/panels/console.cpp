@@ -90,6 +90,17 @@ const TypedRealtime *typedRealtimeCommand(const QString &line)
     return nullptr;
 }
 
+// The history offered in a list under the box as the operator types, taken
+// only when picked there with a key or a click. Inline, the completion
+// would stand in the line as if typed, and Return would send it.
+QCompleter *historyCompleter(QComboBox *box)
+{
+    auto *completer = new QCompleter(box->model(), box);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    return completer;
+}
+
 } // namespace
 
 ConsoleCmdData::ConsoleCmdData(QPlainTextEdit *log, const QTextBlock &block)
@@ -166,6 +177,7 @@ Console::Console(QWidget *parent)
         ui->cboCommand->setCurrentIndex(-1);
     });
     ui->cboCommand->setRemoveLastWhenFull(true);
+    ui->cboCommand->setCompleter(historyCompleter(ui->cboCommand));
     QTextDocument *document = ui->txtConsole->document();
     document->setMaximumBlockCount(maximumLogLines);
     document->setUndoRedoEnabled(false);
@@ -220,7 +232,7 @@ void Console::applySettings()
     const MainSettings *settings = mainSettings();
     const bool completion = settings && settings->autoCompletion.value();
     if (completion && !ui->cboCommand->completer())
-        ui->cboCommand->setCompleter(new QCompleter(ui->cboCommand->model(), ui->cboCommand));
+        ui->cboCommand->setCompleter(historyCompleter(ui->cboCommand));
     else if (!completion)
         ui->cboCommand->setCompleter(nullptr);
 }
