@@ -20,6 +20,7 @@
 #include "executors/readconfigexecutor.h"
 #include "linkopening.h"
 #include "mainresponsehandler.h"
+#include "realtimebytes.h"
 #include "sendqueue.h"
 #include "status/cncstatus.h"
 #include "unlockrestore.h"
@@ -45,9 +46,6 @@ namespace {
 constexpr quint64 hardwareResetKey = 0x3e8b51c07d2a94f6ull;
 // GRBL's alarm for a reset that cut a motion: the position is lost.
 constexpr int resetInMotionAlarm = 3;
-// Resumes a held machine.
-constexpr char cycleStartByte = '~';
-constexpr char softResetByte = '\x18';
 // The error's extra that names the station's own reset behind an ALARM:3.
 const QString resetByStationKey = QStringLiteral("resetByStation");
 
@@ -222,11 +220,11 @@ Controller::ControllerImpl::ControllerImpl(Controller *owner)
             Q_EMIT q->framingRefused(m_queue->framingRefusal().message());
     });
     QObject::connect(m_connection, &connection::Connection::realtimeWritten, q, [this](char byte) {
-        if (byte == cycleStartByte)
+        if (byte == realtime::cycleStart)
             m_queue->noteCycleStart();
         // The reset command goes through the queue: this is a stop's or a
         // script's.
-        if (byte == softResetByte && m_ownReset == OwnReset::None)
+        if (byte == realtime::softReset && m_ownReset == OwnReset::None)
             m_ownReset = OwnReset::Stop;
     });
     QObject::connect(m_queue->events(), &QueueEvents::commandSent, q, [this](const TCommand &sent) {
@@ -294,7 +292,7 @@ void Controller::ControllerImpl::pollStatus()
     if (m_unansweredPolls >= maxUnansweredPolls && ++m_silentTicks < slowPollTicks)
         return;
     m_silentTicks = 0;
-    m_connection->writeByte('?');
+    m_connection->writeByte(realtime::statusQuery);
     if (m_unansweredPolls < maxUnansweredPolls)
         ++m_unansweredPolls;
 }
@@ -365,7 +363,12 @@ void Controller::ControllerImpl::startReset(OwnReset cause)
     const QSharedPointer<command::ResetCommand> reset
         = SharedPtrDelayedDelete::makeShared<command::ResetCommand>(
             &m_chain, command::CommandContext::Ptr());
-    QObject::connect(reset.data(), &Command::receivedResponse, q, [this] { onResetDone(false); });
+    // Its answer is the banner, unless the queue refused it (the station is
+    // closing).
+    QObject::connect(reset.data(), &Command::receivedResponse, q, [this](const TCommand &answered) {
+        if (!answered->finalError().isSet())
+            onResetDone(false);
+    });
     QObject::connect(reset.data(), &Command::done, q,
         [this] { m_queue->setBlocked(false, false, SendQueue::ResetBlock); });
     // Nothing of an earlier connection may hold the queue, an abort that the

@@ -21,8 +21,7 @@ Q_SIGNALS:
     // queued connection to commandSent costs one per line and receiver.
     void commandWritten(const controller::command::TCommand &cmd);
     void activeCommandChanged();
-    // The queue started or stopped refusing commands; a command refused
-    // while it was blocked can be offered again once it is not.
+    // The queue started or stopped refusing every command.
     void blockedChanged(bool blocked);
     // A line refused before it reached the controller, with why in the
     // operator's words; it ends with that error as its final reply.
@@ -43,7 +42,11 @@ public:
     virtual int sentCount() const = 0;
     // Waiting commands, of the context or of all when it is null.
     virtual int queuedCount(command::CommandContext *context) const = 0;
-    // True when the command was accepted: sent at once or waiting.
+    // True when the command was accepted: sent at once or waiting. Else it
+    // was refused: with a reason (a blocked queue, say), it ends with that
+    // as its final reply and commandRefused tells it; while the mobile app
+    // has control, without a word, for its sender to offer it again; an
+    // empty one is not taken.
     virtual bool push(const command::TCommand &command) = 0;
     // Takes the context's commands (all with a null context) out of the queue.
     virtual void remove(bool includeSent, command::CommandContext *context) = 0;

@@ -78,8 +78,14 @@ int SendQueue::queuedCount(command::CommandContext *context) const
 
 bool SendQueue::push(const TCommand &command)
 {
-    if (command->text().isEmpty() || isBlocked())
+    if (command->text().isEmpty())
         return false;
+    if (isBlocked()) {
+        // Refused, not kept: a line held until the block lifts would run
+        // long after the operator asked for it, and a reset drops what waits.
+        refuse(command, blockedRefusal());
+        return false;
+    }
     if (!m_status->isDesktopAppMode() && !m_status->isMobileAppMode()) {
         qWarning() << "[queue]"
                    << "Unknown app mode, ignore command [" << command->text() << "]!";
@@ -358,6 +364,18 @@ void SendQueue::onReport()
     // A homing cycle waits at the head for the machine at rest.
     if (!m_waiting.empty() && isHomingLine(m_waiting.front()->text()))
         onCommandDone();
+}
+
+error::Error SendQueue::blockedRefusal() const
+{
+    using Category = error::SendQueueCategory;
+    if (m_blockers.contains(ExitBlock))
+        return Category::make(Category::StationClosing);
+    if (m_blockers.contains(ConnectionBlock))
+        return Category::make(Category::NotConnected);
+    if (m_blockers.contains(ResetBlock))
+        return Category::make(Category::ResetUnderWay);
+    return Category::make(Category::RunBeingStopped);
 }
 
 error::Error SendQueue::framingRefusal() const

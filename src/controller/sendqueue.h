@@ -65,6 +65,7 @@ public:
     void setBlocked(bool block, bool clear, int id);
     // Lifts the blocker; the returned call puts it back as it was.
     std::function<void()> scopedUnblock(int id);
+    // A blocked queue refuses every line pushed, with blockedRefusal.
     bool isBlocked() const { return !m_blockers.isEmpty(); }
     bool isBlockedBy(int id) const { return m_blockers.contains(id); }
 
@@ -153,6 +154,8 @@ private:
     // or homes, else the empty error.
     error::Error behindHomingRefusal(const command::TCommand &command) const;
     error::Error notAtRestRefusal() const;
+    // Why a blocked queue refuses a line: the weightiest of its blockers.
+    error::Error blockedRefusal() const;
     // The run under way when the line is one of its lines, else the
     // outermost context it was sent in. Compared only.
     const QObject *sequenceOf(const command::Command &command) const;

@@ -53,6 +53,15 @@ QString SendQueueCategory::message(const Error &error) const
     case StopUnderWay:
         return tr("The machine is being stopped: no line that may move it is sent until the "
                   "stop has ended.");
+    case NotConnected:
+        return tr("The controller is not connected: the line was not sent.");
+    case ResetUnderWay:
+        return tr("The controller is being reset: no line is sent until it has started again. "
+                  "Send the line once it has.");
+    case RunBeingStopped:
+        return tr("A run is being stopped: no line is sent until its stop has ended.");
+    case StationClosing:
+        return tr("The station is closing: no line is sent any more.");
     }
     return tr("The command could not be sent (code %1).").arg(error.code());
 }

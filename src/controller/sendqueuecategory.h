@@ -44,6 +44,13 @@ public:
         // A homing cycle waits for the machine at rest or runs: only the
         // lines of the job that homes may go behind it.
         HomingUnderWay = 12,
+        // The queue is blocked (SendQueue::BlockId): the controller is not
+        // connected, is being reset, a run's stop holds the queue, or the
+        // station is closing. A line is refused then, never kept for later.
+        NotConnected = 13,
+        ResetUnderWay = 14,
+        RunBeingStopped = 15,
+        StationClosing = 16,
     };
 
     static const SendQueueCategory *instance();

@@ -1,5 +1,7 @@
 #include "combobox.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyleOptionComboBox>
@@ -59,12 +61,22 @@ void ComboBox::setTextFont(const std::optional<QFont> &font)
 void ComboBox::keyPressEvent(QKeyEvent *event)
 {
     const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     // A full editable box would refuse the new entry.
     if (key == Qt::Key_Return)
         removeLastIfFull();
+    // The list of completions hands the key on to the box and then, unless
+    // the box took it, puts its current entry into the line once more.
+    QAbstractItemView *completions = completer() ? completer()->popup() : nullptr;
+    const bool picked = completions && completions->currentIndex().isValid();
     QComboBox::keyPressEvent(event);
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        Q_EMIT returnPressed();
+    if (!enter)
+        return;
+    Q_EMIT returnPressed();
+    if (picked) {
+        completions->hide();
+        event->accept();
+    }
 }
 
 void ComboBox::paintEvent(QPaintEvent *)

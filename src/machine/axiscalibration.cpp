@@ -5,6 +5,7 @@
 
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
+#include "controller/realtimebytes.h"
 #include "controller/status/cncstatus.h"
 
 #include <QDebug>
@@ -16,7 +17,6 @@ using controller::DeviceStatus;
 
 namespace {
 
-constexpr char jogCancelByte = char(0x85);
 // The controller needs a moment after the new value before the mode is left.
 constexpr int finishDelayMs = 1000;
 // Reports of calibration mode this soon after a cancel are that cancel's echo.
@@ -280,7 +280,7 @@ void AxisCalibration::leaveCalibration()
         return;
     }
     if (controller::connection::Connection *link = m_controller->connection.object())
-        link->writeRealtime(jogCancelByte);
+        link->writeRealtime(controller::realtime::jogCancel);
     setState(CALIBRATION_CANCELLED_JOG_IN_PROGRESS);
 }
 

@@ -8,6 +8,7 @@
 #include "controller/controller.h"
 #include "controller/isendqueue.h"
 #include "controller/machineaccount.h"
+#include "controller/realtimebytes.h"
 #include "controller/status/cncstatus.h"
 
 #include <QDebug>
@@ -20,7 +21,7 @@ JogCmdSender::JogCmdSender(controller::Controller *controller, IMainExecutor *ex
     , m_executor(executor)
     , m_jogContext(SharedPtrDelayedDelete::makeShared<JogContext>([this] {
         if (controller::connection::Connection *link = connection())
-            link->writeRealtime(jogCancelByte);
+            link->writeRealtime(controller::realtime::jogCancel);
         qDebug() << "[jog]"
                  << "jog cancel written";
     }))

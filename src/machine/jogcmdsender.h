@@ -66,8 +66,6 @@ public:
     controller::CncStatus *status() const;
     controller::ISendQueue *sendQueue() const;
 
-    static constexpr char jogCancelByte = char(0x85);
-
 private:
     void cancel(bool waitForAnswers);
 

@@ -3,6 +3,7 @@
 #include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/executors/machinestop.h"
+#include "controller/realtimebytes.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -15,10 +16,10 @@ RTGlobal::RTGlobal(QObject *parent)
     : TRSender(parent)
 { }
 
-void RTGlobal::reset() { send(0x18); }
-void RTGlobal::start() { send(0x7E); }
-void RTGlobal::hold() { send(0x21); }
-void RTGlobal::jog_cancel() { send(0x85); }
+void RTGlobal::reset() { send(uchar(controller::realtime::softReset)); }
+void RTGlobal::start() { send(uchar(controller::realtime::cycleStart)); }
+void RTGlobal::hold() { send(uchar(controller::realtime::feedHold)); }
+void RTGlobal::jog_cancel() { send(uchar(controller::realtime::jogCancel)); }
 
 RTFeed::RTFeed(QObject *parent)
     : TRSender(parent)

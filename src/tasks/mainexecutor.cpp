@@ -5,6 +5,7 @@
 #include "controller/executors/machinestop.h"
 #include "controller/freshreport.h"
 #include "controller/machineaccount.h"
+#include "controller/realtimebytes.h"
 #include "controller/sendqueue.h"
 #include "controller/sendqueuecategory.h"
 #include "controller/status/cncstatus.h"
@@ -30,9 +31,6 @@
 #include <memory>
 
 namespace {
-
-constexpr char feedHoldByte = '!';
-constexpr char cycleStartByte = '~';
 
 controller::CncStatus *statusOf(controller::Controller *cnc)
 {
@@ -272,7 +270,8 @@ void MainExecutor::pauseOrResume()
     if (!canPause())
         return;
     const bool held = statusOf(controller())->isHoldOrQueue();
-    connection()->writeByte(held ? cycleStartByte : feedHoldByte);
+    connection()->writeByte(
+        held ? controller::realtime::cycleStart : controller::realtime::feedHold);
 }
 
 bool MainExecutor::canResumeHeldRun() const
@@ -320,7 +319,7 @@ void MainExecutor::resumeHeldRun()
             << "The held job is resumed from its refused line";
     runContext()->resumeFeeding();
     if (statusOf(controller())->isHoldOrQueue())
-        connection()->writeByte(cycleStartByte);
+        connection()->writeByte(controller::realtime::cycleStart);
 }
 
 void MainExecutor::startOrContinue()
@@ -437,7 +436,7 @@ void MainExecutor::attach(Executable *executable, bool reportWork)
             const controller::CncStatus *status = statusOf(controller());
             controller::connection::Connection *link = connection();
             if (link && !(status && status->isCheck()))
-                link->writeByte(feedHoldByte);
+                link->writeByte(controller::realtime::feedHold);
             watchReportsAfterHold();
             Q_EMIT runHeld(refusal);
         });

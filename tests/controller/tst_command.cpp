@@ -4,6 +4,7 @@
 #include "controller/command/configcommand.h"
 #include "controller/commandcategory.h"
 #include "controller/config/config.h"
+#include "controller/realtimebytes.h"
 #include "support/eventloop.h"
 #include "support/waitbound.h"
 
@@ -64,6 +65,8 @@ class TestCommand : public QObject
 private Q_SLOTS:
     void textAndBytes_data();
     void textAndBytes();
+    void aLineCarriesNoRealtimeByte_data();
+    void aLineCarriesNoRealtimeByte();
     void replies_data();
     void replies();
     void signalOrderAndDoneOnce();
@@ -106,6 +109,42 @@ void TestCommand::textAndBytes()
         '\x18', QStringLiteral("[CTRL+X]"), CommandContext::Ptr());
     QCOMPARE(reset->data(), QByteArray("\x18"));
     QCOMPARE(reset->text(), QStringLiteral("[CTRL+X]"));
+}
+
+// Every byte the controller would take out of a line goes as a space; any
+// other goes as it stands (GRBL skips a control character in a line).
+void TestCommand::aLineCarriesNoRealtimeByte_data()
+{
+    QTest::addColumn<uint>("code");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("status query") << uint('?') << true;
+    QTest::newRow("feed hold") << uint('!') << true;
+    QTest::newRow("cycle start") << uint('~') << true;
+    QTest::newRow("soft reset") << 0x18u << true;
+    QTest::newRow("the board's stop") << 0x19u << true;
+    QTest::newRow("first of the extended set") << 0x80u << true;
+    QTest::newRow("safety door") << 0x84u << true;
+    QTest::newRow("jog cancel") << 0x85u << true;
+    QTest::newRow("no-break space") << 0xA0u << true;
+    QTest::newRow("last of latin-1") << 0xFFu << true;
+    QTest::newRow("above latin-1") << 0x2192u << true;
+    QTest::newRow("the control character before the reset") << 0x17u << false;
+    QTest::newRow("the control character after the board's stop") << 0x1Au << false;
+    QTest::newRow("tab") << uint('\t') << false;
+    QTest::newRow("delete") << 0x7Fu << false;
+    QTest::newRow("number sign") << uint('#') << false;
+    QTest::newRow("digit") << uint('5') << false;
+}
+
+void TestCommand::aLineCarriesNoRealtimeByte()
+{
+    QFETCH(uint, code);
+    QFETCH(bool, taken);
+    QCOMPARE(controller::realtime::isTakenFromLines(code), taken);
+    const QChar character = QChar(ushort(code));
+    const TCommand command = Command::create(QStringLiteral("G4 P0 (%1)").arg(character));
+    const QByteArray kept = taken ? QByteArray(" ") : QByteArray(1, char(code));
+    QCOMPARE(command->data(), "G4 P0 (" + kept + ")\r");
 }
 
 void TestCommand::replies_data()

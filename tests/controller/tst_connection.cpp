@@ -246,6 +246,7 @@ private Q_SLOTS:
     void writesOfOneTurnLeaveTogether();
     void partialReportsNeverHandOverTwice();
     void errorsAndRecovery();
+    void aLinkBrokenWithBytesOutIsClosedBeforeItsNextOpens();
     void replacingAnOpenTransportSaysNothing();
 
     void tcpStreamsThroughSlowPeer();
@@ -529,6 +530,27 @@ void TestConnection::errorsAndRecovery()
     support::runTurns(3);
     QCOMPARE(openError.count(), 1);
     QCOMPARE(openError.at(0).at(0).toString(), QStringLiteral("2: broken"));
+}
+
+// A link that breaks while the bytes written on it wait to be confirmed
+// never drains: it is closed, and says so, before the transport made anew
+// opens.
+void TestConnection::aLinkBrokenWithBytesOutIsClosedBeforeItsNextOpens()
+{
+    ScriptedLink link;
+    QVERIFY(link.openNow());
+    QSignalSpy closed(&link.connection, &Connection::closed);
+    link.connection.write(QByteArray("G1 X1\r"));
+    support::runTurns(2);
+    QCOMPARE(link.current()->device->writes.size(), 1);
+    int closedWhenOpenedAgain = -1;
+    QObject::connect(&link.connection, &Connection::opened, &link.connection,
+        [&] { closedWhenOpenedAgain = closed.count(); });
+    link.current()->fail(1);
+    QCOMPARE(
+        firstOfSignalAndRetryBound(link.connection, &Connection::opened), QStringLiteral("signal"));
+    QCOMPARE(closedWhenOpenedAgain, 1);
+    QCOMPARE(closed.at(0).at(0).toString(), QStringLiteral("1: broken"));
 }
 
 void TestConnection::replacingAnOpenTransportSaysNothing()

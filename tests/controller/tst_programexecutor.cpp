@@ -5,6 +5,7 @@
 #include "controller/executors/cmdaxistransformer.h"
 #include "controller/executors/executoraborter.h"
 #include "controller/executors/stringexecutor.h"
+#include "controller/sendqueuecategory.h"
 #include "controller/unlockrestore.h"
 #include "support/controllerlink.h"
 #include "support/fakecontroller.h"
@@ -138,6 +139,8 @@ private Q_SLOTS:
     void skipPatternsIgnoreComments();
     void refusedCommandIsOfferedAgain_data();
     void refusedCommandIsOfferedAgain();
+    void aLineRefusedByABlockedQueueEndsTheRun_data();
+    void aLineRefusedByABlockedQueueEndsTheRun();
     void errorWhileALineWaitsForRoomEndsTheRun();
     void sequentialWaitsForEachAnswer();
     void transformersRewriteLines();
@@ -380,27 +383,22 @@ void TestProgramExecutor::skipPatternsIgnoreComments()
 
 void TestProgramExecutor::refusedCommandIsOfferedAgain_data()
 {
-    QTest::addColumn<bool>("byMode");
     QTest::addColumn<bool>("sequential");
-    QTest::newRow("queue held, then released") << false << false;
-    QTest::newRow("queue held, sequential") << false << true;
-    QTest::newRow("mobile app has control, then gives it back") << true << false;
+    QTest::newRow("mobile app has control, then gives it back") << false;
+    QTest::newRow("mobile app has control, sequential") << true;
 }
 
+// A line refused without a word while the mobile app has control waits in
+// its run and goes once the station has control again.
 void TestProgramExecutor::refusedCommandIsOfferedAgain()
 {
-    QFETCH(bool, byMode);
     QFETCH(bool, sequential);
 
     ControllerLink link;
     QVERIFY(link.open());
-    if (byMode) {
-        link.extraFields = "|MPG:1";
-        QVERIFY(QTest::qWaitFor(
-            [&] { return link.status()->isMobileAppMode(); }, support::waitBoundMs));
-    } else {
-        link.queue()->setBlocked(true, false, SendQueue::ResetBlock);
-    }
+    link.extraFields = "|MPG:1";
+    QVERIFY(
+        QTest::qWaitFor([&] { return link.status()->isMobileAppMode(); }, support::waitBoundMs));
 
     Program executor = makeExecutor({ "G0X1", "G0X2" });
     executor->setSequential(sequential);
@@ -415,13 +413,42 @@ void TestProgramExecutor::refusedCommandIsOfferedAgain()
     QVERIFY(link.peer.lines().isEmpty());
 
     // Nothing else is in flight: only the release itself can restart the run.
-    if (byMode)
-        link.extraFields = "|MPG:0";
-    else
-        link.queue()->setBlocked(false, false, SendQueue::ResetBlock);
+    link.extraFields = "|MPG:0";
     QVERIFY(run.finish());
     QCOMPARE(run.succeeded.count(), 1);
     QCOMPARE(link.writtenLines(), (QList<QByteArray> { "G0X1", "G0X2" }));
+}
+
+void TestProgramExecutor::aLineRefusedByABlockedQueueEndsTheRun_data()
+{
+    QTest::addColumn<bool>("sequential");
+    QTest::newRow("a reset waits for its banner") << false;
+    QTest::newRow("a reset waits for its banner, sequential") << true;
+}
+
+// A run's line that a blocked queue refuses ends the run with the queue's
+// reason; nothing of the run goes once the block lifts.
+void TestProgramExecutor::aLineRefusedByABlockedQueueEndsTheRun()
+{
+    QFETCH(bool, sequential);
+
+    ControllerLink link;
+    QVERIFY(link.open());
+    link.queue()->setBlocked(true, false, SendQueue::ResetBlock);
+    Program executor = makeExecutor({ "G0X1", "G0X2" });
+    executor->setSequential(sequential);
+    Run run(executor);
+    executor->start(link.context());
+    executor.reset();
+    QVERIFY(run.finish());
+    QCOMPARE(run.succeeded.count(), 0);
+    QCOMPARE(run.error().categoryId(), error::SendQueueCategory::TypeId);
+    QCOMPARE(run.error().code(), int(error::SendQueueCategory::ResetUnderWay));
+
+    link.queue()->setBlocked(false, false, SendQueue::ResetBlock);
+    QSignalSpy polls(&link.peer, &support::FakeController::realtimeReceived);
+    QTRY_VERIFY(polls.count() >= 3);
+    QVERIFY(link.writtenLines().isEmpty());
 }
 
 void TestProgramExecutor::errorWhileALineWaitsForRoomEndsTheRun()

@@ -284,29 +284,55 @@ void TestSendQueue::refusedCommandsCarryAnError_data()
     // What the status has taken in: a report, a report and then nothing
     // for the silence time, or nothing since the reset.
     QTest::addColumn<QString>("reports");
+    // The queue's blockers when the line comes (SendQueue::BlockId).
+    QTest::addColumn<QList<int>>("blockers");
     const QString seen = QStringLiteral("seen");
+    const QList<int> none;
     QTest::newRow("line break inside")
         << "G0\nG1" << false << error::SendQueueCategory::TypeId
-        << int(error::SendQueueCategory::LineBreakInCommand) << "line break" << seen;
+        << int(error::SendQueueCategory::LineBreakInCommand) << "line break" << seen << none;
     QTest::newRow("every sequence number held")
         << "G0" << true << error::SendQueueCategory::TypeId
-        << int(error::SendQueueCategory::NoFreeSequenceNumber) << "sequence numbers" << seen;
+        << int(error::SendQueueCategory::NoFreeSequenceNumber) << "sequence numbers" << seen
+        << none;
     QTest::newRow("longer than the buffer")
         << QStringLiteral("G1X1 (%1)").arg(QString(200, QLatin1Char('a'))) << false
-        << error::CommandCategory::TypeId << 11 << "Max characters per line" << seen;
+        << error::CommandCategory::TypeId << 11 << "Max characters per line" << seen << none;
     QTest::newRow("a move while the reports are silent")
         << "G0 X1" << false << error::SendQueueCategory::TypeId
         << int(error::SendQueueCategory::ReportsSilent) << "no status report"
-        << "silent";
+        << "silent" << none;
     QTest::newRow("a move before a report since the reset")
         << "G0 X1" << false << error::SendQueueCategory::TypeId
         << int(error::SendQueueCategory::NoReportSinceReset) << "since it was reset"
-        << "none";
+        << "none" << none;
     // A report whose state cannot be read is line noise: it never came.
     QTest::newRow("a move after only an unreadable report since the reset")
         << "G0 X1" << false << error::SendQueueCategory::TypeId
         << int(error::SendQueueCategory::NoReportSinceReset) << "since it was reset"
-        << "unreadable";
+        << "unreadable" << none;
+    // A blocked queue refuses every line, a query too, and says why: the
+    // weightiest of its blockers.
+    QTest::newRow("a query while no link is open")
+        << "$I" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::NotConnected) << "not connected" << seen
+        << QList<int> { SendQueue::ConnectionBlock };
+    QTest::newRow("a move while a reset waits for its banner")
+        << "G0 X1" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::ResetUnderWay) << "being reset" << seen
+        << QList<int> { SendQueue::ResetBlock };
+    QTest::newRow("a line while a run's stop holds the queue")
+        << "G4 P0" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::RunBeingStopped) << "being stopped" << seen
+        << QList<int> { SendQueue::AbortBlock };
+    QTest::newRow("a line while the station closes, its link gone")
+        << "$G" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::StationClosing) << "closing" << seen
+        << QList<int> { SendQueue::ConnectionBlock, SendQueue::ExitBlock };
+    QTest::newRow("a line while the link is down and a reset was under way")
+        << "$G" << false << error::SendQueueCategory::TypeId
+        << int(error::SendQueueCategory::NotConnected) << "not connected" << seen
+        << QList<int> { SendQueue::ResetBlock, SendQueue::ConnectionBlock };
 }
 
 void TestSendQueue::refusedCommandsCarryAnError()
@@ -332,7 +358,11 @@ void TestSendQueue::refusedCommandsCarryAnError()
             QVERIFY(queue.handleResponseLine(framed(QStringLiteral("ok"), i % 256)));
         }
     }
+    QFETCH(QList<int>, blockers);
+    for (const int blocker : qAsConst(blockers))
+        queue.setBlocked(true, false, blocker);
     QSignalSpy sent(&queue, &SendQueue::actualSend);
+    QSignalSpy refusals(queue.events(), &QueueEvents::commandRefused);
 
     const TCommand refused = Command::create(text);
     QSignalSpy answered(refused.data(), &Command::receivedResponse);
@@ -352,6 +382,11 @@ void TestSendQueue::refusedCommandsCarryAnError()
     QFETCH(QString, named);
     QVERIFY2(error.message().contains(named), qPrintable(error.message()));
     QCOMPARE(command::commandFromError(error), refused);
+    // Told where the line was given: the console shows the reason.
+    if (!blockers.isEmpty()) {
+        QCOMPARE(refusals.count(), 1);
+        QCOMPARE(refusals.at(0).at(1).toString(), error.message());
+    }
 }
 
 void TestSendQueue::silentReportsLetNoLineThatMayActPass_data()
@@ -579,8 +614,8 @@ void TestSendQueue::aHomingLineThatCannotStartIsRefusedAtOnce_data()
     QTest::newRow("while the machine jogs")
         << QStringList { QStringLiteral("<Jog|MPos:1.000,0.000,0.000|FS:300,0>") } << "sent"
         << notAtRest;
-    QTest::newRow("asleep")
-        << QStringList { QStringLiteral("<Sleep|MPos:0,0,0>") } << "" << "The machine is Sleep";
+    QTest::newRow("asleep") << QStringList { QStringLiteral("<Sleep|MPos:0,0,0>") } << ""
+                            << "The machine is Sleep";
 }
 
 // GRBL reads "$H" only at rest, and a homing line waits for nobody's lines
@@ -1216,8 +1251,9 @@ void TestSendQueue::senderSplitsLinesAndReturnsRefusedCommands()
     QCOMPARE(refused->context(), sender.ownContext());
 }
 
-// GRBL takes '?', '!', '~' and every byte above 0x7F out of the stream
-// wherever they stand: the written line carries none but its frame's.
+// The controller takes its real-time bytes ('?', '!', '~', 0x18, the
+// board's 0x19 and every byte from 0x80) out of the stream wherever they
+// stand: the written line carries none but its frame's.
 void TestSendQueue::noByteOfALineIsARealtimeByte_data()
 {
     QTest::addColumn<QString>("given");
@@ -1226,6 +1262,11 @@ void TestSendQueue::noByteOfALineIsARealtimeByte_data()
     QTest::newRow("feed hold in a comment") << "G1 X10 (check!)" << QByteArray("G1 X10 (CHECK )");
     QTest::newRow("status query") << "(why?)" << QByteArray("(WHY )");
     QTest::newRow("cycle start alone") << "~" << QByteArray(" ");
+    QTest::newRow("soft reset in a comment")
+        << QStringLiteral("G4 P0 (note \x18)") << QByteArray("G4 P0 (NOTE  )");
+    QTest::newRow("soft reset in code") << QStringLiteral("G1 X0 \x18") << QByteArray("G1 X0  ");
+    QTest::newRow("the board's stop") << QStringLiteral("(stop \x19)") << QByteArray("(STOP  )");
+    QTest::newRow("jog cancel") << QStringLiteral("(%1)").arg(QChar(0x85)) << QByteArray("( )");
     QTest::newRow("no-break space") << QStringLiteral("(a\u00A0b)") << QByteArray("(A B)");
     QTest::newRow("degree sign") << QStringLiteral("(45\u00B0)") << QByteArray("(45 )");
     QTest::newRow("above latin-1") << QStringLiteral("(a\u2192b)") << QByteArray("(A B)");

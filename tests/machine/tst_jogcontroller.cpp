@@ -1,3 +1,4 @@
+#include "controller/realtimebytes.h"
 #include "machine/jogcontroller.h"
 #include "machine/jogdelegate.h"
 #include "machine/jogvector.h"
@@ -365,7 +366,7 @@ void TestJogController::lineAnsweredAfterTheCancelIsCancelledAgain()
     QList<int> answeredAtCancel;
     QObject::connect(
         &j.link.peer, &support::FakeController::realtimeReceived, &j.link.peer, [&](char byte) {
-            if (byte == JogCmdSender::jogCancelByte)
+            if (byte == controller::realtime::jogCancel)
                 answeredAtCancel << answered;
         });
 
@@ -397,7 +398,7 @@ void TestJogController::releaseCancelsAfterTheLastAnswer()
     QList<QPair<int, int>> atCancel;
     QObject::connect(
         &j.link.peer, &support::FakeController::realtimeReceived, &j.link.peer, [&](char byte) {
-            if (byte == JogCmdSender::jogCancelByte)
+            if (byte == controller::realtime::jogCancel)
                 atCancel << qMakePair(j.jogLinesReceived().size(), j.planner->plannedCount());
         });
 

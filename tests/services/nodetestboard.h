@@ -120,10 +120,12 @@ struct NodeTestBoard
     }
 };
 
-// Runs the suite inside a started application whose folders are temporary.
-template <class Suite> int runInApplication(int argc, char *argv[])
+// Runs the suite inside a started application whose folders are temporary,
+// on the platform given ("xcb": the X server that the suite runs under).
+template <class Suite>
+int runInApplication(int argc, char *argv[], const char *platform = "offscreen")
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", platform);
     support::TemporaryApplicationDirectory folder;
     support::TemporaryDataLocation data;
     auto application = std::make_unique<Application>(argc, argv);

@@ -152,6 +152,14 @@ QList<QByteArray> WireTrace::alarms() const
     return found;
 }
 
+QStringList WireTrace::alarmProblems() const
+{
+    QStringList problems;
+    for (const QByteArray &alarm : alarms())
+        problems << QStringLiteral("the controller printed ") + QString::fromLatin1(alarm);
+    return problems;
+}
+
 QVector<WireTrace::Event> WireTrace::reports() const
 {
     QVector<Event> found;

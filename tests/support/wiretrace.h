@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 namespace support {
@@ -50,6 +51,8 @@ struct WireTrace
     int timesSent(const QByteArray &line) const;
     // The "ALARM:n" lines the controller printed, to the station or after.
     QList<QByteArray> alarms() const;
+    // Each of them as a case's problem: "the controller printed ALARM:3".
+    QStringList alarmProblems() const;
     // The reports the controller made, given to the station or held back,
     // and those after the station left.
     QVector<Event> reports() const;

@@ -2,6 +2,7 @@
 
 #include "controller/commandcategory.h"
 #include "controller/connection/connection.h"
+#include "controller/realtimebytes.h"
 #include "util/textformat.h"
 
 #include <QTimer>
@@ -21,12 +22,11 @@ const int metaTypes = [] {
 }();
 
 // The line as Latin-1 with its "\r", made in one go: this runs for every
-// streamed line. GRBL takes '?', '!', '~' and every byte above 0x7F out of
-// the stream wherever they stand, as real-time commands (a feed hold, a
-// coolant toggle), so none of them may come from a line: they go out as a
-// space, which GRBL skips in code and which costs a comment nothing. "À"
-// upper-cases to the byte that frames sequence numbers on the wire; it
-// goes out as its plain letter.
+// streamed line. The controller takes its real-time bytes out of the stream
+// wherever they stand (a feed hold, a soft reset, a coolant toggle), so none
+// of them may come from a line: they go out as a space, which GRBL skips in
+// code and which costs a comment nothing. "À" upper-cases to the byte that
+// frames sequence numbers on the wire; it goes out as its plain letter.
 QByteArray lineBytes(const QString &upperText)
 {
     const int size = upperText.size();
@@ -35,8 +35,7 @@ QByteArray lineBytes(const QString &upperText)
     const QChar *in = upperText.constData();
     for (int i = 0; i < size; ++i) {
         const ushort c = in[i].unicode();
-        const bool realtime = c == '?' || c == '!' || c == '~' || c >= 0x80;
-        out[i] = c == 0xC0 ? 'A' : realtime ? ' ' : char(c);
+        out[i] = c == 0xC0 ? 'A' : realtime::isTakenFromLines(c) ? ' ' : char(c);
     }
     out[size] = '\r';
     return bytes;

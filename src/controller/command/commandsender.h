@@ -12,7 +12,8 @@ namespace controller::command {
 
 // The way text commands enter the traffic to the controller: makes the
 // command and pushes it into the current send queue. The command comes back
-// even when the queue refused it; it is then never sent.
+// even when the queue refused it; it is then never sent, and the queue's
+// reason, where it gave one, is its final reply.
 class CommandSender
 {
 public:

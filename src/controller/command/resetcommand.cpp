@@ -2,6 +2,7 @@
 
 #include "controller/commandcategory.h"
 #include "controller/mainresponsehandler.h"
+#include "controller/realtimebytes.h"
 
 #include <QDebug>
 #include <QRegularExpression>
@@ -9,7 +10,7 @@
 namespace controller::command {
 
 ResetCommand::ResetCommand(MainResponseHandler *chain, const CommandContext::Ptr &context)
-    : Command(resetByte, QStringLiteral("[CTRL+X]"), context)
+    : Command(realtime::softReset, QStringLiteral("[CTRL+X]"), context)
 {
     chain->bind(this, true);
     qDebug() << "ResetCommand::ResetCommand" << this;

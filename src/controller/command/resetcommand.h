@@ -16,8 +16,6 @@ class ResetCommand : public Command, public IResponseHandler
 {
     Q_OBJECT
 public:
-    static constexpr char resetByte = '\x18';
-
     ResetCommand(MainResponseHandler *chain, const CommandContext::Ptr &context);
     ~ResetCommand() override;
 

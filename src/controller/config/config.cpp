@@ -2,6 +2,7 @@
 
 #include "configchangescope.h"
 #include "configkeys.h"
+#include "controller/realtimebytes.h"
 #include "defaultswriter.h"
 #include "grblnumber.h"
 #include "util/fuzzycompare.h"
@@ -52,7 +53,7 @@ const QRegularExpression &settingLinePattern()
 bool isWritableValueCharacter(QChar c)
 {
     const ushort code = c.unicode();
-    return code >= 0x20 && code <= 0x7E && code != '?' && code != '!' && code != '~';
+    return code >= 0x20 && code <= 0x7E && !realtime::isTakenFromLines(code);
 }
 
 // A decimal text ("-12.345") as a count of units of its last place

@@ -42,6 +42,10 @@ void Connection::applySettings(std::unique_ptr<ConnectionSettings> settings)
 
 void Connection::recreate()
 {
+    // A close under way ends before its transport goes: those who follow
+    // the link hear it closed.
+    if (m_impl)
+        m_impl->finishClosing();
     delete m_impl;
     m_impl = nullptr;
     ConnectionImpl *created = nullptr;

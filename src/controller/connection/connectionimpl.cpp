@@ -78,6 +78,12 @@ void ConnectionImpl::close()
     post([this] { closeStep(); });
 }
 
+void ConnectionImpl::finishClosing()
+{
+    if (m_state == State::Closing)
+        finishClose();
+}
+
 void ConnectionImpl::write(const char *data, int size)
 {
     m_writeBuffer.append(data, size);

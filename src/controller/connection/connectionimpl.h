@@ -48,6 +48,10 @@ public:
     // holds when it closes, and a socket closed with unread input is reset,
     // dropping what the system still holds to send.
     void close();
+    // Ends at once a close that still waits for its bytes to leave (a link
+    // that broke with bytes on their way never drains): the transport is
+    // about to go, and the link is closed all the same.
+    void finishClosing();
     void write(const char *data, int size);
     // Runs the call once the lines the link has received by now, the ones
     // the system holds for it among them, have been handed out, and after

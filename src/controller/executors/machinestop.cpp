@@ -8,6 +8,7 @@
 #include "controller/connection/connectionimpl.h"
 #include "controller/controller.h"
 #include "controller/machineaccount.h"
+#include "controller/realtimebytes.h"
 #include "controller/sendqueue.h"
 #include "controller/status/cncstatus.h"
 #include "controller/status/restsince.h"
@@ -28,12 +29,6 @@ namespace controller {
 
 namespace {
 
-constexpr char feedHoldByte = '!';
-constexpr char boardStopByte = '\x19';
-constexpr char softResetByte = '\x18';
-// GRBL 1.1's safety door: a controlled stop on the controller's own settings
-// that switches the spindle and the coolant off once the machine stands.
-constexpr char safetyDoorByte = char(0x84);
 constexpr int defaultStopDelayMs = 1000;
 // GRBL's own acceleration, mm/s^2, for axes whose settings were not read.
 constexpr double defaultAcceleration = 10;
@@ -192,7 +187,7 @@ public:
         if (cancelJog)
             cancelJog();
         else if (!known || !status->isHeld())
-            write(feedHoldByte);
+            write(realtime::feedHold);
         if (known) {
             QTimer::singleShot(0, this, [this] { sendStopByte(); });
             m_checked = true;
@@ -235,7 +230,7 @@ private:
             [](const Asker &asker) { return !asker.object || asker.wanted(); });
     }
 
-    char stopByte() const { return m_board ? boardStopByte : softResetByte; }
+    char stopByte() const { return m_board ? realtime::boardStop : realtime::softReset; }
 
     // Writes the byte on this stop's link and keeps it for the telling.
     void write(char byte)
@@ -276,7 +271,7 @@ private:
     // without a report; the cycle has set no position yet.
     void cutHoming()
     {
-        write(softResetByte);
+        write(realtime::softReset);
         qWarning().noquote() << "[ctrl]"
                              << "The stop came during the homing cycle: the soft reset cut it, "
                                 "and the machine is not homed";
@@ -372,12 +367,12 @@ private:
         m_checked = true;
         m_restSeen = false;
         if (!m_silentAtStart) {
-            write(feedHoldByte);
+            write(realtime::feedHold);
             if (m_board && m_stopByteSent)
-                write(boardStopByte);
+                write(realtime::boardStop);
         }
         if (!m_board && !m_stopByteSent) {
-            write(safetyDoorByte);
+            write(realtime::safetyDoor);
             m_awaitingRest = true;
         }
         // The board's stop byte, held back while reports showed braking, has
@@ -400,7 +395,7 @@ private:
     {
         if (!openLink() || !isWanted() || m_toolStops >= 2)
             return;
-        const char byte = m_toolStops == 0 ? stopByte() : softResetByte;
+        const char byte = m_toolStops == 0 ? stopByte() : realtime::softReset;
         ++m_toolStops;
         m_toolLookFromMs = m_clock.elapsed();
         m_restLimit.start(stopRestWaitMs);
@@ -495,9 +490,9 @@ private:
             QTimer::singleShot(stopSettleMarginMs, this, [this] { checkTaken(); });
             return;
         }
-        QByteArray again(1, feedHoldByte);
+        QByteArray again(1, realtime::feedHold);
         if (m_board)
-            again += boardStopByte;
+            again += realtime::boardStop;
         if (braking) {
             m_checked = true;
             // A reset into a machine that may still brake would cut the
@@ -529,12 +524,12 @@ private:
             return;
         }
         m_checked = true;
-        write(softResetByte);
-        const QByteArray sent = m_sentAgain + softResetByte;
+        write(realtime::softReset);
+        const QByteArray sent = m_sentAgain + realtime::softReset;
         qWarning().noquote() << "[ctrl]"
                              << "The controller did not stop: it still reported motion at"
                              << status->feedRate() << "after the stop sent again; sent"
-                             << hex(QByteArray(1, softResetByte));
+                             << hex(QByteArray(1, realtime::softReset));
         noteStopByteSent();
         Q_EMIT m_controller->stopNotTaken(sent);
     }
@@ -564,8 +559,8 @@ private:
         // and the stop byte, and nothing more.
         if (m_board && !m_stopByteSent && openLink() && isWanted()) {
             m_stopByteSent = true;
-            write(feedHoldByte);
-            write(boardStopByte);
+            write(realtime::feedHold);
+            write(realtime::boardStop);
         }
         finish(false);
     }

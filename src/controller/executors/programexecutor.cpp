@@ -115,8 +115,10 @@ void ProgramExecutor::doSendNext()
     controller::ISendQueue *queue = sendQueue();
     if (!queue || queue->queuedCount(this) > 0)
         return;
-    // A refused command stays current; it is offered again when the queue
-    // unblocks or the application mode changes.
+    // A refused command stays current. Refused with a reason, it is answered
+    // with it on a later turn, which ends the run; refused while the mobile
+    // app has control, it is offered again when the application mode
+    // changes.
     if (!m_currentCommand || !queue->push(m_currentCommand))
         return;
     checkProgramEnd(m_currentCommand);
@@ -212,13 +214,6 @@ void ProgramExecutor::checkProgramEnd(const TCommand &command)
         m_programEndSeen = true;
 }
 
-void ProgramExecutor::onQueueBlockedChanged(bool blocked)
-{
-
-    if (!blocked && m_currentCommand)
-        sendNext();
-}
-
 void ProgramExecutor::onEmpty() { sendNext(); }
 
 ControllerExecutionContext *ProgramExecutor::runContext() const { return m_runContext; }
@@ -235,9 +230,6 @@ void ProgramExecutor::setContext(ControllerExecutionContext *context)
     if (!controller)
         return;
     m_sendQueue = controller->sendQueue.object();
-    if (m_sendQueue)
-        connect(m_sendQueue->events(), &controller::QueueEvents::blockedChanged, this,
-            &ProgramExecutor::onQueueBlockedChanged, Qt::UniqueConnection);
     if (controller::CncStatus *status = controller->status.object())
         connect(status, &controller::CncStatus::mpgChanged, this, &ProgramExecutor::sendNext,
             Qt::UniqueConnection);

@@ -101,7 +101,6 @@ protected:
 private:
     bool isLine(const controller::command::Command *command) const;
     void onLineAnswered(const controller::command::TCommand &command);
-    void onQueueBlockedChanged(bool blocked);
     void checkProgramEnd(const controller::command::TCommand &command);
     // Holds the run at a line refused for the reports' silence; false when
     // this executor does not hold (the run then fails as for any refusal).

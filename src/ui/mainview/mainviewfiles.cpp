@@ -8,6 +8,7 @@
 #include "controller/controller.h"
 #include "controller/executors/machinestop.h"
 #include "controller/isendqueue.h"
+#include "controller/realtimebytes.h"
 #include "gcode/bounds.h"
 #include "gcode/programdata.h"
 #include "gcode/programs/activeprogramholder.h"
@@ -342,7 +343,8 @@ QString MainView::stopStateUnknownText(const QByteArray &sent, const QString &se
              "%1 when the stop's wait ended. It sent %2.")
               .arg(seen, realtimeBytesText(sent));
     // The door's hold lasts until a cycle start or a reset, which never came.
-    if (sent.contains(char(0x84)) && !sent.contains('\x18'))
+    if (sent.contains(controller::realtime::safetyDoor)
+        && !sent.contains(controller::realtime::softReset))
         text += QLatin1Char(' ')
             + tr("The safety door (0x84) makes the controller brake on its own settings and "
                  "switch the spindle and the coolant off once the machine stands; the machine "

@@ -15,6 +15,7 @@
 #include "controller/executors/executoraborter.h"
 #include "controller/executors/programexecutor.h"
 #include "controller/isendqueue.h"
+#include "controller/realtimebytes.h"
 #include "controller/sendqueuecategory.h"
 #include "controller/status/cncstatus.h"
 #include "controller/unlockrestore.h"
@@ -1082,7 +1083,8 @@ void frmMain::readParserStateIfDue()
     using controller::command::Command;
     connect(command.data(), &Command::receivedResponse, this,
         [this](const controller::command::TCommand &answered) {
-            if (m_mainView)
+            // A read the queue refused holds its reason, no parser state.
+            if (m_mainView && answered->isOk())
                 m_mainView->setParserStateText(answered->responses().value(0));
         });
     connect(command.data(), &Command::done, this, [this] {
@@ -1288,7 +1290,7 @@ void frmMain::pauseOnProgramError(const QString &text)
     QApplication::beep();
     // Held while the operator reads the box.
     if (controller::connection::Connection *link = MainProviderInheritable::connection())
-        link->writeByte('!');
+        link->writeByte(controller::realtime::feedHold);
 }
 
 void frmMain::onRunHeld(const error::Error &refusal)

@@ -1,8 +1,10 @@
 #include "console.h"
 
 #include "controller/config/config.h"
+#include "controller/connection/connection.h"
 #include "controller/controller.h"
 #include "controller/isendqueue.h"
+#include "controller/realtimebytes.h"
 #include "gui/guihelpers.h"
 #include "input/hotkey/keyfilter.h"
 #include "settings/mainsettings.h"
@@ -60,6 +62,43 @@ QTextBlock replaceEndOfBlock(
     const QTextBlock endBlock = cursor.block();
     cursor.endEditBlock();
     return endBlock;
+}
+
+// The real-time commands an operator types as a line of their own, each
+// with its name for the log; within a longer line the same character goes
+// as a space. The soft reset cannot be typed: a line edit takes no control
+// character from the keyboard.
+struct TypedRealtime
+{
+    char byte;
+    const char *name;
+};
+constexpr TypedRealtime typedRealtime[] = {
+    { controller::realtime::feedHold, QT_TRANSLATE_NOOP("Console", "feed hold") },
+    { controller::realtime::cycleStart, QT_TRANSLATE_NOOP("Console", "cycle start") },
+    { controller::realtime::statusQuery, QT_TRANSLATE_NOOP("Console", "status query") },
+};
+
+const TypedRealtime *typedRealtimeCommand(const QString &line)
+{
+    if (line.size() != 1)
+        return nullptr;
+    for (const TypedRealtime &command : typedRealtime) {
+        if (line.at(0) == QLatin1Char(command.byte))
+            return &command;
+    }
+    return nullptr;
+}
+
+// The history offered in a list under the box as the operator types, taken
+// only when picked there with a key or a click. Inline, the completion
+// would stand in the line as if typed, and Return would send it.
+QCompleter *historyCompleter(QComboBox *box)
+{
+    auto *completer = new QCompleter(box->model(), box);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    return completer;
 }
 
 } // namespace
@@ -138,6 +177,7 @@ Console::Console(QWidget *parent)
         ui->cboCommand->setCurrentIndex(-1);
     });
     ui->cboCommand->setRemoveLastWhenFull(true);
+    ui->cboCommand->setCompleter(historyCompleter(ui->cboCommand));
     QTextDocument *document = ui->txtConsole->document();
     document->setMaximumBlockCount(maximumLogLines);
     document->setUndoRedoEnabled(false);
@@ -192,7 +232,7 @@ void Console::applySettings()
     const MainSettings *settings = mainSettings();
     const bool completion = settings && settings->autoCompletion.value();
     if (completion && !ui->cboCommand->completer())
-        ui->cboCommand->setCompleter(new QCompleter(ui->cboCommand->model(), ui->cboCommand));
+        ui->cboCommand->setCompleter(historyCompleter(ui->cboCommand));
     else if (!completion)
         ui->cboCommand->setCompleter(nullptr);
 }
@@ -384,11 +424,27 @@ void Console::sendCommand(bool fromButton)
     if (fromButton)
         box->addCurrentTextToHistory();
     box->setEditText(QString());
+    if (const TypedRealtime *realtime = typedRealtimeCommand(text)) {
+        sendRealtime(realtime->byte, realtime->name);
+        return;
+    }
     const controller::command::TCommand command
         = SharedPtrDelayedDelete::makeShared<controller::command::Command>(text, m_context);
     watchSettingWrite(command);
     if (controller::ISendQueue *queue = sendQueue())
         queue->push(command);
+}
+
+void Console::sendRealtime(char byte, const char *name)
+{
+    controller::connection::Connection *link = connection();
+    if (!link)
+        return;
+    link->writeRealtime(byte);
+    const QString typed = QString(QLatin1Char(byte));
+    appendLine(tr("%1 (real-time command: %2)").arg(typed, tr(name)));
+    qInfo().noquote() << "[console]"
+                      << "Real-time command typed:" << typed << QLatin1String(name);
 }
 
 void Console::watchSettingWrite(const controller::command::TCommand &command)

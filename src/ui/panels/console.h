@@ -100,8 +100,10 @@ public:
     void restoreCommandHistory(const QStringList &commands);
     QStringList commandHistory() const;
 
-    // Sends the command box's text as one command; fromButton puts it into
-    // the history, which the box has done itself for Enter.
+    // Sends the command box's text as one command, or as the real-time
+    // command that it is alone (a feed hold "!", a cycle start "~", a status
+    // query "?"); fromButton puts it into the history, which the box has
+    // done itself for Enter. A refused line shows in the log with its reason.
     void sendCommand(bool fromButton);
     bool isCommandShown(const controller::command::Command &command) const;
     // What the log shows before a command the station sent of its own accord.
@@ -122,6 +124,9 @@ private:
     // Typed here, a line of a running program, or sent by the station itself.
     enum class Source { Operator, Program, Station };
     Source sourceOf(const controller::command::Command &command) const;
+    // Writes the byte at once, outside the lines, and shows it in the log
+    // with its name, which is translated there.
+    void sendRealtime(char byte, const char *name);
     // A "$N=value" line updates the configuration once answered "ok".
     void watchSettingWrite(const controller::command::TCommand &command);
     void showCommand(const controller::command::TCommand &command);
