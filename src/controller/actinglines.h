@@ -18,6 +18,44 @@ inline bool mayAct(const QString &line)
     return !line.startsWith(QLatin1Char('$')) && !line.startsWith(QLatin1Char('['));
 }
 
+// Whether a line may move the machine: a jog, a homing cycle, or G-code with
+// an axis or arc word (X Y Z A B C, I J K R) or a move to a stored position
+// or a probe (G28, G30, G38). Modes, a feed, the spindle or the coolant
+// alone move nothing. Comments are read as words too: a stray number in one
+// counts as a move, never the other way round.
+inline bool mayMove(const QString &line)
+{
+    if (line.startsWith(QLatin1String("$J=")) || isHomingLine(line))
+        return true;
+    if (!mayAct(line))
+        return false;
+    const auto isNumberStart = [](QChar c) {
+        return c.isDigit() || c == QLatin1Char('-') || c == QLatin1Char('+')
+            || c == QLatin1Char('.');
+    };
+    const int size = line.size();
+    for (int i = 0; i < size; ++i) {
+        const QChar letter = line.at(i).toUpper();
+        int next = i + 1;
+        while (next < size && line.at(next) == QLatin1Char(' '))
+            ++next;
+        if (next >= size || !isNumberStart(line.at(next)))
+            continue;
+        if (QStringLiteral("XYZABCIJKR").contains(letter))
+            return true;
+        if (letter == QLatin1Char('G')) {
+            while (next < size && line.at(next) == QLatin1Char('0'))
+                ++next;
+            const QStringRef code = line.midRef(next, 2);
+            if ((code == QLatin1String("28") || code == QLatin1String("30")
+                    || code == QLatin1String("38"))
+                && (next + 2 >= size || !line.at(next + 2).isDigit()))
+                return true;
+        }
+    }
+    return false;
+}
+
 // Whether a line only sets the units or the distance mode ("G90G21", "G21
 // G90"): it moves nothing and switches no tool.
 inline bool setsModesOnly(const QString &line)

@@ -33,6 +33,11 @@ bool MachineAccount::hasActedSinceReport() const
     return m_queue && m_queue->hasActedSinceReport();
 }
 
+bool MachineAccount::hasMovedSinceReport() const
+{
+    return m_queue && m_queue->hasMovedSinceReport();
+}
+
 bool MachineAccount::isHoming() const { return m_queue && m_queue->isHoming(); }
 
 bool MachineAccount::isToolOn() const
@@ -42,12 +47,12 @@ bool MachineAccount::isToolOn() const
 
 bool MachineAccount::mayBeMoving() const
 {
-    return isSilent() || DeviceStatus::isMotion(state()) || hasActedSinceReport();
+    return isSilent() || DeviceStatus::isMotion(state()) || hasMovedSinceReport();
 }
 
 bool MachineAccount::needsStop() const
 {
-    return mayBeMoving() || DeviceStatus::isHeld(state()) || isToolOn();
+    return mayBeMoving() || DeviceStatus::isHeld(state()) || isToolOn() || hasActedSinceReport();
 }
 
 bool MachineAccount::isKnownAtRest() const

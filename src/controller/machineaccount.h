@@ -35,6 +35,9 @@ public:
     // A line that may move the machine or switch its tool, or a cycle
     // start, went and no report since shows what it does.
     bool hasActedSinceReport() const;
+    // The same for a line that may move the machine (a speed or a coolant
+    // line alone moves nothing), or a cycle start.
+    bool hasMovedSinceReport() const;
     // The station's homing cycle runs; the controller reports nothing
     // meanwhile.
     bool isHoming() const;
@@ -46,7 +49,8 @@ public:
     // station sent something that may move it since.
     bool mayBeMoving() const;
     // A stop has something to do: the machine may be moving, stands in a
-    // hold with its motion kept, or its tool works.
+    // hold with its motion kept, its tool works, or a line that may switch
+    // it went since the last report.
     bool needsStop() const;
     // The machine stands: a report of rest younger than the silence, and
     // nothing sent since that may move it (a held machine moves again only

@@ -303,13 +303,23 @@ bool SendQueue::hasActedSinceReport() const
             [](const Unanswered &entry) { return entry.acts; });
 }
 
+bool SendQueue::hasMovedSinceReport() const
+{
+    if (m_moving)
+        return true;
+    const auto moves = [](const TCommand &command) { return mayMove(command->text()); };
+    return std::any_of(m_sent.cbegin(), m_sent.cend(), moves)
+        || std::any_of(m_unanswered.cbegin(), m_unanswered.cend(),
+            [](const Unanswered &entry) { return entry.moves; });
+}
+
 bool SendQueue::hasResumedSinceReport() const { return m_resumed; }
 
 void SendQueue::noteCycleStart()
 {
     m_movedSinceRest = true;
     m_restShownSinceMoved.restart();
-    m_acting = m_resumed = true;
+    m_acting = m_moving = m_resumed = true;
     m_actingShown.restart();
     m_resumeShown.restart();
 }
@@ -332,7 +342,7 @@ bool SendQueue::mayStartHoming() const
         && m_status->isIdleOrAlarm();
 }
 
-void SendQueue::noteAnswered(const QString &reply, bool acts)
+void SendQueue::noteAnswered(const QString &reply, bool acts, bool moves)
 {
     // Each answer is a step of the lines a homing line may wait for.
     if (m_homingWait.isActive())
@@ -342,6 +352,7 @@ void SendQueue::noteAnswered(const QString &reply, bool acts)
     m_movedSinceRest = true;
     m_restShownSinceMoved.restart();
     m_acting = true;
+    m_moving = m_moving || moves;
     m_actingShown.restart();
 }
 
@@ -353,7 +364,7 @@ void SendQueue::onReport()
         && isHomingLineOut())
         m_homingDisproved = true;
     if (m_acting && m_actingShown.take(*m_status) != RestSince::Shown::Nothing)
-        m_acting = false;
+        m_acting = m_moving = false;
     if (m_movedSinceRest && m_restShownSinceMoved.take(*m_status) == RestSince::Shown::Rest)
         m_movedSinceRest = false;
     if (m_resumed && m_resumeShown.take(*m_status) != RestSince::Shown::Nothing)
@@ -569,7 +580,7 @@ void SendQueue::keepUnanswered(const TCommand &command)
     reserve(number, true);
     const int bytes = wireSize(command);
     m_unanswered.append({ number, bytes, m_status->reportCount(), mayAct(command->text()),
-        isHomingLine(command->text()), sequenceOf(*command) });
+        mayMove(command->text()), isHomingLine(command->text()), sequenceOf(*command) });
     m_unansweredBytes += bytes;
 }
 
@@ -585,7 +596,7 @@ bool SendQueue::takeUnansweredReply(const QString &line)
     if (isFinalReply(line)) {
         qDebug().noquote() << "[queue]"
                            << "Late reply of a dropped line:" << line.chopped(frameSize);
-        noteAnswered(line, entry->acts);
+        noteAnswered(line, entry->acts, entry->moves);
         reserve(number, false);
         m_unansweredBytes -= entry->bytes;
         m_unanswered.erase(entry);
@@ -625,7 +636,7 @@ void SendQueue::forgetUnanswered()
         reserve(entry.number, false);
     m_unanswered.clear();
     m_unansweredBytes = 0;
-    m_acting = m_resumed = false;
+    m_acting = m_moving = m_resumed = false;
     m_movedSinceRest = false;
     onCommandDone();
 }
@@ -704,7 +715,7 @@ bool SendQueue::handleResponseLine(const QString &line)
         // A command still held elsewhere after the queue dropped it.
         if (!m_sent.removeOne(command) && !m_unanswered.isEmpty())
             takeUnansweredReply(line);
-        noteAnswered(reply, mayAct(command->text()));
+        noteAnswered(reply, mayAct(command->text()), mayMove(command->text()));
         command->addFinalResponse(reply);
     } else {
         command->addResponse(reply);

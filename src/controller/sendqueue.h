@@ -86,6 +86,9 @@ public:
     // has planned it, and may report its state from before the line's cycle
     // (RestSince).
     bool hasActedSinceReport() const;
+    // The same for the lines that may move the machine (mayMove) and the
+    // cycle start: a speed or a coolant line alone moves nothing.
+    bool hasMovedSinceReport() const;
     // A cycle start went out, and no report since shows what it does: a
     // held machine may move again.
     bool hasResumedSinceReport() const;
@@ -178,7 +181,7 @@ private:
     void refuseWaiting();
     void refuse(const command::TCommand &command, const error::Error &refusal);
     // A final reply to a line that may act: it was planned, unless refused.
-    void noteAnswered(const QString &reply, bool acts);
+    void noteAnswered(const QString &reply, bool acts, bool moves);
     // "ok" or "error:", the replies that end a command.
     bool isFinalReply(const QString &reply) const;
     // An unframed final reply while a framed line waits for its answer.
@@ -222,6 +225,8 @@ private:
         quint64 reportsBefore;
         // The line may move the machine or switch its tool.
         bool acts;
+        // The line may move the machine.
+        bool moves;
         // The line starts a homing cycle.
         bool homes;
         // Its sequence (sequenceOf); compared only.
@@ -233,6 +238,8 @@ private:
     // A line that may act was answered, or a cycle start went out, and the
     // reports have not shown since what it does.
     bool m_acting = false;
+    // The same for a line that may move the machine, or a cycle start.
+    bool m_moving = false;
     RestSince m_actingShown;
     // A line that may act was answered, or a cycle start went out, since
     // the reports last showed the machine at rest.

@@ -95,8 +95,10 @@ void TestDeviceStatus::restAndMotionAsGrblMeansThem_data()
         QTest::newRow(qPrintable(text)) << text << "held";
     for (const QString &text : motion)
         QTest::newRow(qPrintable(text)) << text << "motion";
-    QTest::newRow("Unknown") << "Unknown" << "";
-    QTest::newRow("Disconected") << "Disconected" << "";
+    QTest::newRow("Unknown") << "Unknown"
+                             << "";
+    QTest::newRow("Disconected") << "Disconected"
+                                 << "";
     QTest::newRow("every state sorted") << QString() << QString::number(17);
 }
 
@@ -112,8 +114,8 @@ void TestDeviceStatus::restAndMotionAsGrblMeansThem()
             const auto state = DeviceStatus::Status(it.key());
             QVERIFY2(!(DeviceStatus::isRest(state) && DeviceStatus::isMotion(state)),
                 qPrintable(it->first));
-            QVERIFY2(!DeviceStatus::isHeld(state) || DeviceStatus::isRest(state),
-                qPrintable(it->first));
+            QVERIFY2(
+                !DeviceStatus::isHeld(state) || DeviceStatus::isRest(state), qPrintable(it->first));
         }
         return;
     }

@@ -1,3 +1,4 @@
+#include "controller/actinglines.h"
 #include "controller/machineaccount.h"
 #include "controller/sendqueue.h"
 #include "controller/sendqueuecategory.h"
@@ -52,6 +53,8 @@ class TestMachineAccount : public QObject
 private Q_SLOTS:
     void answersFromReportsAgeAndLinesSince_data();
     void answersFromReportsAgeAndLinesSince();
+    void linesThatMayMove_data();
+    void linesThatMayMove();
 };
 
 void TestMachineAccount::answersFromReportsAgeAndLinesSince_data()
@@ -108,6 +111,10 @@ void TestMachineAccount::answersFromReportsAgeAndLinesSince_data()
         << QStringList { idle, "G0 X1", "ok", "poll", "<Run|FS:500,0>" } << "Run"
         << "moving stop";
     QTest::newRow("a query sent") << QStringList { idle, "$$" } << "Idle" << stand;
+    // A speed line moves nothing; a stop still has it to end.
+    QTest::newRow("a speed line answered, no report since")
+        << QStringList { idle, "S1000", "ok" } << "Idle"
+        << "stop off";
 
     // Noise is no state: the last readable report stands, and ages.
     QTest::newRow("Idle, then an unreadable report")
@@ -163,6 +170,38 @@ void TestMachineAccount::answersFromReportsAgeAndLinesSince()
         QCOMPARE(unknown.code(), int(error::SendQueueCategory::ReportsSilent));
     else
         QVERIFY(!unknown.isSet());
+}
+
+void TestMachineAccount::linesThatMayMove_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("moves");
+    QTest::addColumn<bool>("acts");
+    QTest::newRow("a rapid") << "G0 X300" << true << true;
+    QTest::newRow("an axis word alone, in the modal motion") << "Y-2.5" << true << true;
+    QTest::newRow("words without blanks") << "G1X.5F100" << true << true;
+    QTest::newRow("a full circle by its centre") << "G2 I5" << true << true;
+    QTest::newRow("to the stored position") << "G28" << true << true;
+    QTest::newRow("a probe") << "G38.2 Z-5 F50" << true << true;
+    QTest::newRow("a jog") << "$J=G91X1F100" << true << true;
+    QTest::newRow("homing") << "$H" << true << true;
+    QTest::newRow("the spindle") << "M3 S1000" << false << true;
+    QTest::newRow("a speed") << "S250" << false << true;
+    QTest::newRow("modes") << "G21 G90" << false << true;
+    QTest::newRow("a G code past 38") << "G380" << false << true;
+    QTest::newRow("a dwell") << "G4 P1" << false << true;
+    QTest::newRow("a program end") << "M30" << false << true;
+    QTest::newRow("a setting") << "$110=3000" << false << false;
+    QTest::newRow("the reset") << "[CTRL+X]" << false << false;
+}
+
+void TestMachineAccount::linesThatMayMove()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, moves);
+    QFETCH(bool, acts);
+    QCOMPARE(mayMove(line), moves);
+    QCOMPARE(mayAct(line), acts);
 }
 
 QTEST_GUILESS_MAIN(TestMachineAccount)

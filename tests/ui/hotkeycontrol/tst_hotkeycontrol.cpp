@@ -335,6 +335,9 @@ private Q_SLOTS:
         // Not a text input: the keys are the hot keys'.
         mainWindow()->setFocus();
         m_board->linesUntilMarker();
+        // An earlier case's jog has ended once the reports show it: until
+        // then the stop key stops it in any field, and "5" types nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(!Managers::jogController()->mayBeMoving(), support::waitBoundMs);
         m_board->takeRealtime();
     }
 
