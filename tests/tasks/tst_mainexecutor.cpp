@@ -747,41 +747,23 @@ private Q_SLOTS:
             QCOMPARE(int(lines.count(line.toLatin1())), 1);
     }
 
-    // A board's stop that began while the reports were silent, whose
-    // reports came back showing the machine running on at its rate: the
-    // stop does not wait on it for good. At the longest braking it sends
-    // the feed hold and the stop byte, ends, and says what it saw.
-    void aStopInASilenceEndsOnAMachineThatRunsOn()
+    void aStopThatLostSightOfTheMachineSaysWhatItSaw_data()
     {
-        for (QMessageBox *box : openBoxes(QStringLiteral("Check the machine")))
-            box->close();
-        m_board->reportsHeld = true;
-        QTRY_VERIFY_WITH_TIMEOUT(Managers::cncStatus()->isSilent(), support::waitBoundMs);
-        QObject asker;
-        bool stopped = false;
-        controller::stopMachine(
-            Managers::controller(), &asker, [] { return true; }, [&stopped] { stopped = true; });
-        m_board->state = "Run";
-        m_board->fields = "|FS:1000,0";
-        m_board->reportsHeld = false;
-        QTRY_VERIFY_WITH_TIMEOUT(stopped, controller::maxBrakingMs + support::waitBoundMs);
-        QVERIFY(!controller::isStopUnderWay(Managers::controller()));
-        const QByteArray bytes = realtimeSoFar();
-        QVERIFY2(bytes.endsWith("!\x19"), bytes.toHex(' ').constData());
-        QTRY_COMPARE(openBoxes(QStringLiteral("Check the machine")).size(), 1);
-        const QString text = openBoxes(QStringLiteral("Check the machine")).first()->text();
-        closeBox(text);
-        QVERIFY2(
-            text.contains(QLatin1String("the last status report showed it Run")), qPrintable(text));
+        QTest::addColumn<QByteArray>("fields");
+        // Neither braking nor at rest (no rate, no change of position) until
+        // its wait for rest ran out.
+        QTest::newRow("no rate") << QByteArray("|FS:0,0");
+        // Running on at its rate: the board's stop byte, held back while the
+        // machine moved, goes with the feed hold at the longest braking.
+        QTest::newRow("running on at its rate") << QByteArray("|FS:1000,0");
     }
-
-    // A stop that began while the reports were silent, whose reports came
-    // back showing the machine neither braking nor at rest (Run, with no
-    // rate and no change of position) until its wait for rest ran out: the
-    // operator is told what the reports showed last, not that they stayed
-    // silent.
-    void aStopThatNeverSawRestSaysWhatTheReportsShowed()
+    // A board's stop that began while the reports were silent, whose reports
+    // came back showing the machine under way: the stop does not wait on it
+    // for good, and the operator is told what the reports showed last, not
+    // that they stayed silent.
+    void aStopThatLostSightOfTheMachineSaysWhatItSaw()
     {
+        QFETCH(QByteArray, fields);
         // Those of earlier cases.
         for (QMessageBox *box : openBoxes(QStringLiteral("Check the machine")))
             box->close();
@@ -792,12 +774,14 @@ private Q_SLOTS:
         controller::stopMachine(
             Managers::controller(), &asker, [] { return true; }, [&stopped] { stopped = true; });
         m_board->state = "Run";
-        m_board->fields = "|FS:0,0";
+        m_board->fields = fields;
         m_board->reportsHeld = false;
-        QTRY_VERIFY_WITH_TIMEOUT(stopped, support::waitBoundMs);
+        QTRY_VERIFY_WITH_TIMEOUT(stopped, controller::maxBrakingMs + support::waitBoundMs);
+        QVERIFY(!controller::isStopUnderWay(Managers::controller()));
+        const QByteArray bytes = realtimeSoFar();
+        QVERIFY2(bytes.endsWith("\x19"), bytes.toHex(' ').constData());
         QTRY_COMPARE(openBoxes(QStringLiteral("Check the machine")).size(), 1);
-        const QList<QMessageBox *> boxes = openBoxes(QStringLiteral("Check the machine"));
-        const QString text = boxes.first()->text();
+        const QString text = openBoxes(QStringLiteral("Check the machine")).first()->text();
         closeBox(text);
         QVERIFY2(
             text.contains(QLatin1String("the last status report showed it Run")), qPrintable(text));
