@@ -890,11 +890,12 @@ private Q_SLOTS:
         QCOMPARE(field->text(), QStringLiteral("Home"));
         // A move typed meanwhile is refused for the homing, never kept to
         // run after it.
-        const int consoleBefore = consoleText().size();
+        // The console keeps its last lines only: what came before is cleared
+        // rather than counted past.
+        window()->findChild<QPlainTextEdit *>(QStringLiteral("txtConsole"))->clear();
         typeCommand(QStringLiteral("G0 X5"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            consoleText().mid(consoleBefore).contains(QLatin1String("A homing cycle waits")),
-            support::waitBoundMs);
+            consoleText().contains(QLatin1String("A homing cycle waits")), support::waitBoundMs);
         QVERIFY(!peer.lineTexts().contains("G0 X5"));
 
         peer.clearReceived();
