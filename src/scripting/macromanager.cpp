@@ -2,6 +2,8 @@
 
 #include "machine/applicationcontroller.h"
 #include "settings/database/macrossettings.h"
+#include "settings/database/mainprovider.h"
+#include "settings/database/settingsbase.h"
 #include "settings/records/macroaction.h"
 
 #include <QDebug>
@@ -163,12 +165,23 @@ void MacroManager::saveUserMacroRow(MacroAction *macro, int controllerId)
 void MacroManager::saveUserMacros()
 {
     const int controllerId = connectedControllerId();
-    for (MacroAction *macro : qAsConst(m_macros)) {
-        if (!isUserMacro(macro))
-            continue;
-        saveUserMacroRow(macro, controllerId);
+    bool saved = false;
+    const auto saveRows = [this, controllerId, &saved] {
+        for (MacroAction *macro : qAsConst(m_macros)) {
+            if (!isUserMacro(macro))
+                continue;
+            saveUserMacroRow(macro, controllerId);
+            saved = true;
+        }
+    };
+    // One commit and one write of the index for all rows, not one of each
+    // a row: each waits for the disk.
+    if (SettingsBase *database = applicationDatabase())
+        database->storeTogether(saveRows);
+    else
+        saveRows();
+    if (saved)
         MacrosSettings().setNextMacroIndex(m_nextMacroIndex);
-    }
 }
 
 void MacroManager::saveUserMacro(const QString &name)

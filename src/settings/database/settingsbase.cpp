@@ -140,6 +140,30 @@ bool SettingsBase::storeAllOrNothing(const std::function<bool()> &writes)
     return false;
 }
 
+void SettingsBase::storeTogether(const std::function<void()> &writes)
+{
+    if (m_holdOpen) {
+        writes();
+        return;
+    }
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.open() || !db.transaction()) {
+        qWarning() << "SettingsBase: the writes commit one by one:" << db.lastError().text();
+        writes();
+        return;
+    }
+    m_holdOpen = true;
+    {
+        const auto release = qScopeGuard([this] { m_holdOpen = false; });
+        writes();
+    }
+    if (db.commit())
+        return;
+    m_lastError = db.lastError();
+    qCritical() << "SettingsBase: the writes were not stored:" << m_lastError.text();
+    db.rollback();
+}
+
 QSqlQuery *SettingsBase::executeQuery(
     const QString &sql, const Values &values, QSqlDatabase *connection)
 {

@@ -55,6 +55,11 @@ public:
     // Inside another such call the writes join the outer transaction, which
     // decides. False when the writes failed or were not stored.
     bool storeAllOrNothing(const std::function<bool()> &writes);
+    // Runs writes in one transaction where one can start, else each statement
+    // commits by itself as it would alone: every commit waits for the disk,
+    // and a busy disk made dozens of them hold the GUI thread for seconds.
+    // A failed statement fails alone; a commit that fails is logged.
+    void storeTogether(const std::function<void()> &writes);
 
     // The error of the last statement, empty when it succeeded.
     QSqlError lastError() const { return m_lastError; }

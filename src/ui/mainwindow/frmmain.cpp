@@ -57,7 +57,9 @@
 #include "services/workprofilemanager.h"
 #include "settings/cncsettings.h"
 #include "settings/database/cncbasesettings.h"
+#include "settings/database/mainprovider.h"
 #include "settings/database/scriptvarssettings.h"
+#include "settings/database/settingsbase.h"
 #include "settings/mainsettings.h"
 #include "settings/windowgeometrymanager.h"
 #include "tasks/executorwatcher.h"
@@ -849,7 +851,13 @@ void frmMain::onBadFwVersion(int maj, int min, int mic)
 
 void frmMain::onNewSession(controller::ControllerSession *session)
 {
-    initSession(session->controller());
+    // A new board's rows in one commit: each waits for the disk, and the
+    // session's polls and any stop with it.
+    controller::Controller *cnc = session->controller();
+    if (SettingsBase *database = applicationDatabase())
+        database->storeTogether([this, cnc] { initSession(cnc); });
+    else
+        initSession(cnc);
     // Asked once the session's start has finished.
     postToThread(this, [this] { m_restoreState->askRestore(); });
     readToolNumber();

@@ -279,6 +279,17 @@ void frmSettings::showEvent(QShowEvent *event)
 
 void frmSettings::storeSettings()
 {
+    // Stored together: a new link the settings name stops the machine first,
+    // and its polls and stop wait while the GUI thread waits for the disk.
+    SettingsBase *database = applicationDatabase();
+    if (database)
+        database->storeTogether([this] { storeEveryPage(); });
+    else
+        storeEveryPage();
+}
+
+void frmSettings::storeEveryPage()
+{
     // The macros first: a binding may name a macro added on their page.
     ui->pageMacros->save();
     ui->pageMacroCalls->save();

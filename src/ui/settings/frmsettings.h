@@ -96,6 +96,7 @@ private:
     void loadAxisReturnCommand(int kind);
     void storeAxisReturnCommand();
     void storeSettings();
+    void storeEveryPage();
     // Shows the stored values again and takes back every preview.
     void discardChanges();
     // Whether the text is a size the shared validator accepts as it stands.

@@ -30,7 +30,10 @@
 #include "services/nodetestboard.h"
 #include "settings/cncconfig.h"
 #include "settings/database/cncbasesettings.h"
+#include "settings/database/mainprovider.h"
+#include "settings/database/settingsbase.h"
 #include "settings/mainsettings.h"
+#include "support/databasecommits.h"
 #include "support/eventloop.h"
 #include "support/waitbound.h"
 #include "tasks/mainexecutor.h"
@@ -511,7 +514,12 @@ private Q_SLOTS:
             return lines;
         };
         const CncConfig *before = &window()->currentCncSettings();
+        // The new board's rows go in one commit: each waits for the disk,
+        // and the session's polls with it.
+        const QString database = applicationDatabase()->filePath();
+        const quint32 commits = support::databaseCommits(database);
         connectBoard(withSerial());
+        QCOMPARE(support::databaseCommits(database) - commits, 1u);
         const CncConfig *section = &window()->currentCncSettings();
         QVERIFY(section != before);
         const controller::CncInfo *cnc = Managers::cncInfo();

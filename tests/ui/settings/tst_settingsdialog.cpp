@@ -19,10 +19,12 @@
 #include "services/mainproviderinheritable.h"
 #include "services/nodetestboard.h"
 #include "settings/database/cncbasesettings.h"
+#include "settings/database/mainprovider.h"
 #include "settings/database/settingsbase.h"
 #include "settings/database/theme.h"
 #include "settings/mainsettings.h"
 #include "settings/records/macroaction.h"
+#include "support/databasecommits.h"
 #include "support/filesizelimit.h"
 #include "support/modalanswers.h"
 #include "support/testfiles.h"
@@ -191,6 +193,7 @@ private Q_SLOTS:
     void showMacroOpensTheMacrosPageAtIt();
     void acceptWithoutEditsChangesNothing_data();
     void acceptWithoutEditsChangesNothing();
+    void acceptStoresInOneCommit();
     void valuesCrossAsTheirControlsHoldThem_data();
     void valuesCrossAsTheirControlsHoldThem();
     void coloursTravelByKey_data();
@@ -731,6 +734,33 @@ void TestSettingsDialog::acceptWithoutEditsChangesNothing()
     QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));
     QCOMPARE(changes.keys, QStringList());
     QVERIFY(settings->equals(before));
+}
+
+// What the pages store goes in one transaction: each commit waits for the
+// disk, and a new link named by the settings stops the machine meanwhile,
+// whose polls and stop wait with the GUI thread.
+void TestSettingsDialog::acceptStoresInOneCommit()
+{
+    const StoredSettings settings;
+    MacroManager *manager = Managers::macroManager();
+    QStringList added;
+    for (const QString &name : { QStringLiteral("first"), QStringLiteral("second") }) {
+        auto *macro = new MacroAction;
+        macro->setId(QUuid::createUuid());
+        macro->setName(name);
+        macro->setScript(QStringLiteral("G0 X1"));
+        manager->addUserMacro(macro);
+        added << macro->id().toString();
+    }
+    manager->saveUserMacros();
+    const auto removeAdded = qScopeGuard([manager, added] { manager->removeMacros(added); });
+    const QString file = applicationDatabase()->filePath();
+    const quint32 before = support::databaseCommits(file);
+    QVERIFY2(before > 0, qPrintable(file));
+    QPointer<frmSettings> dialog = openDialog();
+    click(dialog, "cmdOK");
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(support::databaseCommits(file) - before, 1u);
 }
 
 void TestSettingsDialog::valuesCrossAsTheirControlsHoldThem_data()
