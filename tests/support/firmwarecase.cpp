@@ -43,6 +43,14 @@ QString missedOrder(const WireTrace &trace)
 
 int FirmwareCase::attempt() { return currentAttempt; }
 
+bool FirmwareCase::runsBackend(FirmwareBackend::Kind backend)
+{
+    const QByteArray only = qgetenv("CNC_FIRMWARE_BACKEND");
+    if (only.isEmpty())
+        return true;
+    return only == (backend == FirmwareBackend::Kind::Simulator ? "firmware" : "fake");
+}
+
 void FirmwareCase::addBackendColumn() { QTest::addColumn<FirmwareBackend::Kind>("backend"); }
 
 void FirmwareCase::addBackendRows(const char *name, const std::function<void(QTestData &row)> &fill)
@@ -50,6 +58,8 @@ void FirmwareCase::addBackendRows(const char *name, const std::function<void(QTe
     for (const auto &[backend, backendName] :
         { std::pair { FirmwareBackend::Kind::Simulator, "firmware" },
             std::pair { FirmwareBackend::Kind::Fake, "fake" } }) {
+        if (!runsBackend(backend))
+            continue;
         QTestData &row = QTest::addRow("%s, %s", name, backendName);
         row << backend;
         fill(row);
@@ -58,7 +68,9 @@ void FirmwareCase::addBackendRows(const char *name, const std::function<void(QTe
 
 std::unique_ptr<StationRig> FirmwareCase::startStation(QString *missing)
 {
-    const QString reason = SimulatorBridge::unavailableReason();
+    const QString reason = runsBackend(FirmwareBackend::Kind::Simulator)
+        ? SimulatorBridge::unavailableReason()
+        : QString();
     if (!reason.isEmpty()) {
         *missing = reason;
         return nullptr;

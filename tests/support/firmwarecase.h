@@ -41,8 +41,8 @@ struct FirmwareCase
     static const QString missedSetUp;
 
     // The station for a suite's cases, started; null where this build has
-    // no simulator, with the reason in missing, or where the station did not
-    // start.
+    // no simulator and the run has the firmware's rows, with the reason in
+    // missing, or where the station did not start.
     static std::unique_ptr<StationRig> startStation(QString *missing);
 
     // Empty when the case ran and the station did what it asks, else why
@@ -55,9 +55,13 @@ struct FirmwareCase
     // Which run of the case is under way: 1, or 2 when it runs once more.
     static int attempt();
 
+    // Whether this run has the backend's rows: CNC_FIRMWARE_BACKEND names
+    // the one it runs ("firmware" or "fake"), else both run. The fake's rows
+    // need no simulator and run beside the other suites (tests/tasks).
+    static bool runsBackend(FirmwareBackend::Kind backend);
     // The column "backend", first of a case's table, and a row for each
-    // backend, named after the case's row and the backend: the same case on
-    // the firmware and on the fake.
+    // backend this run has, named after the case's row and the backend: the
+    // same case on the firmware and on the fake.
     static void addBackendColumn();
     static void addBackendRows(const char *name, const std::function<void(QTestData &row)> &fill);
 };

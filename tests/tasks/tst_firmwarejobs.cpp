@@ -462,6 +462,8 @@ private Q_SLOTS:
     // holds what was written.
     void restoredSettingsReadBackAsHeld()
     {
+        if (!FirmwareCase::runsBackend(support::FirmwareBackend::Kind::Simulator))
+            QSKIP("A case of the firmware alone; this run has the fake's rows.");
         const QList<QPair<int, QString>> written { { 110, QStringLiteral("4926.7") },
             { 112, QStringLiteral("12079.970") }, { 120, QStringLiteral("46952.722") } };
         WireTrace trace;
