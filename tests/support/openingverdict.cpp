@@ -11,7 +11,7 @@ QString OpeningVerdict::problem(const WireTrace &trace) const
     int links = 0;
     bool polled = false;
     int reports = 0;
-    int pollsSinceFirstReport = 0;
+    bool held = false;
     QByteArray lastReport;
     double resetAt = -1;
     QList<QByteArray> alarms;
@@ -31,7 +31,8 @@ QString OpeningVerdict::problem(const WireTrace &trace) const
             lastReport = event.text;
         } else if (event.kind == WireTrace::Event::Realtime && event.text == "?") {
             polled = true;
-            pollsSinceFirstReport += reports > 0 ? 1 : 0;
+        } else if (event.kind == WireTrace::Event::Realtime && event.text == "!") {
+            held = true;
         } else if (event.kind == WireTrace::Event::Realtime && event.text == "\x18") {
             resetAt = event.at;
         }
@@ -46,10 +47,14 @@ QString OpeningVerdict::problem(const WireTrace &trace) const
             problems << QStringLiteral("the reset at %1 s came before any poll").arg(at);
         if (!StatusReport::parse(lastReport).isRest())
             problems << QStringLiteral("the reset at %1 s came on the report %2").arg(at, last);
-        if (withinAPoll && pollsSinceFirstReport > 1)
-            problems << QStringLiteral("the reset at %1 s came %2 polls after the first report")
+        if (atRestFromTheStart && held)
+            problems
+                << QStringLiteral("the machine at rest was held before the reset at %1 s").arg(at);
+        if (atRestFromTheStart && reports > promptReports)
+            problems << QStringLiteral("the reset at %1 s came with the %2th report, not at the "
+                                       "rest the first ones showed")
                             .arg(at)
-                            .arg(pollsSinceFirstReport);
+                            .arg(reports);
     }
     for (const QByteArray &alarm : qAsConst(alarms))
         problems << QStringLiteral("the controller printed ") + QString::fromLatin1(alarm);

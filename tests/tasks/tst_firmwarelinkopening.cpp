@@ -66,7 +66,7 @@ private:
 QString openingsProblem(const WireTrace &trace)
 {
     OpeningVerdict first;
-    first.withinAPoll = true;
+    first.atRestFromTheStart = true;
     first.leftWhereReset = false;
     OpeningVerdict again;
     again.link = 2;
