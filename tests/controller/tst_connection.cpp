@@ -465,25 +465,15 @@ void TestConnection::callAfterInputFollowsTheLinesBeforeIt()
     QCOMPARE(seen, (QStringList { "handled partial", "after a transport gone" }));
 }
 
-// Lines of one turn leave together; a real-time byte leaves at once, with
-// what was written before it, without waiting for the event loop.
 void TestConnection::writesOfOneTurnLeaveTogether()
 {
     ScriptedLink link;
     QVERIFY(link.openNow());
-    ScriptedDevice *device = link.current()->device;
     link.connection.write(QByteArray("A"));
+    link.connection.writeByte('?');
     link.connection.write("B\r", 2);
     support::runOneTurn();
-    QCOMPARE(device->writes, QList<QByteArray> { "AB\r" });
-    device->confirm(3);
-    link.connection.write(QByteArray("C"));
-    link.connection.writeByte('!');
-    QCOMPARE(device->writes, (QList<QByteArray> { "AB\r", "C!" }));
-    link.connection.write("D\r", 2);
-    device->confirm(2);
-    support::runOneTurn();
-    QCOMPARE(device->writes, (QList<QByteArray> { "AB\r", "C!", "D\r" }));
+    QCOMPARE(link.current()->device->writes, QList<QByteArray> { "A?B\r" });
 }
 
 void TestConnection::partialReportsNeverHandOverTwice()

@@ -80,7 +80,7 @@ void Connection::write(const QByteArray &bytes) { write(bytes.constData(), bytes
 
 void Connection::writeByte(char byte)
 {
-    m_impl->writeAtOnce(&byte, 1);
+    write(&byte, 1);
     Q_EMIT realtimeWritten(byte);
 }
 

@@ -34,8 +34,7 @@ public:
 
     void write(const char *data, int size);
     void write(const QByteArray &bytes);
-    // Real-time bytes bypass the send queue but share the write order; they
-    // leave now, with what was written before them, not on the next turn.
+    // Real-time bytes bypass the send queue but share the write order.
     void writeByte(char byte);
     void writeRealtime(char byte) { writeByte(byte); }
     // Runs the call once what the link has received by now has been handed

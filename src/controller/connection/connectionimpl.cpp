@@ -92,16 +92,6 @@ void ConnectionImpl::write(const char *data, int size)
         flush();
 }
 
-void ConnectionImpl::writeAtOnce(const char *data, int size)
-{
-    if (m_state != State::Open || !m_device) {
-        write(data, size);
-        return;
-    }
-    m_writeBuffer.append(data, size);
-    handOver();
-}
-
 void ConnectionImpl::afterInputRead(QObject *context, PostedCall call)
 {
     // A socket takes what the system holds only when the loop turns next. A

@@ -53,10 +53,6 @@ public:
     // about to go, and the link is closed all the same.
     void finishClosing();
     void write(const char *data, int size);
-    // Hands the bytes, and what waits before them, to the device now: a stop
-    // must not wait for the event loop, which a GUI thread busy with the
-    // disk (a dialog storing its settings) holds back for seconds.
-    void writeAtOnce(const char *data, int size);
     // Runs the call once the lines the link has received by now, the ones
     // the system holds for it among them, have been handed out, and after
     // the calls their receivers batched meanwhile (postBatched). The part of
