@@ -76,6 +76,17 @@ bool stoodAfterTheKey(StationRig &rig)
         support::waitBoundMs * 2);
 }
 
+// The operator's stop key, marked in the trace; once the machine stands
+// after it the station leaves. Empty when it did, else why not.
+QString pressTheStopKey(StationRig &rig, support::FirmwareBackend &machine)
+{
+    machine.control(keyMark);
+    rig.jog().requestStop();
+    if (!stoodAfterTheKey(rig))
+        return QStringLiteral("the machine was not seen at rest after the key");
+    return rig.leave();
+}
+
 } // namespace
 
 // The stop key against the GRBL 1.1 firmware in its simulator and against
@@ -102,11 +113,7 @@ private Q_SLOTS:
                 if (!QTest::qWaitFor([&] { return move->isSent(); }, support::waitBoundMs))
                     return QStringLiteral("the move was not sent");
                 QTest::qWait(50);
-                machine.control(keyMark);
-                rig.jog().requestStop();
-                if (!stoodAfterTheKey(rig))
-                    return QStringLiteral("the machine was not seen at rest after the key");
-                return rig.leave();
+                return pressTheStopKey(rig, machine);
             },
             [&](const WireTrace &wire) {
                 return keyStopProblem(stopOf(*m_rig, board, false), wire);
@@ -141,11 +148,7 @@ private Q_SLOTS:
                     return QString(FirmwareCase::missedSetUp
                         + QStringLiteral("the station had found the reports silent, or the "
                                          "last report was no Idle"));
-                machine.control(keyMark);
-                rig.jog().requestStop();
-                if (!stoodAfterTheKey(rig))
-                    return QStringLiteral("the machine was not seen at rest after the key");
-                return rig.leave();
+                return pressTheStopKey(rig, machine);
             },
             // The station finds the reports silent while the stop runs.
             [&](const WireTrace &wire) {

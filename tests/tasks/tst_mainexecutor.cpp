@@ -78,6 +78,19 @@ QList<QMessageBox *> openBoxes(const QString &text)
     return boxes;
 }
 
+// The Resume button of the box of a held job, when one is open.
+QAbstractButton *heldJobResume()
+{
+    const QList<QMessageBox *> boxes = openBoxes(QStringLiteral("The program is paused"));
+    if (boxes.isEmpty())
+        return nullptr;
+    for (QAbstractButton *button : boxes.first()->buttons()) {
+        if (button->text() == QLatin1String("Resume"))
+            return button;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 // The main executor of the running application against the fake controller:
@@ -681,12 +694,7 @@ private Q_SLOTS:
         QCOMPARE(realtimeSoFar(), QByteArray("!"));
         // Opened on a later turn.
         QTRY_COMPARE(openBoxes(QStringLiteral("The program is paused")).size(), 1);
-        const QList<QMessageBox *> boxes = openBoxes(QStringLiteral("The program is paused"));
-        QPointer<QAbstractButton> resume;
-        for (QAbstractButton *button : boxes.first()->buttons()) {
-            if (button->text() == QLatin1String("Resume"))
-                resume = button;
-        }
+        const QPointer<QAbstractButton> resume = heldJobResume();
         QVERIFY(resume);
 
         releaseHeld();
@@ -727,12 +735,7 @@ private Q_SLOTS:
         m_board->reportsHeld = true;
         QVERIFY(held.wait(support::waitBoundMs));
         QTRY_COMPARE(openBoxes(QStringLiteral("The program is paused")).size(), 1);
-        const QList<QMessageBox *> boxes = openBoxes(QStringLiteral("The program is paused"));
-        QPointer<QAbstractButton> resume;
-        for (QAbstractButton *button : boxes.first()->buttons()) {
-            if (button->text() == QLatin1String("Resume"))
-                resume = button;
-        }
+        const QPointer<QAbstractButton> resume = heldJobResume();
         QVERIFY(resume);
         QVERIFY(!resume->isEnabled());
 
